@@ -1,0 +1,27 @@
+# One static library per module: every .cpp beside the module's headers.
+# av_module(NAME DEPS dep1 dep2 ...) defines target av_<NAME>, links its
+# dependencies publicly and records the module in AV_MODULES (in order).
+function(av_module name)
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
+       ${CMAKE_CURRENT_SOURCE_DIR}/*/*.cpp)
+  add_library(av_${name} STATIC ${sources})
+  target_include_directories(av_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  foreach(dep IN LISTS ARG_DEPS)
+    if(TARGET av_${dep})
+      target_link_libraries(av_${name} PUBLIC av_${dep})
+    else()
+      target_link_libraries(av_${name} PUBLIC ${dep})
+    endif()
+  endforeach()
+  if(ARG_PRIVATE_DEPS)
+    target_link_libraries(av_${name} PRIVATE ${ARG_PRIVATE_DEPS})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY AV_MODULES av_${name})
+endfunction()
+
+# Everything built so far, for tests, benchmarks and fuzz targets.
+function(av_all_modules out)
+  get_property(mods GLOBAL PROPERTY AV_MODULES)
+  set(${out} ${mods} PARENT_SCOPE)
+endfunction()

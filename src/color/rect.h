@@ -1,0 +1,30 @@
+#pragma once
+// Integer rectangle in document pixels: x0/y0 inclusive, x1/y1 exclusive.
+// Inverted rectangles are not normalised; they are simply empty.
+
+#include <cstdint>
+
+namespace av::color {
+
+struct Rect {
+  std::int32_t x0 = 0;
+  std::int32_t y0 = 0;
+  std::int32_t x1 = 0;
+  std::int32_t y1 = 0;
+
+  // Computed as unsigned 32-bit quantities so any coordinate pair is valid.
+  constexpr std::uint32_t width() const noexcept {
+    return x1 > x0 ? static_cast<std::uint32_t>(x1) - static_cast<std::uint32_t>(x0) : 0u;
+  }
+  constexpr std::uint32_t height() const noexcept {
+    return y1 > y0 ? static_cast<std::uint32_t>(y1) - static_cast<std::uint32_t>(y0) : 0u;
+  }
+  constexpr bool is_empty() const noexcept { return width() == 0 || height() == 0; }
+  constexpr std::uint64_t area() const noexcept {
+    return static_cast<std::uint64_t>(width()) * height();
+  }
+
+  friend constexpr bool operator==(const Rect&, const Rect&) = default;
+};
+
+}  // namespace av::color

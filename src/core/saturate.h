@@ -1,0 +1,29 @@
+#pragma once
+// Float-to-integer conversion without undefined behaviour: a plain cast of
+// NaN or of a value outside the target range is undefined in C++. Every
+// float-to-int conversion in the program goes through saturating_cast.
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <type_traits>
+
+namespace av::core {
+
+// NaN gives 0; values beyond the target range clamp to its ends; the rest
+// truncate towards zero like a cast.
+template <typename Int, typename Float>
+constexpr Int saturating_cast(Float v) noexcept {
+  static_assert(std::is_integral_v<Int> && std::is_floating_point_v<Float>);
+  if (!(v == v)) return Int(0);  // NaN
+  // The limits as floats are exact for the minimum (a power of two or zero);
+  // for the maximum compare against 2^digits, which is exact too.
+  constexpr Float lo = static_cast<Float>(std::numeric_limits<Int>::min());
+  constexpr Float hi_exclusive =
+      static_cast<Float>(std::numeric_limits<Int>::max() / 2 + 1) * Float(2);
+  if (v <= lo) return std::numeric_limits<Int>::min();
+  if (v >= hi_exclusive) return std::numeric_limits<Int>::max();
+  return static_cast<Int>(v);
+}
+
+}  // namespace av::core

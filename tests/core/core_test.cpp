@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "core/checked.h"
+#include "core/contract.h"
+#include "core/parallel.h"
+#include "core/result.h"
+#include "core/saturate.h"
+
+using namespace av::core;
+
+TEST(SaturatingCast, HandlesNanInfinityAndRange) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  EXPECT_EQ(saturating_cast<int>(nan), 0);
+  EXPECT_EQ(saturating_cast<int>(inf), std::numeric_limits<int>::max());
+  EXPECT_EQ(saturating_cast<int>(-inf), std::numeric_limits<int>::min());
+  EXPECT_EQ(saturating_cast<std::uint8_t>(300.0f), 255);
+  EXPECT_EQ(saturating_cast<std::uint8_t>(-3.0f), 0);
+  EXPECT_EQ(saturating_cast<int>(-2.7f), -2);
+  EXPECT_EQ(saturating_cast<int>(2.7), 2);
+  // 2^31 as a float is out of range for int32 and must not wrap.
+  EXPECT_EQ(saturating_cast<std::int32_t>(2147483648.0f), std::numeric_limits<std::int32_t>::max());
+  EXPECT_EQ(saturating_cast<std::uint64_t>(1e30), std::numeric_limits<std::uint64_t>::max());
+}
+
+TEST(Checked, DetectsOverflow) {
+  EXPECT_EQ(checked_product(std::size_t(3), 4, 5), std::optional<std::size_t>(60));
+  const std::size_t big = std::size_t(1) << 40;
+  EXPECT_FALSE(checked_product(big, big, 20, 4).has_value());
+  EXPECT_THROW(checked_size(big, big), ContractViolation);
+}
+
+TEST(Result, ValueAndError) {
+  Result<int, std::string> ok = 5;
+  Result<int, std::string> bad = Err{std::string("nope")};
+  EXPECT_TRUE(ok.ok());
+  EXPECT_EQ(*ok, 5);
+  EXPECT_FALSE(bad.ok());
+  EXPECT_EQ(bad.error(), "nope");
+  EXPECT_THROW(bad.value(), ContractViolation);
+}
+
+TEST(Parallel, CoversEveryIndexOnceAndRethrows) {
+  std::vector<std::atomic<int>> hits(1000);
+  parallel_for(hits.size(), [&](std::size_t i) { hits[i].fetch_add(1); });
+  for (auto& h : hits) EXPECT_EQ(h.load(), 1);
+
+  std::vector<int> covered(1001, 0);
+  parallel_for_chunks(covered.size(), 64, [&](std::size_t b, std::size_t e) {
+    for (std::size_t i = b; i < e; ++i) covered[i]++;
+  });
+  for (int c : covered) EXPECT_EQ(c, 1);
+
+  EXPECT_THROW(parallel_for(100,
+                            [](std::size_t i) {
+                              if (i == 37) contract_violation("boom");
+                            }),
+               ContractViolation);
+}
+
+TEST(Parallel, LimitRestricts) {
+  {
+    PoolLimit one(1);
+    EXPECT_EQ(pool_concurrency(), 1u);
+  }
+  EXPECT_GT(pool_concurrency(), 0u);
+}

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, testing and benchmarking
+# Quillmere needs. Idempotent: when everything is present it only checks.
+set -euo pipefail
+
+PACKAGES=(
+  # toolchain and build
+  g++ cmake ninja-build ccache pkg-config git python3
+  # test and benchmark frameworks
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # runtime libraries
+  libtbb-dev libfmt-dev
+  # fuzzing (clang-16 compiles the C++20 that g++ 12 accepts)
+  clang-16 libfuzzer-16-dev
+  # oracles and reference implementations for tests and benchmarks only
+  liblcms2-dev nlohmann-json3-dev
+  # ICC profiles used as test data
+  icc-profiles-free colord-data libgs-common
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if ((${#missing[@]})); then
+  echo "setup: installing ${missing[*]}"
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
