@@ -1,5 +1,5 @@
 // Region reads, writes and fills of a 4096x4096 RGBA surface at each sample
-// depth, side by side with memcpy of the same byte count in the same run:
+// depth, and its depth conversion, side by side with memcpy of the same byte count in the same run:
 // memcpy is the physical limit of moving those bytes, and the summary at the
 // end prints each operation's time as a multiple of it.
 
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "raster/convert.h"
 #include "raster/region.h"
 #include "raster/surface.h"
 
@@ -147,6 +148,29 @@ void BM_WriteF32OwnedTiles(benchmark::State& state) {
   set_bytes(state, f.bytes);
 }
 
+// Whole-surface depth change of the RGBA U8 surface to F32 and of the F32
+// one back to U8. Counted as the F32 side's bytes, so they are compared
+// with memcpy of that many bytes (the F32 group of the summary).
+void BM_ConvertU8ToF32(benchmark::State& state) {
+  Fixture& f = fixture(SampleDepth::U8);
+  const PixelFormat to{ColorMode::Rgb, SampleDepth::F32, true};
+  for (auto _ : state) {
+    Surface out = surface_convert_format(f.surface, to);
+    benchmark::DoNotOptimize(out);
+  }
+  set_bytes(state, f.bytes * 4);
+}
+
+void BM_ConvertF32ToU8(benchmark::State& state) {
+  Fixture& f = fixture(SampleDepth::F32);
+  const PixelFormat to{ColorMode::Rgb, SampleDepth::U8, true};
+  for (auto _ : state) {
+    Surface out = surface_convert_format(f.surface, to);
+    benchmark::DoNotOptimize(out);
+  }
+  set_bytes(state, f.bytes);
+}
+
 #define DEPTHS ->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()
 BENCHMARK(BM_Memcpy) DEPTHS;
 BENCHMARK(BM_ReadBytesInto) DEPTHS;
@@ -156,6 +180,8 @@ BENCHMARK(BM_FillWholeTiles) DEPTHS;
 BENCHMARK(BM_FillUnaligned) DEPTHS;
 BENCHMARK(BM_ReadF32) DEPTHS;
 BENCHMARK(BM_WriteF32OwnedTiles) DEPTHS;
+BENCHMARK(BM_ConvertU8ToF32)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ConvertF32ToU8)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Keeps each run's time and bytes so that the summary can relate them to
 // memcpy of the same depth.
