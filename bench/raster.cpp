@@ -15,6 +15,7 @@
 
 #include "raster/convert.h"
 #include "raster/region.h"
+#include "raster/rgba_read.h"
 #include "raster/surface.h"
 
 using namespace av::raster;
@@ -148,6 +149,28 @@ void BM_WriteF32OwnedTiles(benchmark::State& state) {
   set_bytes(state, f.bytes);
 }
 
+// Straight RGBA reads (f32 and 8-bit) of the whole surface; counted as the
+// stored bytes read.
+void BM_ReadRgbaF32(benchmark::State& state) {
+  Fixture& f = fixture(depth_of(state));
+  std::vector<Rgba> out(static_cast<std::size_t>(kSide) * kSide);
+  for (auto _ : state) {
+    surface_read_region_rgba_f32(f.surface, kWhole, out);
+    benchmark::ClobberMemory();
+  }
+  set_bytes(state, f.bytes);
+}
+
+void BM_ReadRgba8(benchmark::State& state) {
+  Fixture& f = fixture(depth_of(state));
+  std::vector<Rgba8> out(static_cast<std::size_t>(kSide) * kSide);
+  for (auto _ : state) {
+    surface_read_region_rgba_into(f.surface, kWhole, out);
+    benchmark::ClobberMemory();
+  }
+  set_bytes(state, f.bytes);
+}
+
 // Whole-surface depth change of the RGBA U8 surface to F32 and of the F32
 // one back to U8. Counted as the F32 side's bytes, so they are compared
 // with memcpy of that many bytes (the F32 group of the summary).
@@ -180,6 +203,8 @@ BENCHMARK(BM_FillWholeTiles) DEPTHS;
 BENCHMARK(BM_FillUnaligned) DEPTHS;
 BENCHMARK(BM_ReadF32) DEPTHS;
 BENCHMARK(BM_WriteF32OwnedTiles) DEPTHS;
+BENCHMARK(BM_ReadRgbaF32) DEPTHS;
+BENCHMARK(BM_ReadRgba8) DEPTHS;
 BENCHMARK(BM_ConvertU8ToF32)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ConvertF32ToU8)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -39,12 +39,17 @@ Rgba default_rgba(const Surface& surface) {
 class RowToRgba {
  public:
   explicit RowToRgba(PixelFormat format)
-      : format_(format), converter_(format, kRgbaF32), samples_(kTileSize * color::sample_count(format)) {}
+      : format_(format),
+        rgb_with_alpha_(format.alpha && (format.mode == ColorMode::Rgb || format.mode == ColorMode::Indexed ||
+                                         format.mode == ColorMode::Multichannel)),
+        converter_(format, kRgbaF32),
+        samples_(kTileSize * color::sample_count(format)) {}
 
   void convert(const std::uint8_t* src, std::size_t count, float* dst) {
-    if (format_ == kRgbaU8) {
-      // (r, g, b, a) -> each / 255: the plain 8-bit decode of every sample.
-      detail::decode_u8_run(src, dst, count * 4);
+    if (rgb_with_alpha_) {
+      // RGB-like channels and alpha pass through unchanged: the RGBA floats
+      // are the decoded samples themselves ((r, g, b, a) / 255 for 8-bit).
+      detail::decode_run(format_.sample, src, dst, count * 4);
       return;
     }
     if (format_ == kGrayAlphaU8) {
@@ -64,6 +69,7 @@ class RowToRgba {
 
  private:
   PixelFormat format_;
+  bool rgb_with_alpha_;
   PixelConverter converter_;
   std::vector<float> samples_;  // one tile row of decoded samples
 };
