@@ -11,7 +11,7 @@ PACKAGES=(
   # runtime libraries
   libtbb-dev libfmt-dev
   # fuzzing (clang-16 compiles the C++20 that g++ 12 accepts)
-  clang-16 libfuzzer-16-dev
+  clang-16 libfuzzer-16-dev libclang-rt-16-dev
   # oracles and reference implementations for tests and benchmarks only
   liblcms2-dev nlohmann-json3-dev
   # ICC profiles used as test data
