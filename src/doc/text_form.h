@@ -26,6 +26,11 @@ struct LevelsChannel;
 struct CurvePoint;
 struct HueRange;
 struct Adjustment;
+struct FxCommon;
+struct Contour;
+struct FxPaint;
+struct Effect;
+struct Effects;
 struct Point;
 struct Knot;
 struct Subpath;
@@ -126,6 +131,11 @@ void write(TextForm& t, const LevelsChannel& v);
 void write(TextForm& t, const CurvePoint& v);
 void write(TextForm& t, const HueRange& v);
 void write(TextForm& t, const Adjustment& v);
+void write(TextForm& t, const FxCommon& v);
+void write(TextForm& t, const Contour& v);
+void write(TextForm& t, const FxPaint& v);
+void write(TextForm& t, const Effect& v);
+void write(TextForm& t, const Effects& v);
 
 template <typename T>
 std::string text_of(const T& v) {
