@@ -31,6 +31,8 @@ struct Contour;
 struct FxPaint;
 struct Effect;
 struct Effects;
+struct CharStyle;
+struct ParagraphStyle;
 struct Point;
 struct Knot;
 struct Subpath;
@@ -136,6 +138,8 @@ void write(TextForm& t, const Contour& v);
 void write(TextForm& t, const FxPaint& v);
 void write(TextForm& t, const Effect& v);
 void write(TextForm& t, const Effects& v);
+void write(TextForm& t, const CharStyle& v);
+void write(TextForm& t, const ParagraphStyle& v);
 
 template <typename T>
 std::string text_of(const T& v) {
