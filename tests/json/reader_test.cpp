@@ -74,11 +74,12 @@ TEST(Reader, SyntaxErrorsAndPositions) {
       {"\"\\uD800\\n\"", "unexpected end of hex escape at line 1 column 9"},
       {"\"\\uD800", "EOF while parsing a string at line 1 column 7"},
       {"\"\xff\"", "invalid unicode code point at line 1 column 3"},
-      {"\"\xc0\xaf\"", "invalid unicode code point at line 1 column 4"},       // overlong
-      {"\"\xed\xa0\x80\"", "invalid unicode code point at line 1 column 5"},   // surrogate
+      {"\"\xc0\xaf\"", "invalid unicode code point at line 1 column 4"},      // overlong
+      {"\"\xed\xa0\x80\"", "invalid unicode code point at line 1 column 5"},  // surrogate
       {"\"\xf4\x90\x80\x80\"", "invalid unicode code point at line 1 column 6"},
-      {"\"a\x01\"", "control character (\\u0000-\\u001F) found while parsing a string at line 1 "
-                    "column 3"},
+      {"\"a\x01\"",
+       "control character (\\u0000-\\u001F) found while parsing a string at line 1 "
+       "column 3"},
       {"{1:2}", "key must be a string at line 1 column 2"},
       {"{\"a\":1,}", "trailing comma at line 1 column 8"},
       {"[1,]", "trailing comma at line 1 column 4"},
@@ -105,7 +106,8 @@ TEST(Reader, NestingLimit) {
   const std::string d367 = std::string(367, '[') + std::string(367, ']');
   EXPECT_TRUE(parse(d367, ReadOptions{367}).ok());
   // Hostile depth fails cleanly, never by running out of stack.
-  EXPECT_EQ(parse_error(std::string(1000000, '[')), "recursion limit exceeded at line 1 column 128");
+  EXPECT_EQ(parse_error(std::string(1000000, '[')),
+            "recursion limit exceeded at line 1 column 128");
   EXPECT_THROW(TextReader("", ReadOptions{kMaxDepthCeiling + 1}), av::core::ContractViolation);
 }
 

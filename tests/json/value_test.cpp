@@ -50,8 +50,9 @@ TEST(Value, ObjectKeepsKeysInByteOrderAndReplaces) {
   EXPECT_TRUE(o.erase("useGpu"));
   EXPECT_FALSE(o.erase("useGpu"));
   o["new"] = "v";
-  EXPECT_EQ(to_string(Value(o)), "{\"autosave\":false,\"autosaveMinutes\":5,\"cacheLevels\":4,"
-                                 "\"new\":\"v\"}");
+  EXPECT_EQ(to_string(Value(o)),
+            "{\"autosave\":false,\"autosaveMinutes\":5,\"cacheLevels\":4,"
+            "\"new\":\"v\"}");
 }
 
 TEST(Value, FromUnsortedKeepsLastOfRepeatedKeys) {

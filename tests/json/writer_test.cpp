@@ -111,7 +111,8 @@ TEST(Writer, CompactAndPretty) {
   EXPECT_EQ(to_string(v, Style::Pretty), "{\n  \"a\": 1,\n  \"b\": []\n}");
 
   Object nested;
-  nested.insert_or_assign("list", Value(Array{Value(1.5), Value(std::int64_t{-3}), Value(Object{})}));
+  nested.insert_or_assign("list",
+                          Value(Array{Value(1.5), Value(std::int64_t{-3}), Value(Object{})}));
   nested.insert_or_assign("name", "x");
   EXPECT_EQ(to_string(Value(nested), Style::Pretty),
             "{\n"
@@ -162,13 +163,15 @@ TEST(Writer, MembersInCallOrderWhenWrittenDirectly) {
   w.f64(2.0);
   w.end_array();
   w.end_object();
-  EXPECT_EQ(out, "{\"jitter\":0.25,\"control\":\"off\",\"fadeSteps\":25,\"minimum\":0.0,"
-                 "\"tint\":[null,2.0]}");
+  EXPECT_EQ(out,
+            "{\"jitter\":0.25,\"control\":\"off\",\"fadeSteps\":25,\"minimum\":0.0,"
+            "\"tint\":[null,2.0]}");
 }
 
 TEST(Writer, RoundTripThroughText) {
   const char* text =
-      "{\"a\":[1,-2,3.5,1e300,\"s\\n\",true,false,null],\"b\":{\"c\":{}},\"d\":18446744073709551615}";
+      "{\"a\":[1,-2,3.5,1e300,\"s\\n\",true,false,null],\"b\":{\"c\":{}},\"d\":"
+      "18446744073709551615}";
   auto r = parse(text);
   ASSERT_TRUE(r.ok());
   EXPECT_EQ(to_string(*r), text);
