@@ -48,7 +48,7 @@ void round_trip_all(const std::vector<std::string_view>& expected_names) {
 
 }  // namespace
 
-TEST(ParamEnums, NamesInDeclarationOrderRoundTrip) {
+TEST(JsonParamEnums, NamesInDeclarationOrderRoundTrip) {
   round_trip_all<LightKind>({"spot", "point", "infinite"});
   round_trip_all<LiquifyTool>({"forwardWarp", "reconstruct", "smooth", "twirlCw", "twirlCcw",
                                "pucker", "bloat", "pushLeft", "freeze", "thaw", "lassoMask",
@@ -77,7 +77,7 @@ TEST(ParamEnums, NamesInDeclarationOrderRoundTrip) {
   EXPECT_EQ(static_cast<int>(WarpStyle::Twist), 16);
 }
 
-TEST(ParamEnums, ReadingRules) {
+TEST(JsonParamEnums, ReadingRules) {
   struct Case {
     std::string error;
     std::string got;
@@ -116,7 +116,7 @@ TEST(ParamEnums, ReadingRules) {
   EXPECT_EQ(*limits, ColorLimits::FindEdges);
 }
 
-TEST(ParamEnums, VariantSteps) {
+TEST(JsonParamEnums, VariantSteps) {
   EXPECT_EQ(*light_kind_from_variant("point", std::nullopt), LightKind::Point);
   EXPECT_EQ(*liquify_tool_from_variant("invertFreeze", Value()), LiquifyTool::InvertFreeze);
   EXPECT_EQ(*fill_rule_from_variant("EvenOdd", std::nullopt), FillRule::EvenOdd);
@@ -133,7 +133,7 @@ TEST(ParamEnums, VariantSteps) {
   EXPECT_FALSE(warp_style_from_variant("arcLower", Value(Object{})).ok());
 }
 
-TEST(Helpers, ValueBuilders) {
+TEST(JsonHelpers, ValueBuilders) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   EXPECT_EQ(to_string(json_array_from_f32_slice(std::vector<float>{0.1f, nan, 2.0f})),
             "[0.10000000149011612,null,2.0]");
@@ -165,7 +165,7 @@ TEST(Helpers, ValueBuilders) {
             R"([0.0,1.0]],"e":null})");
 }
 
-TEST(Helpers, ValueReaders) {
+TEST(JsonHelpers, ValueReaders) {
   EXPECT_EQ(*json_value_to_u32(parsed("4294967295")), 4294967295u);
   EXPECT_EQ(json_value_to_u32(parsed("5.0")).error().text(),
             "invalid type: floating point `5.0`, expected u32");
@@ -193,7 +193,7 @@ TEST(Helpers, ValueReaders) {
             "invalid type: integer `1`, expected a string");
 }
 
-TEST(Helpers, SeqSteps) {
+TEST(JsonHelpers, SeqSteps) {
   Value list = parsed(R"([true, 3, null, "s", [1,2]])");
   SeqCursor s{list.as_array()};
   ValueCtx cx;
@@ -219,7 +219,7 @@ TEST(Helpers, SeqSteps) {
   EXPECT_EQ(cx.error.text(), "invalid value: integer `-1`, expected u64");
 }
 
-TEST(Helpers, Texts) {
+TEST(JsonHelpers, Texts) {
   EXPECT_EQ(str_take_chars("h\xC3\xA9llo", 2), "h\xC3\xA9");
   EXPECT_EQ(str_take_chars("\xF0\x9F\x98\x80x", 1), "\xF0\x9F\x98\x80");
   EXPECT_EQ(str_take_chars("abc", 0), "");

@@ -117,7 +117,7 @@ struct Case {
 
 }  // namespace
 
-TEST(Record, RectFromValue) {
+TEST(JsonRecord, RectFromValue) {
   const Case cases[] = {
       {R"({"x0":1,"y0":2,"x1":3,"y1":4,"extra":[1,{"z":null}]})", ""},
       {"[1,2,3,4]", ""},
@@ -154,7 +154,7 @@ TEST(Record, RectFromValue) {
   EXPECT_EQ(r->y1, 4);
 }
 
-TEST(Record, RectFromTextCarriesPositions) {
+TEST(JsonRecord, RectFromTextCarriesPositions) {
   const Case cases[] = {
       {R"({"x0":1,"y0":2,"x1":3,"y1":4,"extra":[1e400,{"z":null}]})", ""},
       {R"({"x0":1,"x0":2,"y0":2,"x1":3,"y1":4})", "duplicate field `x0` at line 1 column 12"},
@@ -180,7 +180,7 @@ TEST(Record, RectFromTextCarriesPositions) {
   for (const auto& c : cases) EXPECT_EQ(text_error<Rect>(c.text), c.error) << c.text;
 }
 
-TEST(Record, DefaultedFieldsAndUnitEnumerations) {
+TEST(JsonRecord, DefaultedFieldsAndUnitEnumerations) {
   const Case cases[] = {
       {"{}", ""},
       {"[]", ""},
@@ -222,7 +222,7 @@ TEST(Record, DefaultedFieldsAndUnitEnumerations) {
   EXPECT_TRUE(std::isinf(m->minimum) && m->minimum < 0);
 }
 
-TEST(Record, OptionalFieldsAndShortArrays) {
+TEST(JsonRecord, OptionalFieldsAndShortArrays) {
   // Value rules: an optional field counts as required in the array form.
   const Case value_cases[] = {
       {R"({"name":"n"})", ""},
@@ -261,7 +261,7 @@ TEST(Record, OptionalFieldsAndShortArrays) {
   EXPECT_EQ((value_error<Mixed, MixedValueCodec>("{}")), "missing field `b`");
 }
 
-TEST(Record, SecondKeyNestedRecordsAndLists) {
+TEST(JsonRecord, SecondKeyNestedRecordsAndLists) {
   const Case cases[] = {
       {R"({"pressure_size":2})", ""},
       {R"({"pressureSize":2,"pressure_size":2})", "duplicate field `pressureSize`"},
@@ -284,7 +284,7 @@ TEST(Record, SecondKeyNestedRecordsAndLists) {
   EXPECT_EQ(b->seed, std::optional<std::uint32_t>(9));
 }
 
-TEST(Record, EnumerationsFromText) {
+TEST(JsonRecord, EnumerationsFromText) {
   const Case cases[] = {
       {R"("vertical")", ""},
       {R"({"vertical":null})", ""},
@@ -310,7 +310,7 @@ TEST(Record, EnumerationsFromText) {
     EXPECT_EQ(text_error<ConstraintOrientation>(c.text), c.error) << c.text;
 }
 
-TEST(Record, FixedFormsListsAndMaps) {
+TEST(JsonRecord, FixedFormsListsAndMaps) {
   using F3 = std::array<float, 3>;
   using Pair = std::pair<float, float>;
   using Map = std::map<std::string, std::string>;
@@ -341,7 +341,7 @@ TEST(Record, FixedFormsListsAndMaps) {
   EXPECT_EQ(p->second, 2.5f);
 }
 
-TEST(Record, IntegerWidthsAndFloatConversions) {
+TEST(JsonRecord, IntegerWidthsAndFloatConversions) {
   EXPECT_EQ(value_error<std::uint16_t>("-1"), "invalid value: integer `-1`, expected u16");
   EXPECT_EQ(value_error<std::uint16_t>("65536"), "invalid value: integer `65536`, expected u16");
   EXPECT_EQ(value_error<std::int64_t>("9223372036854775808"),
@@ -364,7 +364,7 @@ TEST(Record, IntegerWidthsAndFloatConversions) {
             "invalid value: integer `256`, expected u8 at line 1 column 4");
 }
 
-TEST(Record, WritingThroughValuesAndDirectText) {
+TEST(JsonRecord, WritingThroughValuesAndDirectText) {
   Brush b;
   b.pressure_size = 0.1f;
   b.bounds = Rect{1, -2, 3, 4};
@@ -405,7 +405,7 @@ TEST(Record, WritingThroughValuesAndDirectText) {
   EXPECT_EQ(back_text->bounds.y0, -2);
 }
 
-TEST(Record, BufferedContentRules) {
+TEST(JsonRecord, BufferedContentRules) {
   // Left-over elements name the count read.
   EXPECT_EQ(value_error<Rect>("[1,2,3,4,5]", Source::Buffered),
             "invalid length 5, expected 4 elements in sequence");
@@ -430,7 +430,7 @@ TEST(Record, BufferedContentRules) {
             "invalid length 0, expected struct variant LiveShape::Line with 1 element");
 }
 
-TEST(Record, InternallyTaggedSplit) {
+TEST(JsonRecord, InternallyTaggedSplit) {
   constexpr std::array<std::string_view, 3> kinds = {"raster", "group", "text"};
   struct Case {
     const char* text;
@@ -485,7 +485,7 @@ TEST(Record, InternallyTaggedSplit) {
   EXPECT_EQ(unit.error.text(), "invalid type: boolean `true`, expected unit variant VarKind::Text");
 }
 
-TEST(Record, UntaggedChoiceTriesFormsInOrder) {
+TEST(JsonRecord, UntaggedChoiceTriesFormsInOrder) {
   auto as_number = [](Value&& v, std::string& out, ValueCtx& cx) {
     float f;
     if (!Codec<float>::read(std::move(v), f, cx)) return false;
@@ -511,7 +511,7 @@ TEST(Record, UntaggedChoiceTriesFormsInOrder) {
   EXPECT_EQ(cx.error.text(), "data did not match any variant of untagged enum Size");
 }
 
-TEST(Record, SplitVariantForVariantsWithData) {
+TEST(JsonRecord, SplitVariantForVariantsWithData) {
   ValueCtx cx;
   std::string name;
   std::optional<Value> content;

@@ -25,7 +25,7 @@ std::string f32_text(float v, ExponentSign s = ExponentSign::OnlyMinus) {
 
 }  // namespace
 
-TEST(NumberText, Float64Forms) {
+TEST(JsonNumberText, Float64Forms) {
   struct Case {
     double v;
     const char* text;
@@ -60,7 +60,7 @@ TEST(NumberText, Float64Forms) {
   EXPECT_EQ(f64_text(1.5e-7, ExponentSign::Always), "1.5e-7");
 }
 
-TEST(NumberText, Float32FormsAreShortestOfTheirOwnWidth) {
+TEST(JsonNumberText, Float32FormsAreShortestOfTheirOwnWidth) {
   struct Case {
     float v;
     const char* text;
@@ -83,7 +83,7 @@ TEST(NumberText, Float32FormsAreShortestOfTheirOwnWidth) {
   EXPECT_EQ(f32_text(1e13f, ExponentSign::Always), "1e+13");
 }
 
-TEST(NumberText, ShortestTextReadsBack) {
+TEST(JsonNumberText, ShortestTextReadsBack) {
   // Random bit patterns: the text must read back to the same double.
   std::uint64_t s = 0x9E3779B97F4A7C15ull;
   for (int i = 0; i < 20000; ++i) {
@@ -102,7 +102,7 @@ TEST(NumberText, ShortestTextReadsBack) {
   }
 }
 
-TEST(Writer, CompactAndPretty) {
+TEST(JsonWriter, CompactAndPretty) {
   Object o;
   o.insert_or_assign("b", Value(Array{}));
   o.insert_or_assign("a", Value(1u));
@@ -129,7 +129,7 @@ TEST(Writer, CompactAndPretty) {
   EXPECT_EQ(to_string(Value()), "null");
 }
 
-TEST(Writer, StringEscapes) {
+TEST(JsonWriter, StringEscapes) {
   struct Case {
     std::string in;
     const char* out;
@@ -145,7 +145,7 @@ TEST(Writer, StringEscapes) {
   for (const auto& c : cases) EXPECT_EQ(to_string(Value(c.in)), c.out);
 }
 
-TEST(Writer, MembersInCallOrderWhenWrittenDirectly) {
+TEST(JsonWriter, MembersInCallOrderWhenWrittenDirectly) {
   std::string out;
   Writer w(out, Style::Compact);
   w.begin_object();
@@ -168,7 +168,7 @@ TEST(Writer, MembersInCallOrderWhenWrittenDirectly) {
             "\"tint\":[null,2.0]}");
 }
 
-TEST(Writer, RoundTripThroughText) {
+TEST(JsonWriter, RoundTripThroughText) {
   const char* text =
       "{\"a\":[1,-2,3.5,1e300,\"s\\n\",true,false,null],\"b\":{\"c\":{}},\"d\":"
       "18446744073709551615}";
@@ -182,7 +182,7 @@ TEST(Writer, RoundTripThroughText) {
   EXPECT_EQ(*back, *r);
 }
 
-TEST(Writer, MapAppendLetsAddedWin) {
+TEST(JsonWriter, MapAppendLetsAddedWin) {
   Object target{{"a", 1u}, {"c", 3u}};
   Object added{{"b", 2u}, {"c", "new"}};
   json_map_append(target, std::move(added));
