@@ -154,6 +154,7 @@ TEST(Patterns, LookUpByIdNameAndKey) {
   EXPECT_EQ(find_pattern(lib, "", "Marble"), nullptr);
   EXPECT_EQ(strip_localized_key("$$$/a=b=c"), "b=c");
   EXPECT_EQ(strip_localized_key("$$$/nokey"), "$$$/nokey");
+  EXPECT_EQ(stack_mode_name(StackMode::StandardDeviation), "StandardDeviation");
 }
 
 TEST(Duotone, GradientMap) {
