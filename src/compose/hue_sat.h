@@ -4,7 +4,6 @@
 // that spares saturated colours and skin tones).
 
 #include <array>
-#include <optional>
 #include <vector>
 
 #include "compose/blend_pixel.h"

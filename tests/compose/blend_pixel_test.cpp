@@ -135,6 +135,31 @@ TEST(BlendChannels, DarkerAndLighterColorKeepTheBackdropOnATie) {
   EXPECT_EQ(blend_channels(BlendMode::LighterColor, cb, {0.0f, 0.5f, 0.0f}), (Rgb{0.0f, 0.5f, 0.0f}));
 }
 
+TEST(Composite, EveryModeAtHalfAlphas) {
+  // ab = 0.5, as = 0.5 (opacity 0.5 of an opaque source): e = 0.25,
+  // ao = 0.75, and backdrop, source and blend weigh a third each; Normal is
+  // plain source-over, (Cb + 2 Cs) / 3.
+  const Rgba backdrop{0.25f, 0.5f, 0.75f, 0.5f};
+  const Rgba source{0.5f, 0.75f, 0.25f, 1.0f};
+  for (bool float_doc : {false, true}) {
+    BlendFlagsScope scope({false, float_doc});
+    for (const ModeCase& c : kModeCases) {
+      SCOPED_TRACE(static_cast<int>(c.mode));
+      SCOPED_TRACE(float_doc);
+      Rgb b = c.want1;
+      // Without the clip at 1 in float documents.
+      if (float_doc && c.mode == BlendMode::LinearDodge) b = {0.75f, 1.25f, 1.0f};
+      if (float_doc && c.mode == BlendMode::Divide) b = {0.5f, 2.0f / 3.0f, 3.0f};
+      Rgba want{0, 0, 0, 0.75f};
+      for (int k = 0; k < 3; ++k) {
+        want[k] = c.mode == BlendMode::Normal ? (backdrop[k] + 2.0f * source[k]) / 3.0f
+                                              : (backdrop[k] + source[k] + b[k]) / 3.0f;
+      }
+      expect_rgba(composite(c.mode, backdrop, source, 0.5f), want, 3e-7f);
+    }
+  }
+}
+
 TEST(Composite, InvisibleSourceReturnsTheBackdropUntouched) {
   const Rgba backdrop{0.3f, 0.6f, 0.9f, 0.0f};  // colour under zero alpha survives
   for (int m = 0; m < color::kBlendModeCount; ++m) {
