@@ -97,6 +97,32 @@ TEST(FxPaint, LinearGradientAcrossTheFrame) {
   for (int x = 0; x < 10; ++x) EXPECT_NEAR(rev[x][0], 1.0f - x / 10.0f, 1e-6) << x;
 }
 
+TEST(FxPaint, LinearGradientEndsSnapToWholePixels) {
+  // Scale 0.55 over a 10-pixel frame puts the ends at 2.25 and 7.75; they
+  // snap to 2 and 7, so the ramp runs from pixel 2 to pixel 7.
+  const color::Rect frame{0, 0, 10, 1};
+  std::vector<Rgba> px(10, Rgba{0, 0, 0, 0});
+  const std::vector<float> cov(10, 1.0f);
+  doc::FxPaint p;
+  doc::Gradient g = black_to_white();
+  g.scale = 0.55f;
+  p.paint = g;
+  paint(px, cov, p, frame, {0, 0}, frame, BlendMode::Normal, 1.0f, nullptr);
+  EXPECT_EQ(px[1][0], 0.0f);
+  EXPECT_NEAR(px[2][0], 0.0f, 1e-6);
+  EXPECT_NEAR(px[4][0], 0.4f, 1e-6);
+  EXPECT_NEAR(px[7][0], 1.0f, 1e-6);
+  EXPECT_EQ(px[9][0], 1.0f);
+  // Radial gradients are not snapped: t is the distance from the centre.
+  g.style = doc::GradientStyle::Radial;
+  g.scale = 1.0f;
+  p.paint = g;
+  const color::Rect square{0, 0, 10, 10};
+  std::vector<Rgba> r(10, Rgba{0, 0, 0, 0});
+  paint(r, cov, p, square, {0, 0}, {0, 5, 10, 6}, BlendMode::Normal, 1.0f, nullptr);
+  EXPECT_NEAR(r[7][0], std::sqrt(2.5f * 2.5f + 0.25f) / 5.0f, 1e-6);
+}
+
 TEST(FxPaint, GlowGradientGainAndPosition) {
   doc::Glow glow;
   glow.paint.paint = black_to_white();
