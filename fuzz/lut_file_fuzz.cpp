@@ -44,8 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (cube.ok()) round_trip(cube.value());
   (void)av::cms::parse_3dl(raw);
   (void)av::cms::parse_look(raw);
-  const std::string text = av::cms::utf8_lossy(bytes);
-  auto cube2 = av::cms::parse_cube(text);
-  if (cube2.ok()) round_trip(cube2.value());
+  auto decoded = av::cms::parse_lut_file("f.cube", bytes);
+  if (decoded.ok()) round_trip(decoded.value());
   return 0;
 }

@@ -362,9 +362,9 @@ void append_fixed6(std::string& out, float v) {
   }
 }
 
-}  // namespace
-
-std::string utf8_lossy(std::span<const std::uint8_t> bytes) {
+// Bytes as UTF-8 text, each invalid sequence (its longest well-formed
+// prefix, or a single byte) replaced by U+FFFD.
+std::string decode_utf8_lossy(std::span<const std::uint8_t> bytes) {
   std::string out;
   out.reserve(bytes.size());
   static constexpr char kReplacement[] = "\xEF\xBF\xBD";
@@ -422,6 +422,8 @@ std::string utf8_lossy(std::span<const std::uint8_t> bytes) {
   }
   return out;
 }
+
+}  // namespace
 
 std::optional<std::string_view> xml_tag_text(std::string_view text, std::string_view tag) {
   const std::string open = "<" + std::string(tag) + ">";
@@ -677,7 +679,7 @@ LutResult parse_lut_file(std::string_view file_name, std::span<const std::uint8_
   for (char& c : name) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
-  const std::string text = utf8_lossy(contents);
+  const std::string text = decode_utf8_lossy(contents);
   auto ends_with = [&](std::string_view suffix) {
     return name.size() >= suffix.size() &&
            std::string_view(name).substr(name.size() - suffix.size()) == suffix;

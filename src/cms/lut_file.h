@@ -57,7 +57,4 @@ core::Result<std::array<float, 3>, std::string> parse_float_triple(std::string_v
 // The text between the first "<tag>" and the first "</tag>" after it.
 std::optional<std::string_view> xml_tag_text(std::string_view text, std::string_view tag);
 
-// Bytes as UTF-8 text, each invalid sequence replaced by U+FFFD.
-std::string utf8_lossy(std::span<const std::uint8_t> bytes);
-
 }  // namespace av::cms

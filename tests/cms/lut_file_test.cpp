@@ -303,7 +303,10 @@ TEST(LutFile, InvalidUtf8BecomesReplacementCharacters) {
   for (const Case& c : {Case{"\xC0\xAF", R + R}, Case{"\xE0\x80", R + R}, Case{"\xED\xA0\x80", R + R + R},
                         Case{"\xF0\x9F\x98", R}, Case{"\xF0\x9F\x98\x80x", "\xF0\x9F\x98\x80x"},
                         Case{"\xF4\x90\x80\x80", R + R + R + R}, Case{"\x80z", R + "z"}}) {
-    EXPECT_EQ(av::cms::utf8_lossy(bytes_of(c.in)), c.out);
+    const std::string file = "TITLE \"" + c.in + "\"\nLUT_3D_SIZE 2\n" + identity2_lines();
+    auto lut = av::cms::parse_lut_file("t.cube", bytes_of(file));
+    ASSERT_TRUE(lut.ok());
+    EXPECT_EQ(lut->title, c.out);
   }
 }
 
