@@ -4,6 +4,10 @@
 #include <cmath>
 #include <limits>
 
+#include "cms/clut.h"
+#include "cms/icc_tags.h"
+#include "cms/pipeline.h"
+#include "cms/tone_curve.h"
 #include "core/parallel.h"
 #include "core/saturate.h"
 
@@ -425,6 +429,33 @@ std::vector<float> b2a_table_samples(const InkModel& model, const CmykSynthesisP
     std::copy(values.begin(), values.end(), data.begin() + static_cast<std::ptrdiff_t>(row * n * 4));
   });
   return data;
+}
+
+Clut a2b_clut_build(const InkModel& model, const CmykSynthesisParams& params) {
+  const std::uint64_t g = params.a2b_grid;
+  return clut_new({g, g, g, g}, 3, a2b_table_samples(model, params.a2b_grid));
+}
+
+Clut b2a_clut_build(const InkModel& model, const CmykSynthesisParams& params,
+                    const GamutBoundary* boundary) {
+  const std::uint64_t n = params.b2a_grid;
+  return clut_new({n, n, n}, 4, b2a_table_samples(model, params, boundary));
+}
+
+IccLut lut16_from_clut(Clut clut) {
+  const std::uint64_t inputs = clut.inputs;
+  const std::uint64_t outputs = clut.outputs;
+  auto identity_tables = [](std::uint64_t count) {
+    return std::vector<ToneCurve>(count, ToneCurve::table({0.0f, 1.0f}));
+  };
+  IccLut lut;
+  lut.kind = LutKind::Lut16;
+  lut.input_channels = inputs;
+  lut.output_channels = outputs;
+  lut.stages.push_back(stage_curves(identity_tables(inputs)));
+  lut.stages.push_back(stage_clut(std::move(clut)));
+  lut.stages.push_back(stage_curves(identity_tables(outputs)));
+  return lut;
 }
 
 }  // namespace av::cms

@@ -15,6 +15,9 @@
 
 namespace av::cms {
 
+struct Clut;
+struct IccLut;
+
 struct CmykSynthesisParams {
   std::string description;
   double total_ink_limit = 0.0;  // largest C + M + Y + K, inks 0..1 each
@@ -96,5 +99,17 @@ std::vector<float> a2b_table_samples(const InkModel& model, std::size_t grid);
 // fastest), rows computed in parallel.
 std::vector<float> b2a_table_samples(const InkModel& model, const CmykSynthesisParams& params,
                                      const GamutBoundary* boundary);
+
+// The device-to-Lab table: 4 inputs, 3 outputs.
+Clut a2b_clut_build(const InkModel& model, const CmykSynthesisParams& params);
+
+// A Lab-to-device table (3 inputs, 4 outputs); perceptual when a boundary is
+// given, colorimetric otherwise.
+Clut b2a_clut_build(const InkModel& model, const CmykSynthesisParams& params,
+                    const GamutBoundary* boundary);
+
+// A 16-bit lookup-table tag around the table: two-sample identity curves on
+// every input and output.
+IccLut lut16_from_clut(Clut clut);
 
 }  // namespace av::cms

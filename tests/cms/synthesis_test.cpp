@@ -4,6 +4,9 @@
 
 #include <cmath>
 
+#include "cms/clut.h"
+#include "cms/icc_tags.h"
+#include "cms/pipeline.h"
 #include "core/parallel.h"
 
 using av::cms::Triple;
@@ -134,4 +137,20 @@ TEST(LabToDevice, RowsIndependentOfThreadCount) {
   // Row 7 is i = 1, j = 1; it matches the row computed alone.
   const auto row = av::cms::b2a_row_samples(7, 6, m, params, &gb);
   EXPECT_TRUE(std::equal(row.begin(), row.end(), one.begin() + 7 * 6 * 4));
+}
+
+TEST(Lut16FromClut, WrapsTableInTwoSampleCurves) {
+  const auto& m = coated_model();
+  auto params = av::cms::coated_cmyk_synthesis_params();
+  params.a2b_grid = 3;
+  const auto lut = av::cms::lut16_from_clut(av::cms::a2b_clut_build(m, params));
+  EXPECT_EQ(lut.kind, av::cms::LutKind::Lut16);
+  EXPECT_EQ(lut.input_channels, 4u);
+  EXPECT_EQ(lut.output_channels, 3u);
+  ASSERT_EQ(lut.stages.size(), 3u);
+  EXPECT_EQ(lut.stages[0].kind, av::cms::StageKind::Curves);
+  EXPECT_EQ(lut.stages[0].curves.size(), 4u);
+  EXPECT_EQ(lut.stages[0].curves[0].samples, (std::vector<float>{0.0f, 1.0f}));
+  EXPECT_EQ(lut.stages[1].clut.grid_points, (std::vector<std::uint64_t>{3, 3, 3, 3}));
+  EXPECT_EQ(lut.stages[2].curves.size(), 3u);
 }
