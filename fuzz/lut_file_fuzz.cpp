@@ -33,18 +33,28 @@ void round_trip(const av::cms::Lut3d& lut) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> bytes(data, size);
-  const std::string_view raw(reinterpret_cast<const char*>(data), size);
 
-  for (const char* name : {"f.cube", "f.3dl", "f.look", "f.bin"}) {
+  // Each reader through the file entry point (which decodes the bytes).
+  auto cube = av::cms::parse_lut_file("f.cube", bytes);
+  if (cube.ok()) {
+    check(av::cms::lut3d_finish(cube.value()).ok());
+    round_trip(cube.value());
+  }
+  for (const char* name : {"f.3dl", "f.LOOK"}) {
     auto r = av::cms::parse_lut_file(name, bytes);
     if (r.ok()) check(av::cms::lut3d_finish(r.value()).ok());
   }
-  // The readers directly, also on bytes that are not valid UTF-8.
-  auto cube = av::cms::parse_cube(raw);
-  if (cube.ok()) round_trip(cube.value());
-  (void)av::cms::parse_3dl(raw);
-  (void)av::cms::parse_look(raw);
-  auto decoded = av::cms::parse_lut_file("f.cube", bytes);
-  if (decoded.ok()) round_trip(decoded.value());
+  // Choosing by content: only differs from the above for "<" content.
+  (void)av::cms::parse_lut_file("f", bytes);
+
+  // The readers directly on bytes that are not valid UTF-8.
+  bool high = false;
+  for (std::uint8_t b : bytes) high = high || b >= 0x80;
+  if (high) {
+    const std::string_view raw(reinterpret_cast<const char*>(data), size);
+    (void)av::cms::parse_cube(raw);
+    (void)av::cms::parse_3dl(raw);
+    (void)av::cms::parse_look(raw);
+  }
   return 0;
 }
