@@ -5,7 +5,9 @@
 #include <limits>
 
 #include "cms/clut.h"
+#include "cms/icc_profile.h"
 #include "cms/icc_tags.h"
+#include "cms/icc_writer.h"
 #include "cms/pipeline.h"
 #include "cms/tone_curve.h"
 #include "core/parallel.h"
@@ -456,6 +458,38 @@ IccLut lut16_from_clut(Clut clut) {
   lut.stages.push_back(stage_clut(std::move(clut)));
   lut.stages.push_back(stage_curves(identity_tables(outputs)));
   return lut;
+}
+
+IccProfile cmyk_profile_synthesise(const CmykSynthesisParams& params) {
+  const InkModel model = ink_model_new(params.dot_gain);
+  Clut a2b = a2b_clut_build(model, params);
+  const GamutBoundary boundary = gamut_boundary_compute(model, params);
+  Clut perceptual = b2a_clut_build(model, params, &boundary);
+  Clut colorimetric = b2a_clut_build(model, params, nullptr);
+
+  IccProfile profile;
+  profile.profile_class = ProfileClass::Output;
+  profile.color_space = ColorSpace::Cmyk;
+  profile.pcs_is_lab = true;
+  profile.version_major = 4;
+  profile.version_minor = 0x30;
+  profile.rendering_intent = 0;
+  profile.description = params.description;
+  profile.cprt_text = kBuiltProfileCopyright;
+  for (std::size_t c = 0; c < 3; ++c) {
+    // The white as stored (a multiple of 1/65536), so that it reads back
+    // unchanged.
+    profile.media_white[c] = std::round(model.paper_white[c] * 65536.0) / 65536.0;
+  }
+  const IccLut a2b_lut = lut16_from_clut(std::move(a2b));
+  profile.a2b = {a2b_lut, a2b_lut, a2b_lut};
+  const IccLut perceptual_lut = lut16_from_clut(std::move(perceptual));
+  profile.b2a = {perceptual_lut, lut16_from_clut(std::move(colorimetric)), perceptual_lut};
+  return profile_with_written_bytes(std::move(profile));
+}
+
+IccProfile coated_cmyk_profile_synthesise() {
+  return cmyk_profile_synthesise(coated_cmyk_synthesis_params());
 }
 
 }  // namespace av::cms
