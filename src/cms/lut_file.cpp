@@ -695,8 +695,20 @@ std::string lut3d_to_cube_text(const Lut3d& lut) {
   std::string out;
   out.reserve(32 + lut.title.size() + lut.data.size() * 10);
   if (!lut.title.empty()) {
+    // The title must stay on its line: a line break in it (possible in
+    // titles read from .look files) would turn the rest of the title into
+    // data or keyword lines. Line breaks become spaces, double quotes single
+    // quotes.
     out.append("TITLE \"");
-    for (char c : lut.title) out.push_back(c == '"' ? '\'' : c);
+    for (char c : lut.title) {
+      if (c == '"') {
+        out.push_back('\'');
+      } else if (c == '\n' || c == '\r') {
+        out.push_back(' ');
+      } else {
+        out.push_back(c);
+      }
+    }
     out.append("\"\n");
   }
   out.append(fmt::format("LUT_3D_SIZE {}\n", lut.size));

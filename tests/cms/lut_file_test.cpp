@@ -329,6 +329,19 @@ TEST(CubeWriter, WritesTitleSizeAndSixDigitLines) {
   EXPECT_EQ(av::cms::lut3d_to_cube_text(lut).rfind("LUT_3D_SIZE 2\n", 0), 0u);
 }
 
+TEST(CubeWriter, LineBreaksInTitleStayOnTheTitleLine) {
+  // A .look title may span lines; written as is, its second line would be
+  // read back as a data line.
+  auto look = av::cms::parse_look("<title>Night\n0 0 0\r\nLUT_3D_SIZE 3</title><size>2</size><data>" +
+                                  hex_floats(av::cms::lut3d_identity(2).data) + "</data>");
+  ASSERT_TRUE(look.ok()) << look.error();
+  const std::string text = av::cms::lut3d_to_cube_text(look.value());
+  EXPECT_EQ(text.rfind("TITLE \"Night 0 0 0  LUT_3D_SIZE 3\"\nLUT_3D_SIZE 2\n", 0), 0u);
+  auto back = av::cms::parse_cube(text);
+  ASSERT_TRUE(back.ok()) << back.error();
+  EXPECT_EQ(back->data, look->data);
+}
+
 TEST(Identity, SizesAndValues) {
   auto id3 = av::cms::lut3d_identity(3);
   EXPECT_EQ(id3.title, "Identity");
