@@ -1,8 +1,12 @@
 #include "cms/transform.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <string>
 
+#include "cms/icc_profile.h"
+#include "cms/stage_list.h"
 #include "core/contract.h"
 #include "core/saturate.h"
 
@@ -215,6 +219,277 @@ void transform_matrix_apply(const std::optional<ShaperMatrix>& matrix,
     for (std::size_t c = 0; c < cols; ++c) acc += m[r * cols + c] * input[c];
     output[r] = acc + matrix->offsets[r];
   }
+}
+
+// ---------------------------------------------------------------------------
+// Joining two profiles
+
+namespace {
+
+constexpr std::array<double, 3> kD50 = {0.9642, 1.0, 0.8249};
+
+// The shortest decimal that reads back to the same double, always with a
+// fractional part, in exponent form for magnitudes from 1e16 up or below
+// 1e-4: 1.0, 0.8249, 1e-5, 2.5e16.
+std::string shortest_decimal(double v) {
+  if (std::isnan(v)) return "NaN";
+  if (std::isinf(v)) return v < 0 ? "-inf" : "inf";
+  if (v == 0.0) return std::signbit(v) ? "-0.0" : "0.0";
+  char buf[64];
+  const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+  std::string sci(buf, res.ptr);
+  std::string sign;
+  if (sci[0] == '-') {
+    sign = "-";
+    sci.erase(0, 1);
+  }
+  const auto epos = sci.find('e');
+  std::string digits = sci.substr(0, epos);
+  digits.erase(std::remove(digits.begin(), digits.end(), '.'), digits.end());
+  const int exp = std::stoi(sci.substr(epos + 1));
+  const double mag = std::fabs(v);
+  if (mag >= 1e16 || mag < 1e-4) {
+    std::string m = digits.substr(0, 1);
+    if (digits.size() > 1) m += "." + digits.substr(1);
+    return sign + m + "e" + std::to_string(exp);
+  }
+  std::string out;
+  if (exp < 0) {
+    out = "0." + std::string(static_cast<std::size_t>(-exp - 1), '0') + digits;
+  } else if (static_cast<std::size_t>(exp) + 1 >= digits.size()) {
+    out = digits + std::string(static_cast<std::size_t>(exp) + 1 - digits.size(), '0') + ".0";
+  } else {
+    out = digits.substr(0, static_cast<std::size_t>(exp) + 1) + "." +
+          digits.substr(static_cast<std::size_t>(exp) + 1);
+  }
+  return sign + out;
+}
+
+std::string format_white(const std::array<double, 3>& w) {
+  return "[" + shortest_decimal(w[0]) + ", " + shortest_decimal(w[1]) + ", " +
+         shortest_decimal(w[2]) + "]";
+}
+
+std::optional<IccError> check_class(const IccProfile& p) {
+  const auto k = p.profile_class.kind();
+  if ((k == ProfileClass::Kind::DeviceLink || k == ProfileClass::Kind::Abstract ||
+       k == ProfileClass::Kind::NamedColor) &&
+      p.color_space.kind() != ColorSpace::Kind::Lab) {
+    return IccError::unsupported(to_string(p.profile_class) +
+                                 " profiles cannot be used as a source or destination");
+  }
+  return std::nullopt;
+}
+
+std::array<double, 3> adapted_white(const IccProfile& p) {
+  if (p.version_major < 4 && p.profile_class.kind() == ProfileClass::Kind::Display) return kD50;
+  return p.media_white;
+}
+
+Stage diagonal_matrix(const std::array<double, 3>& d, const std::array<double, 3>& offsets) {
+  return stage_matrix({d[0], 0.0, 0.0, 0.0, d[1], 0.0, 0.0, 0.0, d[2]},
+                      {offsets[0], offsets[1], offsets[2]}, 3, 3);
+}
+
+// Lab (0, 0, 0) through a PCS-to-device list gives the darkest device colour.
+std::uint64_t clamp_channels(std::uint64_t n) {
+  return std::min<std::uint64_t>(n, kPipelineMaxChannels);
+}
+
+}  // namespace
+
+core::Result<StageList, IccError> build_transform_pipeline(const IccProfile& source,
+                                                           const IccProfile& destination,
+                                                           std::uint8_t intent, bool bpc) {
+  if (auto e = check_class(source)) return core::Err{std::move(*e)};
+  if (auto e = check_class(destination)) return core::Err{std::move(*e)};
+  auto src = device_to_pcs_stages(source, intent);
+  if (!src) return core::Err{std::move(src).error()};
+  auto dst = pcs_to_device_stages(destination, intent);
+  if (!dst) return core::Err{std::move(dst).error()};
+
+  const bool src_lab = src->pcs_is_lab;
+  const bool dst_lab = dst->pcs_is_lab;
+  StageList join;
+  if (intent == static_cast<std::uint8_t>(RenderingIntent::AbsoluteColorimetric)) {
+    const auto ws = adapted_white(source);
+    const auto wd = adapted_white(destination);
+    bool positive = true;
+    for (int i = 0; i < 3; ++i)
+      positive = positive && std::isfinite(ws[i]) && ws[i] > 0.0 && std::isfinite(wd[i]) &&
+                 wd[i] > 0.0;
+    if (!positive) {
+      return core::Err{IccError::invalid(
+          "absolute colorimetric needs a positive media white point (source " +
+          format_white(ws) + ", destination " + format_white(wd) + ")")};
+    }
+    const std::array<double, 3> r = {ws[0] / wd[0], ws[1] / wd[1], ws[2] / wd[2]};
+    if (!(std::fabs(r[0] - 1.0) < 1e-6 && std::fabs(r[1] - 1.0) < 1e-6 &&
+          std::fabs(r[2] - 1.0) < 1e-6)) {
+      if (src_lab) join.push_back(stage_of(StageKind::LabToXyz));
+      join.push_back(diagonal_matrix(r, {0.0, 0.0, 0.0}));
+      if (dst_lab) join.push_back(stage_of(StageKind::XyzToLab));
+    }
+  } else if (bpc) {
+    auto bs = detect_black_point(source, intent);
+    if (!bs) return core::Err{std::move(bs).error()};
+    auto bd = detect_black_point(destination, intent);
+    if (!bd) return core::Err{std::move(bd).error()};
+    const double Bs = *bs, Bd = *bd;
+    if (!(std::fabs(Bs - Bd) < 1e-6)) {
+      std::array<double, 3> scale{}, offset{};
+      for (int i = 0; i < 3; ++i) {
+        const double w = kD50[i];
+        scale[i] = (w - Bd * w) / (w - Bs * w);
+        offset[i] = (1.0 - scale[i]) * w;
+      }
+      if (src_lab) join.push_back(stage_of(StageKind::LabToXyz));
+      join.push_back(diagonal_matrix(scale, offset));
+      if (dst_lab) join.push_back(stage_of(StageKind::XyzToLab));
+    }
+  }
+  if (join.empty()) {
+    if (src_lab && !dst_lab) join.push_back(stage_of(StageKind::LabToXyz));
+    if (!src_lab && dst_lab) join.push_back(stage_of(StageKind::XyzToLab));
+  }
+
+  StageList out = std::move(src->stages);
+  for (Stage& s : join) out.push_back(std::move(s));
+  for (Stage& s : dst->stages) out.push_back(std::move(s));
+  return out;
+}
+
+double black_point_from_device(const IccProfile& profile, const StageList& device_to_pcs,
+                               bool pcs_is_lab, std::span<const float> device) {
+  (void)profile;
+  float in[kPipelineMaxChannels] = {};
+  const std::size_t n = std::min<std::size_t>(device.size(), kPipelineMaxChannels);
+  for (std::size_t i = 0; i < n; ++i) in[i] = device[i];
+  float out[kPipelineMaxChannels] = {};
+  const Pipeline view{device_to_pcs, n, kPipelineMaxChannels};
+  cms_pipeline_eval(view, std::span<const float>(in, kPipelineMaxChannels),
+                    std::span<float>(out, kPipelineMaxChannels));
+  double y;
+  if (pcs_is_lab) {
+    const double f = (static_cast<double>(out[0]) + 16.0) / 116.0;
+    const double f3 = f * f * f;
+    y = f3 > 0.008856451679035631 ? f3 : (116.0 * f - 16.0) / 903.2962962962963;
+  } else {
+    y = static_cast<double>(out[1]);
+  }
+  if (y < 0.0) y = 0.0;
+  if (y > 0.5) y = 0.5;
+  return y;
+}
+
+core::Result<double, IccError> detect_black_point(const IccProfile& profile, std::uint8_t intent) {
+  const auto space = profile.color_space.kind();
+  if (space == ColorSpace::Kind::Xyz || space == ColorSpace::Kind::Lab) return 0.0;
+  const bool has_lut = profile.a2b[0] || profile.a2b[1] || profile.a2b[2];
+  if (has_lut && profile.version_major >= 4 &&
+      (intent == static_cast<std::uint8_t>(RenderingIntent::Perceptual) ||
+       intent == static_cast<std::uint8_t>(RenderingIntent::Saturation))) {
+    return 0.0034731;
+  }
+  auto d2p = device_to_pcs_stages(profile, intent);
+  if (!d2p) return core::Err{std::move(d2p).error()};
+  const std::size_t channels = clamp_channels(color_space_channels(profile.color_space));
+
+  if (!has_lut || space == ColorSpace::Kind::Rgb || space == ColorSpace::Kind::Gray) {
+    const std::vector<float> zeros(channels, 0.0f);
+    return black_point_from_device(profile, d2p->stages, d2p->pcs_is_lab, zeros);
+  }
+  const std::uint8_t back_intent =
+      intent == static_cast<std::uint8_t>(RenderingIntent::Saturation)
+          ? static_cast<std::uint8_t>(RenderingIntent::Saturation)
+          : static_cast<std::uint8_t>(RenderingIntent::RelativeColorimetric);
+  auto p2d = pcs_to_device_stages(profile, back_intent);
+  if (!p2d) {
+    const std::vector<float> full(channels, 1.0f);
+    return black_point_from_device(profile, d2p->stages, d2p->pcs_is_lab, full);
+  }
+  StageList darkest;
+  if (!p2d->pcs_is_lab) darkest.push_back(stage_of(StageKind::LabToXyz));
+  for (Stage& s : p2d->stages) darkest.push_back(std::move(s));
+  const std::uint64_t device_channels = clamp_channels(stage_list_output_channels(darkest, 3));
+  const Pipeline to_device{std::move(darkest), 3, device_channels};
+  float lab[kPipelineMaxChannels] = {};
+  float device[kPipelineMaxChannels] = {};
+  cms_pipeline_eval(to_device, std::span<const float>(lab, kPipelineMaxChannels),
+                    std::span<float>(device, kPipelineMaxChannels));
+  return black_point_from_device(profile, d2p->stages, d2p->pcs_is_lab,
+                                 std::span<const float>(device, channels));
+}
+
+std::optional<std::vector<float>> color_space_white(ColorSpace space) {
+  switch (space.kind()) {
+    case ColorSpace::Kind::Lab:
+      return std::vector<float>{1.0f, 0.5f, 0.5f};
+    case ColorSpace::Kind::Rgb:
+      return std::vector<float>{1.0f, 1.0f, 1.0f};
+    case ColorSpace::Kind::Gray:
+      return std::vector<float>{1.0f};
+    case ColorSpace::Kind::Cmyk:
+      return std::vector<float>{0.0f, 0.0f, 0.0f, 0.0f};
+    case ColorSpace::Kind::Cmy:
+      return std::vector<float>{0.0f, 0.0f, 0.0f};
+    default:
+      return std::nullopt;
+  }
+}
+
+namespace {
+
+// Writes the destination white into the table node of the source white, so
+// that white converts to white exactly.
+void white_fix_up(ColorTransform& t, const IccProfile& source, const IccProfile& destination) {
+  const auto ws = color_space_white(source.color_space);
+  auto wd = color_space_white(destination.color_space);
+  if (!ws || !wd) return;
+  if (!t.output_tables.empty()) {
+    const auto k = destination.color_space.kind();
+    if (k != ColorSpace::Kind::Rgb && k != ColorSpace::Kind::Gray) return;
+    // The value before the output tables.
+    std::fill(wd->begin(), wd->end(), 1.0f);
+  }
+  if (t.form.kind != TransformForm::Kind::Table) return;
+  Clut& clut = t.form.table;
+  if (clut.inputs != ws->size() || clut.outputs != wd->size()) return;
+  std::size_t offset = 0;
+  std::size_t stride = clut.outputs;
+  for (std::size_t d = clut.inputs; d-- > 0;) {
+    const std::uint64_t points = clut.grid_points[d];
+    const float v = static_cast<float>(points - 1) * (*ws)[d];
+    const float w = std::nearbyint(v);
+    if (std::fabs(v - w) > 1e-6f) return;
+    offset += core::saturating_cast<std::size_t>(w) * stride;
+    stride *= points;
+  }
+  if (offset + wd->size() > clut.data.size()) return;
+  std::copy(wd->begin(), wd->end(), clut.data.begin() + static_cast<std::ptrdiff_t>(offset));
+}
+
+}  // namespace
+
+core::Result<ColorTransform, IccError> transform_new(const IccProfile& source,
+                                                     const IccProfile& destination,
+                                                     std::uint32_t flags) {
+  const std::uint8_t intent = static_cast<std::uint8_t>((flags >> 16) & 0xFFu);
+  const bool bpc = (flags & 1u) != 0;
+  auto stages = build_transform_pipeline(source, destination, intent, bpc);
+  if (!stages) return core::Err{std::move(stages).error()};
+
+  const std::uint64_t in_channels = color_space_channels(source.color_space);
+  std::uint64_t out_channels = in_channels;
+  for (const Stage& s : *stages) {
+    if (s.kind == StageKind::Matrix) out_channels = s.rows;
+    if (s.kind == StageKind::Clut) out_channels = s.clut.outputs;
+  }
+  ColorTransform t = transform_precompute(Pipeline{std::move(*stages), in_channels, out_channels},
+                                          flags);
+  if (intent != static_cast<std::uint8_t>(RenderingIntent::AbsoluteColorimetric))
+    white_fix_up(t, source, destination);
+  return t;
 }
 
 }  // namespace av::cms

@@ -17,11 +17,16 @@
 #include <vector>
 
 #include "cms/clut.h"
+#include "cms/icc_error.h"
 #include "cms/pipeline.h"
 #include "cms/tone_curve.h"
 #include "color/cmyk_slot.h"
+#include "core/result.h"
 
 namespace av::cms {
+
+struct IccProfile;
+class ColorSpace;
 
 // ICC rendering intents, with the ICC numbering.
 enum class RenderingIntent : std::uint8_t {
@@ -97,6 +102,31 @@ ColorTransform transform_precompute(Pipeline pipeline, std::uint32_t flags);
 // are copied (at most 16).
 void transform_matrix_apply(const std::optional<ShaperMatrix>& matrix,
                             std::span<const float, 16> input, std::span<float> output);
+
+// Builds the transform between two profiles for the intent and compensation
+// of the flags word: joins their stage lists, precomputes the fast form and
+// makes white land exactly on white on a lookup-table grid.
+core::Result<ColorTransform, IccError> transform_new(const IccProfile& source,
+                                                     const IccProfile& destination,
+                                                     std::uint32_t flags);
+
+// The joined stage list from source device values to destination device
+// values: source half, the absolute-colorimetric white scaling or the
+// black-point compensation (or a plain Lab/XYZ junction), destination half.
+core::Result<StageList, IccError> build_transform_pipeline(const IccProfile& source,
+                                                           const IccProfile& destination,
+                                                           std::uint8_t intent, bool bpc);
+
+// Luminance Y (0..0.5) of the profile's black for the intent.
+core::Result<double, IccError> detect_black_point(const IccProfile& profile, std::uint8_t intent);
+
+// Y of the given device values through a device-to-PCS stage list.
+double black_point_from_device(const IccProfile& profile, const StageList& device_to_pcs,
+                               bool pcs_is_lab, std::span<const float> device);
+
+// The device value of white in a colour space, or nullopt where the white
+// fix-up does not apply.
+std::optional<std::vector<float>> color_space_white(ColorSpace space);
 
 // Number of channels a stage list produces from `in_channels` inputs.
 std::uint64_t stage_list_output_channels(const StageList& stages, std::uint64_t in_channels);
