@@ -302,5 +302,45 @@ TEST(Transform, PrecomputedForms) {
                   static_cast<float>(std::pow(std::pow(2048.0 / 4095.0, 4.0), 0.5)));
 }
 
+TEST(Transform, ProofingLegs) {
+  const IccProfile src = rgb_profile();
+  IccProfile paper = rgb_profile();
+  paper.media_white = {0.9, 0.95, 0.8};
+  const IccProfile dst = rgb_profile();
+  std::array<float, 3> white = {1.0f, 1.0f, 1.0f}, out{};
+
+  // Simulated paper: the proof leg is absolute colorimetric, so white
+  // shows the paper's tint.
+  auto sim = transform_new_proofing(src, paper, dst, RenderingIntent::RelativeColorimetric, true,
+                                    true);
+  ASSERT_TRUE(sim) << sim.error().display();
+  transform_pixel(*sim, white, out);
+  EXPECT_LT(out[2], 0.99f);
+  std::array<float, 3> exact{};
+  cms_pipeline_eval(sim->pipeline, white, exact);
+  EXPECT_LT(exact[2], 0.99f);
+  EXPECT_EQ(sim->intent, 1);
+  EXPECT_TRUE(sim->bpc);
+  EXPECT_TRUE(sim->exact_float);
+
+  // Without it: relative colorimetric, white stays white.
+  auto rel = transform_new_proofing(src, paper, dst, RenderingIntent::RelativeColorimetric, false,
+                                    false);
+  ASSERT_TRUE(rel);
+  cms_pipeline_eval(rel->pipeline, white, exact);
+  for (float v : exact) EXPECT_NEAR(v, 1.0f, 1e-4);
+  // The clamp between the legs survives in the exact list.
+  bool has_clamp = false;
+  for (const Stage& s : rel->pipeline.stages) has_clamp |= s.kind == StageKind::Clamp;
+  EXPECT_TRUE(has_clamp);
+
+  IccProfile zero = rgb_profile();
+  zero.media_white = {0.0, 0.0, 0.0};
+  auto bad = transform_new_proofing(src, zero, dst, RenderingIntent::Perceptual, false, true);
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error().kind, IccError::Kind::Invalid);
+  EXPECT_TRUE(transform_new_proofing(src, zero, dst, RenderingIntent::Perceptual, false, false));
+}
+
 }  // namespace
 }  // namespace av::cms
