@@ -1,10 +1,13 @@
 #include "cms/transform_apply.h"
 
 #include <algorithm>
+#include <bit>
+#include <memory>
 #include <cmath>
 #include <cstring>
 
 #include "cms/icc_profile.h"
+#include "cms/transform_fast.h"
 #include "core/contract.h"
 #include "core/parallel.h"
 #include "core/saturate.h"
@@ -307,22 +310,45 @@ std::size_t checked_extra(const ColorTransform& t, std::size_t src_stride,
   return copy_extra ? std::min(src_stride - t.in_channels, dst_stride - t.out_channels) : 0;
 }
 
-inline std::uint16_t load_le16(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+// Samples of a little-endian byte buffer without alignment guarantee, copied
+// into an aligned buffer (n whole samples), and back.
+template <typename T>
+std::unique_ptr<T[]> load_samples(std::span<const std::uint8_t> bytes, std::size_t n) {
+  static_assert(sizeof(T) == 2 || sizeof(T) == 4);
+  std::unique_ptr<T[]> out(new T[n]);
+  if constexpr (std::endian::native == std::endian::little) {
+    if (n) std::memcpy(out.get(), bytes.data(), n * sizeof(T));
+  } else {
+    for (std::size_t k = 0; k < n; ++k) {
+      std::uint32_t bits = 0;
+      for (std::size_t b = 0; b < sizeof(T); ++b)
+        bits |= static_cast<std::uint32_t>(bytes[k * sizeof(T) + b]) << (8 * b);
+      if constexpr (sizeof(T) == 2) {
+        out[k] = static_cast<T>(bits);
+      } else {
+        std::memcpy(&out[k], &bits, 4);
+      }
+    }
+  }
+  return out;
 }
-inline void store_le16(std::uint8_t* p, std::uint16_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-inline std::uint32_t load_le32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-inline void store_le32(std::uint8_t* p, std::uint32_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-  p[2] = static_cast<std::uint8_t>(v >> 16);
-  p[3] = static_cast<std::uint8_t>(v >> 24);
+
+template <typename T>
+void store_samples(const T* samples, std::size_t n, std::span<std::uint8_t> bytes) {
+  if constexpr (std::endian::native == std::endian::little) {
+    if (n) std::memcpy(bytes.data(), samples, n * sizeof(T));
+  } else {
+    for (std::size_t k = 0; k < n; ++k) {
+      std::uint32_t bits = 0;
+      if constexpr (sizeof(T) == 2) {
+        bits = samples[k];
+      } else {
+        std::memcpy(&bits, &samples[k], 4);
+      }
+      for (std::size_t b = 0; b < sizeof(T); ++b)
+        bytes[k * sizeof(T) + b] = static_cast<std::uint8_t>(bits >> (8 * b));
+    }
+  }
 }
 
 }  // namespace
@@ -382,6 +408,7 @@ void transform_kernel_u8(const ColorTransform& t, std::span<const std::uint8_t> 
   if (count == 0) return;
   const std::uint8_t* s = src.data();
   std::uint8_t* d = dst.data();
+  if (detail::fast_kernel_u8(t, s, src_stride, d, dst_stride, extra, count)) return;
   switch (t.form.kind) {
     case TransformForm::Kind::Shaper:
       kernel_u8_shaper(t, s, src_stride, d, dst_stride, extra, count);
@@ -407,6 +434,9 @@ void transform_kernel_u16(const ColorTransform& t, std::span<const std::uint16_t
                           std::size_t dst_stride, std::size_t extra) {
   const std::size_t count =
       kernel_pixels(t, src.size(), src_stride, dst.size(), dst_stride, extra);
+  if (count == 0) return;
+  if (detail::fast_kernel_u16(t, src.data(), src_stride, dst.data(), dst_stride, extra, count))
+    return;
   const std::size_t in_n = t.in_channels, out_n = t.out_channels;
   float in[kMaxChannels] = {};
   float out[kMaxChannels] = {};
@@ -481,29 +511,19 @@ void transform_apply_buffer_pairs(const ColorTransform& t, color::SampleDepth de
         transform_kernel_u8(t, src, src_stride, dst, dst_stride, extra);
         return;
       case color::SampleDepth::U16: {
-        std::vector<std::uint16_t> s(src.size() / 2), d(dst.size() / 2);
-        for (std::size_t k = 0; k < s.size(); ++k) s[k] = load_le16(src.data() + 2 * k);
-        for (std::size_t k = 0; k < d.size(); ++k) d[k] = load_le16(dst.data() + 2 * k);
-        transform_kernel_u16(t, s, src_stride, d, dst_stride, extra);
-        for (std::size_t k = 0; k < d.size(); ++k) store_le16(dst.data() + 2 * k, d[k]);
+        const std::size_t ns = src.size() / 2, nd = dst.size() / 2;
+        auto s = load_samples<std::uint16_t>(src, ns);
+        auto d = load_samples<std::uint16_t>(dst, nd);
+        transform_kernel_u16(t, {s.get(), ns}, src_stride, {d.get(), nd}, dst_stride, extra);
+        store_samples(d.get(), nd, dst);
         return;
       }
       case color::SampleDepth::F32: {
-        std::vector<float> s(src.size() / 4), d(dst.size() / 4);
-        for (std::size_t k = 0; k < s.size(); ++k) {
-          const std::uint32_t bits = load_le32(src.data() + 4 * k);
-          std::memcpy(&s[k], &bits, 4);
-        }
-        for (std::size_t k = 0; k < d.size(); ++k) {
-          const std::uint32_t bits = load_le32(dst.data() + 4 * k);
-          std::memcpy(&d[k], &bits, 4);
-        }
-        transform_kernel_f32(t, s, src_stride, d, dst_stride, extra);
-        for (std::size_t k = 0; k < d.size(); ++k) {
-          std::uint32_t bits;
-          std::memcpy(&bits, &d[k], 4);
-          store_le32(dst.data() + 4 * k, bits);
-        }
+        const std::size_t ns = src.size() / 4, nd = dst.size() / 4;
+        auto s = load_samples<float>(src, ns);
+        auto d = load_samples<float>(dst, nd);
+        transform_kernel_f32(t, {s.get(), ns}, src_stride, {d.get(), nd}, dst_stride, extra);
+        store_samples(d.get(), nd, dst);
         return;
       }
     }

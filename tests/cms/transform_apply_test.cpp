@@ -344,5 +344,55 @@ TEST(TransformApply, ExactFloatEvaluatesThePipeline) {
   EXPECT_EQ(ip, c);
 }
 
+// The 16-bit kernel computes what the float path computes on value/65535,
+// for every form of a 3 -> 3 shaper (with and without curves, matrix and
+// output tables) and for pixel counts that leave a partial group.
+TEST(TransformApply, SixteenBitKernelMatchesThePixelPath) {
+  std::vector<ColorTransform> forms;
+  forms.push_back(shaper_rgb());
+  {
+    StageList s = {stage_curves({srgb_curve(), srgb_curve(), srgb_curve()})};
+    forms.push_back(transform_precompute({s, 3, 3}, 0x10101));
+  }
+  {
+    StageList s = {mat({0.5, 0.25, 0.25, 0, 1, 0, 0.1, 0.2, 0.7}, {0.01, -0.02, 0}, 3, 3),
+                   stage_inverse_curves({srgb_curve(), srgb_curve(), srgb_curve()})};
+    forms.push_back(transform_precompute({s, 3, 3}, 0x10101));
+  }
+  forms.push_back(transform_precompute({{}, 3, 3}, 0x10101));
+  std::mt19937 rng(7);
+  for (const ColorTransform& t : forms) {
+    ASSERT_EQ(t.form.kind, Kind::Shaper);
+    for (std::size_t pixels : {1u, 3u, 5u, 1001u}) {
+      std::vector<std::uint16_t> src(pixels * 4), dst(pixels * 4, 0);
+      for (auto& v : src) v = static_cast<std::uint16_t>(rng());
+      src[0] = 0, src[1] = 65535, src[2] = 32768;
+      transform_kernel_u16(t, src, 4, dst, 4, 1);
+      std::vector<std::uint8_t> s8(pixels * 3), d8(pixels * 3);
+      for (auto& b : s8) b = static_cast<std::uint8_t>(rng());
+      transform_kernel_u8(t, s8, 3, d8, 3, 0);
+      for (std::size_t p = 0; p < pixels; ++p) {
+        std::array<float, 3> in{};
+        for (std::size_t c = 0; c < 3; ++c) in[c] = color::decode_u16(src[p * 4 + c]);
+        std::vector<float> o(3);
+        transform_pixel(t, in, o);
+        for (std::size_t k = 0; k < 3; ++k)
+          ASSERT_EQ(dst[p * 4 + k], color::encode_u16(o[k])) << p << " " << k;
+        ASSERT_EQ(dst[p * 4 + 3], src[p * 4 + 3]);
+        // 8 bits: the byte tables, the matrix and the output step.
+        float v[16] = {}, m[16] = {}, r[3];
+        const auto& sh = t.form.shaper;
+        for (std::size_t c = 0; c < 3; ++c)
+          v[c] = sh.input_u8_tables.empty() ? color::decode_u8(s8[p * 3 + c])
+                                            : sh.input_u8_tables[c][s8[p * 3 + c]];
+        transform_matrix_apply(sh.matrix, std::span<const float, 16>(v, 16), m);
+        apply_output_tables(t, std::span<const float, 16>(m, 16), r);
+        for (std::size_t k = 0; k < 3; ++k)
+          ASSERT_EQ(d8[p * 3 + k], color::encode_u8(r[k])) << p << " " << k;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace av::cms
