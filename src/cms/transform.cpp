@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "cms/builtin_profiles.h"
 #include "cms/icc_profile.h"
 #include "cms/stage_list.h"
 #include "core/contract.h"
@@ -490,6 +491,72 @@ core::Result<ColorTransform, IccError> transform_new(const IccProfile& source,
   if (intent != static_cast<std::uint8_t>(RenderingIntent::AbsoluteColorimetric))
     white_fix_up(t, source, destination);
   return t;
+}
+
+// ---------------------------------------------------------------------------
+// Gamut check
+
+namespace {
+
+// The output count of a joined list: the rows of its last matrix or the
+// outputs of its last lookup table, whichever comes later.
+std::uint64_t joined_output_channels(const StageList& stages, std::uint64_t in_channels) {
+  std::uint64_t out = in_channels;
+  for (const Stage& s : stages) {
+    if (s.kind == StageKind::Matrix) out = s.rows;
+    if (s.kind == StageKind::Clut) out = s.clut.outputs;
+  }
+  return out;
+}
+
+// Grid points per input of the difference table, or empty for none.
+std::vector<std::uint64_t> gamut_grid(ColorSpace space) {
+  const std::size_t n = color_space_channels(space);
+  if (space.kind() == ColorSpace::Kind::Unknown) return {};
+  if (space.kind() == ColorSpace::Kind::Color && n != 1 && n != 3 && n != 4) return {};
+  switch (n) {
+    case 1:
+      return {256};
+    case 3:
+      return {33, 33, 33};
+    case 4:
+      return {17, 17, 17, 17};
+    default:
+      return {};
+  }
+}
+
+}  // namespace
+
+core::Result<GamutCheck, IccError> gamut_check_new(const IccProfile& source,
+                                                   const IccProfile& proof, float threshold) {
+  const auto lab = builtin_profile(BuiltinProfile::LabD50);
+  const auto relative = static_cast<std::uint8_t>(RenderingIntent::RelativeColorimetric);
+  auto reference = build_transform_pipeline(source, *lab, relative, false);
+  if (!reference) return core::Err{std::move(reference).error()};
+  auto first = build_transform_pipeline(source, proof, relative, false);
+  if (!first) return core::Err{std::move(first).error()};
+  auto second = build_transform_pipeline(proof, *lab, relative, false);
+  if (!second) return core::Err{std::move(second).error()};
+
+  const std::uint64_t channels = color_space_channels(source.color_space);
+  GamutCheck check;
+  check.channels = static_cast<std::uint32_t>(channels);
+  check.threshold = threshold;
+  const std::uint64_t ref_out = joined_output_channels(*reference, channels);
+  check.reference_stages = Pipeline{std::move(*reference), channels, ref_out};
+  StageList round = std::move(*first);
+  round.push_back(stage_of(StageKind::Clamp));
+  for (Stage& s : *second) round.push_back(std::move(s));
+  const std::uint64_t round_out = joined_output_channels(round, channels);
+  check.round_trip_stages = Pipeline{std::move(round), channels, round_out};
+
+  const auto grid = gamut_grid(source.color_space);
+  if (!grid.empty()) {
+    check.difference_table =
+        clut_delta_e_from_pipelines(grid, check.reference_stages, check.round_trip_stages);
+  }
+  return check;
 }
 
 }  // namespace av::cms

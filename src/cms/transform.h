@@ -128,6 +128,23 @@ double black_point_from_device(const IccProfile& profile, const StageList& devic
 // fix-up does not apply.
 std::optional<std::vector<float>> color_space_white(ColorSpace space);
 
+// The data of the gamut warning: a colour's way to Lab directly and through
+// a proof profile (both ending in unit-encoded Lab of the built-in Lab
+// profile), and the colour difference between them sampled on a grid where
+// the source space allows.
+struct GamutCheck {
+  Pipeline reference_stages;
+  Pipeline round_trip_stages;
+  std::optional<Clut> difference_table;  // one output
+  std::uint32_t channels = 0;            // of the tested colour space
+  float threshold = 0.0f;
+};
+
+// Builds the gamut check of colours of `source` against `proof` (relative
+// colorimetric, no compensation).
+core::Result<GamutCheck, IccError> gamut_check_new(const IccProfile& source,
+                                                   const IccProfile& proof, float threshold);
+
 // Number of channels a stage list produces from `in_channels` inputs.
 std::uint64_t stage_list_output_channels(const StageList& stages, std::uint64_t in_channels);
 

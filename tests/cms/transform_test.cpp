@@ -7,6 +7,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "cms/builtin_profiles.h"
+#include "cms/display_lut.h"
 #include "cms/icc_profile.h"
 #include "cms/transform_apply.h"
 
@@ -340,6 +342,68 @@ TEST(Transform, ProofingLegs) {
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error().kind, IccError::Kind::Invalid);
   EXPECT_TRUE(transform_new_proofing(src, zero, dst, RenderingIntent::Perceptual, false, false));
+}
+
+TEST(Transform, GamutCheckAgainstAPressProfile) {
+  const auto srgb = builtin_profile(BuiltinProfile::Srgb);
+  const auto cmyk = builtin_profile(BuiltinProfile::CoatedCmyk);
+  auto check = gamut_check_new(*srgb, *cmyk, 2.5f);
+  ASSERT_TRUE(check) << check.error().display();
+  EXPECT_EQ(check->channels, 3u);
+  EXPECT_EQ(check->threshold, 2.5f);
+  ASSERT_TRUE(check->difference_table.has_value());
+  EXPECT_EQ(check->difference_table->grid_points, (std::vector<std::uint64_t>(3, 33)));
+  EXPECT_EQ(check->reference_stages.in_channels, 3u);
+  EXPECT_EQ(check->reference_stages.out_channels, 3u);
+  bool has_clamp = false;
+  for (const Stage& st : check->round_trip_stages.stages) has_clamp |= st.kind == StageKind::Clamp;
+  EXPECT_TRUE(has_clamp);
+  // A mid gray prints; a saturated green does not.
+  const float gray[3] = {0.5f, 0.5f, 0.5f}, green[3] = {0.0f, 1.0f, 0.0f};
+  EXPECT_LT(gamut_check_delta_e(*check, gray), 2.5f);
+  EXPECT_GT(gamut_check_delta_e(*check, green), 10.0f);
+  // The table answers at grid nodes what the two lists give.
+  float r[16], t[16];
+  cms_pipeline_eval(check->reference_stages, green, std::span<float>(r, 16));
+  cms_pipeline_eval(check->round_trip_stages, green, std::span<float>(t, 16));
+  const float direct = std::sqrt(((r[0] - t[0]) * 100.0f) * ((r[0] - t[0]) * 100.0f) +
+                                 ((r[1] - t[1]) * 255.0f) * ((r[1] - t[1]) * 255.0f) +
+                                 ((r[2] - t[2]) * 255.0f) * ((r[2] - t[2]) * 255.0f));
+  EXPECT_NEAR(gamut_check_delta_e(*check, green), direct, 1e-3f);
+  // Values outside 0..1 are clamped before the table.
+  const float beyond[3] = {-0.5f, 1.5f, 0.0f};
+  EXPECT_EQ(gamut_check_delta_e(*check, beyond), gamut_check_delta_e(*check, green));
+
+  // Gray sources use a 256-point table.
+  auto g = gamut_check_new(*builtin_profile(BuiltinProfile::Sgray), *cmyk, 1.0f);
+  ASSERT_TRUE(g);
+  EXPECT_EQ(g->difference_table->grid_points, (std::vector<std::uint64_t>{256}));
+}
+
+TEST(Transform, GamutCheckWithoutTable) {
+  // A five-channel source: no table, the two lists per colour.
+  IccProfile five;
+  five.profile_class = ProfileClass::Output;
+  five.color_space = ColorSpace::color(5);
+  five.pcs_is_lab = true;
+  std::vector<float> nodes(32 * 3);
+  for (std::size_t n = 0; n < 32; ++n) {
+    nodes[3 * n] = 0.2f + 0.02f * static_cast<float>(n);
+    nodes[3 * n + 1] = 0.5f;
+    nodes[3 * n + 2] = 0.5f;
+  }
+  IccLut lut;
+  lut.stages.push_back(stage_clut(clut_new({2, 2, 2, 2, 2}, 3, nodes)));
+  lut.input_channels = 5;
+  lut.output_channels = 3;
+  five.a2b[0] = lut;
+  auto check = gamut_check_new(five, *builtin_profile(BuiltinProfile::LabD50), 1.0f);
+  ASSERT_TRUE(check) << check.error().display();
+  EXPECT_FALSE(check->difference_table.has_value());
+  EXPECT_EQ(check->channels, 5u);
+  // Through the Lab identity profile the round trip changes nothing.
+  const float colour[5] = {0.1f, 0.9f, 0.3f, 0.0f, 1.0f};
+  EXPECT_EQ(gamut_check_delta_e(*check, colour), 0.0f);
 }
 
 }  // namespace
