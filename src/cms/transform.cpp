@@ -441,6 +441,17 @@ std::optional<std::vector<float>> color_space_white(ColorSpace space) {
 
 namespace {
 
+// The output count of a joined list: the rows of its last matrix or the
+// outputs of its last lookup table, whichever comes later.
+std::uint64_t joined_output_channels(const StageList& stages, std::uint64_t in_channels) {
+  std::uint64_t out = in_channels;
+  for (const Stage& s : stages) {
+    if (s.kind == StageKind::Matrix) out = s.rows;
+    if (s.kind == StageKind::Clut) out = s.clut.outputs;
+  }
+  return out;
+}
+
 // Writes the destination white into the table node of the source white, so
 // that white converts to white exactly.
 void white_fix_up(ColorTransform& t, const IccProfile& source, const IccProfile& destination) {
@@ -481,11 +492,7 @@ core::Result<ColorTransform, IccError> transform_new(const IccProfile& source,
   if (!stages) return core::Err{std::move(stages).error()};
 
   const std::uint64_t in_channels = color_space_channels(source.color_space);
-  std::uint64_t out_channels = in_channels;
-  for (const Stage& s : *stages) {
-    if (s.kind == StageKind::Matrix) out_channels = s.rows;
-    if (s.kind == StageKind::Clut) out_channels = s.clut.outputs;
-  }
+  const std::uint64_t out_channels = joined_output_channels(*stages, in_channels);
   ColorTransform t = transform_precompute(Pipeline{std::move(*stages), in_channels, out_channels},
                                           flags);
   if (intent != static_cast<std::uint8_t>(RenderingIntent::AbsoluteColorimetric))
@@ -497,17 +504,6 @@ core::Result<ColorTransform, IccError> transform_new(const IccProfile& source,
 // Gamut check
 
 namespace {
-
-// The output count of a joined list: the rows of its last matrix or the
-// outputs of its last lookup table, whichever comes later.
-std::uint64_t joined_output_channels(const StageList& stages, std::uint64_t in_channels) {
-  std::uint64_t out = in_channels;
-  for (const Stage& s : stages) {
-    if (s.kind == StageKind::Matrix) out = s.rows;
-    if (s.kind == StageKind::Clut) out = s.clut.outputs;
-  }
-  return out;
-}
 
 // Grid points per input of the difference table, or empty for none.
 std::vector<std::uint64_t> gamut_grid(ColorSpace space) {

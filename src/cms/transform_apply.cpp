@@ -285,15 +285,12 @@ void kernel_u8_generic(const ColorTransform& t, const std::uint8_t* src, std::si
 
 // Splits a two-buffer conversion into pieces of the pool, or runs it here.
 template <typename Kernel>
-void split_apply(std::size_t pixels, std::size_t src_stride, std::size_t dst_stride,
-                 Kernel&& kernel) {
+void split_apply(std::size_t pixels, Kernel&& kernel) {
   if (pixels < kParallelMinPixels) {
     kernel(std::size_t{0}, pixels);
     return;
   }
   const std::size_t pieces = (pixels + kParallelPiecePixels - 1) / kParallelPiecePixels;
-  (void)src_stride;
-  (void)dst_stride;
   core::pool_isolate([&] {
     core::parallel_for(pieces, [&](std::size_t i) {
       const std::size_t first = i * kParallelPiecePixels;
@@ -481,7 +478,7 @@ void transform_apply_strided(const ColorTransform& t, std::span<const float> src
   const std::size_t extra = checked_extra(t, src_stride, dst_stride, copy_extra);
   if (src_stride == 0 || dst_stride == 0) return;
   const std::size_t pixels = std::min(src.size() / src_stride, dst.size() / dst_stride);
-  split_apply(pixels, src_stride, dst_stride, [&](std::size_t first, std::size_t n) {
+  split_apply(pixels, [&](std::size_t first, std::size_t n) {
     transform_kernel_f32(t, src.subspan(first * src_stride, n * src_stride), src_stride,
                          dst.subspan(first * dst_stride, n * dst_stride), dst_stride, extra);
   });
@@ -493,7 +490,7 @@ void transform_apply_strided_u8(const ColorTransform& t, std::span<const std::ui
   const std::size_t extra = checked_extra(t, src_stride, dst_stride, copy_extra);
   if (src_stride == 0 || dst_stride == 0) return;
   const std::size_t pixels = std::min(src.size() / src_stride, dst.size() / dst_stride);
-  split_apply(pixels, src_stride, dst_stride, [&](std::size_t first, std::size_t n) {
+  split_apply(pixels, [&](std::size_t first, std::size_t n) {
     transform_kernel_u8(t, src.subspan(first * src_stride, n * src_stride), src_stride,
                         dst.subspan(first * dst_stride, n * dst_stride), dst_stride, extra);
   });
@@ -540,7 +537,7 @@ void transform_apply_in_place(const ColorTransform& t, std::span<float> pixels,
   const std::size_t count = pixels.size() / stride;
   const bool exact = uses_pipeline_for_float(t);
   const std::size_t out_n = t.out_channels;
-  split_apply(count, stride, stride, [&](std::size_t first, std::size_t n) {
+  split_apply(count, [&](std::size_t first, std::size_t n) {
     float out[kMaxChannels] = {};
     for (std::size_t p = first; p < first + n; ++p) {
       float* px = pixels.data() + p * stride;
