@@ -10,6 +10,12 @@ function(av_module name)
   foreach(dep IN LISTS ARG_DEPS)
     if(TARGET av_${dep})
       target_link_libraries(av_${name} PUBLIC av_${dep})
+    elseif(dep MATCHES "^[a-z]+$")
+      # A module of ours: it must come earlier in the module order. A module
+      # whose folder does not exist yet is simply not linked.
+      if(EXISTS ${PROJECT_SOURCE_DIR}/src/${dep}/CMakeLists.txt)
+        message(FATAL_ERROR "module ${name} depends on ${dep}, which comes later")
+      endif()
     else()
       target_link_libraries(av_${name} PUBLIC ${dep})
     endif()

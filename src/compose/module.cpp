@@ -1,0 +1,2 @@
+// Placeholder so the module library is never empty.
+namespace av::compose {}
