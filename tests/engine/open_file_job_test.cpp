@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdio>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include "engine/jobs.h"
@@ -18,11 +19,15 @@ namespace {
 std::atomic<int> g_mode{0};  // 0 plain, 1 approximate with warnings, 2 wait for cancel, 3 fail
 std::vector<float> g_reported;
 std::vector<std::uint8_t> g_bytes_seen;
+std::mutex g_bytes_mutex;  // two opening jobs may run at once
 
 core::Result<ImportedDocument, ImportFailure> fake_import(std::string_view path, std::span<const std::uint8_t> bytes,
                                                           const std::function<bool()>& cancelled,
                                                           const std::function<void(float)>& progress) {
-  g_bytes_seen.assign(bytes.begin(), bytes.end());
+  {
+    std::lock_guard lock(g_bytes_mutex);
+    g_bytes_seen.assign(bytes.begin(), bytes.end());
+  }
   progress(0.5f);
   if (g_mode == 2) {
     while (!cancelled()) std::this_thread::yield();
