@@ -88,6 +88,28 @@ CommandResult<json::Value> h_job_error(Session& s, const json::Value&) {
       [](Session&, int) -> CommandResult<json::Value> { return json::Value(); });
 }
 
+// An edit job: the body counts the snapshot's layers, the commit renames the
+// bottom layer through the transaction.
+CommandResult<json::Value> h_edit_job(Session& s, const json::Value&) {
+  const OpenDocument* entry = session_active_document(s);
+  if (!entry) return core::Err{CommandError::no_active_document()};
+  struct Context {
+    std::string label = "Rename";
+  };
+  return start_edit_job(
+      s, "Counting", entry->document, Context{},
+      [](DocumentPtr& snapshot, JobProgress&) -> CommandResult<std::size_t> { return snapshot->layers.size(); },
+      [](Session& session, Context& context, std::size_t count) -> CommandResult<json::Value> {
+        auto r = edit_active_document(session, context.label,
+                                      [&](doc::Document& d, std::optional<LayerId>&) -> CommandResult<Done> {
+                                        d.layers[0].name = "counted " + std::to_string(count);
+                                        return Done{};
+                                      });
+        if (!r.ok()) return core::Err{std::move(r).error()};
+        return json::Value(static_cast<std::uint64_t>(count));
+      });
+}
+
 CommandRow row(std::string id, CommandHandler handler, bool undoable) {
   CommandRow r;
   r.id = std::move(id);
@@ -101,7 +123,8 @@ CommandRow row(std::string id, CommandHandler handler, bool undoable) {
 const CommandRegistry& job_registry() {
   static const CommandRegistry reg([] {
     std::vector<CommandRow> rows{row("test.job", h_job, true), row("test.twoJobs", h_two_jobs, true),
-                                 row("test.jobThrows", h_job_throws, false), row("test.jobError", h_job_error, false)};
+                                 row("test.jobThrows", h_job_throws, false), row("test.jobError", h_job_error, false),
+                                 row("test.editJob", h_edit_job, true)};
     for (CommandRow& r : job_command_rows()) rows.push_back(std::move(r));
     return rows;
   }());
@@ -386,6 +409,23 @@ TEST_F(JobsTest, ResultIsAppliedToItsDocumentWhileAnotherIsActive) {
   EXPECT_EQ(s.documents[0].history.undo.size(), 1u);
   EXPECT_EQ(s.documents[0].coalesce_key, "job-key");  // the step merges as the command asked
   EXPECT_FALSE(s.coalesce_key);
+}
+
+TEST_F(JobsTest, EditJobRunsInlineOrInTheBackground) {
+  session_add_document(s, test::make_document(3), std::nullopt);
+  auto inline_run = run_command(s, "test.editJob", json::Value(), false);
+  ASSERT_TRUE(inline_run.ok());
+  EXPECT_EQ(inline_run->value, json::Value(3));  // the commit's JSON, no "job" key
+  EXPECT_TRUE(s.jobs.empty());
+  EXPECT_EQ(s.documents[0].document->layers[0].name, "counted 3");
+  EXPECT_EQ(s.documents[0].history.label, "Rename");
+
+  auto background = run_command(s, "test.editJob", json::Value(), true);
+  ASSERT_TRUE(background.ok());
+  ASSERT_EQ(background->kind, CommandOutcome::Kind::Job);
+  EXPECT_EQ(s.jobs[0].document, s.documents[0].document->id);
+  EXPECT_EQ(wait_for_job(s, background->job).value(), json::Value(3));
+  EXPECT_EQ(s.documents[0].history.undo.size(), 2u);
 }
 
 TEST_F(JobsTest, FinishedListKeepsTheNewestSixteen) {
