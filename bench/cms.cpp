@@ -421,7 +421,7 @@ int main(int argc, char** argv) {
       const std::string l = find(reporter.rate, c.name + "/lcms2/" + th);
       const double ro = o.empty() ? 0 : reporter.rate[o] / 1e6;
       const double rl = l.empty() ? 0 : reporter.rate[l] / 1e6;
-      std::printf("%-28s %7s %10.1f %10.1f %7.2f %10.2f %10.2f %9.3f %9.3f  %s\n", c.name.c_str(),
+      std::printf("%-28s %7s %10.1f %10.1f %7.2f %10.3f %10.3f %9.3f %9.3f  %s\n", c.name.c_str(),
                   th, ro, rl, rl > 0 ? ro / rl : 0.0, ms(c.name + "/ours/build"),
                   ms(c.name + "/lcms2/build"), c.max_diff, c.max_diff_exact,
                   c.matrix_shaper ? "matrix-shaper" : "LUT");

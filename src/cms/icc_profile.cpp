@@ -208,16 +208,37 @@ core::Result<IccProfile, IccError> icc_profile_parse(std::span<const std::uint8_
                                      icc_signature("A2B2")};
   const std::uint32_t b2a_tags[3] = {icc_signature("B2A0"), icc_signature("B2A1"),
                                      icc_signature("B2A2")};
-  for (int i = 0; i < 3; ++i) {
-    auto l = read_lut_tag(table, a2b_tags[i], LutDirection::DeviceToPcs);
-    if (!l) return core::Err{std::move(l).error()};
-    p.a2b[i] = std::move(l).value();
-  }
-  for (int i = 0; i < 3; ++i) {
-    auto l = read_lut_tag(table, b2a_tags[i], LutDirection::PcsToDevice);
-    if (!l) return core::Err{std::move(l).error()};
-    p.b2a[i] = std::move(l).value();
-  }
+  // Intents often share one table: a body already decoded in the same
+  // direction is copied instead of decoded again.
+  struct Decoded {
+    const std::uint8_t* data;
+    std::size_t size;
+    LutDirection direction;
+    const std::optional<IccLut>* lut;
+  };
+  std::vector<Decoded> decoded;
+  const auto read_lut = [&](std::uint32_t sig, LutDirection direction,
+                            std::optional<IccLut>& out) -> std::optional<IccError> {
+    auto body = find_tag(table, sig);
+    if (!body) return std::move(body).error();
+    if (!body.value()) return std::nullopt;
+    const Bytes b = *body.value();
+    for (const Decoded& d : decoded) {
+      if (d.data == b.data() && d.size == b.size() && d.direction == direction) {
+        out = *d.lut;
+        return std::nullopt;
+      }
+    }
+    auto lut = decode_lut_tag(b, direction);
+    if (!lut) return std::move(lut).error();
+    out = std::move(lut).value();
+    decoded.push_back({b.data(), b.size(), direction, &out});
+    return std::nullopt;
+  };
+  for (int i = 0; i < 3; ++i)
+    if (auto e = read_lut(a2b_tags[i], LutDirection::DeviceToPcs, p.a2b[i])) return core::Err{*e};
+  for (int i = 0; i < 3; ++i)
+    if (auto e = read_lut(b2a_tags[i], LutDirection::PcsToDevice, p.b2a[i])) return core::Err{*e};
 
   for (auto [sig, out] : {std::pair{icc_signature("desc"), &p.description},
                           std::pair{icc_signature("cprt"), &p.cprt_text}}) {

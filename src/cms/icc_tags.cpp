@@ -21,7 +21,6 @@ double s15f16(Bytes b, std::size_t at) {
   return static_cast<double>(static_cast<std::int32_t>(be32(b, at))) / 65536.0;
 }
 float sample16(Bytes b, std::size_t at) { return static_cast<float>(be16(b, at)) / 65535.0f; }
-float sample8(Bytes b, std::size_t at) { return static_cast<float>(b[at]) / 255.0f; }
 
 // Whether [at, at + len) lies inside a body of `size` bytes, without overflow.
 bool fits(std::size_t size, std::uint64_t at, std::uint64_t len) {
@@ -33,7 +32,12 @@ IccError truncated() { return IccError::truncated(); }
 std::vector<float> read_samples(Bytes b, std::size_t at, std::size_t count, std::size_t width) {
   std::vector<float> out(count);
   if (width == 1) {
-    for (std::size_t i = 0; i < count; ++i) out[i] = sample8(b, at + i);
+    static const auto kByteValues = [] {
+      std::array<float, 256> t{};
+      for (std::size_t v = 0; v < 256; ++v) t[v] = static_cast<float>(v) / 255.0f;
+      return t;
+    }();
+    for (std::size_t i = 0; i < count; ++i) out[i] = kByteValues[b[at + i]];
   } else {
     for (std::size_t i = 0; i < count; ++i) out[i] = sample16(b, at + 2 * i);
   }
