@@ -188,13 +188,26 @@ void BM_WritePrettyNlohmann(benchmark::State& state) {
 }
 #endif
 
-BENCHMARK(BM_ParseOurs)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_WriteCompactOurs)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_WritePrettyOurs)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Other work on a shared machine slows single runs down: each benchmark is
+// repeated and the summary compares the fastest repetitions.
+double fastest(const std::vector<double>& v) {
+  return *std::min_element(v.begin(), v.end());
+}
+#define AV_JSON_BENCH(fn)                 \
+  BENCHMARK(fn)                           \
+      ->Unit(benchmark::kMillisecond)     \
+      ->UseRealTime()                     \
+      ->Repetitions(5)                    \
+      ->ComputeStatistics("min", fastest) \
+      ->ReportAggregatesOnly(true)
+
+AV_JSON_BENCH(BM_ParseOurs);
+AV_JSON_BENCH(BM_WriteCompactOurs);
+AV_JSON_BENCH(BM_WritePrettyOurs);
 #ifdef AV_HAVE_NLOHMANN
-BENCHMARK(BM_ParseNlohmann)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_WriteCompactNlohmann)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_WritePrettyNlohmann)->Unit(benchmark::kMillisecond)->UseRealTime();
+AV_JSON_BENCH(BM_ParseNlohmann);
+AV_JSON_BENCH(BM_WriteCompactNlohmann);
+AV_JSON_BENCH(BM_WritePrettyNlohmann);
 #endif
 
 // Keeps each run's time so the summary can relate the two libraries.
@@ -202,7 +215,8 @@ class SummaryReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
-      if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
+      if (r.run_type != Run::RT_Aggregate || r.aggregate_name != "min" || r.error_occurred)
+        continue;
       seconds_[r.run_name.function_name] =
           r.real_accumulated_time / static_cast<double>(r.iterations);
     }
@@ -212,7 +226,8 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     const Fixture& f = fixture();
     std::printf("\nDocument: %zu bytes of pretty JSON, %zu layers\n", f.text.size(),
                 f.value.find("document")->find("layers")->as_array().size());
-    std::printf("nlohmann::json time as a multiple of ours (goal: > 1.0)\n");
+    std::printf(
+        "nlohmann::json time as a multiple of ours, fastest of 5 repetitions each (goal: > 1.0)\n");
     for (const char* op : {"Parse", "WriteCompact", "WritePretty"}) {
       auto ours = seconds_.find(std::string("BM_") + op + "Ours");
       auto theirs = seconds_.find(std::string("BM_") + op + "Nlohmann");

@@ -25,9 +25,11 @@ constexpr auto kEscape = [] {
   return t;
 }();
 
-// Appends to a string through a cursor: the string is grown ahead (doubling)
-// and cut to the written length when the sink ends, so that small pieces are
-// stored without the bookkeeping of one append each.
+// Appends to a string through a cursor: the string is sized a little ahead
+// of the writing (its capacity doubling) and cut to the written length when
+// the sink ends, so that small pieces are stored without the bookkeeping of
+// one append each. Only a small step is sized ahead at a time: sizing fills
+// with zeros, and touching memory that is never written costs page faults.
 class Sink {
  public:
   explicit Sink(std::string& s) : s_(s), len_(s.size()) {}
@@ -36,7 +38,7 @@ class Sink {
   Sink& operator=(const Sink&) = delete;
 
   char* room(std::size_t n) {
-    if (s_.size() - len_ < n) s_.resize(std::max(s_.size() * 2, len_ + n + 256));
+    if (s_.size() - len_ < n) grow(n);
     return s_.data() + len_;
   }
   void advance(std::size_t n) noexcept { len_ += n; }
@@ -50,6 +52,12 @@ class Sink {
   }
 
  private:
+  void grow(std::size_t n) {
+    const std::size_t want = len_ + n + kStep;
+    if (want > s_.capacity()) s_.reserve(std::max(want, 2 * s_.capacity()));
+    s_.resize(want);
+  }
+  static constexpr std::size_t kStep = 16384;
   std::string& s_;
   std::size_t len_;
 };
