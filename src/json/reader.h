@@ -159,4 +159,8 @@ class TextReader {
   Error error_;
 };
 
+// One value at the reader's position, read recursively; a key repeated in an
+// object keeps its last value.
+inline bool json_de_parse_value(TextReader& r, Value& out) { return r.parse_value(out); }
+
 }  // namespace av::json

@@ -246,3 +246,13 @@ TEST(JsonReader, SkipValueHandlesAnyDepthAndChecksSyntax) {
     EXPECT_EQ(t.error().text(), c.error) << c.text;
   }
 }
+
+TEST(JsonReader, ReadsOneValueAndStandsAfterIt) {
+  TextReader r("[1, {\"a\":2}] rest");
+  Value v;
+  ASSERT_TRUE(json_de_parse_value(r, v));
+  EXPECT_EQ(to_string(v), "[1,{\"a\":2}]");
+  EXPECT_EQ(r.offset(), 12u);
+  EXPECT_FALSE(r.end());
+  EXPECT_EQ(r.error().text(), "trailing characters at line 1 column 14");
+}
