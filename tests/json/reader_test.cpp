@@ -237,6 +237,7 @@ TEST(JsonReader, SkipValueHandlesAnyDepthAndChecksSyntax) {
       {"{3}", "key must be a string at line 1 column 2"},
       {"[tru]", "expected ident at line 1 column 5"},
       {"[01]", "invalid number at line 1 column 3"},
+      {"[\"\xff\"]", "invalid unicode code point at line 1 column 4"},
       {"[", "EOF while parsing a list at line 1 column 1"},
       {"{", "EOF while parsing an object at line 1 column 1"},
   };
