@@ -73,28 +73,40 @@ std::size_t format_float(F v, char* buf, int plain_min, int plain_max, ExponentS
     std::memcpy(p, "0.0", 3);
     return static_cast<std::size_t>(p - buf) + 3;
   }
+  const F a = negative ? -v : v;
+  // Whole numbers where every integer is a float of this width (below 2^24
+  // or 10^12 < 2^53), common in records (1.0, 300.0): the integer's digits
+  // are their shortest form, no search needed.
+  constexpr F kExactWhole = sizeof(F) == 4 ? F(16777216) : F(1e12);
+  if (a < kExactWhole && a == static_cast<F>(static_cast<std::uint64_t>(a))) {
+    char* p = buf;
+    if (negative) *p++ = '-';
+    p = std::to_chars(p, p + 24, static_cast<std::uint64_t>(a)).ptr;
+    *p++ = '.';
+    *p++ = '0';
+    return static_cast<std::size_t>(p - buf);
+  }
   // Shortest round-trip digits in scientific form: d[.ddd]e±XX.
   char sci[48];
-  const auto res =
-      std::to_chars(sci, sci + sizeof sci, negative ? -v : v, std::chars_format::scientific);
-  const char* s = sci;
+  const auto res = std::to_chars(sci, sci + sizeof sci, a, std::chars_format::scientific);
   const char* end = res.ptr;
+  // The exponent ("e-324" at most) ends the text.
+  const char* e_pos = end - 1;
+  while (*e_pos != 'e') --e_pos;
   char digits[24];
-  int n = 0;
-  while (s < end && *s != 'e') {
-    if (*s != '.') digits[n++] = *s;
-    ++s;
+  digits[0] = sci[0];
+  int n = 1;
+  if (e_pos - sci > 2) {  // "d.ddd"
+    const auto rest = static_cast<int>(e_pos - sci - 2);
+    std::memcpy(digits + 1, sci + 2, static_cast<std::size_t>(rest));
+    n += rest;
   }
+  const char* s = e_pos + 1;
+  const bool eneg = (*s == '-');
+  ++s;  // the exponent's sign is always written
   int e10 = 0;
-  if (s < end) {
-    ++s;  // 'e'
-    bool eneg = false;
-    if (*s == '-' || *s == '+') eneg = (*s++ == '-');
-    while (s < end) e10 = e10 * 10 + (*s++ - '0');
-    if (eneg) e10 = -e10;
-  }
-  // to_chars never writes trailing zeros in shortest form; keep n >= 1.
-  while (n > 1 && digits[n - 1] == '0') --n;
+  while (s < end) e10 = e10 * 10 + (*s++ - '0');
+  if (eneg) e10 = -e10;
   return layout(negative, digits, n, e10, plain_min, plain_max, sign, buf);
 }
 

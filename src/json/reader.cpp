@@ -250,7 +250,7 @@ bool TextReader::parse_escape(std::string* out) {
   return true;
 }
 
-bool TextReader::parse_string_body(std::string& out, bool validate_utf8) {
+bool TextReader::parse_string_body(std::string& out) {
   out.clear();
   const auto* base = reinterpret_cast<const unsigned char*>(data_);
   const unsigned char* end = base + size_;
@@ -279,7 +279,7 @@ bool TextReader::parse_string_body(std::string& out, bool validate_utf8) {
     if (c == '"') {
       pos_ = static_cast<std::size_t>(p + 1 - base);
       // Like a decoder that checks the whole string once it is complete.
-      if (bad_utf8 && validate_utf8) return fail_here(kInvalidCodePoint);
+      if (bad_utf8) return fail_here(kInvalidCodePoint);
       return true;
     }
     if (c == '\\') {
@@ -516,7 +516,7 @@ bool TextReader::skip_value() {
         break;
       case '"':
         eat();
-        if (!parse_string_body(scratch, false)) return false;
+        if (!parse_string_body(scratch)) return false;
         break;
       case '[':
       case '{':
@@ -555,7 +555,7 @@ bool TextReader::skip_value() {
         }
         if (d == '"') {
           eat();
-          if (!parse_string_body(scratch, false)) return false;
+          if (!parse_string_body(scratch)) return false;
           if (!object_colon()) return false;
           break;  // the member's value
         }
@@ -589,7 +589,7 @@ bool TextReader::skip_value() {
         const int e = peek();
         if (e == '"') {
           eat();
-          if (!parse_string_body(scratch, false)) return false;
+          if (!parse_string_body(scratch)) return false;
           if (!object_colon()) return false;
           break;
         }

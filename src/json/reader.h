@@ -141,7 +141,7 @@ class TextReader {
   // "EOF while parsing a value".
   bool parse_ident(const char* rest);
   // After the opening quote: the string's content, escapes decoded.
-  bool parse_string_body(std::string& out, bool validate_utf8 = true);
+  bool parse_string_body(std::string& out);
   // At "-" or a digit.
   bool parse_number(Number& out);
 
@@ -158,5 +158,11 @@ class TextReader {
   bool failed_ = false;
   Error error_;
 };
+
+// One value at the reader's position, read recursively; a key repeated in an
+// object keeps its last value.
+inline bool json_de_parse_value(TextReader& r, Value& out) {
+  return r.parse_value(out);
+}
 
 }  // namespace av::json

@@ -100,7 +100,7 @@ class Value {
   Value(std::string_view s) : kind_(Kind::String) { new (&u_.s) std::string(s); }
   Value(std::string s) noexcept : kind_(Kind::String) { new (&u_.s) std::string(std::move(s)); }
   Value(Array a) noexcept : kind_(Kind::Array) { new (&u_.a) Array(std::move(a)); }
-  Value(Object o) noexcept : kind_(Kind::Object) { new (&u_.o) Object(std::move(o)); }
+  Value(Object o) noexcept;
 
   Value(const Value& other);
   Value(Value&& other) noexcept;
@@ -109,7 +109,7 @@ class Value {
   ~Value() { destroy(); }
 
   static Value array() { return Value(Array{}); }
-  static Value object() { return Value(Object{}); }
+  static Value object();
   static Value from_u64(std::uint64_t v) noexcept { return Value(v); }
   // Non-negative values become the unsigned kind.
   static Value from_i64(std::int64_t v) noexcept { return Value(v); }
@@ -202,7 +202,13 @@ struct Member {
 
 using Array = Value::Array;
 
-// ---- inline parts of Object that need Member complete ----
+// ---- inline parts that need Member complete ----
+inline Value::Value(Object o) noexcept : kind_(Kind::Object) {
+  new (&u_.o) Object(std::move(o));
+}
+inline Value Value::object() {
+  return Value(Object{});
+}
 inline Object::Object(std::initializer_list<Member> members)
     : Object(from_unsorted(Members(members))) {}
 inline std::size_t Object::size() const noexcept {

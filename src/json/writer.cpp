@@ -1,5 +1,6 @@
 #include "json/writer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "json/value.h"
@@ -14,40 +15,210 @@ constexpr auto kEscape = [] {
     char c[256];
   } t{};
   for (int i = 0; i < 0x20; ++i) t.c[i] = 'u';
-  t.c['\b'] = 'b';
-  t.c['\f'] = 'f';
-  t.c['\n'] = 'n';
-  t.c['\r'] = 'r';
-  t.c['\t'] = 't';
-  t.c['"'] = '"';
-  t.c['\\'] = '\\';
+  t.c[static_cast<unsigned char>('\b')] = 'b';
+  t.c[static_cast<unsigned char>('\f')] = 'f';
+  t.c[static_cast<unsigned char>('\n')] = 'n';
+  t.c[static_cast<unsigned char>('\r')] = 'r';
+  t.c[static_cast<unsigned char>('\t')] = 't';
+  t.c[static_cast<unsigned char>('"')] = '"';
+  t.c[static_cast<unsigned char>('\\')] = '\\';
   return t;
 }();
 
-}  // namespace
+// Appends to a string through a cursor: the string is sized a little ahead
+// of the writing (its capacity doubling) and cut to the written length when
+// the sink ends, so that small pieces are stored without the bookkeeping of
+// one append each. Only a small step is sized ahead at a time: sizing fills
+// with zeros, and touching memory that is never written costs page faults.
+class Sink {
+ public:
+  explicit Sink(std::string& s) : s_(s), len_(s.size()) {}
+  ~Sink() { s_.resize(len_); }
+  Sink(const Sink&) = delete;
+  Sink& operator=(const Sink&) = delete;
 
-void write_escaped(std::string& out, std::string_view s) {
-  out.push_back('"');
+  char* room(std::size_t n) {
+    if (s_.size() - len_ < n) grow(n);
+    return s_.data() + len_;
+  }
+  void advance(std::size_t n) noexcept { len_ += n; }
+  void put(char c) {
+    *room(1) = c;
+    ++len_;
+  }
+  void put(const char* p, std::size_t n) {
+    std::memcpy(room(n), p, n);
+    len_ += n;
+  }
+
+ private:
+  void grow(std::size_t n) {
+    const std::size_t want = len_ + n + kStep;
+    if (want > s_.capacity()) s_.reserve(std::max(want, 2 * s_.capacity()));
+    s_.resize(want);
+  }
+  static constexpr std::size_t kStep = 16384;
+  std::string& s_;
+  std::size_t len_;
+};
+
+void put_escaped(Sink& out, std::string_view s) {
+  // Room for the common case: nothing to escape.
+  char* d = out.room(s.size() + 2);
+  char* const d0 = d;
+  *d++ = '"';
   const char* p = s.data();
   const char* end = p + s.size();
-  const char* run = p;
   for (; p < end; ++p) {
     const char e = kEscape.c[static_cast<unsigned char>(*p)];
-    if (e == 0) continue;
-    out.append(run, static_cast<std::size_t>(p - run));
-    run = p + 1;
-    if (e == 'u') {
-      static constexpr char hex[] = "0123456789abcdef";
-      const auto b = static_cast<unsigned char>(*p);
-      const char buf[6] = {'\\', 'u', '0', '0', hex[b >> 4], hex[b & 15]};
-      out.append(buf, 6);
-    } else {
-      const char buf[2] = {'\\', e};
-      out.append(buf, 2);
+    if (e == 0) {
+      *d++ = *p;
+      continue;
     }
+    // Something to escape: finish byte by byte with room for the longest
+    // escape of every remaining byte.
+    out.advance(static_cast<std::size_t>(d - d0));
+    for (; p < end; ++p) {
+      const char x = kEscape.c[static_cast<unsigned char>(*p)];
+      if (x == 0) {
+        out.put(*p);
+      } else if (x == 'u') {
+        static constexpr char hex[] = "0123456789abcdef";
+        const auto b = static_cast<unsigned char>(*p);
+        const char buf[6] = {'\\', 'u', '0', '0', hex[b >> 4], hex[b & 15]};
+        out.put(buf, 6);
+      } else {
+        const char buf[2] = {'\\', x};
+        out.put(buf, 2);
+      }
+    }
+    out.put('"');
+    return;
   }
-  out.append(run, static_cast<std::size_t>(end - run));
-  out.push_back('"');
+  *d++ = '"';
+  out.advance(static_cast<std::size_t>(d - d0));
+}
+
+// Whole values are written by direct recursion (bounded by the nesting
+// limit of whatever built them), without the per-call state of Writer.
+void put_scalar(Sink& out, const Value& v, ExponentSign sign) {
+  switch (v.kind()) {
+    case Kind::Null:
+      out.put("null", 4);
+      return;
+    case Kind::Bool:
+      if (v.as_bool()) {
+        out.put("true", 4);
+      } else {
+        out.put("false", 5);
+      }
+      return;
+    case Kind::Number: {
+      char* d = out.room(kNumberBufferSize);
+      switch (v.number_kind()) {
+        case NumberKind::U64:
+          out.advance(format_u64(v.raw_u64(), d));
+          return;
+        case NumberKind::I64:
+          out.advance(format_i64(v.raw_i64(), d));
+          return;
+        case NumberKind::F64:
+          out.advance(format_f64(v.raw_f64(), d, sign));
+          return;
+      }
+      return;
+    }
+    case Kind::String:
+      put_escaped(out, *v.string_if());
+      return;
+    default:
+      return;
+  }
+}
+
+void put_compact(Sink& out, const Value& v, ExponentSign sign) {
+  if (const Array* a = v.array_if()) {
+    out.put('[');
+    bool first = true;
+    for (const Value& e : *a) {
+      if (!first) out.put(',');
+      first = false;
+      put_compact(out, e, sign);
+    }
+    out.put(']');
+  } else if (const Object* o = v.object_if()) {
+    out.put('{');
+    bool first = true;
+    for (const Member& m : *o) {
+      if (!first) out.put(',');
+      first = false;
+      put_escaped(out, m.key);
+      out.put(':');
+      put_compact(out, m.value, sign);
+    }
+    out.put('}');
+  } else {
+    put_scalar(out, v, sign);
+  }
+}
+
+void put_newline_indent(Sink& out, std::size_t depth) {
+  char* d = out.room(1 + 2 * depth);
+  d[0] = '\n';
+  std::memset(d + 1, ' ', 2 * depth);
+  out.advance(1 + 2 * depth);
+}
+
+void put_pretty(Sink& out, const Value& v, std::size_t depth, ExponentSign sign) {
+  if (const Array* a = v.array_if()) {
+    out.put('[');
+    bool first = true;
+    for (const Value& e : *a) {
+      if (!first) out.put(',');
+      first = false;
+      put_newline_indent(out, depth + 1);
+      put_pretty(out, e, depth + 1, sign);
+    }
+    if (!first) put_newline_indent(out, depth);
+    out.put(']');
+  } else if (const Object* o = v.object_if()) {
+    out.put('{');
+    bool first = true;
+    for (const Member& m : *o) {
+      if (!first) out.put(',');
+      first = false;
+      put_newline_indent(out, depth + 1);
+      put_escaped(out, m.key);
+      out.put(": ", 2);
+      put_pretty(out, m.value, depth + 1, sign);
+    }
+    if (!first) put_newline_indent(out, depth);
+    out.put('}');
+  } else {
+    put_scalar(out, v, sign);
+  }
+}
+
+void append_compact(std::string& s, const Value& v, ExponentSign sign) {
+  Sink out(s);
+  put_compact(out, v, sign);
+}
+
+void append_pretty(std::string& s, const Value& v, std::size_t depth, ExponentSign sign) {
+  Sink out(s);
+  put_pretty(out, v, depth, sign);
+}
+
+void append_scalar(std::string& s, const Value& v, ExponentSign sign) {
+  Sink out(s);
+  put_scalar(out, v, sign);
+}
+
+}  // namespace
+
+void write_escaped(std::string& s, std::string_view text) {
+  Sink out(s);
+  put_escaped(out, text);
 }
 
 void Writer::newline_indent() {
@@ -149,59 +320,33 @@ void Writer::string(std::string_view s) {
 }
 
 void Writer::value(const Value& v) {
-  switch (v.kind()) {
-    case Kind::Null:
-      null();
-      return;
-    case Kind::Bool:
-      boolean(v.as_bool());
-      return;
-    case Kind::Number:
-      switch (v.number_kind()) {
-        case NumberKind::U64:
-          u64(v.raw_u64());
-          return;
-        case NumberKind::I64:
-          i64(v.raw_i64());
-          return;
-        case NumberKind::F64:
-          f64(v.raw_f64());
-          return;
-      }
-      return;
-    case Kind::String:
-      string(v.as_string());
-      return;
-    case Kind::Array:
-      begin_array();
-      for (const Value& e : v.as_array()) value(e);
-      end_array();
-      return;
-    case Kind::Object:
-      begin_object();
-      for (const Member& m : v.as_object()) {
-        key(m.key);
-        value(m.value);
-      }
-      end_object();
-      return;
+  before_value();
+  if (v.is_array() || v.is_object()) {
+    if (style_ == Style::Pretty) {
+      append_pretty(out_, v, has_items_.size(), sign_);
+    } else {
+      append_compact(out_, v, sign_);
+    }
+  } else {
+    append_scalar(out_, v, sign_);
   }
 }
 
 void write_json_compact(const Value& v, std::string& out) {
-  Writer w(out, Style::Compact);
-  w.value(v);
+  append_compact(out, v, ExponentSign::OnlyMinus);
 }
 
 void write_json_pretty(const Value& v, std::string& out) {
-  Writer w(out, Style::Pretty);
-  w.value(v);
+  append_pretty(out, v, 0, ExponentSign::OnlyMinus);
 }
 
 std::string to_string(const Value& v, Style style) {
   std::string out;
-  Writer w(out, style);
-  w.value(v);
+  if (style == Style::Pretty) {
+    append_pretty(out, v, 0, ExponentSign::OnlyMinus);
+  } else {
+    append_compact(out, v, ExponentSign::OnlyMinus);
+  }
   return out;
 }
 

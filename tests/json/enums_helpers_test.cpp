@@ -239,3 +239,14 @@ TEST(JsonHelpers, Texts) {
   EXPECT_EQ(index3, 0u);
   EXPECT_TRUE(it == names.end());
 }
+
+TEST(JsonErrors, VariantListsAndStructDescriptions) {
+  constexpr std::array<std::string_view, 1> one = {"round"};
+  EXPECT_EQ(unknown_variant("x", one).text(), "unknown variant `x`, expected `round`");
+  EXPECT_EQ(unknown_variant("x", {}).text(), "unknown variant `x`, there are no variants");
+  EXPECT_EQ(struct_len_expectation("Affine", 1), "struct Affine with 1 element");
+  EXPECT_EQ(struct_len_expectation("Rect", 4), "struct Rect with 4 elements");
+  EXPECT_EQ(in_sequence_expectation(1), "1 element in sequence");
+  EXPECT_EQ(Error("m").text(), "m");
+  EXPECT_EQ(Error("m", 3, 1).text(), "m at line 3 column 1");
+}

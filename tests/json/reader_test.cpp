@@ -237,6 +237,7 @@ TEST(JsonReader, SkipValueHandlesAnyDepthAndChecksSyntax) {
       {"{3}", "key must be a string at line 1 column 2"},
       {"[tru]", "expected ident at line 1 column 5"},
       {"[01]", "invalid number at line 1 column 3"},
+      {"[\"\xff\"]", "invalid unicode code point at line 1 column 4"},
       {"[", "EOF while parsing a list at line 1 column 1"},
       {"{", "EOF while parsing an object at line 1 column 1"},
   };
@@ -245,4 +246,14 @@ TEST(JsonReader, SkipValueHandlesAnyDepthAndChecksSyntax) {
     EXPECT_FALSE(t.skip_value()) << c.text;
     EXPECT_EQ(t.error().text(), c.error) << c.text;
   }
+}
+
+TEST(JsonReader, ReadsOneValueAndStandsAfterIt) {
+  TextReader r("[1, {\"a\":2}] rest");
+  Value v;
+  ASSERT_TRUE(json_de_parse_value(r, v));
+  EXPECT_EQ(to_string(v), "[1,{\"a\":2}]");
+  EXPECT_EQ(r.offset(), 12u);
+  EXPECT_FALSE(r.end());
+  EXPECT_EQ(r.error().text(), "trailing characters at line 1 column 14");
 }

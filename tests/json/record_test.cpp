@@ -83,6 +83,14 @@ inline constexpr auto kBrushRecord =
 template <>
 struct av::json::Codec<Brush> : RecordCodec<kBrushRecord> {};
 
+// An untyped value inside a record: one nesting count for both.
+struct Holder {
+  Value v;
+};
+inline constexpr auto kHolderRecord = record<Holder>("Holder", defaulted("v", &Holder::v));
+template <>
+struct av::json::Codec<Holder> : RecordCodec<kHolderRecord> {};
+
 struct Line {
   float length = 0.0f;
 };
@@ -529,4 +537,21 @@ TEST(JsonRecord, SplitVariantForVariantsWithData) {
   EXPECT_EQ(cx.error.text(), "invalid type: unit variant, expected newtype variant");
   EXPECT_FALSE(fail_missing_payload(true, cx));
   EXPECT_EQ(cx.error.text(), "invalid type: unit variant, expected struct variant");
+}
+
+TEST(JsonRecord, NestingIsCountedAcrossRecordsAndValues) {
+  // The record's object is level 1; its value may nest 126 more.
+  const std::string ok = R"({"v":)" + std::string(126, '[') + std::string(126, ']') + "}";
+  EXPECT_EQ(text_error<Holder>(ok), "");
+  const std::string deep = R"({"v":)" + std::string(127, '[') + std::string(127, ']') + "}";
+  EXPECT_EQ(text_error<Holder>(deep), "recursion limit exceeded at line 1 column 132");
+  // Unknown keys are skipped at any depth.
+  const std::string skipped = R"({"w":)" + std::string(5000, '[') + std::string(5000, ']') + "}";
+  EXPECT_EQ(text_error<Holder>(skipped), "");
+  // Optional and untyped fields from text.
+  EXPECT_EQ(text_error<Tool>(R"({"name":"n","tool":null,"size":1})"), "");
+  EXPECT_EQ(text_error<Tool>(R"({"name":"n","tool":nul})"), "expected ident at line 1 column 23");
+  auto h = from_text<Holder>(R"({"v":{"b":1,"a":[true]}})");
+  ASSERT_TRUE(h.ok());
+  EXPECT_EQ(to_string(h->v), R"({"a":[true],"b":1})");
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -77,6 +78,9 @@ TEST(JsonNumberText, Float32FormsAreShortestOfTheirOwnWidth) {
       {1e-7f, "1e-7"},
       {3.4028235e38f, "3.4028235e38"},
       {16777217.0f, "16777216.0"},
+      {16777218.0f, "16777218.0"},
+      {1e11f, "100000000000.0"},  // the float is 99999997952
+      {123456.0f, "123456.0"},
       {std::numeric_limits<float>::infinity(), "null"},
   };
   for (const auto& c : cases) EXPECT_EQ(f32_text(c.v), c.text) << c.text;
@@ -99,6 +103,48 @@ TEST(JsonNumberText, ShortestTextReadsBack) {
     ASSERT_TRUE(r->is_f64()) << t;
     ASSERT_EQ(r->as_f64(), d) << t;
     ASSERT_EQ(std::signbit(r->as_f64()), std::signbit(d)) << t;
+  }
+}
+
+// Our digits are exactly the shortest digits std::to_chars finds, for both
+// widths, whole numbers included.
+TEST(JsonNumberText, SameDigitsAsShortestToChars) {
+  std::uint64_t s = 0x243F6A8885A308D3ull;
+  auto digits_of = [](const std::string& t) {
+    std::string d;
+    bool in_exp = false;
+    for (char c : t) {
+      if (c == 'e') in_exp = true;
+      if (!in_exp && c >= '0' && c <= '9') d += c;
+    }
+    // Without leading and trailing zeros.
+    const auto b = d.find_first_not_of('0');
+    if (b == std::string::npos) return std::string("0");
+    d = d.substr(b);
+    return d.substr(0, d.find_last_not_of('0') + 1);
+  };
+  for (int i = 0; i < 20000; ++i) {
+    s ^= s << 13;
+    s ^= s >> 7;
+    s ^= s << 17;
+    double d;
+    std::memcpy(&d, &s, sizeof d);
+    if (i % 3 == 0) d = static_cast<double>(s % 100000000000000ull);  // whole numbers
+    const float f = i % 3 == 1 ? static_cast<float>(s % 30000000) : static_cast<float>(d);
+    if (std::isfinite(d)) {
+      char ref[64];
+      const auto r = std::to_chars(ref, ref + 64, d, std::chars_format::scientific);
+      ASSERT_EQ(digits_of(f64_text(d)), digits_of(std::string(ref, r.ptr))) << f64_text(d);
+    }
+    if (std::isfinite(f)) {
+      char ref[64];
+      const auto r = std::to_chars(ref, ref + 64, f, std::chars_format::scientific);
+      ASSERT_EQ(digits_of(f32_text(f)), digits_of(std::string(ref, r.ptr))) << f32_text(f);
+      float back = 0;
+      const std::string t = f32_text(f);
+      std::from_chars(t.data(), t.data() + t.size(), back);
+      ASSERT_EQ(back, f) << t;
+    }
   }
 }
 
@@ -166,6 +212,17 @@ TEST(JsonWriter, MembersInCallOrderWhenWrittenDirectly) {
   EXPECT_EQ(out,
             "{\"jitter\":0.25,\"control\":\"off\",\"fadeSteps\":25,\"minimum\":0.0,"
             "\"tint\":[null,2.0]}");
+}
+
+TEST(JsonWriter, ExponentSignReachesNestedValues) {
+  std::string out;
+  Writer w(out, Style::Compact, ExponentSign::Always);
+  w.begin_array();
+  w.f64(1e20);
+  w.value(Value(Array{Value(2e-7), Value(Object{{"k", 3e30}})}));
+  w.f32(1e13f);
+  w.end_array();
+  EXPECT_EQ(out, R"([1e+20,[2e-7,{"k":3e+30}],1e+13])");
 }
 
 TEST(JsonWriter, RoundTripThroughText) {

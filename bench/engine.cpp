@@ -1,0 +1,218 @@
+// The cost of one small document edit through the command runner, and the
+// memory the undo history keeps, against the document's pixel count.
+//
+// Documents of 1024^2, 4096^2 and 8192^2 pixels with 10 full pixel layers
+// (each layer filled with one colour, so its tiles share one buffer); the
+// command sets the active layer's opacity through the command transaction.
+// Printed: time per command and heap growth per undo step at each size with
+// the 8192^2 / 1024^2 ratios, and, after 200 paint-sized edits (one tile
+// each) on the 8192^2 document, the history's memory beside the ideal.
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "engine/clone.h"
+#include "engine/document_new.h"
+#include "engine/registry.h"
+#include "engine/runner.h"
+#include "engine/session.h"
+#include "engine/transaction.h"
+#include "raster/region.h"
+#include "raster/surface.h"
+
+namespace {
+
+using namespace av;
+using namespace av::engine;
+
+constexpr color::PixelFormat kRgba8{color::ColorMode::Rgb, color::SampleDepth::U8, true};
+
+doc::Document make_document(std::int32_t side, int layers) {
+  doc::Document d = document_new("Bench", side, side, color::ColorMode::Rgb, color::SampleDepth::U8);
+  for (int i = 0; i < layers; ++i) {
+    raster::Surface surface = raster::surface_new(kRgba8);
+    const float pixel[4] = {0.1f * static_cast<float>(i), 0.5f, 0.5f, 1.0f};
+    raster::surface_fill_rect(surface, color::Rect{0, 0, side, side}, pixel);
+    d.layers.push_back(layer_new_named("Layer " + std::to_string(i + 1), doc::LayerContent(std::move(surface))));
+  }
+  return d;
+}
+
+CommandResult<json::Value> set_opacity(Session& s, const json::Value& params) {
+  const json::Value* v = params.find("opacity");
+  const float opacity = v && v->is_number() ? static_cast<float>(v->number_to_f64()) : 0.5f;
+  auto r = edit_active_document(s, "Layer Properties",
+                                [&](doc::Document& d, std::optional<LayerId>& active) -> CommandResult<Done> {
+                                  doc::Layer* layer = active ? doc::layer_by_id(d, *active) : nullptr;
+                                  if (!layer) return core::Err{CommandError::no_such_layer(active.value_or(0))};
+                                  layer->opacity = opacity;
+                                  return Done{};
+                                });
+  if (!r.ok()) return core::Err{std::move(r).error()};
+  return json::Value();
+}
+
+const CommandRegistry& bench_registry() {
+  static const CommandRegistry reg([] {
+    std::vector<CommandRow> rows(1);
+    rows[0].id = "layer.setOpacityForBench";
+    rows[0].label = "Layer Opacity";
+    rows[0].predicate = pred_active_layer;
+    rows[0].handler = set_opacity;
+    rows[0].undoable = true;
+    return rows;
+  }());
+  return reg;
+}
+
+Session make_session(std::int32_t side) {
+  Session s = session_new();
+  s.registry = &bench_registry();
+  session_add_document(s, make_document(side, 10), std::nullopt);
+  return s;
+}
+
+json::Value opacity_params(int i) {
+  return json::Value(json::Object{{"opacity", json::Value(0.25 + 0.5 * static_cast<double>(i & 1))}});
+}
+
+void BM_SmallEdit(benchmark::State& state) {
+  const auto side = static_cast<std::int32_t>(state.range(0));
+  Session s = make_session(side);
+  int i = 0;
+  for (auto _ : state) {
+    auto r = run_command(s, "layer.setOpacityForBench", opacity_params(i++), false);
+    if (!r.ok()) state.SkipWithError("command failed");
+  }
+  state.counters["undo_steps"] = static_cast<double>(s.documents[0].history.undo.size());
+}
+BENCHMARK(BM_SmallEdit)->Arg(1024)->Arg(4096)->Arg(8192)->Unit(benchmark::kMicrosecond);
+
+// The same without a memory budget: no tile accounting at all.
+void BM_SmallEditNoBudget(benchmark::State& state) {
+  const auto side = static_cast<std::int32_t>(state.range(0));
+  Session s = make_session(side);
+  s.documents[0].history.memory_budget = 0;
+  int i = 0;
+  for (auto _ : state) {
+    auto r = run_command(s, "layer.setOpacityForBench", opacity_params(i++), false);
+    if (!r.ok()) state.SkipWithError("command failed");
+  }
+}
+BENCHMARK(BM_SmallEditNoBudget)->Arg(1024)->Arg(8192)->Unit(benchmark::kMicrosecond);
+
+void BM_DocumentClone(benchmark::State& state) {
+  const doc::Document d = make_document(static_cast<std::int32_t>(state.range(0)), 10);
+  for (auto _ : state) benchmark::DoNotOptimize(document_clone(d));
+}
+BENCHMARK(BM_DocumentClone)->Arg(1024)->Arg(4096)->Arg(8192)->Unit(benchmark::kMicrosecond);
+
+// Heap growth per undo step while the history fills, and what the history
+// itself counts.
+struct StepMemory {
+  double heap_bytes = 0;
+  double history_bytes = 0;
+};
+
+StepMemory memory_per_step(std::int32_t side) {
+  Session s = make_session(side);
+  OpenDocument& e = s.documents[0];
+  const int steps = 40;
+  run_command(s, "layer.setOpacityForBench", opacity_params(0), false);
+  const std::uint64_t history_before = history_memory_bytes(e.history, *e.document);
+  malloc_trim(0);
+  const std::size_t heap_before = mallinfo2().uordblks;
+  for (int i = 1; i <= steps; ++i) run_command(s, "layer.setOpacityForBench", opacity_params(i), false);
+  const std::size_t heap_after = mallinfo2().uordblks;
+  const std::uint64_t history_after = history_memory_bytes(e.history, *e.document);
+  return StepMemory{(static_cast<double>(heap_after) - static_cast<double>(heap_before)) / steps,
+                    (static_cast<double>(history_after) - static_cast<double>(history_before)) / steps};
+}
+
+void paint_edits_report() {
+  // The 200 tiles the edits touch already hold pixels of their own (a
+  // painted document), so each step's previous tile belongs to that step.
+  const int edits = 200;
+  doc::Document d = make_document(8192, 10);
+  auto tile_of = [](int i) { return std::pair<std::int32_t, std::int32_t>{(i / 10) % 32, i / 320}; };
+  for (int i = 0; i < edits; ++i) {
+    auto& surface = std::get<raster::Surface>(d.layers[static_cast<std::size_t>(i % 10)].content.value);
+    const auto [tx, ty] = tile_of(i);
+    auto bytes = raster::surface_tile_mut(surface, tx, ty);
+    std::memset(bytes.data(), 0x40, bytes.size());
+  }
+  Session s = session_new();
+  session_add_document(s, std::move(d), std::nullopt);
+  OpenDocument& e = s.documents[0];
+  e.history.max_states = edits;
+  for (int i = 0; i < edits; ++i) {
+    auto r = edit_active_document(s, "Brush", [&](doc::Document& doc, std::optional<LayerId>&) -> CommandResult<Done> {
+      auto& surface = std::get<raster::Surface>(doc.layers[static_cast<std::size_t>(i % 10)].content.value);
+      const auto [tx, ty] = tile_of(i);
+      auto bytes = raster::surface_tile_mut(surface, tx, ty);
+      std::memset(bytes.data(), i & 0xff, bytes.size() / 8);  // a dab across the top rows of one tile
+      return Done{};
+    });
+    if (!r.ok()) std::printf("paint edit failed\n");
+  }
+  const double tile = static_cast<double>(raster::tile_byte_size(kRgba8));
+  const double ideal = edits * tile;  // the previous version of every changed tile, once
+  const double history_only = static_cast<double>(history_reclaimable_bytes(e.history, *e.document));
+  const double total = static_cast<double>(history_memory_bytes(e.history, *e.document));
+  const double current = total - history_only;
+  std::printf("\n200 paint-sized edits on 8192^2 x 10 layers (%zu undo steps):\n", e.history.undo.size());
+  std::printf("  history memory %.2f MiB   ideal (changed tiles) %.2f MiB   ratio %.4f\n", history_only / 1048576.0,
+              ideal / 1048576.0, history_only / ideal);
+  std::printf("  (with the current document's own %.2f MiB of tiles: %.2f MiB)\n", current / 1048576.0,
+              total / 1048576.0);
+}
+
+// Keeps the real time of every run for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, double> real_us;
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs) {
+      real_us[r.benchmark_name()] = r.GetAdjustedRealTime();
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  auto ratio = [&](const std::string& name) {
+    auto small = reporter.real_us.find(name + "/1024");
+    auto large = reporter.real_us.find(name + "/8192");
+    if (small == reporter.real_us.end() || large == reporter.real_us.end()) return;
+    std::printf("%s: 8192^2 / 1024^2 time ratio %.2f (goal <= 1.2 for the edit)\n", name.c_str(),
+                large->second / small->second);
+  };
+  std::printf("\n");
+  ratio("BM_SmallEdit");
+  ratio("BM_DocumentClone");
+
+  std::printf("\nMemory added per undo step (opacity change, 10 layers):\n");
+  StepMemory m1024{}, m8192{};
+  for (std::int32_t side : {1024, 4096, 8192}) {
+    const StepMemory m = memory_per_step(side);
+    if (side == 1024) m1024 = m;
+    if (side == 8192) m8192 = m;
+    std::printf("  %5d^2: heap %10.0f bytes/step, history-counted tiles %6.0f bytes/step\n", side, m.heap_bytes,
+                m.history_bytes);
+  }
+  std::printf("  heap 8192^2 / 1024^2 ratio %.2f (goal <= 1.2)\n", m8192.heap_bytes / m1024.heap_bytes);
+  paint_edits_report();
+  benchmark::Shutdown();
+  return 0;
+}

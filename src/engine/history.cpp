@@ -1,0 +1,208 @@
+#include "engine/history.h"
+
+#include <limits>
+#include <unordered_set>
+#include <utility>
+
+namespace av::engine {
+
+namespace {
+
+using u128 = unsigned __int128;
+constexpr std::uint64_t kU64Max = std::numeric_limits<std::uint64_t>::max();
+
+std::uint64_t saturate(u128 v) { return v > kU64Max ? kU64Max : static_cast<std::uint64_t>(v); }
+
+std::uint64_t add_sat(std::uint64_t a, std::uint64_t b) {
+  std::uint64_t r;
+  return __builtin_add_overflow(a, b, &r) ? kU64Max : r;
+}
+
+void track(std::optional<TileAccounting>& acc, const DocumentPtr& doc) {
+  if (acc && doc) history_track_snapshot_tiles(*acc, *doc);
+}
+void untrack(std::optional<TileAccounting>& acc, const DocumentPtr& doc) {
+  if (acc && doc) history_untrack_snapshot_tiles(*acc, *doc);
+}
+
+// Adds the bytes of the version's tiles not yet in `seen` to `sum`.
+void add_unseen(const doc::Document& doc, std::unordered_set<const void*>& seen, std::uint64_t& sum) {
+  for_each_version_tile(doc, [&](const raster::TileBuffer& tile) {
+    if (seen.insert(tile.identity()).second) sum = add_sat(sum, tile.size());
+  });
+}
+
+// Bytes of the current version's tiles that the accounting does not hold,
+// each counted once.
+u128 unaccounted_bytes(const TileAccounting& acc, const doc::Document& current) {
+  std::unordered_set<const void*> seen;
+  u128 sum = 0;
+  for_each_version_tile(current, [&](const raster::TileBuffer& tile) {
+    if (acc.tiles.count(tile.identity()) == 0 && seen.insert(tile.identity()).second) sum += tile.size();
+  });
+  return sum;
+}
+
+}  // namespace
+
+void history_track_snapshot_tiles(TileAccounting& acc, const doc::Document& snapshot) {
+  for_each_version_tile(snapshot, [&](const raster::TileBuffer& tile) {
+    auto [it, inserted] = acc.tiles.try_emplace(tile.identity());
+    if (inserted) {
+      it->second.bytes = tile.size();
+      acc.total_bytes += tile.size();
+    }
+    it->second.count += 1;
+  });
+}
+
+void history_untrack_snapshot_tiles(TileAccounting& acc, const doc::Document& snapshot) {
+  for_each_version_tile(snapshot, [&](const raster::TileBuffer& tile) {
+    auto it = acc.tiles.find(tile.identity());
+    if (it == acc.tiles.end()) return;
+    it->second.count -= 1;
+    if (it->second.count == 0) {
+      acc.total_bytes -= it->second.bytes;
+      acc.tiles.erase(it);
+    }
+  });
+}
+
+void history_push_step(DocHistory& h, std::string label, DocumentPtr previous,
+                       LayerSelectionState new_selection) {
+  if (h.memory_budget == 0) {
+    h.accounting.reset();
+  } else {
+    track(h.accounting, previous);
+  }
+  HistoryEntry entry{std::move(h.selection), std::move(h.label), std::move(previous)};
+  h.label = std::move(label);
+  h.selection = std::move(new_selection);
+  h.undo.push_back(std::move(entry));
+  history_clear_redo(h);
+  while (h.undo.size() > h.max_states) {
+    untrack(h.accounting, h.undo.front().snapshot);
+    h.undo.pop_front();
+  }
+}
+
+std::optional<RestoredVersion> history_undo(DocHistory& h, DocumentPtr current) {
+  if (h.undo.empty()) return std::nullopt;
+  HistoryEntry taken = std::move(h.undo.back());
+  h.undo.pop_back();
+  untrack(h.accounting, taken.snapshot);
+  track(h.accounting, current);
+  HistoryEntry back{std::move(h.selection), std::move(h.label), std::move(current)};
+  h.label = std::move(taken.label);
+  h.selection = taken.selection;
+  h.redo.push_back(std::move(back));
+  return RestoredVersion{std::move(taken.snapshot), std::move(taken.selection)};
+}
+
+std::optional<RestoredVersion> history_redo(DocHistory& h, DocumentPtr current) {
+  if (h.redo.empty()) return std::nullopt;
+  HistoryEntry taken = std::move(h.redo.back());
+  h.redo.pop_back();
+  untrack(h.accounting, taken.snapshot);
+  track(h.accounting, current);
+  HistoryEntry back{std::move(h.selection), std::move(h.label), std::move(current)};
+  h.label = std::move(taken.label);
+  h.selection = taken.selection;
+  h.undo.push_back(std::move(back));
+  return RestoredVersion{std::move(taken.snapshot), std::move(taken.selection)};
+}
+
+std::uint64_t history_trim_to_memory_budget(DocHistory& h, const doc::Document& current) {
+  if (h.undo.size() < 2 || h.memory_budget == 0) return 0;
+  if (!h.accounting) {
+    h.accounting.emplace();
+    for (const HistoryEntry& e : h.undo) track(h.accounting, e.snapshot);
+    for (const HistoryEntry& e : h.redo) track(h.accounting, e.snapshot);
+  }
+  const TileAccounting& acc = *h.accounting;
+  if (acc.total_bytes <= h.memory_budget) {
+    // A bound that needs no look-ups first: every tile of the current
+    // version counted, shared or not. Within the budget, so is the exact sum.
+    u128 bound = acc.total_bytes;
+    for_each_version_tile(current, [&](const raster::TileBuffer& tile) { bound += tile.size(); });
+    if (bound <= h.memory_budget) return 0;
+    if (acc.total_bytes + unaccounted_bytes(acc, current) <= h.memory_budget) return 0;
+  }
+  std::unordered_set<const void*> seen;
+  std::uint64_t sum = 0;
+  add_unseen(current, seen, sum);
+  for (auto it = h.redo.rbegin(); it != h.redo.rend(); ++it) {
+    if (it->snapshot) add_unseen(*it->snapshot, seen, sum);
+  }
+  // Walk undo from the newest; `keep` counts the entries kept.
+  std::size_t keep = 0;
+  for (auto it = h.undo.rbegin(); it != h.undo.rend(); ++it) {
+    if (it->snapshot) add_unseen(*it->snapshot, seen, sum);
+    if (sum > h.memory_budget && keep > 0) break;
+    ++keep;
+  }
+  const std::size_t drop = h.undo.size() - keep;
+  for (std::size_t i = 0; i < drop; ++i) {
+    untrack(h.accounting, h.undo.front().snapshot);
+    h.undo.pop_front();
+  }
+  return drop;
+}
+
+void history_set_selection_state(DocHistory& h, LayerSelectionState state) { h.selection = std::move(state); }
+
+bool history_discard_last_step(DocHistory& h) {
+  history_clear_redo(h);
+  if (h.undo.empty()) return false;
+  untrack(h.accounting, h.undo.back().snapshot);
+  h.undo.pop_back();
+  return true;
+}
+
+void history_clear_redo(DocHistory& h) {
+  for (const HistoryEntry& e : h.redo) untrack(h.accounting, e.snapshot);
+  h.redo.clear();
+}
+
+void history_clear(DocHistory& h) {
+  h.undo.clear();
+  h.redo.clear();
+  h.accounting.reset();
+}
+
+std::uint64_t history_memory_bytes(const DocHistory& h, const doc::Document& current) {
+  if (h.accounting) return saturate(h.accounting->total_bytes + unaccounted_bytes(*h.accounting, current));
+  std::unordered_set<const void*> seen;
+  std::uint64_t sum = 0;
+  add_unseen(current, seen, sum);
+  for (const HistoryEntry& e : h.undo) {
+    if (e.snapshot) add_unseen(*e.snapshot, seen, sum);
+  }
+  for (const HistoryEntry& e : h.redo) {
+    if (e.snapshot) add_unseen(*e.snapshot, seen, sum);
+  }
+  return sum;
+}
+
+std::uint64_t history_reclaimable_bytes(const DocHistory& h, const doc::Document& current) {
+  std::unordered_set<const void*> seen;
+  for_each_version_tile(current, [&](const raster::TileBuffer& tile) { seen.insert(tile.identity()); });
+  std::uint64_t sum = 0;
+  for (const HistoryEntry& e : h.undo) {
+    if (e.snapshot) add_unseen(*e.snapshot, seen, sum);
+  }
+  for (const HistoryEntry& e : h.redo) {
+    if (e.snapshot) add_unseen(*e.snapshot, seen, sum);
+  }
+  return sum;
+}
+
+std::vector<std::string> history_labels(const DocHistory& h) {
+  std::vector<std::string> out;
+  out.reserve(h.undo.size() + 1);
+  for (const HistoryEntry& e : h.undo) out.push_back(e.label);
+  out.push_back(h.label);
+  return out;
+}
+
+}  // namespace av::engine

@@ -1,0 +1,181 @@
+#include "engine/params.h"
+
+#include <cmath>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "core/saturate.h"
+#include "json/writer.h"
+
+namespace av::engine {
+
+namespace {
+
+// Rounds half away from zero and saturates to the 64-bit range.
+std::int64_t round_to_i64(double v) { return core::saturating_cast<std::int64_t>(std::round(v)); }
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+std::string normalise_label(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == ' ' || c == '-' || c == '_' || c == '(' || c == ')') continue;
+    out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+  }
+  return out;
+}
+
+std::optional<Rgba> parse_hex_color(std::string_view text) {
+  while (!text.empty() && text.front() == '#') text.remove_prefix(1);
+  if (text.size() != 6 && text.size() != 8) return std::nullopt;
+  Rgba out{0.0f, 0.0f, 0.0f, 1.0f};
+  for (std::size_t i = 0; i < text.size() / 2; ++i) {
+    const int hi = hex_digit(text[2 * i]), lo = hex_digit(text[2 * i + 1]);
+    if (hi < 0 || lo < 0) return std::nullopt;
+    out[i] = static_cast<float>(hi * 16 + lo) / 255.0f;
+  }
+  return out;
+}
+
+Rgba param_color(const json::Value& params, std::string_view key, const Rgba& fallback) {
+  const json::Value* v = params.find(key);
+  if (!v) return fallback;
+  if (const std::string* text = v->string_if()) return parse_hex_color(*text).value_or(fallback);
+  if (const json::Array* items = v->array_if(); items && items->size() >= 3) {
+    Rgba out{0.0f, 0.0f, 0.0f, 1.0f};
+    const std::size_t n = items->size() == 3 ? 3 : 4;
+    for (std::size_t i = 0; i < n; ++i) {
+      const json::Value& e = (*items)[i];
+      out[i] = e.is_number() ? static_cast<float>(e.number_to_f64()) : 0.0f;
+    }
+    return out;
+  }
+  return fallback;
+}
+
+CommandResult<std::uint32_t> param_id_u32(std::string_view id, std::string_view key, const json::Value& value) {
+  if (value.is_u64() && value.as_u64() <= 4294967295u) return static_cast<std::uint32_t>(value.as_u64());
+  return core::Err{command_error_invalid_params_owned(
+      id, fmt::format("`{}` = {} is not a valid id (0..={})", key, json::to_string(value), 4294967295u))};
+}
+
+CommandResult<std::optional<std::int32_t>> param_i32_coord(std::string_view id, const json::Value& params,
+                                                           std::string_view key) {
+  const json::Value* v = params.find(key);
+  if (!v || !v->is_number()) return std::optional<std::int32_t>();
+  std::int64_t n = 0;
+  if (v->is_i64()) {
+    n = v->as_i64();
+  } else if (v->is_u64() && v->as_u64() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+    n = static_cast<std::int64_t>(v->as_u64());
+  } else {
+    const double f = v->number_to_f64();
+    if (!std::isfinite(f)) return std::optional<std::int32_t>();
+    n = round_to_i64(f);
+  }
+  if (n < std::numeric_limits<std::int32_t>::min() || n > std::numeric_limits<std::int32_t>::max()) {
+    return core::Err{command_error_invalid_params_owned(
+        id, fmt::format("`{}` = {} is outside the 32-bit coordinate range", key, n))};
+  }
+  return std::optional<std::int32_t>(static_cast<std::int32_t>(n));
+}
+
+std::optional<doc::BlendMode> blend_mode_from_label(std::string_view text) {
+  const std::string wanted = normalise_label(text);
+  for (int i = 0; i < doc::kBlendModeCount; ++i) {
+    const auto mode = static_cast<doc::BlendMode>(i);
+    if (normalise_label(doc::blend_mode_label(mode)) == wanted ||
+        normalise_label(doc::blend_mode_name(mode)) == wanted) {
+      return mode;
+    }
+  }
+  return std::nullopt;
+}
+
+bool params_target_is_mask(const json::Value& params) {
+  const json::Value* t = params.find("target");
+  return t && t->is_string() && t->as_string() == "mask";
+}
+
+std::optional<std::int64_t> param_margin(const json::Value& params) {
+  const json::Value* v = params.find("margin");
+  if (!v || !v->is_number()) return std::nullopt;
+  if (v->is_i64()) return v->as_i64();
+  if (v->is_u64() && v->as_u64() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+    return static_cast<std::int64_t>(v->as_u64());
+  }
+  const double f = v->number_to_f64();
+  if (!std::isfinite(f)) return std::nullopt;
+  return round_to_i64(f);
+}
+
+CommandResult<std::optional<std::uint64_t>> param_tab_index(const json::Value& params, std::string_view key) {
+  const json::Value* v = params.find(key);
+  if (!v) return std::optional<std::uint64_t>();
+  if (v->is_u64()) return std::optional<std::uint64_t>(v->as_u64());
+  return core::Err{command_error_invalid_params_owned("document.move", fmt::format("`{}` must be a tab index", key))};
+}
+
+CommandResult<std::int32_t> param_pixel_coord(const json::Value& params, std::string_view key) {
+  const json::Value* v = params.find(key);
+  if (!v || !v->is_number()) return std::int32_t{0};
+  std::int64_t n = 0;
+  if (v->is_i64()) {
+    n = v->as_i64();
+  } else if (v->is_u64()) {
+    n = v->as_u64() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
+            ? std::numeric_limits<std::int64_t>::max()
+            : static_cast<std::int64_t>(v->as_u64());
+  } else {
+    const double f = v->as_f64();
+    n = std::isfinite(f) ? round_to_i64(f) : 0;
+  }
+  if (n < std::numeric_limits<std::int32_t>::min() || n > std::numeric_limits<std::int32_t>::max()) {
+    return core::Err{command_error_invalid_params_owned("document.pixel", fmt::format("{} must fit in 32 bits", key))};
+  }
+  return static_cast<std::int32_t>(n);
+}
+
+CommandResult<std::int32_t> param_rect_coord(const json::Value& params, std::string_view key) {
+  auto r = param_i32_coord("select.rect", params, key);
+  if (!r.ok()) return core::Err{std::move(r).error()};
+  if (!*r) return core::Err{command_error_invalid_params_owned("select.rect", fmt::format("missing `{}`", key))};
+  return **r;
+}
+
+json::Value json_array_from_f32x4(const std::array<float, 4>& v) {
+  return json::Value(json::Array{json::Value(v[0]), json::Value(v[1]), json::Value(v[2]), json::Value(v[3])});
+}
+
+CommandResult<raster::Surface*> ensure_layer_unlocked(doc::Document& d, LayerId id, const json::Value& params) {
+  const bool mask = params_target_is_mask(params);
+  const std::optional<doc::LayerPath> path = doc::layer_path_by_id(d, id);
+  if (!mask && path) {
+    const doc::Locks locks = doc::effective_locks_at_path(d, *path);
+    if (locks.pixels || locks.all) {
+      const doc::Layer* layer = doc::layer_at_path(d, *path);
+      return core::Err{CommandError::failed(fmt::format(
+          "Could not complete your request because the layer \"{}\" is locked", layer ? layer->name : ""))};
+    }
+  }
+  doc::Layer* layer = path ? doc::layer_at_path(d, *path) : nullptr;
+  if (!layer) return core::Err{CommandError::no_such_layer(id)};
+  if (mask) {
+    if (!layer->mask) return core::Err{CommandError::failed("layer has no mask")};
+    return &layer->mask->surface;
+  }
+  auto* surface = std::get_if<raster::Surface>(&layer->content.value);
+  if (!surface) return core::Err{CommandError::failed("not a pixel layer")};
+  return surface;
+}
+
+}  // namespace av::engine

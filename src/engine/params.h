@@ -1,0 +1,64 @@
+#pragma once
+// The shared readers of command parameters (colours, ids, coordinates, blend
+// modes by name, the mask target, margins, tab indices) with the same rules
+// and messages everywhere, and the check every pixel edit passes before it
+// touches a layer.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "doc/blend_mode.h"
+#include "doc/document.h"
+#include "engine/command_error.h"
+#include "json/value.h"
+
+namespace av::engine {
+
+using Rgba = std::array<float, 4>;
+
+// ASCII letters lowered; spaces, "-", "_", "(" and ")" removed.
+std::string normalise_label(std::string_view text);
+// "#rrggbb" or "#rrggbbaa" (any number of leading "#").
+std::optional<Rgba> parse_hex_color(std::string_view text);
+// A hex text or an array of at least three numbers, else the default.
+Rgba param_color(const json::Value& params, std::string_view key, const Rgba& fallback);
+// An unsigned integer up to 4294967295, else InvalidParams.
+CommandResult<std::uint32_t> param_id_u32(std::string_view id, std::string_view key, const json::Value& value);
+// None when absent or not a number; rounded half away from zero; InvalidParams
+// outside the 32-bit range.
+CommandResult<std::optional<std::int32_t>> param_i32_coord(std::string_view id, const json::Value& params,
+                                                           std::string_view key);
+// By display label or variant name, compared after normalise_label.
+std::optional<doc::BlendMode> blend_mode_from_label(std::string_view text);
+bool params_target_is_mask(const json::Value& params);
+std::optional<std::int64_t> param_margin(const json::Value& params);
+
+// document.move: none when absent, else a non-negative integer.
+CommandResult<std::optional<std::uint64_t>> param_tab_index(const json::Value& params, std::string_view key);
+// document.pixel "x" / "y": 0 when absent or not a number.
+CommandResult<std::int32_t> param_pixel_coord(const json::Value& params, std::string_view key);
+// select.rect: a required coordinate.
+CommandResult<std::int32_t> param_rect_coord(const json::Value& params, std::string_view key);
+inline CommandResult<std::optional<std::uint64_t>> param_index_opt(const json::Value& params, std::string_view key) {
+  return param_tab_index(params, key);
+}
+inline CommandResult<std::int32_t> param_coord_opt(const json::Value& params, std::string_view key) {
+  return param_pixel_coord(params, key);
+}
+inline CommandResult<std::int32_t> param_coord_required(const json::Value& params, std::string_view key) {
+  return param_rect_coord(params, key);
+}
+
+// Four numbers, non-finite ones as null.
+json::Value json_array_from_f32x4(const std::array<float, 4>& values);
+
+// The surface a pixel edit writes in the working copy: the layer's mask with
+// "target": "mask", else its pixels; refused for locked layers, missing
+// layers, layers without a mask and layers that are not pixel layers.
+CommandResult<raster::Surface*> ensure_layer_unlocked(doc::Document& document, LayerId layer,
+                                                      const json::Value& params);
+
+}  // namespace av::engine

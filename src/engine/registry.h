@@ -1,0 +1,96 @@
+#pragma once
+// The command registry: one process-wide table of command rows, built once
+// in a fixed order and never changed, with a lazy id index and the standard
+// availability predicates of the rows.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/command_error.h"
+#include "json/value.h"
+
+namespace av::engine {
+
+struct Session;
+
+// Available (nullopt) or the reason why not.
+using Refusal = std::optional<std::string>;
+using CommandPredicate = Refusal (*)(const Session&);
+using CommandHandler = CommandResult<json::Value> (*)(Session&, const json::Value& params);
+
+struct CommandRow {
+  std::string id;
+  std::string label;
+  std::vector<std::string> menu_path;  // 0 to 3 entries
+  std::string grammar;
+  CommandPredicate predicate = nullptr;
+  CommandHandler handler = nullptr;
+  std::optional<std::string> shortcut;
+  bool undoable = false;
+};
+
+class CommandRegistry {
+ public:
+  // Indexes the rows; of rows with one id the first wins.
+  explicit CommandRegistry(std::vector<CommandRow> rows);
+  CommandRegistry(const CommandRegistry&) = delete;
+  CommandRegistry& operator=(const CommandRegistry&) = delete;
+  // Exact, case-sensitive look-up.
+  const CommandRow* find(std::string_view id) const;
+  std::span<const CommandRow> rows() const noexcept { return rows_; }
+
+ private:
+  std::vector<CommandRow> rows_;
+  std::unordered_map<std::string_view, std::size_t> index_;
+};
+
+// Every row of the process-wide table, in build order.
+std::vector<CommandRow> build_command_registry();
+// The process-wide registry, built by the first caller.
+const CommandRegistry& command_registry();
+const CommandRow* find_command(std::string_view id);
+std::span<const CommandRow> registry_rows();
+
+// ---- standard predicates ------------------------------------------------------
+
+Refusal pred_always(const Session&);
+Refusal pred_document_open(const Session&);
+Refusal pred_active_layer(const Session&);
+Refusal pred_selection(const Session&);
+Refusal pred_pixel_layer(const Session&);
+Refusal pred_pixel_or_channel_target(const Session&);
+Refusal pred_paintable_layer(const Session&);
+Refusal pred_can_undo(const Session&);
+Refusal pred_can_redo(const Session&);
+
+// ---- rows the builder writes itself -------------------------------------------
+
+// One adjustment kind of the generated rows.
+struct AdjustmentKindRow {
+  std::string_view key;
+  std::string_view label;
+  std::string_view grammar;
+  std::optional<std::string_view> shortcut;  // of the in-place row
+};
+// The 16 kinds, in table order.
+std::span<const AdjustmentKindRow> adjustment_kind_rows();
+// Whether the text names one of the 16 kinds.
+bool is_adjustment_kind(std::string_view kind);
+// The two rows of each kind, the layer row first: "layer.newAdjustmentLayer.<key>"
+// then "image.adjustments.<key>".
+std::vector<CommandRow> generated_adjustment_rows(CommandHandler new_layer_handler,
+                                                  CommandHandler in_place_handler);
+// A path-editing row: empty menu path, no shortcut, pred_document_open,
+// undoable, and the shared path grammar around `params_text`.
+CommandRow path_edit_row(std::string_view id, std::string_view label, CommandHandler handler,
+                         std::string_view params_text);
+
+// The two job rows, jobs.list and jobs.cancel.
+std::vector<CommandRow> job_command_rows();
+
+}  // namespace av::engine

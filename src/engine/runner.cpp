@@ -1,0 +1,281 @@
+#include "engine/runner.h"
+
+#include <cstdio>
+#include <exception>
+#include <utility>
+
+#include "engine/jobs.h"
+#include "engine/registry.h"
+#include "engine/services.h"
+
+namespace av::engine {
+
+namespace {
+
+bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+constexpr std::string_view kAdjustmentLayerPrefix = "layer.newAdjustmentLayer.";
+constexpr std::string_view kAdjustmentPrefix = "image.adjustments.";
+
+bool params_target_mask(const json::Value& params) {
+  const json::Value* target = params.find("target");
+  return target && target->is_string() && target->as_string() == "mask";
+}
+
+// Puts the running-command state back to rest on every way out of a handler.
+struct RunningCommandGuard {
+  Session& s;
+  ~RunningCommandGuard() {
+    s.jobs_allowed = false;
+    s.coalesce_key.reset();
+    s.target_channel.reset();
+  }
+};
+
+// The surface whose pixels a layer shows: its pixels, or the rendered cache
+// of text, shape and smart layers.
+const raster::Surface* content_surface(const doc::Layer& layer) {
+  const auto& v = layer.content.value;
+  if (const auto* r = std::get_if<raster::Surface>(&v)) return r;
+  if (const auto* t = std::get_if<doc::TextContent>(&v)) return t->cache ? &*t->cache : nullptr;
+  if (const auto* sh = std::get_if<doc::ShapeContent>(&v)) return sh->cache ? &*sh->cache : nullptr;
+  if (const auto* sm = std::get_if<doc::SmartContent>(&v)) return sm->cache ? &*sm->cache : nullptr;
+  return nullptr;
+}
+
+// Whether two surfaces hold the same shared tiles (and default pixel).
+bool same_tiles(const raster::Surface& a, const raster::Surface& b) {
+  if (!(a.format() == b.format()) || a.tile_count() != b.tile_count()) return false;
+  const auto da = a.default_pixel(), db = b.default_pixel();
+  if (!std::equal(da.begin(), da.end(), db.begin(), db.end())) return false;
+  auto ia = a.tiles().begin();
+  for (auto ib = b.tiles().begin(); ib != b.tiles().end(); ++ia, ++ib) {
+    if (!(ia->first == ib->first) || !ia->second.same_buffer(ib->second)) return false;
+  }
+  return true;
+}
+
+bool same_optional_surface(const raster::Surface* a, const raster::Surface* b) {
+  if (!a || !b) return a == b;
+  return same_tiles(*a, *b);
+}
+
+bool is_fadeable(std::string_view id) {
+  return starts_with(id, "filter.") || starts_with(id, kAdjustmentPrefix) || starts_with(id, "paint.") ||
+         id == "edit.fill" || id == "edit.stroke" || id == "image.autoTone" || id == "image.autoColor" ||
+         id == "image.autoContrast" || id == "edit.contentAwareFill";
+}
+
+}  // namespace
+
+const CommandRow* session_find_command(const Session& s, std::string_view id) {
+  return s.registry ? s.registry->find(id) : find_command(id);
+}
+
+std::optional<std::string> check_not_busy(const Session& s, std::string_view id, bool undoable) {
+  if (!undoable) return std::nullopt;
+  for (std::string_view prefix : {"jobs.", "view.", "tools.", "brush.presets.", "gradient.presets."}) {
+    if (starts_with(id, prefix)) return std::nullopt;
+  }
+  for (std::string_view exempt :
+       {"file.new", "file.close", "file.closeAll", "edit.menus", "edit.colorSettings", "edit.keyboardShortcuts"}) {
+    if (id == exempt) return std::nullopt;
+  }
+  const OpenDocument* entry = session_active_document(s);
+  if (!entry) return std::nullopt;
+  for (const JobRecord& job : s.jobs) {
+    if (job.document && *job.document == entry->document->id) {
+      return "\u201c" + job.label +
+             "\u201d is still running on this document; wait for it to finish or cancel it (Esc)";
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> check_command_predicate(const Session& s, const CommandRow& row,
+                                                   const json::Value& params) {
+  if (params_target_mask(params)) {
+    const std::string_view id = row.id;
+    const bool adjustment = starts_with(id, kAdjustmentPrefix) && is_adjustment_kind(id.substr(kAdjustmentPrefix.size()));
+    const auto is_filter = family_services().is_filter_command;
+    const bool filter = is_filter && is_filter(id);
+    if (adjustment || filter) {
+      auto layer = session_active_layer(s);
+      if (!layer.ok()) return layer.error();
+      if (!(*layer)->mask) return std::string("the active layer has no layer mask");
+      return std::nullopt;
+    }
+  }
+  return row.predicate ? row.predicate(s) : std::nullopt;
+}
+
+std::optional<std::string> check_command_available(const Session& s, std::string_view id,
+                                                   const json::Value& params) {
+  const CommandRow* row = session_find_command(s, id);
+  if (!row) return "unknown command `" + std::string(id) + "`";
+  json::Value copy = params;
+  if (auto fill = family_services().fill_default_paint_target) copy = fill(s, id, std::move(copy));
+  if (auto reason = check_command_predicate(s, *row, copy)) return reason;
+  return check_not_busy(s, id, row->undoable);
+}
+
+bool is_command_available(const Session& s, std::string_view id) {
+  return !check_command_available(s, id, json::Value()).has_value();
+}
+
+bool is_command_available_with(const Session& s, std::string_view id, const json::Value& params) {
+  return !check_command_available(s, id, params).has_value();
+}
+
+void apply_command_outcome(Session& s, std::string_view id, const json::Value& params, bool undoable) {
+  if (OpenDocument* entry = session_active_document(s)) {
+    // The mask-edit target follows the active layer and its mask.
+    if (entry->mask_edit_target) {
+      const LayerId target = entry->mask_edit_target->layer;
+      const doc::Layer* layer = doc::layer_by_id(*entry->document, target);
+      if (entry->active_layer != target || !layer || !layer->mask) entry->mask_edit_target.reset();
+    }
+    // The last fadeable edit.
+    if (is_fadeable(id) && entry->active_layer) {
+      const LayerId active = *entry->active_layer;
+      const auto& history = entry->history;
+      bool mask_edited = false;
+      const doc::Layer* now = doc::layer_by_id(*entry->document, active);
+      if (now && now->mask && !history.undo.empty() && history.undo.back().snapshot) {
+        const doc::Layer* before = doc::layer_by_id(*history.undo.back().snapshot, active);
+        if (before) {
+          const bool content_same = same_optional_surface(content_surface(*now), content_surface(*before));
+          const bool mask_same = before->mask && same_tiles(now->mask->surface, before->mask->surface);
+          mask_edited = content_same && !mask_same;
+        }
+      }
+      s.fade_source = FadeSource{history.undo.empty() ? std::string(id) : history.label, entry->document->id,
+                                 entry->revision, active, mask_edited};
+    }
+  }
+  if (auto fire = family_services().script_events_fire) {
+    if (id == "file.new") fire(s, "newDocument");
+    if (id == "file.close" || id == "file.closeAll" || id == "file.closeOthers") fire(s, "closeDocument");
+  }
+  if (s.preset_store) {
+    std::shared_ptr<PresetStoreSink> store = s.preset_store;
+    if (!s.preset_generation_written || *s.preset_generation_written != s.preset_generation) {
+      store->write_index(s);
+      s.preset_generation_written = s.preset_generation;
+    }
+    store->write_actions(s);
+  }
+  if (undoable) {
+    auto merge = family_services().merge_brush_log_step;
+    if (!(merge && merge(s, id, params))) s.command_log.push_back(CommandLogEntry{std::string(id), params});
+  }
+}
+
+CommandResult<CommandOutcome> run_command(Session& s, std::string_view id_view, json::Value params,
+                                          bool allow_jobs) {
+  const std::string id(id_view);
+  const CommandRow* row = session_find_command(s, id);
+  if (!row) return core::Err{CommandError::unknown_command(id)};
+  if (!params.is_null() && !params.is_object()) {
+    return core::Err{CommandError::invalid_params(id, "params must be a JSON object")};
+  }
+  if (s.command_hook) {
+    CommandHook hook = s.command_hook;
+    if (auto answer = hook(s, id, params)) return std::move(*answer);
+  }
+
+  // A floating selection is committed before any command that may change a
+  // document; commands that change none leave it floating.
+  if (OpenDocument* entry = session_active_document(s); entry && entry->floating) {
+    const bool stale = entry->floating->revision != entry->revision || !entry->document->selection;
+    if (stale) {
+      entry->floating.reset();
+    } else if (id == "edit.undo") {
+      entry->floating.reset();
+      return CommandOutcome::of_value(json::Value(json::Object{{"floating", json::Value("returned")}}));
+    } else if (id == "select.drop" || id == "select.float" || starts_with(id, "view.") ||
+               starts_with(id, "prefs.") || !row->undoable) {
+      // left for the command
+    } else if (auto commit = family_services().commit_floating_selection) {
+      auto committed = commit(s);
+      if (!committed.ok()) return core::Err{std::move(committed).error()};
+    }
+  }
+
+  json::Value copy = params;
+  // Generated adjustment rows learn their kind from the id.
+  const bool layer_kind = starts_with(id, kAdjustmentLayerPrefix);
+  if (layer_kind || starts_with(id, kAdjustmentPrefix)) {
+    const std::size_t skip = layer_kind ? kAdjustmentLayerPrefix.size() : kAdjustmentPrefix.size();
+    if (copy.is_null()) copy = json::Value::object();
+    copy.as_object().insert_or_assign("__kind", json::Value(std::string_view(id).substr(skip)));
+  }
+  if (auto fill = family_services().fill_default_paint_target) copy = fill(s, id, std::move(copy));
+
+  std::optional<std::string> refusal;
+  const json::Value* smart_layer = params.find("layer");
+  OpenDocument* active_entry = session_active_document(s);
+  if (starts_with(id, "layer.smartFilter.") && smart_layer && smart_layer->is_u64() && active_entry &&
+      doc::layer_by_id(*active_entry->document, smart_layer->as_u64())) {
+    struct ActiveLayerSwap {
+      OpenDocument& entry;
+      std::optional<LayerId> saved;
+      ~ActiveLayerSwap() { entry.active_layer = saved; }
+    } swap{*active_entry, active_entry->active_layer};
+    active_entry->active_layer = smart_layer->as_u64();
+    refusal = row->predicate ? row->predicate(s) : std::nullopt;
+  } else {
+    refusal = check_command_predicate(s, *row, copy);
+  }
+  if (refusal) return core::Err{CommandError::not_available(id, *refusal)};
+  if (auto busy = check_not_busy(s, id, row->undoable)) return core::Err{CommandError::not_available(id, *busy)};
+  if (auto refuse = family_services().refuse_paint_on_hidden_target) {
+    if (refuse(s, id, params)) {
+      return core::Err{CommandError::failed("Could not complete your request because the target layer is hidden.")};
+    }
+  }
+
+  std::optional<CommandResult<json::Value>> result;
+  {
+    RunningCommandGuard guard{s};
+    const json::Value* coalesce = params.find("coalesce");
+    if (coalesce && coalesce->is_string()) s.coalesce_key = coalesce->as_string();
+    if (auto restriction = family_services().target_channel_restriction) s.target_channel = restriction(s, id, copy);
+    s.jobs_allowed = allow_jobs;
+    try {
+      result.emplace(row->handler(s, copy));
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "command `%s` failed: %s\n", id.c_str(), e.what());
+      result.emplace(core::Err{command_panic_error(id)});
+    } catch (...) {
+      std::fprintf(stderr, "command `%s` failed\n", id.c_str());
+      result.emplace(core::Err{command_panic_error(id)});
+    }
+  }
+  std::optional<JobRecord> job = std::exchange(s.job_start_slot, std::nullopt);
+
+  if (!result->ok()) {
+    if (job && job->progress) job->progress->cancel.store(true);
+    return core::Err{std::move(*result).error()};
+  }
+  if (job) {
+    const std::uint64_t job_id = job->id;
+    job->command = id;
+    job->params = std::move(params);
+    job->undoable = row->undoable;
+    s.jobs.push_back(std::move(*job));
+    return CommandOutcome::of_job(job_id);
+  }
+  apply_command_outcome(s, id, params, row->undoable);
+  return CommandOutcome::of_value(std::move(*result).value());
+}
+
+CommandResult<CommandOutcome> run_command_blocking(Session& s, std::string_view id, json::Value params) {
+  auto outcome = run_command(s, id, std::move(params), false);
+  if (!outcome.ok() || outcome->kind != CommandOutcome::Kind::Job) return outcome;
+  auto waited = wait_for_job(s, outcome->job);
+  if (!waited.ok()) return core::Err{std::move(waited).error()};
+  return CommandOutcome::of_value(std::move(waited).value());
+}
+
+}  // namespace av::engine

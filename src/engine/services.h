@@ -1,0 +1,68 @@
+#pragma once
+// Services that the command core calls but that belong to command families
+// built on top of it (edit commands, selection and channels, painting,
+// filters, smart objects, colour settings, automation, layer commands, file
+// import). Each family installs its service when it is built; until then the
+// core behaves as if the family had nothing to say: the default of each
+// entry is documented beside it.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "color/rect.h"
+#include "engine/command_error.h"
+#include "json/value.h"
+
+namespace av::doc {
+struct Document;
+}
+
+namespace av::engine {
+
+struct Session;
+
+
+struct FamilyServices {
+  // Edit commands: drops the active document's floating selection into its
+  // layer (one "Move" step when it was moved) and clears it. Default: the
+  // floating selection is left in place.
+  CommandResult<json::Value> (*commit_floating_selection)(Session&) = nullptr;
+  // Selection and channels: writes the Channels panel's current target into
+  // the parameters of a command that takes a "target" and has none. Default:
+  // parameters unchanged.
+  json::Value (*fill_default_paint_target)(const Session&, std::string_view id, json::Value params) = nullptr;
+  // Selection and channels: the colour component a pixel edit must stay in.
+  // Default: none.
+  std::optional<std::uint32_t> (*target_channel_restriction)(const Session&, std::string_view id,
+                                                             const json::Value& params) = nullptr;
+  // Painting: refuses painting on a hidden target layer. Default: no refusal.
+  std::optional<std::string> (*refuse_paint_on_hidden_target)(const Session&, std::string_view id,
+                                                              const json::Value& params) = nullptr;
+  // Painting: merges a repeated "tools.setBrush" into the previous log entry.
+  // Default: never merges.
+  bool (*merge_brush_log_step)(Session&, std::string_view id, const json::Value& params) = nullptr;
+  // Automation: fires "newDocument" / "closeDocument". Default: nothing.
+  void (*script_events_fire)(Session&, std::string_view event) = nullptr;
+  // Filters: whether the id names a filter. Default: none does.
+  bool (*is_filter_command)(std::string_view id) = nullptr;
+  // Smart objects: writes a modified child document back into its parent.
+  // Default: nothing is written.
+  CommandResult<Done> (*smart_object_write_back)(Session&, std::size_t index) = nullptr;
+  // Layer commands: the region in which two versions differ (none: anything
+  // may differ). Default: none, so the whole canvas is redrawn.
+  std::optional<color::Rect> (*doc_changed_region)(const doc::Document& old_doc,
+                                                   const doc::Document& new_doc) = nullptr;
+  // Colour settings: applies the colour policy to an opened document and
+  // reports it. Default: nothing changes, the report is null.
+  json::Value (*apply_color_policy)(Session&, doc::Document&) = nullptr;
+};
+
+// The services in force; families install theirs at start-up (tests may
+// install fakes and put the previous set back).
+const FamilyServices& family_services();
+void set_family_services(const FamilyServices& services);
+
+}  // namespace av::engine

@@ -1,0 +1,61 @@
+#pragma once
+// The command transaction: how every document-changing command changes the
+// active document. The edit runs on a private copy; only when it succeeds is
+// the copy installed, the targeting tidied and exactly one undo step recorded
+// (or the change folded into the previous step when the command repeats its
+// merge key). A failed edit leaves no trace.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+#include "engine/command_error.h"
+#include "engine/session.h"
+
+namespace av::engine {
+
+namespace detail {
+
+// The state between copying the active document and installing the copy.
+struct PreparedEdit {
+  std::size_t index = 0;
+  DocumentPtr previous;
+  LayerSelectionState before;
+  doc::Document copy;
+  std::optional<LayerId> active_layer;
+};
+
+CommandResult<PreparedEdit> transaction_prepare(Session& session);
+void transaction_commit(Session& session, PreparedEdit prepared, std::string_view label);
+
+template <typename R>
+struct EditValue;
+template <typename T, typename E>
+struct EditValue<core::Result<T, E>> {
+  using type = T;
+};
+
+}  // namespace detail
+
+// Runs edit(document copy, active layer) -> CommandResult<T> as one undoable
+// change of the active document and returns the edit's value.
+template <typename Edit>
+auto edit_active_document(Session& session, std::string_view label, Edit&& edit)
+    -> std::decay_t<std::invoke_result_t<Edit&, doc::Document&, std::optional<LayerId>&>> {
+  auto prepared = detail::transaction_prepare(session);
+  if (!prepared.ok()) return core::Err{std::move(prepared).error()};
+  detail::PreparedEdit p = std::move(prepared).value();
+  auto value = edit(p.copy, p.active_layer);
+  if (!value.ok()) return value;
+  detail::transaction_commit(session, std::move(p), label);
+  return value;
+}
+
+// Restores, in the tiles of the layer that the edit changed, every sample
+// but the targeted colour component from the old version.
+void doc_keep_edit_in_target_channel(const doc::Document& old_doc, doc::Document& edited, LayerId layer,
+                                     std::uint32_t component);
+
+}  // namespace av::engine
