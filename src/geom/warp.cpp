@@ -177,7 +177,7 @@ double warp_normalize_percent(double percent) {
   return std::clamp(percent / 100.0, -1.0, 1.0);
 }
 
-Vec2 warp_style_map_point(const StyleWarpParams& w, double x, double y) {
+doc::Point warp_style_map_point(const StyleWarpParams& w, double x, double y) {
   const double cx = w.centre.x, cy = w.centre.y;
   const double hw = w.half_size.x, hh = w.half_size.y;
   double p, q, A;
@@ -290,7 +290,7 @@ std::optional<StyleWarpParams> style_params(const Warp& w) {
 
 }  // namespace
 
-Vec2 warp_map_point(const Warp& w, double x, double y) {
+doc::Point warp_map_point(const Warp& w, double x, double y) {
   const auto style = static_cast<std::uint8_t>(w.style);
   if (style == 0 || style >= kWarpStyleCount) return {x, y};
   if (style == 1) {
@@ -341,14 +341,14 @@ std::optional<StyleWarpParams> text_warp_params(const TextWarp& tw,
 }
 
 BezierMesh bezier_mesh_fit(const std::vector<double>& us, const std::vector<double>& vs,
-                           const std::function<Vec2(double, double)>& mapping) {
+                           const std::function<doc::Point(double, double)>& mapping) {
   BezierMesh mesh;
   mesh.us = us;
   mesh.vs = vs;
   bool ok = false;
   const std::size_t count = checked_points(us.size(), vs.size(), ok);
   if (!ok) return mesh;
-  mesh.points.assign(count, Vec2{});
+  mesh.points.assign(count, doc::Point{});
   const std::size_t row_len = 3 * (us.size() - 1) + 1;
   static constexpr double M[4][4] = {{1.0, 0.0, 0.0, 0.0},
                                      {-5.0 / 6.0, 3.0, -3.0 / 2.0, 1.0 / 3.0},
@@ -403,7 +403,7 @@ BezierMesh warp_to_bezier_mesh(const Warp& w, unsigned cols, unsigned rows) {
   });
 }
 
-Vec2 bezier_mesh_eval(const BezierMesh& mesh, double u, double v) {
+doc::Point bezier_mesh_eval(const BezierMesh& mesh, double u, double v) {
   if (!mesh_usable(mesh)) return {};
   u = clamp01(u);
   v = clamp01(v);
@@ -419,7 +419,7 @@ Vec2 bezier_mesh_eval(const BezierMesh& mesh, double u, double v) {
   Vec2 acc;
   for (int j = 0; j < 4; ++j) {
     for (int i = 0; i < 4; ++i) {
-      const Vec2& p = mesh.points[(3 * sv + j) * row_len + 3 * su + i];
+      const doc::Point& p = mesh.points[(3 * sv + j) * row_len + 3 * su + i];
       const double wgt = bs[i] * bt[j];
       acc.x += wgt * p.x;
       acc.y += wgt * p.y;
@@ -428,14 +428,14 @@ Vec2 bezier_mesh_eval(const BezierMesh& mesh, double u, double v) {
   return acc;
 }
 
-Vec2 bezier_mesh_find_uv(const BezierMesh& mesh, Vec2 target) {
+doc::Point bezier_mesh_find_uv(const BezierMesh& mesh, doc::Point target) {
   double bu = 0.5, bv = 0.5;
   double best = std::numeric_limits<double>::max();
   for (int j = 0; j <= 48; ++j) {
     const double v = j / 48.0;
     for (int i = 0; i <= 48; ++i) {
       const double u = i / 48.0;
-      const Vec2 p = bezier_mesh_eval(mesh, u, v);
+      const doc::Point p = bezier_mesh_eval(mesh, u, v);
       const double dx = p.x - target.x, dy = p.y - target.y;
       const double d2 = dx * dx + dy * dy;
       if (d2 < best) {
@@ -447,9 +447,9 @@ Vec2 bezier_mesh_find_uv(const BezierMesh& mesh, Vec2 target) {
   }
   constexpr double h = 1e-5;
   for (int step = 0; step < 12; ++step) {
-    const Vec2 P = bezier_mesh_eval(mesh, bu, bv);
-    const Vec2 Pu = bezier_mesh_eval(mesh, bu + h, bv);
-    const Vec2 Pv = bezier_mesh_eval(mesh, bu, bv + h);
+    const doc::Point P = bezier_mesh_eval(mesh, bu, bv);
+    const doc::Point Pu = bezier_mesh_eval(mesh, bu + h, bv);
+    const doc::Point Pv = bezier_mesh_eval(mesh, bu, bv + h);
     const double xu = (Pu.x - P.x) / h, yu = (Pu.y - P.y) / h;
     const double xv = (Pv.x - P.x) / h, yv = (Pv.y - P.y) / h;
     const double det = xu * yv - xv * yu;
@@ -473,10 +473,10 @@ bool bezier_mesh_insert_u_split(BezierMesh& mesh, double u) {
   const std::size_t old_len = 3 * (mesh.us.size() - 1) + 1;
   const std::size_t nrows = 3 * (mesh.vs.size() - 1) + 1;
   const std::size_t new_len = old_len + 3;
-  std::vector<Vec2> pts;
+  std::vector<doc::Point> pts;
   pts.reserve(core::checked_size(new_len, nrows));
   for (std::size_t j = 0; j < nrows; ++j) {
-    const Vec2* row = &mesh.points[j * old_len];
+    const doc::Point* row = &mesh.points[j * old_len];
     for (std::size_t i = 0; i < 3 * span; ++i) pts.push_back(row[i]);
     const Vec2 P0 = row[3 * span], P1 = row[3 * span + 1], P2 = row[3 * span + 2],
                P3 = row[3 * span + 3];
@@ -484,7 +484,7 @@ bool bezier_mesh_insert_u_split(BezierMesh& mesh, double u) {
     const Vec2 P01 = lerp(P0, P1), P12 = lerp(P1, P2), P23 = lerp(P2, P3);
     const Vec2 P012 = lerp(P01, P12), P123 = lerp(P12, P23);
     const Vec2 P0123 = lerp(P012, P123);
-    for (const Vec2& p : {P0, P01, P012, P0123, P123, P23, P3}) pts.push_back(p);
+    for (const Vec2& p : {P0, P01, P012, P0123, P123, P23, P3}) pts.push_back(doc::Point(p));
     for (std::size_t i = 3 * span + 4; i < old_len; ++i) pts.push_back(row[i]);
   }
   mesh.points = std::move(pts);
@@ -500,15 +500,15 @@ bool bezier_mesh_remove_u_split(BezierMesh& mesh, std::size_t k) {
   const double D = 1.0 - C;
   const std::size_t old_len = 3 * (mesh.us.size() - 1) + 1;
   const std::size_t nrows = 3 * (mesh.vs.size() - 1) + 1;
-  std::vector<Vec2> pts;
+  std::vector<doc::Point> pts;
   pts.reserve(nrows * (old_len - 3));
   const std::size_t first = 3 * (k - 1);
   for (std::size_t j = 0; j < nrows; ++j) {
-    const Vec2* row = &mesh.points[j * old_len];
+    const doc::Point* row = &mesh.points[j * old_len];
     for (std::size_t i = 0; i < first; ++i) pts.push_back(row[i]);
-    const Vec2* Q = row + first;
+    const doc::Point* Q = row + first;
     pts.push_back(Q[0]);
-    const Vec2 h1 = Q[1] - D * Q[0], h2 = Q[5] - C * Q[6];
+    const Vec2 h1 = Vec2(Q[1]) - D * Vec2(Q[0]), h2 = Vec2(Q[5]) - C * Vec2(Q[6]);
     pts.push_back({h1.x / C, h1.y / C});
     pts.push_back({h2.x / D, h2.y / D});
     pts.push_back(Q[6]);
@@ -524,7 +524,7 @@ void bezier_mesh_transpose(BezierMesh& mesh) {
   if (usable) {
     const std::size_t ncols = 3 * (mesh.us.size() - 1) + 1;
     const std::size_t nrows = 3 * (mesh.vs.size() - 1) + 1;
-    std::vector<Vec2> pts(ncols * nrows);
+    std::vector<doc::Point> pts(ncols * nrows);
     for (std::size_t j = 0; j < nrows; ++j) {
       for (std::size_t i = 0; i < ncols; ++i) pts[i * nrows + j] = mesh.points[j * ncols + i];
     }
@@ -548,20 +548,22 @@ bool bezier_mesh_is_valid(const BezierMesh& mesh) {
   bool ok = false;
   const std::size_t need = checked_points(mesh.us.size(), mesh.vs.size(), ok);
   if (!ok || mesh.points.size() != need) return false;
-  for (const Vec2& p : mesh.points) {
+  for (const doc::Point& p : mesh.points) {
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
   }
   return true;
 }
 
-Affine affine_mul(const Affine& L, const Affine& R) {
+Affine affine_mul(const Affine& left, const Affine& right) {
+  const auto& L = left.m;
+  const auto& R = right.m;
   Affine o;
-  o.a = L.a * R.a + L.c * R.b;
-  o.b = L.b * R.a + L.d * R.b;
-  o.c = L.a * R.c + L.c * R.d;
-  o.d = L.b * R.c + L.d * R.d;
-  o.e = L.a * R.e + L.c * R.f + L.e;
-  o.f = L.b * R.e + L.d * R.f + L.f;
+  o.m[0] = L[0] * R[0] + L[2] * R[1];
+  o.m[1] = L[1] * R[0] + L[3] * R[1];
+  o.m[2] = L[0] * R[2] + L[2] * R[3];
+  o.m[3] = L[1] * R[2] + L[3] * R[3];
+  o.m[4] = L[0] * R[4] + L[2] * R[5] + L[4];
+  o.m[5] = L[1] * R[4] + L[3] * R[5] + L[5];
   return o;
 }
 

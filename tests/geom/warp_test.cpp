@@ -7,6 +7,7 @@
 #include "geom/warp.h"
 
 using namespace av::geom;
+using Pt = av::doc::Point;
 
 namespace {
 
@@ -24,7 +25,7 @@ Warp style_warp(WarpStyle style, double bend, double h = 0, double v = 0,
 }
 
 // Box-relative (p, q) of a mapped point in the 200 x 200 box centred at 100.
-Vec2 rel(Vec2 p) { return {(p.x - 100.0) / 100.0, (p.y - 100.0) / 100.0}; }
+Pt rel(Pt p) { return {(p.x - 100.0) / 100.0, (p.y - 100.0) / 100.0}; }
 
 }  // namespace
 
@@ -50,35 +51,35 @@ TEST(WarpStyleNames, ParseIgnoresSpaceAndCase) {
 TEST(WarpMapping, IdentityCases) {
   const Warp zero = style_warp(WarpStyle::Bulge, 0);
   EXPECT_TRUE(warp_is_identity(zero));
-  EXPECT_EQ(warp_map_point(zero, 33, 44), (Vec2{33, 44}));
+  EXPECT_EQ(warp_map_point(zero, 33, 44), (Pt{33, 44}));
   const Warp flat = style_warp(WarpStyle::Bulge, 50, 0, 0, {0, 10, 100, 10});
   EXPECT_TRUE(warp_is_identity(flat));
-  EXPECT_EQ(warp_map_point(flat, 33, 44), (Vec2{33, 44}));
+  EXPECT_EQ(warp_map_point(flat, 33, 44), (Pt{33, 44}));
   const Warp nan_bend = style_warp(WarpStyle::Arc, kNaN);
   EXPECT_TRUE(warp_is_identity(nan_bend));
   const Warp nan_bounds = style_warp(WarpStyle::Arc, 50, 0, 0, {kNaN, 0, 10, 10});
-  EXPECT_EQ(warp_map_point(nan_bounds, 3, 4), (Vec2{3, 4}));
+  EXPECT_EQ(warp_map_point(nan_bounds, 3, 4), (Pt{3, 4}));
   EXPECT_FALSE(warp_is_identity(style_warp(WarpStyle::Flag, 1)));
   Warp custom;
   custom.style = WarpStyle::Custom;
   custom.bounds = {0, 0, 100, 100};
   EXPECT_TRUE(warp_is_identity(custom));
-  EXPECT_EQ(warp_map_point(custom, 5, 6), (Vec2{5, 6}));
+  EXPECT_EQ(warp_map_point(custom, 5, 6), (Pt{5, 6}));
   // An out-of-range style byte maps nothing.
   Warp bad = style_warp(static_cast<WarpStyle>(40), 50);
-  EXPECT_EQ(warp_map_point(bad, 5, 6), (Vec2{5, 6}));
+  EXPECT_EQ(warp_map_point(bad, 5, 6), (Pt{5, 6}));
 }
 
 TEST(WarpMapping, BendIsClampedToHundredPercent) {
-  const Vec2 a = warp_map_point(style_warp(WarpStyle::Bulge, 150), 100, 150);
-  const Vec2 b = warp_map_point(style_warp(WarpStyle::Bulge, 100), 100, 150);
+  const Pt a = warp_map_point(style_warp(WarpStyle::Bulge, 150), 100, 150);
+  const Pt b = warp_map_point(style_warp(WarpStyle::Bulge, 100), 100, 150);
   EXPECT_EQ(a, b);
   EXPECT_DOUBLE_EQ(b.y, 100 + 100 * 0.5 * 2.0);  // q = 0.5, S = 1
 }
 
 TEST(WarpMapping, StyleFormulas) {
   // Arc at full bend, square box: the right end of the centre line.
-  const Vec2 arc = rel(warp_map_point(style_warp(WarpStyle::Arc, 100), 200, 100));
+  const Pt arc = rel(warp_map_point(style_warp(WarpStyle::Arc, 100), 200, 100));
   EXPECT_NEAR(arc.x, 2 / std::numbers::pi, 1e-12);
   EXPECT_NEAR(arc.y, 2 / std::numbers::pi, 1e-12);
 
@@ -86,12 +87,12 @@ TEST(WarpMapping, StyleFormulas) {
   const Warp lower = style_warp(WarpStyle::ArcLower, 60);
   const Warp full = style_warp(WarpStyle::Arc, 60);
   const Warp upper = style_warp(WarpStyle::ArcUpper, 60);
-  EXPECT_EQ(warp_map_point(lower, 170, 0), (Vec2{170, 0}));
-  const Vec2 lb = warp_map_point(lower, 170, 200), fb = warp_map_point(full, 170, 200);
+  EXPECT_EQ(warp_map_point(lower, 170, 0), (Pt{170, 0}));
+  const Pt lb = warp_map_point(lower, 170, 200), fb = warp_map_point(full, 170, 200);
   EXPECT_NEAR(lb.x, fb.x, 1e-12);
   EXPECT_NEAR(lb.y, fb.y, 1e-12);
-  EXPECT_EQ(warp_map_point(upper, 170, 200), (Vec2{170, 200}));
-  const Vec2 ut = warp_map_point(upper, 170, 0), ft = warp_map_point(full, 170, 0);
+  EXPECT_EQ(warp_map_point(upper, 170, 200), (Pt{170, 200}));
+  const Pt ut = warp_map_point(upper, 170, 0), ft = warp_map_point(full, 170, 0);
   EXPECT_NEAR(ut.x, ft.x, 1e-12);
   EXPECT_NEAR(ut.y, ft.y, 1e-12);
 
@@ -102,14 +103,14 @@ TEST(WarpMapping, StyleFormulas) {
 
   // Twist leaves the unit circle and beyond alone, turns the inside.
   const Warp twist = style_warp(WarpStyle::Twist, 100);
-  EXPECT_EQ(warp_map_point(twist, 200, 100), (Vec2{200, 100}));
-  EXPECT_EQ(warp_map_point(twist, 190, 190), (Vec2{190, 190}));
-  const Vec2 tw = warp_map_point(twist, 150, 100);
+  EXPECT_EQ(warp_map_point(twist, 200, 100), (Pt{200, 100}));
+  EXPECT_EQ(warp_map_point(twist, 190, 190), (Pt{190, 190}));
+  const Pt tw = warp_map_point(twist, 150, 100);
   EXPECT_GT(std::abs(tw.y - 100), 1.0);
 
   // Horizontal distortion floor.
   const Warp hd = style_warp(WarpStyle::Arch, 0, -100);
-  const Vec2 d = rel(warp_map_point(hd, 200, 150));
+  const Pt d = rel(warp_map_point(hd, 200, 150));
   EXPECT_NEAR(d.y, 0.5 * 0.05, 1e-12);
 
   // Vertical axis swaps the roles: flag along y.
@@ -133,7 +134,7 @@ TEST(WarpMapping, StyleFormulas) {
       {WarpStyle::Squeeze, 0.5 * (1 + 0.25 * 0.75), 0.5 * (1 - 0.25 * 0.75)},
   };
   for (const auto& c : cases) {
-    const Vec2 r = rel(warp_map_point(style_warp(c.style, 50), 150, 150));
+    const Pt r = rel(warp_map_point(style_warp(c.style, 50), 150, 150));
     EXPECT_NEAR(r.x, c.p, 1e-12) << warp_style_id(c.style);
     EXPECT_NEAR(r.y, c.q, 1e-12) << warp_style_id(c.style);
   }
@@ -176,11 +177,11 @@ TEST(BezierMeshes, IdentityLayoutAndEvaluation) {
   w.bounds = {0, 0, 300, 150};
   w.mesh = m;
   EXPECT_TRUE(warp_is_identity(w));
-  const Vec2 p = warp_map_point(w, 123.0, 77.0);
+  const Pt p = warp_map_point(w, 123.0, 77.0);
   EXPECT_NEAR(p.x, 123.0, 1e-9);
   EXPECT_NEAR(p.y, 77.0, 1e-9);
   // Left of the bounds lands on the left border.
-  const Vec2 left = warp_map_point(w, -50.0, 75.0);
+  const Pt left = warp_map_point(w, -50.0, 75.0);
   EXPECT_NEAR(left.x, 0.0, 1e-9);
   EXPECT_NEAR(left.y, 75.0, 1e-9);
   w.mesh->points[5].x += 1e-6;
@@ -195,8 +196,8 @@ TEST(BezierMeshes, FitFromStyleWarpAndCellClamping) {
   EXPECT_EQ(m.points.size(), 4u * 193u);
   // The fitted patches pass exactly through the warp at thirds of a cell.
   const BezierMesh m4 = warp_to_bezier_mesh(flag, 4, 4);
-  const Vec2 e = bezier_mesh_eval(m4, 0.25 + 0.25 / 3, 0.5 + 0.5 / 3 * 0.5);
-  const Vec2 r = warp_map_point(flag, 200 * (0.25 + 0.25 / 3), 200 * (0.5 + 0.5 / 3 * 0.5));
+  const Pt e = bezier_mesh_eval(m4, 0.25 + 0.25 / 3, 0.5 + 0.5 / 3 * 0.5);
+  const Pt r = warp_map_point(flag, 200 * (0.25 + 0.25 / 3), 200 * (0.5 + 0.5 / 3 * 0.5));
   EXPECT_NEAR(e.x, r.x, 1e-9);
   EXPECT_NEAR(e.y, r.y, 1e-9);
   Warp custom = flag;
@@ -207,16 +208,16 @@ TEST(BezierMeshes, FitFromStyleWarpAndCellClamping) {
 
 TEST(BezierMeshes, FindUv) {
   const BezierMesh m = bezier_mesh_identity(0, 0, 100, 100, 1, 1);
-  const Vec2 uv = bezier_mesh_find_uv(m, {25, 75});
+  const Pt uv = bezier_mesh_find_uv(m, {25, 75});
   EXPECT_NEAR(uv.x, 0.25, 1e-9);
   EXPECT_NEAR(uv.y, 0.75, 1e-9);
-  const Vec2 out = bezier_mesh_find_uv(m, {150, -20});
+  const Pt out = bezier_mesh_find_uv(m, {150, -20});
   EXPECT_EQ(out.x, 1.0);
   EXPECT_EQ(out.y, 0.0);
   // A bent mesh: the search lands on the parameters of an evaluated point.
   const BezierMesh bent = warp_to_bezier_mesh(style_warp(WarpStyle::Bulge, 30), 2, 2);
-  const Vec2 target = bezier_mesh_eval(bent, 0.37, 0.61);
-  const Vec2 found = bezier_mesh_find_uv(bent, target);
+  const Pt target = bezier_mesh_eval(bent, 0.37, 0.61);
+  const Pt found = bezier_mesh_find_uv(bent, target);
   EXPECT_NEAR(found.x, 0.37, 1e-6);
   EXPECT_NEAR(found.y, 0.61, 1e-6);
 }
@@ -232,7 +233,7 @@ TEST(BezierMeshes, SplitRemoveAndTranspose) {
   ASSERT_EQ(m.points.size(), 7u * 4u);
   // The split does not change the surface.
   for (double u : {0.1, 0.5, 0.8}) {
-    const Vec2 a = bezier_mesh_eval(before, u, 0.3), b = bezier_mesh_eval(m, u, 0.3);
+    const Pt a = bezier_mesh_eval(before, u, 0.3), b = bezier_mesh_eval(m, u, 0.3);
     EXPECT_NEAR(a.x, b.x, 1e-9);
     EXPECT_NEAR(a.y, b.y, 1e-9);
   }
@@ -253,7 +254,7 @@ TEST(BezierMeshes, SplitRemoveAndTranspose) {
   EXPECT_EQ(t.us.size(), 2u);
   EXPECT_EQ(t.vs.size(), 4u);
   EXPECT_EQ(t.points[1 * 4 + 2], t0.points[2 * 10 + 1]);
-  const Vec2 a = bezier_mesh_eval(t0, 0.3, 0.8), b = bezier_mesh_eval(t, 0.8, 0.3);
+  const Pt a = bezier_mesh_eval(t0, 0.3, 0.8), b = bezier_mesh_eval(t, 0.8, 0.3);
   EXPECT_NEAR(a.x, b.x, 1e-9);
   EXPECT_NEAR(a.y, b.y, 1e-9);
   bezier_mesh_transpose(t);
@@ -291,34 +292,35 @@ TEST(BezierMeshes, InvalidMeshesAreHarmless) {
   w.style = WarpStyle::Custom;
   w.bounds = {0, 0, 10, 10};
   w.mesh = m;
-  EXPECT_EQ(warp_map_point(w, 3, 4), (Vec2{3, 4}));
+  EXPECT_EQ(warp_map_point(w, 3, 4), (Pt{3, 4}));
   EXPECT_TRUE(warp_is_identity(w));
   EXPECT_FALSE(bezier_mesh_insert_u_split(m, 0.25));
   EXPECT_FALSE(bezier_mesh_remove_u_split(m, 1));
   bezier_mesh_transpose(m);
   EXPECT_EQ(m.points.size(), 5u);
-  const Vec2 e = bezier_mesh_eval(m, kNaN, 0.5);
-  EXPECT_EQ(e, (Vec2{0, 0}));
+  const Pt e = bezier_mesh_eval(m, kNaN, 0.5);
+  EXPECT_EQ(e, (Pt{0, 0}));
   BezierMesh empty;
-  const Vec2 uv = bezier_mesh_find_uv(empty, {1, 1});
+  const Pt uv = bezier_mesh_find_uv(empty, {1, 1});
   EXPECT_TRUE(uv.x >= 0 && uv.x <= 1 && uv.y >= 0 && uv.y <= 1);
   // Unordered knots with enough points: evaluation reads only what exists.
   BezierMesh unordered = bezier_mesh_identity(0, 0, 10, 10, 2, 2);
   unordered.us = {0, 1, 0.5};
-  const Vec2 p = bezier_mesh_eval(unordered, 0.7, 0.7);
+  const Pt p = bezier_mesh_eval(unordered, 0.7, 0.7);
   EXPECT_TRUE(std::isfinite(p.x));
 }
 
 TEST(AffineProduct, AppliesRightFirst) {
-  const Affine translate{1, 0, 0, 1, 10, -5};
-  const Affine scale{2, 0, 0, 3, 0, 0};
-  const Affine rot{0, 1, -1, 0, 0, 0};  // (x, y) -> (-y, x)
-  const auto apply = [](const Affine& m, Vec2 p) {
-    return Vec2{m.a * p.x + m.c * p.y + m.e, m.b * p.x + m.d * p.y + m.f};
+  const Affine translate{{1, 0, 0, 1, 10, -5}};
+  const Affine scale{{2, 0, 0, 3, 0, 0}};
+  const Affine rot{{0, 1, -1, 0, 0, 0}};  // (x, y) -> (-y, x)
+  const auto apply = [](const Affine& a, Pt p) {
+    const auto& m = a.m;
+    return Pt{m[0] * p.x + m[2] * p.y + m[4], m[1] * p.x + m[3] * p.y + m[5]};
   };
   const Affine ts = affine_mul(translate, scale);
-  EXPECT_EQ(apply(ts, {1, 1}), (Vec2{12, -2}));
+  EXPECT_EQ(apply(ts, {1, 1}), (Pt{12, -2}));
   const Affine rs = affine_mul(rot, affine_mul(scale, translate));
-  const Vec2 p{3, 4};
+  const Pt p{3, 4};
   EXPECT_EQ(apply(rs, p), apply(rot, apply(scale, apply(translate, p))));
 }
