@@ -1,0 +1,68 @@
+#pragma once
+// Small geometry and byte helpers shared by the surface sources. Not for use
+// outside the raster module.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "color/rect.h"
+
+namespace av::raster::detail {
+
+using color::Rect;
+
+inline std::int32_t clamp_i32(std::int64_t v) noexcept {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+}
+inline std::int32_t sat_add(std::int32_t a, std::int64_t b) noexcept {
+  return clamp_i32(static_cast<std::int64_t>(a) + b);
+}
+// Negation that maps -2^31 to 2^31 - 1.
+inline std::int32_t sat_neg(std::int32_t a) noexcept { return clamp_i32(-static_cast<std::int64_t>(a)); }
+
+inline bool is_empty(const Rect& r) noexcept { return r.x1 <= r.x0 || r.y1 <= r.y0; }
+
+inline Rect intersect(const Rect& a, const Rect& b) noexcept {
+  return Rect{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1),
+              std::min(a.y1, b.y1)};
+}
+
+// The union rule of bounds accumulation: an empty accumulator is replaced,
+// an empty addition changes nothing.
+inline Rect union_rect(const Rect& acc, const Rect& next) noexcept {
+  if (is_empty(acc)) return next;
+  if (is_empty(next)) return acc;
+  return Rect{std::min(acc.x0, next.x0), std::min(acc.y0, next.y0), std::max(acc.x1, next.x1),
+              std::max(acc.y1, next.y1)};
+}
+
+inline Rect shifted(const Rect& r, std::int32_t dx, std::int32_t dy) noexcept {
+  return Rect{sat_add(r.x0, dx), sat_add(r.y0, dy), sat_add(r.x1, dx), sat_add(r.y1, dy)};
+}
+
+// Tile index of a pixel coordinate: floor division by 256.
+constexpr std::int32_t tile_of(std::int32_t v) noexcept { return v >> 8; }
+
+// Writes `count` copies of the p-byte pixel to dst.
+inline void fill_pixels(std::uint8_t* dst, std::size_t count, const std::uint8_t* pixel,
+                        std::size_t p) noexcept {
+  if (count == 0) return;
+  bool uniform = true;
+  for (std::size_t i = 1; i < p; ++i) uniform = uniform && pixel[i] == pixel[0];
+  if (uniform) {
+    std::memset(dst, pixel[0], count * p);
+    return;
+  }
+  std::memcpy(dst, pixel, p);
+  std::size_t done = p;
+  const std::size_t total = count * p;
+  while (done < total) {
+    const std::size_t n = std::min(done, total - done);
+    std::memcpy(dst + done, dst, n);
+    done += n;
+  }
+}
+
+}  // namespace av::raster::detail
