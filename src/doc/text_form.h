@@ -13,7 +13,26 @@
 #include <string_view>
 #include <vector>
 
+namespace av::color {
+struct Color;
+}
 namespace av::doc {
+struct ColorStop;
+struct OpacityStop;
+struct Fill;
+struct Gradient;
+struct ShapeStroke;
+struct LevelsChannel;
+struct CurvePoint;
+struct HueRange;
+struct Adjustment;
+struct FxCommon;
+struct Contour;
+struct FxPaint;
+struct Effect;
+struct Effects;
+struct CharStyle;
+struct ParagraphStyle;
 struct Point;
 struct Knot;
 struct Subpath;
@@ -45,6 +64,15 @@ class TextForm {
   void str(std::string_view v);
   void raw(std::string_view v) { out += v; }
   void bytes(const std::uint8_t* data, std::size_t size);
+  // An enumeration by its variant name; a value outside the enumeration
+  // (only possible through a bad cast) by its number.
+  void enum_name(std::string_view name, std::uint64_t value) {
+    if (name == "?") {
+      u64(value);
+    } else {
+      out += name;
+    }
+  }
 
   // Lists: "[a,b,c]"; call list_sep before each element.
   void list_open() { out += '['; }
@@ -95,6 +123,23 @@ void write(TextForm& t, const VectorMask& v);
 void write(TextForm& t, const Affine& v);
 void write(TextForm& t, const BezierMesh& v);
 void write(TextForm& t, const Warp& v);
+void write(TextForm& t, const color::Color& v);
+void write(TextForm& t, const ColorStop& v);
+void write(TextForm& t, const OpacityStop& v);
+void write(TextForm& t, const Fill& v);
+void write(TextForm& t, const Gradient& v);
+void write(TextForm& t, const ShapeStroke& v);
+void write(TextForm& t, const LevelsChannel& v);
+void write(TextForm& t, const CurvePoint& v);
+void write(TextForm& t, const HueRange& v);
+void write(TextForm& t, const Adjustment& v);
+void write(TextForm& t, const FxCommon& v);
+void write(TextForm& t, const Contour& v);
+void write(TextForm& t, const FxPaint& v);
+void write(TextForm& t, const Effect& v);
+void write(TextForm& t, const Effects& v);
+void write(TextForm& t, const CharStyle& v);
+void write(TextForm& t, const ParagraphStyle& v);
 
 template <typename T>
 std::string text_of(const T& v) {

@@ -1,0 +1,110 @@
+#pragma once
+// How a document says what colour something is and how an area is painted:
+// the document colour, the paint of fill layers and shape fills and strokes
+// (`Fill`), and the stand-alone `Gradient` of layer effects. Plain values,
+// deep-copied and compared field by field; nothing here renders.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "color/color.h"
+
+namespace av::doc {
+
+using color::Color;
+using color::ColorMode;
+
+enum class GradientStyle : std::uint8_t { Linear = 0, Radial = 1, Angle = 2, Reflected = 3, Diamond = 4 };
+inline constexpr int kGradientStyleCount = 5;
+
+// A colour stop at a location 0..1; the colour's alpha counts too.
+struct ColorStop {
+  float location = 0.0f;
+  Color color;
+
+  friend bool operator==(const ColorStop&, const ColorStop&) = default;
+};
+
+// An opacity stop: location and opacity, both 0..1.
+struct OpacityStop {
+  float location = 0.0f;
+  float opacity = 1.0f;
+
+  friend bool operator==(const OpacityStop&, const OpacityStop&) = default;
+};
+
+// The paint of a fill layer, of a shape's interior and of a shape stroke.
+struct Fill {
+  struct Solid {
+    Color color;
+    friend bool operator==(const Solid&, const Solid&) = default;
+  };
+  // A live gradient. Stops keep the order the user made them in; evaluation
+  // sorts copies. midpoints[i] belongs to the gap after the i-th colour stop
+  // in location order (missing entries mean 0.5).
+  struct Gradient {
+    std::vector<ColorStop> stops;
+    float angle = 90.0f;  // degrees, counter-clockwise on screen; 0 = left to right
+    float scale = 1.0f;   // 1.0 = 100 %
+    GradientStyle style = GradientStyle::Linear;
+    bool reverse = false;
+    std::vector<OpacityStop> opacity_stops;  // empty = fully opaque
+    std::vector<float> midpoints;
+    std::array<float, 2> offset{};  // fractions of the reference box
+    bool dither = false;
+    bool align = false;  // reference box = the layer's own extent
+    friend bool operator==(const Gradient&, const Gradient&) = default;
+  };
+  // A reference to a pattern of the document's pattern list.
+  struct Pattern {
+    std::string name;
+    float scale = 1.0f;
+    std::string id;
+    float angle = 0.0f;
+    bool link = true;
+    std::array<float, 2> phase{};
+    friend bool operator==(const Pattern&, const Pattern&) = default;
+  };
+  enum class Kind : std::uint8_t { Solid = 0, Gradient = 1, Pattern = 2 };
+
+  std::variant<Solid, Gradient, Pattern> paint;
+
+  Kind kind() const noexcept { return static_cast<Kind>(paint.index()); }
+  // Field-by-field equality: NaN never equal, 0.0 == -0.0, arrays in stored
+  // order.
+  friend bool operator==(const Fill&, const Fill&) = default;
+};
+
+// The stand-alone gradient of layer effects: the fill gradient's meanings
+// without midpoints and dither, in its own field order.
+struct Gradient {
+  std::vector<ColorStop> stops;
+  std::vector<OpacityStop> opacity_stops;
+  GradientStyle style = GradientStyle::Linear;
+  float angle = 90.0f;
+  float scale = 1.0f;
+  bool reverse = false;
+  bool align = true;
+  std::array<float, 2> offset{};
+
+  friend bool operator==(const Gradient&, const Gradient&) = default;
+};
+
+Fill fill_clone(const Fill& fill);
+bool fill_eq(const Fill& a, const Fill& b);
+Gradient gradient_clone(const Gradient& gradient);
+
+std::string_view gradient_style_name(GradientStyle style) noexcept;
+std::string_view color_mode_variant_name(ColorMode mode) noexcept;
+
+std::string to_text(const Color& c);
+std::string to_text(const ColorStop& s);
+std::string to_text(const OpacityStop& s);
+std::string to_text(const Fill& f);
+std::string to_text(const Gradient& g);
+
+}  // namespace av::doc

@@ -1,2 +1,0 @@
-// Placeholder so the module library is never empty.
-namespace av::json {}

@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "json/number.h"
+#include "json/reader.h"
+#include "json/value.h"
+#include "json/writer.h"
+
+using namespace av::json;
+
+namespace {
+
+std::string f64_text(double v, ExponentSign s = ExponentSign::OnlyMinus) {
+  char buf[kNumberBufferSize];
+  return std::string(buf, format_f64(v, buf, s));
+}
+std::string f32_text(float v, ExponentSign s = ExponentSign::OnlyMinus) {
+  char buf[kNumberBufferSize];
+  return std::string(buf, format_f32(v, buf, s));
+}
+
+}  // namespace
+
+TEST(NumberText, Float64Forms) {
+  struct Case {
+    double v;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0.0, "0.0"},
+      {-0.0, "-0.0"},
+      {1.0, "1.0"},
+      {-2.0, "-2.0"},
+      {100.0, "100.0"},
+      {1.5, "1.5"},
+      {12.5, "12.5"},
+      {0.1, "0.1"},
+      {0.001234, "0.001234"},
+      {1e-5, "0.00001"},
+      {1e-6, "1e-6"},
+      {1.5e-7, "1.5e-7"},
+      {1e15, "1000000000000000.0"},
+      {1.5e15, "1500000000000000.0"},
+      {1e16, "1e16"},
+      {1.25e17, "1.25e17"},
+      {1e300, "1e300"},
+      {5e-324, "5e-324"},
+      {1.7976931348623157e308, "1.7976931348623157e308"},
+      {123456789.125, "123456789.125"},
+      {static_cast<double>(0.1f), "0.10000000149011612"},
+      {std::numeric_limits<double>::quiet_NaN(), "null"},
+      {std::numeric_limits<double>::infinity(), "null"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(f64_text(c.v), c.text) << c.text;
+  EXPECT_EQ(f64_text(1e16, ExponentSign::Always), "1e+16");
+  EXPECT_EQ(f64_text(1.5e-7, ExponentSign::Always), "1.5e-7");
+}
+
+TEST(NumberText, Float32FormsAreShortestOfTheirOwnWidth) {
+  struct Case {
+    float v;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0.1f, "0.1"},
+      {0.0f, "0.0"},
+      {-0.0f, "-0.0"},
+      {1.0f, "1.0"},
+      {0.25f, "0.25"},
+      {1e12f, "1000000000000.0"},
+      {1e13f, "1e13"},
+      {1e-6f, "0.000001"},
+      {1e-7f, "1e-7"},
+      {3.4028235e38f, "3.4028235e38"},
+      {16777217.0f, "16777216.0"},
+      {std::numeric_limits<float>::infinity(), "null"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(f32_text(c.v), c.text) << c.text;
+  EXPECT_EQ(f32_text(1e13f, ExponentSign::Always), "1e+13");
+}
+
+TEST(NumberText, ShortestTextReadsBack) {
+  // Random bit patterns: the text must read back to the same double.
+  std::uint64_t s = 0x9E3779B97F4A7C15ull;
+  for (int i = 0; i < 20000; ++i) {
+    s ^= s << 13;
+    s ^= s >> 7;
+    s ^= s << 17;
+    double d;
+    std::memcpy(&d, &s, sizeof d);
+    if (!std::isfinite(d)) continue;
+    const std::string t = f64_text(d);
+    auto r = parse(t);
+    ASSERT_TRUE(r.ok()) << t;
+    ASSERT_TRUE(r->is_f64()) << t;
+    ASSERT_EQ(r->as_f64(), d) << t;
+    ASSERT_EQ(std::signbit(r->as_f64()), std::signbit(d)) << t;
+  }
+}
+
+TEST(Writer, CompactAndPretty) {
+  Object o;
+  o.insert_or_assign("b", Value(Array{}));
+  o.insert_or_assign("a", Value(1u));
+  const Value v(o);
+  EXPECT_EQ(to_string(v), "{\"a\":1,\"b\":[]}");
+  EXPECT_EQ(to_string(v, Style::Pretty), "{\n  \"a\": 1,\n  \"b\": []\n}");
+
+  Object nested;
+  nested.insert_or_assign("list", Value(Array{Value(1.5), Value(std::int64_t{-3}), Value(Object{})}));
+  nested.insert_or_assign("name", "x");
+  EXPECT_EQ(to_string(Value(nested), Style::Pretty),
+            "{\n"
+            "  \"list\": [\n"
+            "    1.5,\n"
+            "    -3,\n"
+            "    {}\n"
+            "  ],\n"
+            "  \"name\": \"x\"\n"
+            "}");
+  EXPECT_EQ(to_string(Value(Array{}), Style::Pretty), "[]");
+  EXPECT_EQ(to_string(Value(Array{Value(Array{})}), Style::Pretty), "[\n  []\n]");
+  EXPECT_EQ(to_string(Value(Object{}), Style::Pretty), "{}");
+  EXPECT_EQ(to_string(Value()), "null");
+}
+
+TEST(Writer, StringEscapes) {
+  struct Case {
+    std::string in;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"plain", "\"plain\""},
+      {"q\"b\\", "\"q\\\"b\\\\\""},
+      {"\b\f\n\r\t", "\"\\b\\f\\n\\r\\t\""},
+      {std::string("\x00\x01\x1f", 3), "\"\\u0000\\u0001\\u001f\""},
+      {"/\x7f", "\"/\x7f\""},
+      {"\t\xC3\xA9", "\"\\t\xC3\xA9\""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(to_string(Value(c.in)), c.out);
+}
+
+TEST(Writer, MembersInCallOrderWhenWrittenDirectly) {
+  std::string out;
+  Writer w(out, Style::Compact);
+  w.begin_object();
+  w.key("jitter");
+  w.f32(0.25f);
+  w.key("control");
+  w.string("off");
+  w.key("fadeSteps");
+  w.u64(25);
+  w.key("minimum");
+  w.f32(0.0f);
+  w.key("tint");
+  w.begin_array();
+  w.f32(std::numeric_limits<float>::quiet_NaN());
+  w.f64(2.0);
+  w.end_array();
+  w.end_object();
+  EXPECT_EQ(out, "{\"jitter\":0.25,\"control\":\"off\",\"fadeSteps\":25,\"minimum\":0.0,"
+                 "\"tint\":[null,2.0]}");
+}
+
+TEST(Writer, RoundTripThroughText) {
+  const char* text =
+      "{\"a\":[1,-2,3.5,1e300,\"s\\n\",true,false,null],\"b\":{\"c\":{}},\"d\":18446744073709551615}";
+  auto r = parse(text);
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(to_string(*r), text);
+  std::string pretty;
+  write_json_pretty(*r, pretty);
+  auto back = parse(pretty);
+  ASSERT_TRUE(back.ok());
+  EXPECT_EQ(*back, *r);
+}
+
+TEST(Writer, MapAppendLetsAddedWin) {
+  Object target{{"a", 1u}, {"c", 3u}};
+  Object added{{"b", 2u}, {"c", "new"}};
+  json_map_append(target, std::move(added));
+  EXPECT_EQ(to_string(Value(target)), "{\"a\":1,\"b\":2,\"c\":\"new\"}");
+}
