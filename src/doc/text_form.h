@@ -33,6 +33,8 @@ struct Effect;
 struct Effects;
 struct CharStyle;
 struct ParagraphStyle;
+struct TextShape;
+struct TextWarp;
 struct Point;
 struct Knot;
 struct Subpath;
@@ -140,6 +142,8 @@ void write(TextForm& t, const Effect& v);
 void write(TextForm& t, const Effects& v);
 void write(TextForm& t, const CharStyle& v);
 void write(TextForm& t, const ParagraphStyle& v);
+void write(TextForm& t, const TextShape& v);
+void write(TextForm& t, const TextWarp& v);
 
 template <typename T>
 std::string text_of(const T& v) {

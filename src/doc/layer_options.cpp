@@ -1,0 +1,115 @@
+#include "doc/layer_options.h"
+
+#include "color/pixel_format.h"
+#include "raster/region.h"
+
+namespace av::doc {
+
+namespace {
+constexpr std::string_view kLabelNames[kLabelColorCount] = {
+    "None", "Red", "Orange", "Yellow", "Green", "Blue", "Violet", "Gray", "Seafoam", "Indigo", "Magenta", "Fuchsia"};
+constexpr std::string_view kLabelWords[kLabelColorCount] = {
+    "none", "red", "orange", "yellow", "green", "blue", "violet", "gray", "seafoam", "indigo", "magenta", "fuchsia"};
+
+constexpr color::PixelFormat kMaskFormat{color::ColorMode::Grayscale, color::SampleDepth::U8, false};
+}  // namespace
+
+std::string_view label_color_name(LabelColor c) noexcept {
+  const auto i = static_cast<std::uint8_t>(c);
+  return i < kLabelColorCount ? kLabelNames[i] : std::string_view("?");
+}
+
+std::string_view label_color_word(LabelColor c) noexcept {
+  const auto i = static_cast<std::uint8_t>(c);
+  return i < kLabelColorCount ? kLabelWords[i] : std::string_view("?");
+}
+
+std::optional<LabelColor> parse_label_color(std::string_view text) noexcept {
+  for (int i = 0; i < kLabelColorCount; ++i) {
+    if (kLabelWords[i] == text) return static_cast<LabelColor>(i);
+  }
+  return std::nullopt;
+}
+
+Mask::Mask() : surface(raster::surface_new_with_default(kMaskFormat, std::array<float, 1>{1.0f})) {}
+
+Mask layer_mask_new() {
+  Mask m;
+  m.surface = raster::surface_new_with_default(kMaskFormat, std::array<float, 1>{0.0f});
+  return m;
+}
+
+void mask_coverage(const Mask& mask, Rect rect, std::vector<float>& out) {
+  if (!mask.enabled) {
+    out.assign(static_cast<std::size_t>(rect.width()) * rect.height(), 1.0f);
+    return;
+  }
+  raster::surface_read_region_into(mask.surface, rect, out);
+  const std::size_t samples = mask.surface.sample_count();
+  if (samples >= 2) {
+    // Keep the first sample of each pixel.
+    const std::size_t n = out.size() / samples;
+    for (std::size_t i = 0; i < n; ++i) out[i] = out[i * samples];
+    out.resize(n);
+  }
+  if (mask.density < 1.0f) {
+    const float d = mask.density;
+    for (float& v : out) v = 1.0f - (1.0f - v) * d;
+  }
+}
+
+float mask_sample_at(const Mask& mask, std::int32_t x, std::int32_t y) {
+  if (!mask.enabled) return 1.0f;
+  const Surface& s = mask.surface;
+  const std::size_t psize = s.pixel_size();
+  std::span<const std::uint8_t> pixel;
+  if (const raster::TileBuffer* tile = s.find_tile(x >> raster::kTileShift, y >> raster::kTileShift)) {
+    const std::size_t index = static_cast<std::size_t>(y & 255) * 256 + static_cast<std::size_t>(x & 255);
+    pixel = tile->bytes().subspan(index * psize, psize);
+  } else {
+    pixel = s.default_pixel();
+  }
+  const float v = color::decode_sample_f32(pixel, s.format().sample, 0);
+  return 1.0f - (1.0f - v) * mask.density;
+}
+
+void blend_if_set_range(BlendIf& blend_if, std::size_t channel, const BlendRangePair& pair) {
+  auto& r = blend_if.ranges;
+  if (channel >= r.size()) r.resize(channel + 1);
+  r[channel] = pair;
+  while (!r.empty() && r.back() == BlendRangePair{}) r.pop_back();
+}
+
+bool blend_if_is_default(const BlendIf& blend_if) {
+  for (const auto& p : blend_if.ranges) {
+    if (!(p == BlendRangePair{})) return false;
+  }
+  return true;
+}
+
+std::string_view knockout_name(Knockout k) noexcept {
+  switch (k) {
+    case Knockout::None: return "None";
+    case Knockout::Shallow: return "Shallow";
+    case Knockout::Deep: return "Deep";
+  }
+  return "?";
+}
+
+std::optional<Knockout> parse_knockout(std::string_view text) noexcept {
+  auto iequals = [](std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      char c = a[i];
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      if (c != b[i]) return false;
+    }
+    return true;
+  };
+  if (iequals(text, "none")) return Knockout::None;
+  if (iequals(text, "shallow")) return Knockout::Shallow;
+  if (iequals(text, "deep")) return Knockout::Deep;
+  return std::nullopt;
+}
+
+}  // namespace av::doc

@@ -1,0 +1,35 @@
+#pragma once
+// The JSON form of character and paragraph styles and of the colour, and the
+// patch that lays a partial object of style attributes over a style. Errors
+// are the reader's fixed texts.
+
+#include <string>
+
+#include "core/result.h"
+#include "doc/fill.h"
+#include "doc/text_style.h"
+
+namespace av::json {
+class Value;
+class Object;
+}  // namespace av::json
+
+namespace av::doc {
+
+json::Value char_style_to_json_value(const CharStyle& style);
+json::Value paragraph_style_to_json_value(const ParagraphStyle& style);
+core::Result<CharStyle, std::string> char_style_from_json_value(json::Value value);
+core::Result<ParagraphStyle, std::string> paragraph_style_from_json_value(json::Value value);
+
+// {"mode", "c", "alpha"}; non-finite numbers written as null.
+json::Value color_to_json_value(const Color& color);
+// Object {"mode", "c", "alpha"} or array [mode, c, alpha], all required.
+core::Result<Color, std::string> color_from_json_value(json::Value value);
+
+// The base with the patch's attributes replaced whole; "style_sheet" entries
+// are skipped, unknown keys fail with "unknown style attribute \"key\"".
+core::Result<CharStyle, std::string> patch_char_style(const CharStyle& base, const json::Object& patch);
+core::Result<ParagraphStyle, std::string> patch_paragraph_style(const ParagraphStyle& base,
+                                                                const json::Object& patch);
+
+}  // namespace av::doc
