@@ -63,10 +63,14 @@ std::vector<float> surface_read_region_f32(const Surface& surface, Rect rect) {
 }
 
 void surface_read_region_into(const Surface& surface, Rect rect, std::vector<float>& out) {
-  out.clear();
-  if (is_empty(rect)) return;
+  if (is_empty(rect)) {
+    out.clear();
+    return;
+  }
   const std::size_t count = core::checked_size(rect.width(), rect.height(), surface.sample_count());
   core::checked_size(count, sizeof(float));
+  // Every element is overwritten below, so elements the array already has
+  // are kept instead of being cleared and zeroed again.
   out.resize(count);
   read_f32_into(surface, rect, out.data());
 }
@@ -87,24 +91,36 @@ void surface_read_region_bytes_into(const Surface& surface, Rect rect,
   core::require(out.size() >= total, core::kIndexOutOfRange);
   std::array<std::uint8_t, 20 * kTileSize> def_row;
   detail::fill_pixels(def_row.data(), kTileSize, surface.default_pixel().data(), p);
-  const std::size_t stride = static_cast<std::size_t>(rect.width()) * p;
+  const detail::StreamingScope streaming(total);
+  detail::StreamWriter writer(out.data(), streaming.stream);
 
-  walk_tiles(rect, [&](std::int32_t tx, std::int32_t ty, const Rect& part) {
-    const std::size_t len = part.width() * p;
-    std::uint8_t* dst = out.data() + buffer_index(rect, part.x0, part.y0) * p;
-    const TileBuffer* tile = surface.find_tile(tx, ty);
-    if (!tile) {
-      for (std::int32_t y = part.y0; y < part.y1; ++y, dst += stride)
-        std::memcpy(dst, def_row.data(), len);
-      return;
+  // Row-major within each band of tiles, so that the flat buffer is written
+  // front to back; each tile is still looked up once.
+  detail::walk_tile_bands(rect, [&](std::int32_t ty, std::span<const detail::BandTile> band,
+                                    std::int32_t y0, std::int32_t y1) {
+    (void)ty;
+    std::vector<const std::uint8_t*> srcs(band.size());
+    for (std::size_t i = 0; i < band.size(); ++i) {
+      const TileBuffer* tile = surface.find_tile(band[i].tx, ty);
+      if (tile) {
+        const std::size_t off = tile_offset(band[i].x0, y0, p);
+        require_inside(off, band[i].width * p + std::size_t(y1 - y0 - 1) * kTileSize * p, tile->size());
+        srcs[i] = tile->data() + off;
+      } else {
+        srcs[i] = nullptr;
+      }
     }
-    const std::uint8_t* data = tile->data();
-    const std::size_t size = tile->size();
-    std::size_t off = tile_offset(part.x0, part.y0, p);
-    require_inside(off, len + (part.height() - 1) * kTileSize * p, size);
-    for (std::int32_t y = part.y0; y < part.y1; ++y, dst += stride, off += kTileSize * p)
-      std::memcpy(dst, data + off, len);
+    // Whole rows of the rect, one after the other: the output is written
+    // as one contiguous run from its first byte to its last.
+    for (std::int32_t y = y0; y < y1; ++y) {
+      for (std::size_t i = 0; i < band.size(); ++i) {
+        const std::size_t len = band[i].width * p;
+        writer.put(srcs[i] ? srcs[i] : def_row.data(), len);
+        if (srcs[i]) srcs[i] += kTileSize * p;
+      }
+    }
   });
+  writer.finish();
 }
 
 void surface_sample_row(const Surface& surface, std::int32_t y, std::int32_t x0,
@@ -177,6 +193,7 @@ void surface_write_region_interleaved(Surface& surface, Rect rect,
   if (data.size() != expected) core::contract_violation("interleaved length mismatch");
   if (is_empty(rect)) return;
   const std::size_t stride = static_cast<std::size_t>(rect.width()) * p;
+  const detail::StreamingScope streaming(expected);
 
   walk_tiles(rect, [&](std::int32_t tx, std::int32_t ty, const Rect& part) {
     const std::span<std::uint8_t> tile = surface_tile_mut(surface, tx, ty);
@@ -184,8 +201,14 @@ void surface_write_region_interleaved(Surface& surface, Rect rect,
     const std::uint8_t* src = data.data() + buffer_index(rect, part.x0, part.y0) * p;
     std::size_t off = tile_offset(part.x0, part.y0, p);
     require_inside(off, len + (part.height() - 1) * kTileSize * p, tile.size());
-    for (std::int32_t y = part.y0; y < part.y1; ++y, src += stride, off += kTileSize * p)
-      std::memcpy(tile.data() + off, src, len);
+    // Rows of a wholly covered tile width follow each other in the tile.
+    const bool contiguous = part.width() == static_cast<std::uint32_t>(kTileSize);
+    detail::StreamWriter writer(tile.data() + off, streaming.stream);
+    for (std::int32_t y = part.y0; y < part.y1; ++y, src += stride, off += kTileSize * p) {
+      if (!contiguous) writer.jump(tile.data() + off);
+      writer.put(src, len);
+    }
+    writer.finish();
   });
 }
 

@@ -5,6 +5,7 @@
 // precision operations in the same order, four or more samples at a time.
 // Not for use outside the raster module.
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -106,6 +107,111 @@ inline void encode_u16_run(const float* src, std::uint8_t* dst, std::size_t coun
     std::memcpy(dst + 2 * i, &v, 2);
   }
 }
+
+// Copies of at least this many bytes in total bypass the cache on their
+// stores: the destination cannot stay cached anyway, and skipping the reads
+// for ownership of each destination line nearly halves the memory traffic.
+inline constexpr std::size_t kStreamingBytes = std::size_t{32} << 20;
+
+// Writes consecutive byte runs to a destination, front to back. With
+// `stream`, whole aligned 16-byte blocks bypass the cache; a run's last
+// partial block waits for the next run (which continues it when the
+// destination is contiguous), so that no cache line is written by both kinds
+// of store. jump() starts a new, separate destination; finish() writes what
+// waits with ordinary stores. Without `stream` every run is a memcpy.
+class StreamWriter {
+ public:
+  StreamWriter(std::uint8_t* dst, bool stream) noexcept : dst_(dst), stream_(stream) {}
+  StreamWriter(const StreamWriter&) = delete;
+  StreamWriter& operator=(const StreamWriter&) = delete;
+
+  void put(const std::uint8_t* src, std::size_t len) noexcept {
+#if defined(__SSE2__)
+    if (stream_) {
+      put_streaming(src, len);
+      return;
+    }
+#endif
+    std::memcpy(dst_, src, len);
+    dst_ += len;
+  }
+  void jump(std::uint8_t* dst) noexcept {
+    finish();
+    dst_ = dst;
+  }
+  void finish() noexcept {
+    if (pending_ != 0) {
+      std::memcpy(dst_, block_, pending_);
+      dst_ += pending_;
+      pending_ = 0;
+    }
+  }
+
+ private:
+#if defined(__SSE2__)
+  void put_streaming(const std::uint8_t* src, std::size_t len) noexcept {
+    if (pending_ == 0 && (reinterpret_cast<std::uintptr_t>(dst_) & 15) != 0) {
+      // Start of a destination that is not aligned: ordinary stores up to
+      // the first 16-byte boundary.
+      const std::size_t head = std::min<std::size_t>(
+          len, 16 - (reinterpret_cast<std::uintptr_t>(dst_) & 15));
+      std::memcpy(dst_, src, head);
+      dst_ += head, src += head, len -= head;
+      if (len == 0) return;
+    }
+    if (pending_ != 0) {
+      const std::size_t take = std::min(len, 16 - pending_);
+      std::memcpy(block_ + pending_, src, take);
+      pending_ += take, src += take, len -= take;
+      if (pending_ < 16) return;
+      _mm_stream_si128(reinterpret_cast<__m128i*>(dst_),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(block_)));
+      dst_ += 16;
+      pending_ = 0;
+    }
+    std::size_t i = 0;
+    for (; i + 64 <= len; i += 64) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 16));
+      const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 32));
+      const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 48));
+      _mm_stream_si128(reinterpret_cast<__m128i*>(dst_ + i), a);
+      _mm_stream_si128(reinterpret_cast<__m128i*>(dst_ + i + 16), b);
+      _mm_stream_si128(reinterpret_cast<__m128i*>(dst_ + i + 32), c);
+      _mm_stream_si128(reinterpret_cast<__m128i*>(dst_ + i + 48), d);
+    }
+    for (; i + 16 <= len; i += 16)
+      _mm_stream_si128(reinterpret_cast<__m128i*>(dst_ + i),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
+    dst_ += i;
+    pending_ = len - i;
+    std::memcpy(block_, src + i, pending_);
+  }
+#endif
+
+  std::uint8_t* dst_;
+  bool stream_;
+  std::size_t pending_ = 0;
+  std::uint8_t block_[16] = {};
+};
+
+// Orders streaming stores before everything after it.
+inline void store_fence() noexcept {
+#if defined(__SSE2__)
+  _mm_sfence();
+#endif
+}
+
+// Fences streaming stores when the copying scope ends, also by an exception.
+struct StreamingScope {
+  bool stream;
+  explicit StreamingScope(std::size_t total_bytes) noexcept : stream(total_bytes >= kStreamingBytes) {}
+  ~StreamingScope() {
+    if (stream) store_fence();
+  }
+  StreamingScope(const StreamingScope&) = delete;
+  StreamingScope& operator=(const StreamingScope&) = delete;
+};
 
 // `count` samples of `depth` at src decoded into dst.
 inline void decode_run(color::SampleDepth depth, const std::uint8_t* src, float* dst,

@@ -4,6 +4,8 @@
 // the rect. Not for use outside the raster module.
 
 #include <cstdint>
+#include <span>
+#include <vector>
 
 #include "raster/surface.h"
 #include "raster/surface_internal.h"
@@ -23,6 +25,34 @@ void walk_tiles(const Rect& rect, Visit&& visit) {
       const Rect part = intersect(tile_rect(tx, ty), rect);
       visit(tx, ty, part);
     }
+  }
+}
+
+// One tile of a band: its key's tx, the first column of the rect inside it
+// and the number of columns.
+struct BandTile {
+  std::int32_t tx;
+  std::int32_t x0;
+  std::size_t width;
+};
+
+// Calls visit(ty, tiles, y0, y1) for each row of tiles that meets `rect`,
+// top to bottom; tiles lists the band's tile columns left to right with
+// their parts of the rect, and y0..y1 are the band's rows inside the rect.
+template <typename Visit>
+void walk_tile_bands(const Rect& rect, Visit&& visit) {
+  if (is_empty(rect)) return;
+  const std::int32_t tx0 = tile_of(rect.x0), tx1 = tile_of(rect.x1 - 1);
+  const std::int32_t ty0 = tile_of(rect.y0), ty1 = tile_of(rect.y1 - 1);
+  std::vector<BandTile> tiles;
+  tiles.reserve(static_cast<std::size_t>(tx1 - tx0) + 1);
+  for (std::int32_t tx = tx0; tx <= tx1; ++tx) {
+    const Rect part = intersect(tile_rect(tx, 0), Rect{rect.x0, 0, rect.x1, 1});
+    tiles.push_back(BandTile{tx, part.x0, part.width()});
+  }
+  for (std::int32_t ty = ty0; ty <= ty1; ++ty) {
+    const Rect part = intersect(tile_rect(tx0, ty), rect);
+    visit(ty, std::span<const BandTile>(tiles), part.y0, part.y1);
   }
 }
 

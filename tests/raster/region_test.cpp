@@ -11,6 +11,7 @@
 #include "core/contract.h"
 #include "core/parallel.h"
 #include "raster/region.h"
+#include "raster/sample_loops.h"
 #include "raster/surface.h"
 
 using namespace av::raster;
@@ -376,4 +377,56 @@ TEST(Region, ParallelBandReadsEqualOneRead) {
     std::copy(part.begin(), part.end(), bands.begin() + band * 30 * r.width() * 4);
   });
   EXPECT_EQ(bands, whole);
+}
+
+TEST(Region, StreamingWriterMatchesPlainCopies) {
+  std::mt19937 rng(13);
+  std::vector<std::uint8_t> src(8192);
+  for (auto& b : src) b = static_cast<std::uint8_t>(rng());
+  for (bool stream : {false, true}) {
+    for (int round = 0; round < 50; ++round) {
+      std::vector<std::uint8_t> got(20000, 0xCC), want(20000, 0xCC);
+      std::size_t pos = rng() % 40;
+      av::raster::detail::StreamWriter writer(got.data() + pos, stream);
+      for (int k = 0; k < 30; ++k) {
+        if (rng() % 5 == 0) {
+          pos += rng() % 37;
+          writer.jump(got.data() + pos);
+        }
+        const std::size_t len = rng() % 300, from = rng() % (src.size() - len);
+        writer.put(src.data() + from, len);
+        std::memcpy(want.data() + pos, src.data() + from, len);
+        pos += len;
+      }
+      writer.finish();
+      av::raster::detail::store_fence();
+      ASSERT_EQ(got, want) << stream << " " << round;
+    }
+  }
+}
+
+// Regions of tens of megabytes bypass the cache on their stores; the bytes
+// must be the same as those of small regions, for any alignment.
+TEST(Region, LargeRegionsGiveTheSameBytes) {
+  const PixelFormat f{ColorMode::Rgb, SampleDepth::U8, false};  // 3-byte pixels
+  const Rect r{-7, -5, 2993, 3745};
+  const std::size_t total = r.area() * 3;
+  ASSERT_GE(total, av::raster::detail::kStreamingBytes);
+  std::vector<std::uint8_t> in(total);
+  std::uint32_t state = 1;
+  for (auto& b : in) b = static_cast<std::uint8_t>((state = state * 1664525u + 1013904223u) >> 24);
+  Surface s = surface_new(f);
+  surface_write_region_interleaved(s, r, in);
+  // Read back in strips small enough for plain copies.
+  for (std::int32_t y = r.y0; y < r.y1; y += 500) {
+    const Rect strip{r.x0, y, r.x1, std::min(y + 500, r.y1)};
+    const std::vector<std::uint8_t> got = surface_read_region_bytes(s, strip);
+    ASSERT_TRUE(std::equal(got.begin(), got.end(), in.begin() + (y - r.y0) * r.width() * 3)) << y;
+  }
+  // And in one piece into a misaligned buffer.
+  std::vector<std::uint8_t> out(total + 5, 0xEE);
+  surface_read_region_bytes_into(s, r, std::span<std::uint8_t>(out).subspan(3));
+  EXPECT_TRUE(std::equal(in.begin(), in.end(), out.begin() + 3));
+  EXPECT_EQ(out[0], 0xEE);
+  EXPECT_EQ(out[total + 3], 0xEE);
 }
