@@ -13,15 +13,15 @@ bool has_knots(const doc::Path& path) {
                      [](const doc::Subpath& s) { return !s.knots.empty(); });
 }
 
-void apply_density(const CoveragePlan& plan, std::vector<float>& values) {
+void apply_density(const CoveragePlan& plan, CoverageBuffer& values) {
   if (!plan.apply_density) return;
   const float d = plan.density;
   for (float& v : values) v = 1.0f - (1.0f - v) * d;
 }
 
 template <typename Rasterize>
-std::vector<float> render(const CoveragePlan& plan, const color::Rect& rect, Rasterize raster) {
-  std::vector<float> out;
+CoverageBuffer render(const CoveragePlan& plan, const color::Rect& rect, Rasterize raster) {
+  CoverageBuffer out;
   if (const auto* list = std::get_if<EdgeList>(&plan.geometry)) {
     out = raster(*list);
   } else {
@@ -47,23 +47,23 @@ CoveragePlan coverage_plan_new(const doc::VectorMask& mask) {
   return plan;
 }
 
-std::vector<float> vector_mask_to_coverage(const doc::VectorMask& mask, const color::Rect& rect) {
+CoverageBuffer vector_mask_to_coverage(const doc::VectorMask& mask, const color::Rect& rect) {
   return coverage_plan_render(coverage_plan_new(mask), rect);
 }
 
-std::vector<float> coverage_plan_render(const CoveragePlan& plan, const color::Rect& rect) {
+CoverageBuffer coverage_plan_render(const CoveragePlan& plan, const color::Rect& rect) {
   return render(plan, rect, [&](const EdgeList& l) { return edge_list_to_coverage(l, rect); });
 }
 
-std::vector<float> coverage_plan_render_rows(const CoveragePlan& plan, const color::Rect& rect) {
+CoverageBuffer coverage_plan_render_rows(const CoveragePlan& plan, const color::Rect& rect) {
   return render(plan, rect, [&](const EdgeList& l) {
-    std::vector<float> out(core::checked_size(rect.width(), rect.height()), 0.0f);
+    CoverageBuffer out(core::checked_size(rect.width(), rect.height()));
     edge_list_rasterize_rows(l, rect, out);
     return out;
   });
 }
 
-std::vector<float> path_fill_coverage(const doc::Path& path, const color::Rect& rect) {
+CoverageBuffer path_fill_coverage(const doc::Path& path, const color::Rect& rect) {
   return edge_list_to_coverage(path_to_edge_list(path, kFillTolerance), rect);
 }
 

@@ -23,11 +23,11 @@ struct CoveragePlan {
 };
 
 CoveragePlan coverage_plan_new(const doc::VectorMask& mask);
-std::vector<float> vector_mask_to_coverage(const doc::VectorMask& mask, const color::Rect& rect);
+CoverageBuffer vector_mask_to_coverage(const doc::VectorMask& mask, const color::Rect& rect);
 // May use the data-parallel pool.
-std::vector<float> coverage_plan_render(const CoveragePlan& plan, const color::Rect& rect);
+CoverageBuffer coverage_plan_render(const CoveragePlan& plan, const color::Rect& rect);
 // Always on the calling thread (for callers inside a parallel band).
-std::vector<float> coverage_plan_render_rows(const CoveragePlan& plan, const color::Rect& rect);
-std::vector<float> path_fill_coverage(const doc::Path& path, const color::Rect& rect);
+CoverageBuffer coverage_plan_render_rows(const CoveragePlan& plan, const color::Rect& rect);
+CoverageBuffer path_fill_coverage(const doc::Path& path, const color::Rect& rect);
 
 }  // namespace av::vector

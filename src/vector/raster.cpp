@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+
+#include <sys/mman.h>
 
 #include "core/checked.h"
 #include "core/contract.h"
@@ -12,6 +15,27 @@
 #include "vector/flatten.h"
 
 namespace av::vector {
+
+namespace {
+constexpr std::size_t kHugePage = std::size_t(2) << 20;
+}
+
+void* buffer_allocate(std::size_t bytes) {
+  if (bytes < kHugePage) {
+    void* p = std::malloc(bytes == 0 ? 1 : bytes);
+    if (!p) throw std::bad_alloc();
+    return p;
+  }
+  const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+  if (rounded < bytes) throw std::bad_alloc();
+  void* p = std::aligned_alloc(kHugePage, rounded);
+  if (!p) throw std::bad_alloc();
+  // Advice only: without transparent huge pages this changes nothing.
+  ::madvise(p, rounded, MADV_HUGEPAGE);
+  return p;
+}
+
+void buffer_deallocate(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -109,6 +133,7 @@ class RowRasterizer {
         acc_(static_cast<std::size_t>(w_) + 1, 0.0f),
         counters_(std::max<std::size_t>(list.groups.size(), 1), 0) {
     group_inside_.assign(counters_.size(), 0);
+    dirty_.assign((static_cast<std::size_t>(w_) >> kBlockShift) + 1, 0);
   }
 
   void run(const color::Rect& rect, float* out);
@@ -125,12 +150,24 @@ class RowRasterizer {
   void touch(std::int64_t i) {
     if (i < lo_) lo_ = i;
     if (i > hi_) hi_ = i;
+    dirty_[static_cast<std::size_t>(i) >> kBlockShift] = 1;
+  }
+  // Marks the cells first..last (inclusive) as written.
+  void touch_range(std::int64_t first, std::int64_t last) {
+    if (first < lo_) lo_ = first;
+    if (last > hi_) hi_ = last;
+    const auto b1 = static_cast<std::size_t>(last) >> kBlockShift;
+    for (auto b = static_cast<std::size_t>(first) >> kBlockShift; b <= b1; ++b) dirty_[b] = 1;
   }
 
   const EdgeList& list_;
   std::int64_t x0_;
   std::uint32_t w_;
   std::vector<float> acc_;
+  // One flag per block of 32 accumulation cells that holds a non-zero value:
+  // the running sum is constant across clean blocks.
+  static constexpr int kBlockShift = 5;
+  std::vector<std::uint8_t> dirty_;
   std::vector<std::int32_t> counters_;
   std::vector<std::uint8_t> group_inside_;
   std::vector<std::uint32_t> touched_groups_;
@@ -205,14 +242,29 @@ void RowRasterizer::run(const color::Rect& rect, float* out) {
     const std::size_t hi = std::min(static_cast<std::size_t>(hi_), w - 1);
     std::fill(row, row + lo, 0.0f);
     float sum = 0.0f;
-    for (std::size_t i = lo; i <= hi; ++i) {
-      sum += acc_[i];
-      const float v = sum > 0.0f ? (sum < 1.0f ? sum : 1.0f) : 0.0f;
-      row[i] = v;
+    const auto clamp01 = [](float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; };
+    for (std::size_t i = lo; i <= hi;) {
+      const std::size_t blk = i >> kBlockShift;
+      const std::size_t end = std::min((blk + 1) << kBlockShift, hi + 1);
+      if (dirty_[blk]) {
+        for (; i < end; ++i) {
+          sum += acc_[i];
+          row[i] = clamp01(sum);
+        }
+      } else {
+        std::fill(row + i, row + end, clamp01(sum));
+        i = end;
+      }
     }
-    const float rest = sum > 0.0f ? (sum < 1.0f ? sum : 1.0f) : 0.0f;
-    std::fill(row + hi + 1, row + w, rest);
-    std::memset(acc_.data() + lo, 0, (static_cast<std::size_t>(hi_) - lo + 1) * sizeof(float));
+    std::fill(row + hi + 1, row + w, clamp01(sum));
+    const std::size_t b0 = lo >> kBlockShift, b1 = static_cast<std::size_t>(hi_) >> kBlockShift;
+    for (std::size_t b = b0; b <= b1; ++b) {
+      if (!dirty_[b]) continue;
+      dirty_[b] = 0;
+      const std::size_t c0 = b << kBlockShift;
+      const std::size_t c1 = std::min(c0 + (std::size_t(1) << kBlockShift), acc_.size());
+      std::memset(acc_.data() + c0, 0, (c1 - c0) * sizeof(float));
+    }
   }
 }
 
@@ -374,7 +426,6 @@ void RowRasterizer::contribute(const Crossing& c, double sigma, double h) {
   if (x_max > w) x_max = w;
   double F = x_min;
   const auto first = core::saturating_cast<std::int64_t>(std::floor(F));
-  touch(first);
   std::int64_t i = first;
   while (x_max > F) {
     const double fi = static_cast<double>(i);
@@ -386,7 +437,7 @@ void RowRasterizer::contribute(const Crossing& c, double sigma, double h) {
     F = L;
     ++i;
   }
-  touch(i);
+  touch_range(first, i);
 }
 
 }  // namespace
@@ -439,9 +490,9 @@ void edge_list_rasterize_rows(const EdgeList& list, const color::Rect& rect,
   r.run(rect, out.data());
 }
 
-std::vector<float> edge_list_to_coverage(const EdgeList& list, const color::Rect& rect) {
+CoverageBuffer edge_list_to_coverage(const EdgeList& list, const color::Rect& rect) {
   const std::size_t w = rect.width(), h = rect.height();
-  std::vector<float> out(core::checked_size(w, h), 0.0f);
+  CoverageBuffer out(core::checked_size(w, h));  // every value is written below
   if (out.empty()) return out;
   if (h < 33 || out.size() <= 65536) {
     edge_list_rasterize_rows(list, rect, out);

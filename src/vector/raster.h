@@ -8,8 +8,11 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "color/rect.h"
@@ -40,6 +43,47 @@ struct EdgeList {
   bool all_combine = true;
 };
 
+// Storage for large pixel buffers: big blocks are aligned to 2 MiB and
+// offered to the kernel for transparent huge pages, which cuts the page
+// faults of first touching a whole-canvas buffer by a factor of 512.
+void* buffer_allocate(std::size_t bytes);
+void buffer_deallocate(void* p, std::size_t bytes) noexcept;
+
+// An allocator whose default construction leaves values uninitialised: a
+// coverage buffer is written completely by the rasteriser, so zeroing it
+// first (serially, before the parallel rows start) would only cost time.
+template <typename T>
+struct NoInitAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = NoInitAllocator<U>;
+  };
+  NoInitAllocator() = default;
+  template <typename U>
+  NoInitAllocator(const NoInitAllocator<U>&) noexcept {}
+  T* allocate(std::size_t n) {
+    if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
+    return static_cast<T*>(buffer_allocate(n * sizeof(T)));
+  }
+  void deallocate(T* p, std::size_t n) noexcept { buffer_deallocate(p, n * sizeof(T)); }
+  template <typename U>
+  friend bool operator==(const NoInitAllocator&, const NoInitAllocator<U>&) noexcept {
+    return true;
+  }
+  template <typename U>
+  void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
+// Row-major f32 coverage, one value in 0..1 per pixel of a rectangle:
+// pixel (x, y) at (y - y0) * width + (x - x0).
+using CoverageBuffer = std::vector<float, NoInitAllocator<float>>;
+
 // The tolerance used by every path fill.
 inline constexpr double kFillTolerance = 0.01;
 
@@ -53,7 +97,7 @@ void edge_list_add_group(EdgeList& list, std::span<const std::vector<doc::Point>
 
 // Coverage over the rectangle (row-major, one f32 per pixel), using the
 // data-parallel pool for large areas.
-std::vector<float> edge_list_to_coverage(const EdgeList& list, const color::Rect& rect);
+CoverageBuffer edge_list_to_coverage(const EdgeList& list, const color::Rect& rect);
 
 // The same into a caller's buffer of rect.area() values, on the calling
 // thread only.

@@ -22,7 +22,7 @@ doc::VectorMask mask_of(doc::Path p, float density = 1.0f, bool enabled = true) 
 
 const Rect kRect{0, 0, 10, 10};
 
-float at(const std::vector<float>& c, int x, int y) { return c[y * 10 + x]; }
+float at(const CoverageBuffer& c, int x, int y) { return c[y * 10 + x]; }
 
 }  // namespace
 

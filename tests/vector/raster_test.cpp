@@ -20,15 +20,15 @@ using doc::PathOp;
 
 namespace {
 
-std::vector<float> cover(const doc::Path& p, Rect r) {
+CoverageBuffer cover(const doc::Path& p, Rect r) {
   return edge_list_to_coverage(path_to_edge_list(p, kFillTolerance), r);
 }
 
-float at(const std::vector<float>& c, const Rect& r, int x, int y) {
+float at(const CoverageBuffer& c, const Rect& r, int x, int y) {
   return c[static_cast<std::size_t>(y - r.y0) * r.width() + static_cast<std::size_t>(x - r.x0)];
 }
 
-double sum(const std::vector<float>& c) {
+double sum(const CoverageBuffer& c) {
   double s = 0;
   for (float v : c) s += v;
   return s;
@@ -45,7 +45,8 @@ std::vector<float> reference(const std::vector<doc::Point>& poly, Rect r) {
   return out;
 }
 
-double max_diff(const std::vector<float>& a, const std::vector<float>& b) {
+template <typename A, typename B>
+double max_diff(const A& a, const B& b) {
   EXPECT_EQ(a.size(), b.size());
   double m = 0;
   for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
@@ -276,14 +277,14 @@ TEST(Coverage, BandedAndThreadCountIndependent) {
   }
   const EdgeList l = path_to_edge_list(path_of({outer, inner}, FillRule::EvenOdd), 0.01);
   const Rect big{37, 41, 1991, 1977};
-  std::vector<float> one;
+  CoverageBuffer one;
   {
     core::PoolLimit limit(1);
     one = edge_list_to_coverage(l, big);
   }
   const auto many = edge_list_to_coverage(l, big);
   ASSERT_EQ(one, many);
-  std::vector<float> rows(big.area());
+  CoverageBuffer rows(big.area());
   edge_list_rasterize_rows(l, big, rows);
   EXPECT_EQ(rows, many);
 
@@ -291,7 +292,7 @@ TEST(Coverage, BandedAndThreadCountIndependent) {
   const Rect r33{0, 400, 2000, 433}, r32{0, 400, 2000, 432};
   const auto c33 = edge_list_to_coverage(l, r33);
   const auto c32 = edge_list_to_coverage(l, r32);
-  std::vector<float> head(c33.begin(), c33.begin() + 32 * 2000);
+  CoverageBuffer head(c33.begin(), c33.begin() + 32 * 2000);
   EXPECT_EQ(head, c32);
   std::vector<float> wrong(10);
   EXPECT_THROW(edge_list_rasterize_rows(l, r32, wrong), core::ContractViolation);

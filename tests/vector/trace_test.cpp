@@ -24,7 +24,7 @@ double signed_area(const Contour& c) {
   return a / 2;
 }
 
-std::vector<float> disc(const Rect& r, double cx, double cy, double radius) {
+CoverageBuffer disc(const Rect& r, double cx, double cy, double radius) {
   return path_fill_coverage(path_of({ellipse_subpath(cx, cy, radius, radius)}), r);
 }
 
