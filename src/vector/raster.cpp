@@ -113,6 +113,7 @@ struct Crossing {
   double xb;
   double mid;
   std::uint32_t edge;
+  std::uint32_t unused;
 };
 
 constexpr int kMaxDepth = 24;
@@ -140,6 +141,7 @@ class RowRasterizer {
 
  private:
   void strip_accumulate(double ya, double yb, int depth);
+  void sort_crossings();
   void accumulate(double h);
   void contribute(const Crossing& c, double sigma, double h);
   bool group_is_inside(std::size_t g) const {
@@ -172,6 +174,10 @@ class RowRasterizer {
   std::vector<std::uint8_t> group_inside_;
   std::vector<std::uint32_t> touched_groups_;
   std::vector<std::uint32_t> active_;
+  // The active edges in the order of the last strip's crossings, so that the
+  // next strip's crossing list starts nearly sorted.
+  std::vector<std::uint32_t> hint_;
+  std::vector<std::uint32_t> slots_;
   std::vector<double> bounds_;
   std::vector<Crossing> crossings_;
   std::int64_t lo_ = 0;
@@ -191,6 +197,7 @@ void RowRasterizer::run(const color::Rect& rect, float* out) {
   for (std::size_t i = 0; i < d; ++i) {
     if (edges[i].y_bottom > fy0) active_.push_back(static_cast<std::uint32_t>(i));
   }
+  hint_ = active_;
   std::size_t next = d;
   const std::size_t w = w_;
   const float outside = list_.inverted ? 1.0f : 0.0f;
@@ -204,8 +211,16 @@ void RowRasterizer::run(const color::Rect& rect, float* out) {
       if (edges[idx].y_bottom > fy) active_[k++] = idx;
     }
     active_.resize(k);
+    k = 0;
+    for (std::uint32_t idx : hint_) {
+      if (edges[idx].y_bottom > fy) hint_[k++] = idx;
+    }
+    hint_.resize(k);
     while (next < n && edges[next].y_top < fy1) {
-      if (edges[next].y_bottom > fy) active_.push_back(static_cast<std::uint32_t>(next));
+      if (edges[next].y_bottom > fy) {
+        active_.push_back(static_cast<std::uint32_t>(next));
+        hint_.push_back(static_cast<std::uint32_t>(next));
+      }
       ++next;
     }
     if (active_.empty()) {
@@ -268,6 +283,34 @@ void RowRasterizer::run(const color::Rect& rect, float* out) {
   }
 }
 
+// Sorts the crossings by middle x, equal ones by edge index. The active list
+// is in edge index order, so this is the stable order of the active list;
+// the keys are unique, so any sorting algorithm gives the same result.
+void RowRasterizer::sort_crossings() {
+  const auto less = [](const Crossing& a, const Crossing& b) {
+    const std::int64_t ka = total_key(a.mid), kb = total_key(b.mid);
+    return ka != kb ? ka < kb : a.edge < b.edge;
+  };
+  // Insertion sort, cheap on the nearly sorted lists the hint produces;
+  // a list that turns out badly out of order goes to the general sort.
+  const std::size_t nc = crossings_.size();
+  std::size_t budget = 8 * nc + 64;
+  for (std::size_t i = 1; i < nc; ++i) {
+    const Crossing c = crossings_[i];
+    std::size_t j = i;
+    while (j > 0 && less(c, crossings_[j - 1])) {
+      crossings_[j] = crossings_[j - 1];
+      --j;
+      if (--budget == 0) {
+        crossings_[j] = c;
+        std::sort(crossings_.begin(), crossings_.end(), less);
+        return;
+      }
+    }
+    crossings_[j] = c;
+  }
+}
+
 void RowRasterizer::strip_accumulate(double ya, double yb, int depth) {
   const auto& edges = list_.edges;
   for (;;) {
@@ -275,12 +318,15 @@ void RowRasterizer::strip_accumulate(double ya, double yb, int depth) {
     if (h <= 1e-12) return;
     const double m = (ya + yb) / 2.0;
     crossings_.clear();
-    for (std::uint32_t idx : active_) {
+    slots_.clear();
+    for (std::size_t slot = 0; slot < hint_.size(); ++slot) {
+      const std::uint32_t idx = hint_[slot];
       const ScanEdge& e = edges[idx];
       if (e.y_top <= m && m <= e.y_bottom) {
         const double xa = sane_x(e.x_top + (ya - e.y_top) * e.dxdy);
         const double xb = sane_x(e.x_top + (yb - e.y_top) * e.dxdy);
-        crossings_.push_back(Crossing{xa, xb, (xa + xb) / 2.0, idx});
+        crossings_.push_back(Crossing{xa, xb, (xa + xb) / 2.0, idx, 0});
+        slots_.push_back(static_cast<std::uint32_t>(slot));
       }
     }
     if (crossings_.empty()) {
@@ -290,23 +336,10 @@ void RowRasterizer::strip_accumulate(double ya, double yb, int depth) {
       }
       return;
     }
-    // Stable sort by the middle x; short lists by insertion.
+    sort_crossings();
+    // The next strip starts from this order.
+    for (std::size_t k = 0; k < crossings_.size(); ++k) hint_[slots_[k]] = crossings_[k].edge;
     const std::size_t nc = crossings_.size();
-    if (nc <= 24) {
-      for (std::size_t i = 1; i < nc; ++i) {
-        const Crossing c = crossings_[i];
-        const std::int64_t key = total_key(c.mid);
-        std::size_t j = i;
-        while (j > 0 && total_key(crossings_[j - 1].mid) > key) {
-          crossings_[j] = crossings_[j - 1];
-          --j;
-        }
-        crossings_[j] = c;
-      }
-    } else {
-      std::stable_sort(crossings_.begin(), crossings_.end(),
-                       [](const Crossing& a, const Crossing& b) { return total_less(a.mid, b.mid); });
-    }
     if (depth < kMaxDepth) {
       std::size_t k = 0;
       for (; k + 1 < nc; ++k) {

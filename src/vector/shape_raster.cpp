@@ -1,7 +1,9 @@
 #include "vector/shape_raster.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 
 #include "color/cmyk_slot.h"
 #include "color/color_space.h"
@@ -106,129 +108,267 @@ ShapeRasterPlan shape_raster_plan_new(const doc::ShapeContent& shape, double tol
   return plan;
 }
 
-std::vector<float> shape_plan_render_band(const ShapeRasterPlan& plan, const Rect& band) {
+namespace {
+
+// Coverage of one band and the straight RGBA of each of its pixels: the fill
+// paint scaled by its coverage, then the stroke composited over it.
+class BandShader {
+ public:
+  BandShader(const ShapeRasterPlan& plan, const Rect& band) : plan_(plan), band_(band) {
+    w_ = band.width();
+    if (plan.fill) {
+      fill_cov_ = edge_list_to_coverage(plan.fill->edges, band);
+      fill_solid_ = std::get_if<PreparedSolid>(&plan.fill->paint);
+    }
+    if (plan.stroke) {
+      stroke_cov_ = edge_list_to_coverage(plan.stroke->edges, band);
+      if (plan.clip) {
+        const auto k = edge_list_to_coverage(plan.clip->edges, band);
+        if (plan.clip->inside) {
+          for (std::size_t i = 0; i < k.size(); ++i) stroke_cov_[i] *= k[i];
+        } else {
+          for (std::size_t i = 0; i < k.size(); ++i) stroke_cov_[i] *= 1.0f - k[i];
+        }
+      }
+      stroke_solid_ = std::get_if<PreparedSolid>(&plan.stroke->paint);
+    }
+  }
+
+  // RGBA of pixel i of the band (row-major).
+  void shade(std::size_t i, float* px) const {
+    px[0] = px[1] = px[2] = px[3] = 0.0f;
+    if (plan_.fill) {
+      const float c = fill_cov_[i];
+      if (c > 0.0f) {
+        const auto s = sample(plan_.fill->paint, fill_solid_, i);
+        px[0] = s[0];
+        px[1] = s[1];
+        px[2] = s[2];
+        px[3] = s[3] * c;
+      }
+    }
+    if (plan_.stroke) {
+      const float s = stroke_cov_[i];
+      if (s > 0.0f) {
+        const auto p = sample(plan_.stroke->paint, stroke_solid_, i);
+        const float E = s * p[3] * plan_.stroke_opacity;
+        const float D = px[3];
+        const float A = D * (1.0f - E) + E;
+        if (A > 0.0f) {
+          for (int c = 0; c < 3; ++c) px[c] = (D * (1.0f - E) * px[c] + E * p[c]) / A;
+        }
+        px[3] = A;
+      }
+    }
+  }
+
+ private:
+  std::array<float, 4> sample(const PreparedPaint& paint, const PreparedSolid* solid,
+                              std::size_t i) const {
+    if (solid) return {solid->r, solid->g, solid->b, solid->a};
+    const double x = static_cast<double>(band_.x0) + static_cast<double>(i % w_) + 0.5;
+    const double y = static_cast<double>(band_.y0) + static_cast<double>(i / w_) + 0.5;
+    return paint_sample(paint, x, y);
+  }
+
+  const ShapeRasterPlan& plan_;
+  Rect band_;
+  std::size_t w_ = 0;
+  CoverageBuffer fill_cov_;
+  CoverageBuffer stroke_cov_;
+  const PreparedSolid* fill_solid_ = nullptr;
+  const PreparedSolid* stroke_solid_ = nullptr;
+};
+
+enum class ModeKind { Gray, Rgb, Lab, Cmyk };
+
+ModeKind mode_kind(color::ColorMode m) {
+  switch (m) {
+    case color::ColorMode::Bitmap:
+    case color::ColorMode::Grayscale:
+    case color::ColorMode::Duotone:
+      return ModeKind::Gray;
+    case color::ColorMode::Lab:
+      return ModeKind::Lab;
+    case color::ColorMode::Cmyk:
+      return ModeKind::Cmyk;
+    default:  // Indexed, Rgb, Multichannel
+      return ModeKind::Rgb;
+  }
+}
+
+// Shades `count` pixels of the band from index `first` and converts them
+// into the format's channels (colour, then alpha; all zero where nothing
+// was painted). Returns whether any of them holds something: with alpha,
+// an alpha above 0; without, a sample that is not 0.
+template <ModeKind K, bool Alpha>
+bool convert_row(const BandShader& shader, std::size_t first, std::size_t count,
+                 const color::CmykPixelTransform* to_cmyk, float* out) {
+  constexpr std::size_t colour = K == ModeKind::Gray ? 1 : (K == ModeKind::Cmyk ? 4 : 3);
+  constexpr std::size_t ch = colour + (Alpha ? 1 : 0);
+  bool any = false;
+  for (std::size_t i = 0; i < count; ++i) {
+    float px[4];
+    shader.shade(first + i, px);
+    float* o = out + i * ch;
+    if (!(px[3] > 0.0f)) {
+      for (std::size_t k = 0; k < ch; ++k) o[k] = 0.0f;
+      continue;
+    }
+    const float r = px[0], g = px[1], b = px[2];
+    if constexpr (K == ModeKind::Gray) {
+      o[0] = 0.299f * r + 0.587f * g + 0.114f * b;
+    } else if constexpr (K == ModeKind::Rgb) {
+      o[0] = r;
+      o[1] = g;
+      o[2] = b;
+    } else if constexpr (K == ModeKind::Lab) {
+      const auto lab = color::srgb_to_lab({r, g, b});
+      o[0] = lab[0] / 100.0f;
+      o[1] = (lab[1] + 128.0f) / 255.0f;
+      o[2] = (lab[2] + 128.0f) / 255.0f;
+    } else {
+      const auto cmyk = color::rgb_to_cmyk_via(to_cmyk, {r, g, b});
+      for (std::size_t k = 0; k < 4; ++k) o[k] = cmyk[k];
+    }
+    if constexpr (Alpha) {
+      o[colour] = px[3];
+      any = true;
+    } else {
+      for (std::size_t k = 0; k < ch; ++k) any = any || o[k] != 0.0f;
+    }
+  }
+  return any;
+}
+
+using ConvertRow = bool (*)(const BandShader&, std::size_t, std::size_t,
+                            const color::CmykPixelTransform*, float*);
+
+ConvertRow row_converter(color::PixelFormat f) {
+  switch (mode_kind(f.mode)) {
+    case ModeKind::Gray:
+      return f.alpha ? &convert_row<ModeKind::Gray, true> : &convert_row<ModeKind::Gray, false>;
+    case ModeKind::Lab:
+      return f.alpha ? &convert_row<ModeKind::Lab, true> : &convert_row<ModeKind::Lab, false>;
+    case ModeKind::Cmyk:
+      return f.alpha ? &convert_row<ModeKind::Cmyk, true> : &convert_row<ModeKind::Cmyk, false>;
+    default:
+      return f.alpha ? &convert_row<ModeKind::Rgb, true> : &convert_row<ModeKind::Rgb, false>;
+  }
+}
+
+// Renders the band, converts it and hands each non-empty tile piece, as
+// f32 samples, to `emit(column, rect, samples)`; columns are numbered from
+// the band's left and may be handed over concurrently, in any order.
+template <typename Emit>
+void band_pieces(const ShapeRasterPlan& plan, color::PixelFormat format, const Rect& band,
+                 Emit emit) {
   const std::size_t w = band.width();
-  const std::size_t n = core::checked_size(w, band.height());
-  std::vector<float> rgba(core::checked_size(n, 4), 0.0f);
+  const std::size_t h = band.height();
+  if (w == 0 || h == 0) return;
+  const BandShader shader(plan, band);
+  const std::size_t channels = color::sample_count(format);
+  // The CMYK transform of the thread that renders this band.
+  const color::CmykPixelTransform* to_cmyk =
+      format.mode == color::ColorMode::Cmyk ? color::active_rgb_to_cmyk() : nullptr;
+  const ConvertRow convert = row_converter(format);
+  // The tile columns are converted as separate jobs (a band alone would
+  // leave threads idle when there are fewer bands than threads).
+  const std::int64_t x0 = band.x0, x1 = band.x1;
+  const std::int64_t c0 = tile_floor(x0);
+  const auto columns = static_cast<std::size_t>((x1 - c0 + 255) / 256);
+  const auto column_rect = [&](std::size_t k) {
+    const std::int64_t c = c0 + 256 * static_cast<std::int64_t>(k);
+    return Rect{static_cast<std::int32_t>(std::max(x0, c)), band.y0,
+                static_cast<std::int32_t>(std::min(c + 256, x1)), band.y1};
+  };
+  core::parallel_for(columns, [&](std::size_t k) {
+    const Rect r = column_rect(k);
+    const std::size_t pw = r.width();
+    const auto off = static_cast<std::size_t>(r.x0 - band.x0);
+    std::vector<float> out(pw * h * channels);
+    bool any = false;
+    for (std::size_t row = 0; row < h; ++row) {
+      any |= convert(shader, row * w + off, pw, to_cmyk, out.data() + row * pw * channels);
+    }
+    if (any) emit(k, r, out);
+  });
+}
+
+// Tile-column count of a band.
+std::size_t band_columns(const Rect& band) {
+  const std::int64_t c0 = tile_floor(band.x0);
+  return static_cast<std::size_t>((static_cast<std::int64_t>(band.x1) - c0 + 255) / 256);
+}
+
+// A tile built off the calling thread: the surface's zero default pixel
+// around one piece encoded exactly as a region write of its f32 samples
+// would store it. Bands are tile-aligned and pieces tile-sized, so every
+// tile position receives at most one piece, and inserting the finished tile
+// gives the same surface as writing the piece into a fresh tile.
+struct BuiltTile {
+  std::int32_t tx = 0;
+  std::int32_t ty = 0;
+  raster::TileBuffer tile;
+};
+
+std::int32_t tile_index(std::int32_t v) { return v >> raster::kTileShift; }
+
+BuiltTile build_tile(color::PixelFormat format, const Rect& r, const std::vector<float>& s) {
+  BuiltTile out;
+  out.tx = tile_index(r.x0);
+  out.ty = tile_index(r.y0);
+  out.tile = raster::TileBuffer::zeroed(raster::tile_byte_size(format));
+  const std::span<std::uint8_t> bytes = out.tile.make_mut();
+  const std::size_t ps = color::pixel_size(format);
+  const std::size_t n = color::sample_count(format);
+  const std::size_t pw = r.width();
+  const std::int32_t ox = r.x0 - out.tx * raster::kTileSize;
+  const std::int32_t oy = r.y0 - out.ty * raster::kTileSize;
+  for (std::size_t row = 0; row < r.height(); ++row) {
+    const float* src = s.data() + row * pw * n;
+    std::uint8_t* dst = bytes.data() + ((static_cast<std::size_t>(oy) + row) * raster::kTileSize +
+                                        static_cast<std::size_t>(ox)) * ps;
+    const std::size_t count = pw * n;
+    switch (format.sample) {
+      case color::SampleDepth::U8:
+        for (std::size_t i = 0; i < count; ++i) dst[i] = color::encode_u8(src[i]);
+        break;
+      case color::SampleDepth::U16:
+        for (std::size_t i = 0; i < count; ++i) {
+          const std::uint16_t v = color::encode_u16(src[i]);
+          std::memcpy(dst + 2 * i, &v, 2);
+        }
+        break;
+      default:
+        std::memcpy(dst, src, count * 4);
+        break;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<float> shape_plan_render_band(const ShapeRasterPlan& plan, const Rect& band) {
+  const std::size_t n = core::checked_size(band.width(), band.height());
+  std::vector<float> rgba(core::checked_size(n, 4));
   if (n == 0) return rgba;
-  if (plan.fill) {
-    const auto cov = edge_list_to_coverage(plan.fill->edges, band);
-    for (std::size_t i = 0; i < n; ++i) {
-      const float c = cov[i];
-      if (!(c > 0.0f)) continue;
-      const double x = static_cast<double>(band.x0) + static_cast<double>(i % w) + 0.5;
-      const double y = static_cast<double>(band.y0) + static_cast<double>(i / w) + 0.5;
-      const auto s = paint_sample(plan.fill->paint, x, y);
-      float* px = &rgba[4 * i];
-      px[0] = s[0];
-      px[1] = s[1];
-      px[2] = s[2];
-      px[3] = s[3] * c;
-    }
-  }
-  if (plan.stroke) {
-    auto cov = edge_list_to_coverage(plan.stroke->edges, band);
-    if (plan.clip) {
-      const auto k = edge_list_to_coverage(plan.clip->edges, band);
-      if (plan.clip->inside) {
-        for (std::size_t i = 0; i < n; ++i) cov[i] *= k[i];
-      } else {
-        for (std::size_t i = 0; i < n; ++i) cov[i] *= 1.0f - k[i];
-      }
-    }
-    const float opacity = plan.stroke_opacity;
-    for (std::size_t i = 0; i < n; ++i) {
-      const float s = cov[i];
-      if (!(s > 0.0f)) continue;
-      const double x = static_cast<double>(band.x0) + static_cast<double>(i % w) + 0.5;
-      const double y = static_cast<double>(band.y0) + static_cast<double>(i / w) + 0.5;
-      const auto p = paint_sample(plan.stroke->paint, x, y);
-      float* px = &rgba[4 * i];
-      const float E = s * p[3] * opacity;
-      const float D = px[3];
-      const float A = D * (1.0f - E) + E;
-      if (A > 0.0f) {
-        for (int c = 0; c < 3; ++c) px[c] = (D * (1.0f - E) * px[c] + E * p[c]) / A;
-      }
-      px[3] = A;
-    }
-  }
+  const BandShader shader(plan, band);
+  for (std::size_t i = 0; i < n; ++i) shader.shade(i, &rgba[4 * i]);
   return rgba;
 }
 
 std::vector<ShapePiece> shape_band_to_tiles(const ShapeRasterPlan& plan, std::size_t channels,
                                             color::PixelFormat format, const Rect& band) {
+  core::require(channels == color::sample_count(format), "channel count mismatch");
+  std::vector<std::optional<ShapePiece>> slots(band.is_empty() ? 0 : band_columns(band));
+  band_pieces(plan, format, band, [&](std::size_t k, const Rect& r, std::vector<float>& samples) {
+    slots[k] = ShapePiece{r, std::move(samples)};
+  });
   std::vector<ShapePiece> pieces;
-  const std::size_t w = band.width();
-  const std::size_t h = band.height();
-  if (w == 0 || h == 0) return pieces;
-  const std::vector<float> rgba = shape_plan_render_band(plan, band);
-  const std::size_t colour = color::channel_count(format.mode);
-  const bool alpha = format.alpha;
-  core::require(channels == colour + (alpha ? 1 : 0), "channel count mismatch");
-  const color::CmykPixelTransform* to_cmyk =
-      format.mode == color::ColorMode::Cmyk ? color::active_rgb_to_cmyk() : nullptr;
-  // Convert the whole band into the format's channels.
-  std::vector<float> conv(core::checked_size(w * h, channels), 0.0f);
-  for (std::size_t i = 0; i < w * h; ++i) {
-    const float* px = &rgba[4 * i];
-    if (!(px[3] > 0.0f)) continue;
-    float* out = &conv[i * channels];
-    const float r = px[0], g = px[1], b = px[2];
-    switch (format.mode) {
-      case color::ColorMode::Bitmap:
-      case color::ColorMode::Grayscale:
-      case color::ColorMode::Duotone:
-        out[0] = 0.299f * r + 0.587f * g + 0.114f * b;
-        break;
-      case color::ColorMode::Lab: {
-        const auto lab = color::srgb_to_lab({r, g, b});
-        out[0] = lab[0] / 100.0f;
-        out[1] = (lab[1] + 128.0f) / 255.0f;
-        out[2] = (lab[2] + 128.0f) / 255.0f;
-        break;
-      }
-      case color::ColorMode::Cmyk: {
-        const auto cmyk = color::rgb_to_cmyk_via(to_cmyk, {r, g, b});
-        for (int k = 0; k < 4; ++k) out[k] = cmyk[k];
-        break;
-      }
-      default:  // Indexed, Rgb, Multichannel
-        out[0] = r;
-        out[1] = g;
-        out[2] = b;
-        break;
-    }
-    if (alpha) out[colour] = px[3];
-  }
-  // Cut along the 256-column tile grid; keep the pieces that hold something.
-  const std::int64_t x0 = band.x0, x1 = band.x1;
-  for (std::int64_t c = tile_floor(x0); c < x1; c += 256) {
-    const std::int64_t px0 = std::max(x0, c), px1 = std::min(c + 256, x1);
-    const auto pw = static_cast<std::size_t>(px1 - px0);
-    const auto off = static_cast<std::size_t>(px0 - x0);
-    bool any = false;
-    for (std::size_t row = 0; row < h && !any; ++row) {
-      const float* src = &conv[(row * w + off) * channels];
-      for (std::size_t i = 0; i < pw; ++i) {
-        if (alpha ? src[i * channels + colour] > 0.0f
-                  : std::any_of(src + i * channels, src + (i + 1) * channels,
-                                [](float v) { return v != 0.0f; })) {
-          any = true;
-          break;
-        }
-      }
-    }
-    if (!any) continue;
-    ShapePiece piece;
-    piece.rect = Rect{static_cast<std::int32_t>(px0), band.y0, static_cast<std::int32_t>(px1),
-                      band.y1};
-    piece.samples.resize(pw * h * channels);
-    for (std::size_t row = 0; row < h; ++row) {
-      const float* src = &conv[(row * w + off) * channels];
-      std::copy(src, src + pw * channels, &piece.samples[row * pw * channels]);
-    }
-    pieces.push_back(std::move(piece));
+  for (auto& p : slots) {
+    if (p) pieces.push_back(std::move(*p));
   }
   return pieces;
 }
@@ -247,22 +387,29 @@ raster::Surface shape_plan_render(const ShapeRasterPlan& plan, color::PixelForma
                          area.x1,
                          static_cast<std::int32_t>(std::min<std::int64_t>(area.y1, top + 256))});
   }
-  const std::size_t channels = color::sample_count(format);
   const std::size_t batch = 2 * std::max<std::size_t>(core::pool_concurrency(), 1);
-  std::vector<std::vector<ShapePiece>> results;
+  std::vector<std::vector<std::optional<BuiltTile>>> results;
   for (std::size_t first = 0; first < bands.size(); first += batch) {
     const std::size_t count = std::min(batch, bands.size() - first);
     results.assign(count, {});
     core::parallel_for(count, [&](std::size_t k) {
       // Isolated, so that while this band waits for its own coverage chunks
-      // the thread never picks up another band (whose per-thread CMYK
-      // lookup and memory would then pile onto this one).
+      // the thread never picks up another band (whose CMYK lookup and
+      // memory would then pile onto this one).
       core::pool_isolate([&] {
-        results[k] = shape_band_to_tiles(plan, channels, format, bands[first + k]);
+        results[k].resize(band_columns(bands[first + k]));
+        band_pieces(plan, format, bands[first + k],
+                    [&](std::size_t col, const Rect& r, const std::vector<float>& s) {
+                      results[k][col] = build_tile(format, r, s);
+                    });
       });
     });
-    for (auto& pieces : results) {
-      for (auto& piece : pieces) raster::surface_write_region_f32(surface, piece.rect, piece.samples);
+    // Only this thread writes tiles, in band order and then piece order.
+    for (auto& tiles : results) {
+      for (auto& t : tiles) {
+        if (t) surface.insert_tile(t->tx, t->ty, std::move(t->tile));
+      }
+      tiles.clear();
     }
   }
   return surface;
