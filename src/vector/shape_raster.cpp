@@ -73,16 +73,10 @@ ShapeRasterPlan shape_raster_plan_new(const doc::ShapeContent& shape, double tol
   if (const auto pb = doc::path_bounds(shape.path)) path_box = {pb->x0, pb->y0, pb->x1, pb->y1};
   const Box rect_box{static_cast<double>(rect.x0), static_cast<double>(rect.y0),
                      static_cast<double>(rect.x1), static_cast<double>(rect.y1)};
-  EdgeList path_edges = path_to_edge_list(shape.path, tolerance);
-  ShapeRasterPlan::PixelBounds fill_bounds;
-  ShapeRasterPlan::PixelBounds stroke_bounds;
-  if (shape.fill) {
-    if (!shape.path.inverted) fill_bounds = pixel_bounds(path_edges);
-    plan.fill = ShapeRasterPlan::Painted{path_edges, paint_prepare(*shape.fill, path_box, rect_box)};
-  }
-  if (shape.stroke && shape.stroke->width > 0.0f && shape.stroke->opacity > 0.0f) {
+  const bool stroked = shape.stroke && shape.stroke->width > 0.0f && shape.stroke->opacity > 0.0f;
+  StrokeGeometry g;
+  if (stroked) {
     const doc::ShapeStroke& st = *shape.stroke;
-    StrokeGeometry g;
     const double width = st.width;
     g.dashes.reserve(st.dashes.size());
     for (float d : st.dashes) g.dashes.push_back(static_cast<double>(d) * width);
@@ -91,11 +85,30 @@ ShapeRasterPlan shape_raster_plan_new(const doc::ShapeContent& shape, double tol
     g.dash_offset = static_cast<double>(st.dash_offset) * width;
     g.cap = st.cap;
     g.join = st.join;
+    if (all_closed(shape.path) && st.align != doc::StrokeAlign::Center) g.width = 2.0 * width;
+  }
+  // The path's edge list and the stroke outline are independent: build them
+  // side by side.
+  EdgeList path_edges;
+  EdgeList outline;
+  core::parallel_for(stroked ? 2 : 1, [&](std::size_t job) {
+    if (job == 0) {
+      path_edges = path_to_edge_list(shape.path, tolerance);
+    } else {
+      outline = stroke_to_edge_list(shape.path, g, tolerance);
+    }
+  });
+  ShapeRasterPlan::PixelBounds fill_bounds;
+  ShapeRasterPlan::PixelBounds stroke_bounds;
+  if (shape.fill) {
+    if (!shape.path.inverted) fill_bounds = pixel_bounds(path_edges);
+    plan.fill = ShapeRasterPlan::Painted{path_edges, paint_prepare(*shape.fill, path_box, rect_box)};
+  }
+  if (stroked) {
+    const doc::ShapeStroke& st = *shape.stroke;
     if (all_closed(shape.path) && st.align != doc::StrokeAlign::Center) {
-      g.width = 2.0 * width;
       plan.clip = ShapeRasterPlan::Clip{path_edges, st.align == doc::StrokeAlign::Inside};
     }
-    EdgeList outline = stroke_to_edge_list(shape.path, g, tolerance);
     stroke_bounds = pixel_bounds(outline);
     plan.stroke = ShapeRasterPlan::Painted{std::move(outline),
                                            paint_prepare(st.paint, path_box, rect_box)};
