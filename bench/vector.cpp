@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <map>
 #include <numbers>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -155,35 +156,85 @@ void BM_CairoShape(benchmark::State& state) {
   }
 }
 
+// Exact area of the outline polygon inside pixel (px, py), by clipping the
+// polygon against the pixel's four sides: the referee where the two
+// rasterisers disagree.
+double exact_pixel_area(int px, int py) {
+  std::vector<doc::Point> cur = outline(), next;
+  const auto clip = [&](auto inside, auto cut) {
+    next.clear();
+    for (std::size_t i = 0; i < cur.size(); ++i) {
+      const doc::Point a = cur[i], b = cur[(i + 1) % cur.size()];
+      if (inside(a)) next.push_back(a);
+      if (inside(a) != inside(b)) next.push_back(cut(a, b));
+    }
+    cur.swap(next);
+  };
+  const auto at_x = [](double x) {
+    return [x](doc::Point a, doc::Point b) {
+      return doc::Point{x, a.y + (x - a.x) / (b.x - a.x) * (b.y - a.y)};
+    };
+  };
+  const auto at_y = [](double y) {
+    return [y](doc::Point a, doc::Point b) {
+      return doc::Point{a.x + (y - a.y) / (b.y - a.y) * (b.x - a.x), y};
+    };
+  };
+  clip([&](doc::Point p) { return p.x >= px; }, at_x(px));
+  clip([&](doc::Point p) { return p.x <= px + 1; }, at_x(px + 1));
+  clip([&](doc::Point p) { return p.y >= py; }, at_y(py));
+  clip([&](doc::Point p) { return p.y <= py + 1; }, at_y(py + 1));
+  double a = 0.0;
+  for (std::size_t i = 0; i < cur.size(); ++i) {
+    const doc::Point p = cur[i], q = cur[(i + 1) % cur.size()];
+    a += p.x * q.y - q.x * p.y;
+  }
+  return std::abs(a) / 2.0;
+}
+
 // Largest difference between our coverage (rounded to 8 bits) and cairo's,
-// and how many pixels differ by more than one step.
+// how many pixels differ by more than one step, and who is right there.
 void print_coverage_difference() {
   const auto ours = vector::path_fill_coverage(path(), kArea);
   cairo_surface_t* s = cairo_coverage();
   const unsigned char* data = cairo_image_surface_get_data(s);
   const int stride = cairo_image_surface_get_stride(s);
-  int worst = 0;
-  double worst_exact = 0.0;
+  int worst = 0, wx = 0, wy = 0;
   std::size_t over_one = 0, edge_pixels = 0;
+  std::vector<std::pair<int, int>> differing;
   for (int y = 0; y < kSide; ++y) {
     for (int x = 0; x < kSide; ++x) {
       const float v = ours[static_cast<std::size_t>(y) * kSide + x];
       const int ref = data[static_cast<std::size_t>(y) * stride + x];
-      const int mine = static_cast<int>(std::lround(v * 255.0f));
-      const int d = std::abs(mine - ref);
-      worst = std::max(worst, d);
-      worst_exact = std::max(worst_exact, std::abs(v * 255.0 - ref));
-      if (d > 1) ++over_one;
-      if (v > 0.0f && v < 1.0f) ++edge_pixels;
+      const int d = std::abs(static_cast<int>(std::lround(v * 255.0f)) - ref);
+      if (d > worst) worst = d, wx = x, wy = y;
+      if (d > 1) {
+        ++over_one;
+        if (differing.size() < 200) differing.push_back({x, y});
+      }
+      if (v > 1e-6f && v < 1.0f - 1e-6f) ++edge_pixels;
     }
   }
-  cairo_surface_destroy(s);
-  std::printf("\nCoverage difference to cairo (same path, nonzero, default anti-aliasing, tolerance 0.01):\n");
-  std::printf("  largest difference: %d/255 (%.3f/255 before rounding ours)\n", worst, worst_exact);
+  // Against the exact area: ours and cairo's error at the pixels that differ.
+  double our_err = 0.0, cairo_err = 0.0;
+  for (const auto& [x, y] : differing) {
+    const double exact = exact_pixel_area(x, y);
+    our_err = std::max(our_err, std::abs(ours[static_cast<std::size_t>(y) * kSide + x] - exact));
+    cairo_err = std::max(cairo_err,
+                         std::abs(data[static_cast<std::size_t>(y) * stride + x] / 255.0 - exact));
+  }
+  const double exact = exact_pixel_area(wx, wy);
+  std::printf("\nCoverage difference to cairo (same 10,000-segment path, nonzero, default anti-aliasing):\n");
+  std::printf("  largest difference: %d/255 at pixel (%d, %d): ours %.4f, cairo %.4f, exact area %.4f\n",
+              worst, wx, wy, ours[static_cast<std::size_t>(wy) * kSide + wx],
+              data[static_cast<std::size_t>(wy) * stride + wx] / 255.0, exact);
   std::printf("  pixels differing by more than 1/255: %zu of %zu partly covered pixels\n", over_one,
               edge_pixels);
-  std::printf("  ours is the exact covered area; cairo samples each pixel row at a fixed set of\n"
-              "  sub-scanlines, so near-horizontal edges differ by up to about 1/30 there.\n");
+  std::printf("  at the first %zu of them, largest error against the exact area: ours %.2e, cairo %.4f (%.1f/255)\n",
+              differing.size(), our_err, cairo_err, cairo_err * 255.0);
+  std::printf("  (ours is the exact covered area; cairo samples each pixel row on a fixed set of\n"
+              "  sub-scanlines, which misjudges nearly horizontal edges)\n");
+  cairo_surface_destroy(s);
 }
 #endif
 
