@@ -1,0 +1,60 @@
+#pragma once
+// The effect prepass of a large composite: the layers whose enabled effects
+// reach into the requested area have their effect maps rendered in parallel
+// into the caches before any band starts, so that the bands (composited in
+// parallel later) find them ready instead of each rendering them.
+//
+// The prepass keeps to the composite store's byte budget: jobs are taken in
+// order while their estimated maps fit it, and those run as one parallel
+// batch; the layers past the budget are left to the bands, which render them
+// on demand. So a composite of many styled layers over a large canvas never
+// holds every layer's maps at once.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "color/cmyk_slot.h"
+#include "compose/blend_pixel.h"
+
+namespace av::doc {
+struct Layer;
+}
+
+namespace av::compose {
+
+struct EffectRequest;
+
+// One layer as its effects see it: the document's layer, or a copy of it
+// without the masks that hide effects.
+struct EffectJob {
+  const doc::Layer* layer = nullptr;
+  std::shared_ptr<const doc::Layer> owned;
+
+  const doc::Layer& get() const { return owned ? *owned : *layer; }
+};
+
+// Bytes the layer's maps will take (4 per value per plane over the effect
+// area), estimated from its enabled effects before rendering.
+std::uint64_t estimate_effect_cost(const doc::Layer& layer, const EffectRequest& request);
+
+// The leading jobs whose summed estimate stays within `budget` (always at
+// least one when there are jobs).
+std::size_t effect_jobs_within_budget(std::span<const EffectJob> jobs, const EffectRequest& request,
+                                      std::uint64_t budget);
+
+// Renders one job's maps into the caches with the composite's colour state
+// installed on the running thread for the job's duration (the previous state
+// is restored afterwards, also on failure); nested pool work of the render
+// runs isolated.
+void run_effect_job(const EffectJob& job, const EffectRequest& request, const color::CmykTransformsPtr& cmyk,
+                    BlendFlags flags);
+
+// The prepass over collected jobs: the jobs within the store's budget (the
+// process-wide budget without a store), one on the calling thread, several
+// in parallel on the pool. Returns how many were rendered.
+std::size_t run_effect_prepass(std::span<const EffectJob> jobs, const EffectRequest& request,
+                               const color::CmykTransformsPtr& cmyk, BlendFlags flags);
+
+}  // namespace av::compose
