@@ -1,11 +1,27 @@
 #include "compose/effect_prepass.h"
 
+#include "compose/context.h"
 #include "compose/effect_map_set.h"
 #include "compose/fx_cache.h"
+#include "compose/fx_cache_context.h"
+#include "compose/layer_compose.h"
 #include "core/parallel.h"
 #include "doc/layer.h"
 
 namespace av::compose {
+
+void collect_effect_jobs(std::span<const doc::Layer> layers, color::Rect area, std::uint32_t depth,
+                         std::vector<EffectJob>& jobs) {
+  bool base_visible = true;
+  for (const doc::Layer& layer : layers) {
+    if (!layer.clipped) base_visible = layer.visible;
+    if (!layer.visible || !base_visible) continue;
+    if (effects_any_enabled(layer.effects) && !layer_paints_nothing_in(layer, area))
+      jobs.push_back(layer_for_effects(layer));
+    if (depth <= 63)
+      if (const auto* children = layer.content.children()) collect_effect_jobs(*children, area, depth + 1, jobs);
+  }
+}
 
 std::uint64_t estimate_effect_cost(const doc::Layer& layer, const EffectRequest& request) {
   const color::Rect area = effect_area(layer, request);
@@ -47,22 +63,21 @@ std::size_t effect_jobs_within_budget(std::span<const EffectJob> jobs, const Eff
   return n;
 }
 
-void run_effect_job(const EffectJob& job, const EffectRequest& request, const color::CmykTransformsPtr& cmyk,
+void run_effect_job(const EffectJob& job, const ComposeContext& context, const color::CmykTransformsPtr& cmyk,
                     BlendFlags flags) {
   color::with_cmyk_transforms(cmyk, [&] {
     BlendFlagsScope scope(flags);
-    core::pool_isolate([&] { (void)render_layer_effects_cached(job.get(), request); });
+    core::pool_isolate([&] { (void)render_layer_effects_cached(job.get(), context); });
   });
 }
 
-std::size_t run_effect_prepass(std::span<const EffectJob> jobs, const EffectRequest& request,
+std::size_t run_effect_prepass(std::span<const EffectJob> jobs, const ComposeContext& context,
                                const color::CmykTransformsPtr& cmyk, BlendFlags flags) {
-  const std::uint64_t budget = request.store ? request.store->budget() : effect_cache_budget;
-  const std::size_t n = effect_jobs_within_budget(jobs, request, budget);
+  const std::size_t n = effect_jobs_within_budget(jobs, effect_request_for(context), effect_map_budget);
   if (n == 1) {
-    run_effect_job(jobs[0], request, cmyk, flags);
+    run_effect_job(jobs[0], context, cmyk, flags);
   } else if (n > 1) {
-    core::parallel_for(n, [&](std::size_t i) { run_effect_job(jobs[i], request, cmyk, flags); });
+    core::parallel_for(n, [&](std::size_t i) { run_effect_job(jobs[i], context, cmyk, flags); });
   }
   return n;
 }

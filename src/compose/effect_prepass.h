@@ -4,19 +4,20 @@
 // into the caches before any band starts, so that the bands (composited in
 // parallel later) find them ready instead of each rendering them.
 //
-// The prepass keeps to the composite store's byte budget: jobs are taken in
+// The prepass keeps to the composite level's byte budget: jobs are taken in
 // order while their estimated maps fit it, and those run as one parallel
 // batch; the layers past the budget are left to the bands, which render them
 // on demand. So a composite of many styled layers over a large canvas never
 // holds every layer's maps at once.
 
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <vector>
 
 #include "color/cmyk_slot.h"
+#include "color/rect.h"
 #include "compose/blend_pixel.h"
+#include "compose/hide_effects.h"
 
 namespace av::doc {
 struct Layer;
@@ -24,16 +25,18 @@ struct Layer;
 
 namespace av::compose {
 
+struct ComposeContext;
 struct EffectRequest;
 
 // One layer as its effects see it: the document's layer, or a copy of it
 // without the masks that hide effects.
-struct EffectJob {
-  const doc::Layer* layer = nullptr;
-  std::shared_ptr<const doc::Layer> owned;
+using EffectJob = EffectsLayer;
 
-  const doc::Layer& get() const { return owned ? *owned : *layer; }
-};
+// Appends, in a pre-order walk bottom-up, every visible layer (with a visible
+// clipping base) whose enabled effects can paint into `area`; groups are
+// searched up to 64 levels below the list given at depth 0.
+void collect_effect_jobs(std::span<const doc::Layer> layers, color::Rect area, std::uint32_t depth,
+                         std::vector<EffectJob>& jobs);
 
 // Bytes the layer's maps will take (4 per value per plane over the effect
 // area), estimated from its enabled effects before rendering.
@@ -48,13 +51,13 @@ std::size_t effect_jobs_within_budget(std::span<const EffectJob> jobs, const Eff
 // installed on the running thread for the job's duration (the previous state
 // is restored afterwards, also on failure); nested pool work of the render
 // runs isolated.
-void run_effect_job(const EffectJob& job, const EffectRequest& request, const color::CmykTransformsPtr& cmyk,
+void run_effect_job(const EffectJob& job, const ComposeContext& context, const color::CmykTransformsPtr& cmyk,
                     BlendFlags flags);
 
-// The prepass over collected jobs: the jobs within the store's budget (the
-// process-wide budget without a store), one on the calling thread, several
-// in parallel on the pool. Returns how many were rendered.
-std::size_t run_effect_prepass(std::span<const EffectJob> jobs, const EffectRequest& request,
+// The prepass over collected jobs: the jobs within the budget of the
+// composite's level, one on the calling thread, several in parallel on the
+// pool. Returns how many were rendered.
+std::size_t run_effect_prepass(std::span<const EffectJob> jobs, const ComposeContext& context,
                                const color::CmykTransformsPtr& cmyk, BlendFlags flags);
 
 }  // namespace av::compose

@@ -414,10 +414,7 @@ color::Rect effect_area(const doc::Layer& layer, const EffectRequest& req) {
           sat(static_cast<std::int64_t>(in.y1) + r)};
 }
 
-std::shared_ptr<const FxMaps> render_layer_effects_cached(const doc::Layer& layer, const EffectRequest& req) {
-  const color::Rect area = effect_area(layer, req);
-  if (nocache()) return render_maps(layer, req, area);
-
+std::uint64_t effect_cache_key(const doc::Layer& layer, const EffectRequest& req, color::Rect area) {
   const std::vector<doc::Pattern>* patterns = req.patterns ? req.patterns->patterns() : nullptr;
   SipHasher13 h;
   layer_fingerprint(layer, h, patterns);
@@ -427,11 +424,16 @@ std::shared_ptr<const FxMaps> render_layer_effects_cached(const doc::Layer& laye
   h.i32(area.y1);
   h.f32(req.light_angle);
   h.f32(req.light_altitude);
-  const std::uint64_t key = h.finish();
+  return h.finish();
+}
 
-  if (req.store)
-    if (auto hit = req.store->find(key)) return hit;
+std::shared_ptr<const FxMaps> render_effects_uncached(const doc::Layer& layer, const EffectRequest& req,
+                                                      color::Rect area) {
+  return render_maps(layer, req, area);
+}
 
+std::shared_ptr<const FxMaps> effects_from_process_cache(const doc::Layer& layer, const EffectRequest& req,
+                                                         color::Rect area, std::uint64_t key) {
   ProcessCache& cache = process_cache();
   std::shared_ptr<EffectCacheEntry> entry;
   {
@@ -449,6 +451,7 @@ std::shared_ptr<const FxMaps> render_layer_effects_cached(const doc::Layer& laye
   if (!result) {
     auto mine = render_maps(layer, req, area);
     const std::uint64_t cost = fx_maps_cost(*mine);
+    const std::vector<doc::Pattern>* patterns = req.patterns ? req.patterns->patterns() : nullptr;
     std::vector<doc::Pattern> kept = patterns ? *patterns : std::vector<doc::Pattern>{};
     if (entry->fill(doc::layer_clone(layer), std::move(kept), mine, cost)) {
       std::lock_guard lock(cache.mutex);
@@ -459,7 +462,18 @@ std::shared_ptr<const FxMaps> render_layer_effects_cached(const doc::Layer& laye
     if (!result) result = std::move(mine);
   }
   evict(cache, key);
-  entry.reset();
+  return result;
+}
+
+bool effect_cache_disabled() { return nocache(); }
+
+std::shared_ptr<const FxMaps> render_layer_effects_cached(const doc::Layer& layer, const EffectRequest& req) {
+  const color::Rect area = effect_area(layer, req);
+  if (nocache()) return render_maps(layer, req, area);
+  const std::uint64_t key = effect_cache_key(layer, req, area);
+  if (req.store)
+    if (auto hit = req.store->find(key)) return hit;
+  auto result = effects_from_process_cache(layer, req, area, key);
   if (req.store) return req.store->insert(key, std::move(result));
   return result;
 }

@@ -127,6 +127,17 @@ color::Rect effect_area(const doc::Layer& layer, const EffectRequest& request);
 // The maps of the layer's effects over its effect area; never fails.
 std::shared_ptr<const FxMaps> render_layer_effects_cached(const doc::Layer& layer, const EffectRequest& request);
 
+// The pieces of render_layer_effects_cached, for callers that keep the
+// composite's level in a store of their own: the key of the layer's maps
+// over `area`; the maps through the process-wide cache alone; the maps
+// rendered afresh; whether AMBERVALE_FX_NOCACHE is set now.
+std::uint64_t effect_cache_key(const doc::Layer& layer, const EffectRequest& request, color::Rect area);
+std::shared_ptr<const FxMaps> effects_from_process_cache(const doc::Layer& layer, const EffectRequest& request,
+                                                         color::Rect area, std::uint64_t key);
+std::shared_ptr<const FxMaps> render_effects_uncached(const doc::Layer& layer, const EffectRequest& request,
+                                                      color::Rect area);
+bool effect_cache_disabled();
+
 // Empties the process-wide cache; returns the bytes it held.
 std::uint64_t clear_effect_cache();
 

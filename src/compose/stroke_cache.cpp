@@ -1,10 +1,13 @@
 #include "compose/stroke_cache.h"
 
 #include <algorithm>
+#include <bit>
+#include <string>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
 
+#include "compose/content_bounds.h"
 #include "compose/fx_cache.h"
 #include "core/checked.h"
 #include "doc/layer.h"
@@ -58,7 +61,7 @@ color::Rect intersect(color::Rect a, color::Rect b) {
 void correct_stroke(const raster::Surface& fill, raster::Surface& stroke, const raster::Surface& stored,
                     color::Rect canvas) {
   const color::Rect region =
-      intersect(unite(raster::surface_content_bounds(stored), raster::surface_content_bounds(stroke)), canvas);
+      intersect(unite(cached_content_bounds(stored), cached_content_bounds(stroke)), canvas);
   if (region.is_empty()) return;
   const std::size_t n = core::checked_size(region.width(), region.height());
   std::vector<raster::Rgba> f(n), s(n), w(n);
