@@ -133,6 +133,8 @@ class RowRasterizer {
         w_(rect.width()),
         acc_(static_cast<std::size_t>(w_) + 1, 0.0f),
         counters_(std::max<std::size_t>(list.groups.size(), 1), 0) {
+    left_ = static_cast<double>(rect.x0);
+    right_ = static_cast<double>(rect.x1);
     group_inside_.assign(counters_.size(), 0);
     dirty_.assign((static_cast<std::size_t>(w_) >> kBlockShift) + 1, 0);
   }
@@ -165,6 +167,8 @@ class RowRasterizer {
   const EdgeList& list_;
   std::int64_t x0_;
   std::uint32_t w_;
+  double left_ = 0.0;   // x0 of the rectangle
+  double right_ = 0.0;  // x1 of the rectangle
   std::vector<float> acc_;
   // One flag per block of 32 accumulation cells that holds a non-zero value:
   // the running sum is constant across clean blocks.
@@ -174,9 +178,13 @@ class RowRasterizer {
   std::vector<std::uint8_t> group_inside_;
   std::vector<std::uint32_t> touched_groups_;
   std::vector<std::uint32_t> active_;
-  // The active edges in the order of the last strip's crossings, so that the
-  // next strip's crossing list starts nearly sorted.
-  std::vector<std::uint32_t> hint_;
+  // The row's edges that can matter, in top order: active edges except
+  // those lying wholly right of the rectangle over the row (they cannot
+  // change any pixel of it: whatever lies right of them is outside).
+  std::vector<std::uint32_t> row_edges_;
+  // The edges spanning the current strip, in the order of the last strip's
+  // crossings so that the next crossing list starts nearly sorted.
+  std::vector<std::uint32_t> cur_;
   std::vector<std::uint32_t> slots_;
   std::vector<double> bounds_;
   std::vector<Crossing> crossings_;
@@ -197,7 +205,6 @@ void RowRasterizer::run(const color::Rect& rect, float* out) {
   for (std::size_t i = 0; i < d; ++i) {
     if (edges[i].y_bottom > fy0) active_.push_back(static_cast<std::uint32_t>(i));
   }
-  hint_ = active_;
   std::size_t next = d;
   const std::size_t w = w_;
   const float outside = list_.inverted ? 1.0f : 0.0f;
@@ -211,27 +218,27 @@ void RowRasterizer::run(const color::Rect& rect, float* out) {
       if (edges[idx].y_bottom > fy) active_[k++] = idx;
     }
     active_.resize(k);
-    k = 0;
-    for (std::uint32_t idx : hint_) {
-      if (edges[idx].y_bottom > fy) hint_[k++] = idx;
-    }
-    hint_.resize(k);
     while (next < n && edges[next].y_top < fy1) {
-      if (edges[next].y_bottom > fy) {
-        active_.push_back(static_cast<std::uint32_t>(next));
-        hint_.push_back(static_cast<std::uint32_t>(next));
-      }
+      if (edges[next].y_bottom > fy) active_.push_back(static_cast<std::uint32_t>(next));
       ++next;
     }
     if (active_.empty()) {
       std::fill(row, row + w, outside);
       continue;
     }
+    row_edges_.clear();
+    for (std::uint32_t idx : active_) {
+      const ScanEdge& e = edges[idx];
+      const double ya = std::max(fy, e.y_top), yb = std::min(fy1, e.y_bottom);
+      const double xa = e.x_top + (ya - e.y_top) * e.dxdy;
+      const double xb = e.x_top + (yb - e.y_top) * e.dxdy;
+      if (!(xa >= right_ && xb >= right_)) row_edges_.push_back(idx);
+    }
     // Strip boundaries: the row's top and bottom and every edge end inside.
     bounds_.clear();
     bounds_.push_back(fy);
     bounds_.push_back(fy1);
-    for (std::uint32_t idx : active_) {
+    for (std::uint32_t idx : row_edges_) {
       const ScanEdge& e = edges[idx];
       if (e.y_top > fy && e.y_top < fy1) bounds_.push_back(e.y_top);
       if (e.y_bottom > fy && e.y_bottom < fy1) bounds_.push_back(e.y_bottom);
@@ -244,7 +251,21 @@ void RowRasterizer::run(const color::Rect& rect, float* out) {
     }
     lo_ = static_cast<std::int64_t>(w);
     hi_ = -1;
+    // Sweep the strips downwards: the edges spanning a strip are those that
+    // have started above its middle and not yet ended there. No edge ends
+    // inside a strip, so its sub-strips share the set.
+    cur_.clear();
+    std::size_t take = 0;
     for (std::size_t s = 0; s + 1 < bounds_.size(); ++s) {
+      const double m = (bounds_[s] + bounds_[s + 1]) / 2.0;
+      while (take < row_edges_.size() && edges[row_edges_[take]].y_top <= m) {
+        cur_.push_back(row_edges_[take++]);
+      }
+      std::size_t kept = 0;
+      for (std::uint32_t idx : cur_) {
+        if (edges[idx].y_bottom >= m) cur_[kept++] = idx;
+      }
+      cur_.resize(kept);
       strip_accumulate(bounds_[s], bounds_[s + 1], 0);
     }
     // Running sum of the signed area deltas. Cells outside the touched range
@@ -319,8 +340,8 @@ void RowRasterizer::strip_accumulate(double ya, double yb, int depth) {
     const double m = (ya + yb) / 2.0;
     crossings_.clear();
     slots_.clear();
-    for (std::size_t slot = 0; slot < hint_.size(); ++slot) {
-      const std::uint32_t idx = hint_[slot];
+    for (std::size_t slot = 0; slot < cur_.size(); ++slot) {
+      const std::uint32_t idx = cur_[slot];
       const ScanEdge& e = edges[idx];
       if (e.y_top <= m && m <= e.y_bottom) {
         const double xa = sane_x(e.x_top + (ya - e.y_top) * e.dxdy);
@@ -338,14 +359,21 @@ void RowRasterizer::strip_accumulate(double ya, double yb, int depth) {
     }
     sort_crossings();
     // The next strip starts from this order.
-    for (std::size_t k = 0; k < crossings_.size(); ++k) hint_[slots_[k]] = crossings_[k].edge;
+    for (std::size_t k = 0; k < crossings_.size(); ++k) cur_[slots_[k]] = crossings_[k].edge;
     const std::size_t nc = crossings_.size();
     if (depth < kMaxDepth) {
       std::size_t k = 0;
       for (; k + 1 < nc; ++k) {
-        if (crossings_[k].xa - crossings_[k + 1].xa > 1e-9 ||
-            crossings_[k].xb - crossings_[k + 1].xb > 1e-9) {
-          break;
+        const Crossing& a = crossings_[k];
+        const Crossing& b = crossings_[k + 1];
+        if (a.xa - b.xa > 1e-9 || a.xb - b.xb > 1e-9) {
+          // Two edges crossing wholly left of the rectangle add the same
+          // to its left cell in either order, and two wholly right of it
+          // add nothing: only other crossings need a split.
+          const bool both_left = std::max(a.xa, a.xb) <= left_ && std::max(b.xa, b.xb) <= left_;
+          const bool both_right =
+              std::min(a.xa, a.xb) >= right_ && std::min(b.xa, b.xb) >= right_;
+          if (!both_left && !both_right) break;
         }
       }
       if (k + 1 < nc) {
