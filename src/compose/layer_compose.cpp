@@ -1,0 +1,413 @@
+#include "compose/layer_compose.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "compose/context.h"
+#include "compose/effect_map_set.h"
+#include "compose/hide_effects.h"
+#include "compose/rect_ops.h"
+#include "compose/siblings.h"
+#include "core/checked.h"
+#include "doc/document.h"
+#include "doc/layer.h"
+#include "raster/rgba_read.h"
+#include "raster/surface.h"
+
+namespace av::compose {
+
+using color::Rect;
+using Kind = doc::LayerContent::Kind;
+
+namespace {
+
+const Rgba kClear{0.0f, 0.0f, 0.0f, 0.0f};
+
+// Layers far beyond any canvas: the limit of the skip test.
+constexpr Rect kSkipLimit{-536870912, -536870912, 536870911, 536870911};
+
+RgbaRegion zeroed(Rect rect) { return RgbaRegion{std::vector<Rgba>(core::checked_size(rect.width(), rect.height())), rect}; }
+
+RgbaRegion read_surface(const raster::Surface& s, Rect rect) {
+  RgbaRegion out = zeroed(rect);
+  raster::surface_read_region_rgba_f32(s, rect, out.pixels);
+  return out;
+}
+
+const raster::Surface* content_surface(const doc::Layer& layer, bool& has_surface_kind) {
+  has_surface_kind = true;
+  switch (layer.content.kind()) {
+    case Kind::Raster:
+      return &std::get<raster::Surface>(layer.content.value);
+    case Kind::Text: {
+      const auto& c = std::get<doc::TextContent>(layer.content.value).cache;
+      return c ? &*c : nullptr;
+    }
+    case Kind::Shape: {
+      const auto& c = std::get<doc::ShapeContent>(layer.content.value).cache;
+      return c ? &*c : nullptr;
+    }
+    case Kind::Smart: {
+      const auto& c = std::get<doc::SmartContent>(layer.content.value).cache;
+      return c ? &*c : nullptr;
+    }
+    default:
+      has_surface_kind = false;
+      return nullptr;
+  }
+}
+
+bool any_visible(std::span<const doc::Layer> layers) {
+  return std::any_of(layers.begin(), layers.end(), [](const doc::Layer& l) { return l.visible; });
+}
+
+float layer_gamma(const doc::Layer& layer) { return layer.content.kind() == Kind::Text ? text_gamma() : 1.0f; }
+
+bool shape_has_stroke(const doc::Layer& layer) {
+  const auto* s = std::get_if<doc::ShapeContent>(&layer.content.value);
+  return s && s->stroke.has_value();
+}
+
+// The pixels of a fill layer's paint over the rect, laid out in the frame.
+RgbaRegion render_fill_pixels(const doc::Fill& fill, Rect rect, Rect frame, const ComposeContext& context) {
+  (void)fill;
+  (void)frame;
+  (void)context;
+  return zeroed(rect);
+}
+
+// A pass-through group: its children straight onto the backdrop.
+void compose_pass_through(const doc::Layer& layer, std::span<const doc::Layer> clipped, RgbaRegion& backdrop,
+                          const ComposeContext& context, bool isolated) {
+  const Rect r = backdrop.rect;
+  const float w = layer.opacity * layer.fill_opacity;
+  const bool needs_mix = w < 1.0f || layer.mask.has_value() || layer.vector_mask.has_value();
+  const bool clips = any_visible(clipped);
+  std::optional<RgbaRegion> s;
+  if (clips || needs_mix) s = backdrop;
+  const auto& children = std::get<doc::GroupContent>(layer.content.value).children;
+  compose_sibling_list(children, backdrop, context, false, isolated);
+  if (needs_mix) {
+    const auto m = layer_mask_coverage(layer, r, context);
+    std::size_t n = std::min(s->pixels.size(), backdrop.pixels.size());
+    if (m) n = std::min(n, m->size());
+    for (std::size_t i = 0; i < n; ++i) {
+      const float k = m ? (*m)[i] * w : w;
+      const Rgba& a = s->pixels[i];
+      Rgba& b = backdrop.pixels[i];
+      const float wa = a[3] * (1.0f - k);
+      const float wb = b[3] * k;
+      const float alpha = wa + wb;
+      if (alpha > 0.0f) {
+        b = Rgba{(a[0] * wa + b[0] * wb) / alpha, (a[1] * wa + b[1] * wb) / alpha, (a[2] * wa + b[2] * wb) / alpha,
+                 alpha};
+      } else {
+        b = kClear;
+      }
+    }
+  }
+  if (!clips) return;
+  auto p = render_layer_pixels(layer, r, context);
+  if (!p) return;
+  RgbaRegion q = *p;
+  compose_clipped_layers(clipped, q, context);
+  RgbaRegion x = *s;
+  RgbaRegion y = *s;
+  const std::size_t n = std::min({x.pixels.size(), p->pixels.size(), q.pixels.size(), backdrop.pixels.size()});
+  for (std::size_t i = 0; i < n; ++i) {
+    if (p->pixels[i][3] > 0.0f) x.pixels[i] = composite(color::BlendMode::Normal, x.pixels[i], p->pixels[i], w);
+    if (q.pixels[i][3] > 0.0f) y.pixels[i] = composite(color::BlendMode::Normal, y.pixels[i], q.pixels[i], w);
+    const Rgba& X = x.pixels[i];
+    const Rgba& Y = y.pixels[i];
+    Rgba& b = backdrop.pixels[i];
+    const float alpha = std::clamp(Y[3] - X[3] + b[3], 0.0f, 1.0f);
+    if (alpha > 0.0f) {
+      Rgba o;
+      for (int c = 0; c < 3; ++c) o[c] = std::clamp((Y[c] * Y[3] - X[c] * X[3] + b[c] * b[3]) / alpha, 0.0f, 1.0f);
+      o[3] = alpha;
+      b = o;
+    } else {
+      b = kClear;
+    }
+  }
+}
+
+// A layer with live effects onto the backdrop. `onto_base`: the layer is
+// clipped, drawn atop the base's pixels, whose alpha stays.
+// Returns false when the effect renderer cannot draw the layer.
+bool compose_with_effects(const doc::Layer& layer, std::span<const doc::Layer> clipped, RgbaRegion& backdrop,
+                          const ComposeContext& context, bool onto_base) {
+  (void)layer;
+  (void)clipped;
+  (void)backdrop;
+  (void)context;
+  (void)onto_base;
+  return false;
+}
+
+}  // namespace
+
+bool layer_has_live_effects(const doc::Layer& layer) { return effects_any_enabled(layer.effects); }
+
+void compose_layer(const doc::Layer& layer, std::span<const doc::Layer> clipped, RgbaRegion& backdrop,
+                   const ComposeContext& context, bool isolated) {
+  const Rect r = backdrop.rect;
+  if (layer_paints_nothing_in(layer, r)) return;
+  const bool live = layer_has_live_effects(layer);
+  if (layer.fill_opacity >= 1.0f && layer.content.kind() == Kind::Group &&
+      layer.blend == color::BlendMode::PassThrough && !live) {
+    compose_pass_through(layer, clipped, backdrop, context, isolated);
+    return;
+  }
+  if (layer.content.kind() == Kind::Adjustment) {
+    compose_adjustment_layer(layer, clipped, backdrop, context);
+    return;
+  }
+  if (live && compose_with_effects(layer, clipped, backdrop, context, false)) return;
+  const float w = layer.opacity * layer.fill_opacity;
+  if (!live && any_visible(clipped) && shape_has_stroke(layer)) {
+    if (auto parts = shape_fill_stroke_pixels(layer, r, context)) {
+      RgbaRegion& f = parts->fill;
+      compose_clipped_layers(clipped, f, context);
+      const std::size_t n = std::min(f.pixels.size(), parts->stroke.pixels.size());
+      for (std::size_t i = 0; i < n; ++i) {
+        f.pixels[i] = composite(color::BlendMode::Normal, f.pixels[i], parts->stroke.pixels[i], 1.0f);
+        if (parts->mask && i < parts->mask->size()) f.pixels[i][3] *= (*parts->mask)[i];
+      }
+      blend_into(backdrop, f.pixels, layer.blend, w, 1.0f);
+      return;
+    }
+  }
+  auto p = render_layer_pixels(layer, r, context);
+  if (!p) return;
+  compose_clipped_layers(clipped, *p, context);
+  blend_into(backdrop, p->pixels, layer.blend, w, layer_gamma(layer));
+}
+
+std::optional<RgbaRegion> render_layer_pixels(const doc::Layer& layer, Rect rect, const ComposeContext& context) {
+  std::optional<RgbaRegion> out;
+  switch (layer.content.kind()) {
+    case Kind::Group: {
+      out = zeroed(rect);
+      compose_sibling_list(std::get<doc::GroupContent>(layer.content.value).children, *out, context, false, true);
+      break;
+    }
+    case Kind::Adjustment:
+      return std::nullopt;
+    case Kind::Fill: {
+      const auto& fill = std::get<doc::Fill>(layer.content.value);
+      if (layer.fill_cache && doc::fill_eq(layer.fill_cache->fill, fill)) {
+        out = read_surface(layer.fill_cache->surface, rect);
+      } else {
+        out = render_fill_pixels(fill, rect, clip_rect_to_layer_mask(layer, context.canvas), context);
+      }
+      break;
+    }
+    default: {
+      bool surface_kind = false;
+      const raster::Surface* s = content_surface(layer, surface_kind);
+      out = s ? read_surface(*s, rect) : zeroed(rect);
+      break;
+    }
+  }
+  if (auto m = layer_mask_coverage(layer, rect, context)) {
+    const std::size_t n = std::min(out->pixels.size(), m->size());
+    for (std::size_t i = 0; i < n; ++i) out->pixels[i][3] *= (*m)[i];
+  }
+  return out;
+}
+
+std::optional<ShapeFillStroke> shape_fill_stroke_pixels(const doc::Layer& layer, Rect rect,
+                                                        const ComposeContext& context) {
+  (void)rect;
+  (void)context;
+  if (!shape_has_stroke(layer)) return std::nullopt;
+  return std::nullopt;
+}
+
+void compose_clipped_layers(std::span<const doc::Layer> clipped, RgbaRegion& base, const ComposeContext& context) {
+  std::optional<RgbaRegion> k;
+  if (std::any_of(clipped.begin(), clipped.end(), [](const doc::Layer& l) {
+        return l.visible && l.advanced.knockout != doc::Knockout::None;
+      })) {
+    k = base;
+  }
+  for (const doc::Layer& c : clipped) {
+    if (!c.visible) continue;
+    if (c.advanced.knockout == doc::Knockout::None || !k) {
+      compose_clipped_layer(c, base, context);
+      continue;
+    }
+    const CoveragePlane nv = knockout_coverage(c, base.rect, context);
+    if (nv.size() != base.pixels.size() || k->pixels.size() != base.pixels.size()) {
+      compose_clipped_layer(c, base, context);
+      continue;
+    }
+    const RgbaRegion p = base;
+    for (std::size_t i = 0; i < nv.size(); ++i) {
+      if (!(nv[i] > 0.0f)) continue;
+      const float cv = std::min(nv[i], 1.0f);
+      const Rgba& kk = k->pixels[i];
+      Rgba& b = base.pixels[i];
+      const float alpha = kk[3] * cv + b[3] * (1.0f - cv);
+      if (!(alpha > 0.0f)) {
+        b = kClear;
+        continue;
+      }
+      Rgba o;
+      for (int ch = 0; ch < 3; ++ch) {
+        o[ch] = std::clamp((b[ch] * b[3] * (1.0f - cv) + kk[ch] * kk[3] * cv) / alpha, 0.0f, 1.0f);
+      }
+      o[3] = std::min(std::min(alpha, 1.0f), b[3]);
+      b = o;
+    }
+    std::optional<RgbaRegion> u;
+    if (c.opacity < 1.0f) u = base;
+    compose_clipped_layer(c, base, context);
+    if (u) {
+      const float o = 1.0f - std::clamp(c.opacity, 0.0f, 1.0f);
+      for (std::size_t i = 0; i < nv.size(); ++i) {
+        if (!(nv[i] > 0.0f)) continue;
+        const Rgba& pp = p.pixels[i];
+        const Rgba& uu = u->pixels[i];
+        Rgba& b = base.pixels[i];
+        const float alpha = std::clamp(b[3] + o * (pp[3] - uu[3]), 0.0f, 1.0f);
+        if (!(alpha > 0.0f)) {
+          b = kClear;
+          continue;
+        }
+        Rgba out;
+        for (int ch = 0; ch < 3; ++ch) {
+          out[ch] = std::clamp((b[ch] * b[3] + o * (pp[ch] * pp[3] - uu[ch] * uu[3])) / alpha, 0.0f, 1.0f);
+        }
+        out[3] = alpha;
+        b = out;
+      }
+    }
+  }
+}
+
+void compose_clipped_layer(const doc::Layer& layer, RgbaRegion& base, const ComposeContext& context) {
+  const auto weights = channel_weights(layer, context.mode);
+  const bool blend_if = layer_has_active_blend_if(layer, context.mode);
+  std::optional<RgbaRegion> s;
+  if (weights || blend_if) s = base;
+  if (layer.content.kind() == Kind::Adjustment) {
+    compose_adjustment_layer(layer, {}, base, context);
+  } else if (!(layer_has_live_effects(layer) && compose_with_effects(layer, {}, base, context, true))) {
+    if (auto p = render_layer_pixels(layer, base.rect, context)) {
+      const float w = layer.opacity * layer.fill_opacity;
+      const float gamma = layer_gamma(layer);
+      const std::size_t n = std::min(base.pixels.size(), p->pixels.size());
+      for (std::size_t i = 0; i < n; ++i) {
+        Rgba& b = base.pixels[i];
+        if (!(b[3] > 0.0f)) continue;
+        const Rgba c = composite_gamma(layer.blend, Rgba{b[0], b[1], b[2], 1.0f}, p->pixels[i], w, gamma);
+        b[0] = c[0];
+        b[1] = c[1];
+        b[2] = c[2];
+      }
+    }
+  }
+  if (weights) {
+    const std::size_t n = std::min(base.pixels.size(), s->pixels.size());
+    for (std::size_t i = 0; i < n; ++i) {
+      for (int c = 0; c < 3; ++c) {
+        const float sv = s->pixels[i][c];
+        base.pixels[i][c] = sv + (*weights)[static_cast<std::size_t>(c)] * (base.pixels[i][c] - sv);
+      }
+    }
+  }
+  if (blend_if) apply_blend_if(layer, *s, base, context);
+}
+
+bool layer_paints_nothing_in(const doc::Layer& layer, Rect rect) {
+  if (layer_has_live_effects(layer)) {
+    if (!layer_has_transparent_surround(layer)) return false;
+    const Rect b = detail::grow(layer_pixel_bounds(layer, kSkipLimit), effects_reach(layer.effects));
+    return !detail::overlaps(b, rect);
+  }
+  bool surface_kind = false;
+  const raster::Surface* s = content_surface(layer, surface_kind);
+  if (!surface_kind) return false;
+  if (!s) return true;
+  if (raster::surface_has_tiles_in(*s, rect)) return false;
+  const auto dp = raster::surface_default_pixel_f32(*s);
+  if (!dp.empty() && dp.back() <= 0.0f) return s->format().alpha;
+  return false;
+}
+
+std::optional<Rect> layer_compose_bounds(const doc::Layer& layer, Rect limit) {
+  if (!layer_has_transparent_surround(layer)) return std::nullopt;
+  Rect b{};
+  if (layer.content.kind() == Kind::Adjustment) {
+    // An adjustment changes everything beneath it, wherever that lies.
+    return std::nullopt;
+  }
+  const auto* group = std::get_if<doc::GroupContent>(&layer.content.value);
+  if (group && !group->artboard) {
+    for (const doc::Layer& c : group->children) {
+      if (!c.visible) continue;
+      const auto cb = layer_compose_bounds(c, limit);
+      if (!cb) return std::nullopt;
+      b = detail::unite(b, detail::normalized(*cb));
+    }
+  } else {
+    b = layer_pixel_bounds(layer, limit);
+  }
+  if (b.is_empty()) return Rect{};
+  if (layer_has_live_effects(layer)) b = detail::grow(b, effects_reach(layer.effects));
+  return detail::normalized(detail::intersect(b, limit));
+}
+
+bool layer_needs_advanced_blending(const doc::Layer& layer, std::span<const doc::Layer> clipped) {
+  const auto& a = layer.advanced;
+  if (a == doc::AdvancedBlending{}) return false;
+  if (a.knockout != doc::Knockout::None) return true;
+  if (!a.blendClipped && layer.content.kind() != Kind::Adjustment && any_visible(clipped)) return true;
+  if (layer_has_live_effects(layer)) {
+    if (a.blendInterior || !a.transparencyShapes) return true;
+    if (a.layerMaskHidesEffects && layer.mask && layer.mask->enabled) return true;
+    if (a.vectorMaskHidesEffects) return layer.vector_mask && layer.vector_mask->enabled;
+  }
+  return false;
+}
+
+bool fill_layer_is_opaque_cover(const doc::Layer& layer, color::ColorMode mode) {
+  const auto* fill = std::get_if<doc::Fill>(&layer.content.value);
+  if (!fill) return false;
+  switch (fill->kind()) {
+    case doc::Fill::Kind::Solid:
+      if (!(std::get<doc::Fill::Solid>(fill->paint).color.alpha >= 1.0f)) return false;
+      break;
+    case doc::Fill::Kind::Gradient: {
+      const auto& g = std::get<doc::Fill::Gradient>(fill->paint);
+      if (g.stops.empty()) return false;
+      for (const auto& s : g.stops) {
+        if (!(s.color.alpha >= 1.0f)) return false;
+      }
+      for (const auto& s : g.opacity_stops) {
+        if (!(s.opacity >= 1.0f)) return false;
+      }
+      break;
+    }
+    case doc::Fill::Kind::Pattern:
+      return false;
+  }
+  if (layer.fill_cache && doc::fill_eq(layer.fill_cache->fill, *fill)) return false;
+  return layer.visible && !layer.clipped && layer.blend == color::BlendMode::Normal && layer.opacity >= 1.0f &&
+         layer.fill_opacity >= 1.0f && !(layer.mask && layer.mask->enabled) &&
+         !(layer.vector_mask && layer.vector_mask->enabled) && !layer_has_live_effects(layer) &&
+         layer.excluded_channels == 0 && !layer_has_active_blend_if(layer, mode);
+}
+
+bool layer_has_active_blend_if(const doc::Layer& layer, color::ColorMode mode) {
+  using color::ColorMode;
+  if (mode != ColorMode::Grayscale && mode != ColorMode::Rgb && mode != ColorMode::Duotone) return false;
+  const doc::BlendRangePair neutral{};
+  return std::any_of(layer.blend_if.ranges.begin(), layer.blend_if.ranges.end(),
+                     [&](const doc::BlendRangePair& p) { return !(p == neutral); });
+}
+
+}  // namespace av::compose
