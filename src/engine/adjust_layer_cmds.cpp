@@ -6,6 +6,7 @@
 #include "engine/adjustment_params.h"
 #include "engine/canvas_ops.h"
 #include "engine/core_cmds.h"
+#include "engine/curves_eyedropper.h"
 #include "engine/layer_helpers.h"
 #include "engine/registry.h"
 #include "engine/session.h"
@@ -45,7 +46,11 @@ std::optional<std::string_view> kind_key_of(doc::Adjustment::Kind kind) {
 // The adjustment a command builds: Curves resolve their eyedropper first.
 CommandResult<doc::Adjustment> build_adjustment(Session& s, std::string_view kind, const json::Value& params,
                                                 color::ColorMode mode) {
-  (void)s;
+  if (kind == "curves") {
+    auto picked = curves_eyedropper_from_params(s, params);
+    if (!picked.ok()) return core::Err{std::move(picked).error()};
+    if (*picked) return std::move(**picked);
+  }
   return adjustment_from_params(kind, params, nullptr, mode);
 }
 

@@ -4,11 +4,22 @@
 #include <string>
 
 #include "engine/core_cmds.h"
+#include "engine/inspect_cmds.h"
 #include "engine/session.h"
 
 namespace av::engine {
 
 namespace {
+
+// Appends the inspection family's row with that id.
+void append_inspect_row(std::vector<CommandRow>& rows, std::string_view id) {
+  for (CommandRow& r : inspect_command_rows()) {
+    if (r.id == id && r.handler) {
+      rows.push_back(std::move(r));
+      return;
+    }
+  }
+}
 
 CommandRow row(std::string id, std::string label, std::vector<std::string> menu, std::string grammar,
                CommandPredicate predicate, CommandHandler handler, std::optional<std::string> shortcut,
@@ -135,10 +146,22 @@ std::vector<CommandRow> core_rows() {
   rows.push_back(row("image.adjustments.desaturate", "Desaturate", {"Image", "Adjustments"}, "{}", pred_pixel_layer,
                      cmd_desaturate, "Cmd+Shift+U", true));
   // paint.stroke belongs to the painting commands (not built yet).
+  for (std::string_view id : {"tools.setColors", "tools.swapColors", "tools.defaultColors", "session.inspect",
+                              "document.inspect"}) {
+    append_inspect_row(rows, id);
+  }
   rows.push_back(row("document.activate", "Activate Document", {}, R"({"document":index})", pred_document_open,
                      cmd_document_activate, kNone, false));
   rows.push_back(row("document.move", "Move Document", {}, R"({"document":index?,"to":index})", pred_document_open,
                      cmd_document_move, kNone, false));
+  append_inspect_row(rows, "command.list");
+  append_inspect_row(rows, "document.pixel");
+  return rows;
+}
+
+std::vector<CommandRow> wia_support_rows() {
+  std::vector<CommandRow> rows;
+  append_inspect_row(rows, "file.import.wiaSupport");
   return rows;
 }
 

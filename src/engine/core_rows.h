@@ -14,5 +14,7 @@ namespace av::engine {
 std::vector<CommandRow> core_rows();
 // layer.copyToDocument, which the table places after the multi-layer rows.
 std::vector<CommandRow> copy_to_document_rows();
+// file.import.wiaSupport, which follows the job rows.
+std::vector<CommandRow> wia_support_rows();
 
 }  // namespace av::engine

@@ -57,6 +57,7 @@ std::vector<CommandRow> build_command_registry() {
   append(generated_adjustment_rows(cmd_adjustment_layer_new, cmd_adjust_in_place));
   append(copy_to_document_rows());
   append(job_command_rows());
+  append(wia_support_rows());
   return rows;
 }
 
