@@ -10,6 +10,11 @@
 #include "json/reader.h"
 #include "json/writer.h"
 
+namespace av::json {
+// Failure messages show values as JSON text.
+inline void PrintTo(const Value& v, std::ostream* os) { *os << to_string(v); }
+}  // namespace av::json
+
 namespace av::engine {
 namespace {
 

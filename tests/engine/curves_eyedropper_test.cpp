@@ -6,6 +6,12 @@
 #include "engine/session.h"
 #include "engine_test_util.h"
 #include "json/reader.h"
+#include "json/writer.h"
+
+namespace av::json {
+// Failure messages show values as JSON text.
+inline void PrintTo(const Value& v, std::ostream* os) { *os << to_string(v); }
+}  // namespace av::json
 
 namespace av::engine {
 namespace {
