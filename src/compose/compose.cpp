@@ -1,13 +1,20 @@
 #include "compose/compose.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
 #include "cms/cmyk_transforms.h"
 #include "color/color_space.h"
 #include "compose/blend_pixel.h"
+#include "compose/effect_map_set.h"
+#include "compose/effect_prepass.h"
+#include "compose/fill_render.h"
+#include "compose/fx_cache_context.h"
 #include "compose/fx_pattern.h"
+#include "compose/hide_effects.h"
+#include "compose/masks.h"
 #include "compose/proxy.h"
 #include "compose/rect_ops.h"
 #include "compose/siblings.h"
@@ -108,6 +115,13 @@ RgbaRegion compose_region_with(const doc::Document& document, Rect rect, std::in
   if (w <= static_cast<std::uint32_t>(s) && h <= static_cast<std::uint32_t>(s)) {
     return compose_tile_job(cmyk, document, rect, lab, float_doc, context);
   }
+
+  // Each layer's effects render once for the whole area, in parallel,
+  // before any tile looks for them.
+  std::vector<EffectJob> jobs;
+  collect_effect_jobs(document.layers, rect, 0, jobs);
+  run_effect_prepass(jobs, context, cmyk, BlendFlags{lab, float_doc});
+  jobs.clear();
 
   std::vector<Rgba> out(core::checked_size(w, h));
   const std::size_t n = std::max<std::size_t>(core::pool_concurrency(), 1);
@@ -339,5 +353,38 @@ std::vector<std::uint8_t> rgba_f32_to_rgba8(const RgbaRegion& region) {
 }
 
 std::vector<Rgba> rgba_vec_filled(Rgba color, std::size_t count) { return std::vector<Rgba>(count, color); }
+
+std::optional<Rect> stroke_outline_rect(const doc::Document& document, const doc::Layer& layer,
+                                        const doc::Effect& effect) {
+  const auto* stroke = std::get_if<doc::Effect::Stroke>(&effect.fx);
+  if (!stroke || !effects_any_enabled(layer.effects)) return std::nullopt;
+  PatternCache patterns(&document.patterns, PatternCache::kDefaultBudget);
+  const ComposeContext context = compose_context_new(document, patterns);
+  // The maps the composite itself uses: the layer as its effects see it.
+  const EffectsLayer fx_layer = layer_for_effects(layer);
+  const auto maps = render_layer_effects_cached(fx_layer.get(), context);
+  float key = 0.0f;
+  switch (stroke->position) {
+    case doc::StrokePosition::Outside:
+      key = stroke->size;
+      break;
+    case doc::StrokePosition::Center:
+      key = stroke->size / 2.0f;
+      break;
+    case doc::StrokePosition::Inside:
+      key = 0.0f;
+      break;
+  }
+  for (const StrokeFrame& f : maps->stroke_frames) {
+    if (std::bit_cast<std::uint32_t>(f.outside_extent) == std::bit_cast<std::uint32_t>(key)) return f.frame;
+  }
+  return std::nullopt;
+}
+
+RgbaRegion render_fill_standalone(const doc::Fill& fill, const doc::Layer& layer, Rect rect,
+                                  const std::vector<doc::Pattern>& patterns) {
+  PatternCache cache(&patterns, PatternCache::kDefaultBudget);
+  return render_fill(fill, rect, clip_rect_to_layer_mask(layer, rect), &cache);
+}
 
 }  // namespace av::compose

@@ -19,6 +19,9 @@
 namespace av::doc {
 struct Document;
 struct Layer;
+struct Effect;
+struct Fill;
+struct Pattern;
 }  // namespace av::doc
 namespace av::raster {
 class Surface;
@@ -67,5 +70,16 @@ raster::Surface compose_to_surface(const doc::Document& document, std::uint32_t 
 // 4 bytes per pixel, each channel clamp(v, 0, 1) x 255 + 0.5 truncated.
 std::vector<std::uint8_t> rgba_f32_to_rgba8(const RgbaRegion& region);
 std::vector<Rgba> rgba_vec_filled(Rgba color, std::size_t count);
+
+// The outline Rect of a stroke effect of the layer (the frame its gradient
+// is laid out in); none for another effect, a layer whose effects are off,
+// or a stroke without an outline record.
+std::optional<color::Rect> stroke_outline_rect(const doc::Document& document, const doc::Layer& layer,
+                                               const doc::Effect& effect);
+
+// A fill layer's paint over the rect outside a composite, laid out in the
+// rect narrowed by the layer's mask.
+RgbaRegion render_fill_standalone(const doc::Fill& fill, const doc::Layer& layer, color::Rect rect,
+                                  const std::vector<doc::Pattern>& patterns);
 
 }  // namespace av::compose

@@ -6,6 +6,10 @@
 
 #include "compose/context.h"
 #include "compose/effect_map_set.h"
+#include "compose/fill_render.h"
+#include "compose/fx_cache_context.h"
+#include "compose/layer_effects.h"
+#include "compose/stroke_cache.h"
 #include "compose/hide_effects.h"
 #include "compose/rect_ops.h"
 #include "compose/siblings.h"
@@ -69,13 +73,6 @@ bool shape_has_stroke(const doc::Layer& layer) {
   return s && s->stroke.has_value();
 }
 
-// The pixels of a fill layer's paint over the rect, laid out in the frame.
-RgbaRegion render_fill_pixels(const doc::Fill& fill, Rect rect, Rect frame, const ComposeContext& context) {
-  (void)fill;
-  (void)frame;
-  (void)context;
-  return zeroed(rect);
-}
 
 // A pass-through group: its children straight onto the backdrop.
 void compose_pass_through(const doc::Layer& layer, std::span<const doc::Layer> clipped, RgbaRegion& backdrop,
@@ -133,17 +130,80 @@ void compose_pass_through(const doc::Layer& layer, std::span<const doc::Layer> c
   }
 }
 
-// A layer with live effects onto the backdrop. `onto_base`: the layer is
-// clipped, drawn atop the base's pixels, whose alpha stays.
-// Returns false when the effect renderer cannot draw the layer.
-bool compose_with_effects(const doc::Layer& layer, std::span<const doc::Layer> clipped, RgbaRegion& backdrop,
-                          const ComposeContext& context, bool onto_base) {
-  (void)layer;
-  (void)clipped;
-  (void)backdrop;
-  (void)context;
-  (void)onto_base;
-  return false;
+// The default gradient frame of a layer's effects: a shape's path bounds
+// (each edge rounded down), else the layer's pixel bounds in the canvas.
+Rect effect_frame(const doc::Layer& layer, const ComposeContext& context) {
+  if (const auto* shape = std::get_if<doc::ShapeContent>(&layer.content.value)) {
+    if (auto b = doc::path_bounds(shape->path)) {
+      const Rect f{detail::floor_i32(b->x0), detail::floor_i32(b->y0), detail::floor_i32(b->x1),
+                   detail::floor_i32(b->y1)};
+      if (f.x1 > f.x0 && f.y1 > f.y0) return f;
+    }
+  }
+  return layer_pixel_bounds(layer, context.canvas);
+}
+
+// A layer with live effects, its clipped layers drawn onto its content,
+// composited with its effects onto `target`; the masks that hide effects
+// then cut the layer and its effects together.
+void effects_onto(const doc::Layer& layer, std::span<const doc::Layer> clipped, RgbaRegion& target,
+                  const ComposeContext& context) {
+  const Rect r = target.rect;
+  const EffectsLayer fx_layer = layer_for_effects(layer);
+  const doc::Layer& l = fx_layer.get();
+  const auto hiding = effects_hiding_mask_coverage(layer, r, context);
+  std::optional<RgbaRegion> before;
+  if (hiding) before = target;
+
+  std::optional<RgbaRegion> content;
+  std::optional<ShapeStrokePixels> stroke;
+  if (shape_has_stroke(l)) {
+    if (auto parts = shape_fill_stroke_pixels(l, r, context)) {
+      content = std::move(parts->fill);
+      stroke = ShapeStrokePixels{std::move(parts->stroke.pixels), std::move(parts->mask)};
+    }
+  }
+  if (!content) content = render_layer_pixels(l, r, context);
+  if (content) {
+    compose_clipped_layers(clipped, *content, context);
+    if (const auto maps = render_layer_effects_cached(l, context)) {
+      composite_with_effects(l, *content, target, *maps, effect_frame(l, context), context.patterns,
+                             stroke ? &*stroke : nullptr);
+    }
+  }
+  if (!hiding) return;
+  const std::size_t n = std::min({hiding->size(), before->pixels.size(), target.pixels.size()});
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!((*hiding)[i] < 1.0f)) continue;
+    const float m = std::max((*hiding)[i], 0.0f);
+    const Rgba& a = before->pixels[i];
+    Rgba& b = target.pixels[i];
+    const float alpha = a[3] + m * (b[3] - a[3]);
+    if (!(alpha > 0.0f)) {
+      b = kClear;
+      continue;
+    }
+    Rgba o;
+    for (int c = 0; c < 3; ++c) o[c] = std::clamp((a[c] * a[3] + m * (b[c] * b[3] - a[c] * a[3])) / alpha, 0.0f, 1.0f);
+    o[3] = std::min(alpha, 1.0f);
+    b = o;
+  }
+}
+
+// A clipped layer with live effects: drawn onto the base seen as opaque,
+// then only the colour goes back into the base where it has any alpha.
+void clipped_effects_onto(const doc::Layer& layer, RgbaRegion& base, const ComposeContext& context) {
+  RgbaRegion opaque = base;
+  for (Rgba& p : opaque.pixels) p[3] = 1.0f;
+  effects_onto(layer, {}, opaque, context);
+  const std::size_t n = std::min(base.pixels.size(), opaque.pixels.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    Rgba& b = base.pixels[i];
+    if (!(b[3] > 0.0f)) continue;
+    b[0] = opaque.pixels[i][0];
+    b[1] = opaque.pixels[i][1];
+    b[2] = opaque.pixels[i][2];
+  }
 }
 
 }  // namespace
@@ -164,9 +224,12 @@ void compose_layer(const doc::Layer& layer, std::span<const doc::Layer> clipped,
     compose_adjustment_layer(layer, clipped, backdrop, context);
     return;
   }
-  if (live && compose_with_effects(layer, clipped, backdrop, context, false)) return;
+  if (live) {
+    effects_onto(layer, clipped, backdrop, context);
+    return;
+  }
   const float w = layer.opacity * layer.fill_opacity;
-  if (!live && any_visible(clipped) && shape_has_stroke(layer)) {
+  if (any_visible(clipped) && shape_has_stroke(layer)) {
     if (auto parts = shape_fill_stroke_pixels(layer, r, context)) {
       RgbaRegion& f = parts->fill;
       compose_clipped_layers(clipped, f, context);
@@ -200,7 +263,7 @@ std::optional<RgbaRegion> render_layer_pixels(const doc::Layer& layer, Rect rect
       if (layer.fill_cache && doc::fill_eq(layer.fill_cache->fill, fill)) {
         out = read_surface(layer.fill_cache->surface, rect);
       } else {
-        out = render_fill_pixels(fill, rect, clip_rect_to_layer_mask(layer, context.canvas), context);
+        out = render_fill(fill, rect, clip_rect_to_layer_mask(layer, context.canvas), context.patterns);
       }
       break;
     }
@@ -220,10 +283,12 @@ std::optional<RgbaRegion> render_layer_pixels(const doc::Layer& layer, Rect rect
 
 std::optional<ShapeFillStroke> shape_fill_stroke_pixels(const doc::Layer& layer, Rect rect,
                                                         const ComposeContext& context) {
-  (void)rect;
-  (void)context;
-  if (!shape_has_stroke(layer)) return std::nullopt;
-  return std::nullopt;
+  const auto* shape = std::get_if<doc::ShapeContent>(&layer.content.value);
+  if (!shape || !shape->stroke) return std::nullopt;
+  auto surfaces = shape_fill_stroke_surfaces(*shape, context.canvas, context.depth);
+  if (!surfaces) return std::nullopt;
+  return ShapeFillStroke{read_surface(surfaces->fill, rect), read_surface(surfaces->stroke, rect),
+                         layer_mask_coverage(layer, rect, context)};
 }
 
 void compose_clipped_layers(std::span<const doc::Layer> clipped, RgbaRegion& base, const ComposeContext& context) {
@@ -295,7 +360,9 @@ void compose_clipped_layer(const doc::Layer& layer, RgbaRegion& base, const Comp
   if (weights || blend_if) s = base;
   if (layer.content.kind() == Kind::Adjustment) {
     compose_adjustment_layer(layer, {}, base, context);
-  } else if (!(layer_has_live_effects(layer) && compose_with_effects(layer, {}, base, context, true))) {
+  } else if (layer_has_live_effects(layer)) {
+    clipped_effects_onto(layer, base, context);
+  } else {
     if (auto p = render_layer_pixels(layer, base.rect, context)) {
       const float w = layer.opacity * layer.fill_opacity;
       const float gamma = layer_gamma(layer);
