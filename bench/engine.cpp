@@ -6,7 +6,8 @@
 // command sets the active layer's opacity through the command transaction.
 // Printed: time per command and heap growth per undo step at each size with
 // the 8192^2 / 1024^2 ratios, and, after 200 paint-sized edits (one tile
-// each) on the 8192^2 document, the history's memory beside the ideal.
+// each) on the 8192^2 document, the history's memory beside the ideal and
+// the heap each edit added (the same on 1024^2 for comparison).
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -92,7 +93,9 @@ void BM_SmallEdit(benchmark::State& state) {
   }
   state.counters["undo_steps"] = static_cast<double>(s.documents[0].history.undo.size());
 }
-BENCHMARK(BM_SmallEdit)->Arg(1024)->Arg(4096)->Arg(8192)->Unit(benchmark::kMicrosecond);
+// Repeated: the ratio below takes the fastest repetition of each size, so
+// that the load of a shared machine does not pass for a cost of size.
+BENCHMARK(BM_SmallEdit)->Arg(1024)->Arg(4096)->Arg(8192)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 
 // The same without a memory budget: no tile accounting at all.
 void BM_SmallEditNoBudget(benchmark::State& state) {
@@ -107,11 +110,30 @@ void BM_SmallEditNoBudget(benchmark::State& state) {
 }
 BENCHMARK(BM_SmallEditNoBudget)->Arg(1024)->Arg(8192)->Unit(benchmark::kMicrosecond);
 
+// A paint-sized edit (one tile of the active layer) through the command
+// transaction. The painted layer gets a private tile map, one entry per tile
+// of that layer, so this one still grows with the layer's tile count.
+void BM_PaintEdit(benchmark::State& state) {
+  const auto side = static_cast<std::int32_t>(state.range(0));
+  Session s = make_session(side);
+  int i = 0;
+  for (auto _ : state) {
+    auto r = edit_active_document(s, "Brush", [&](doc::Document& d, std::optional<LayerId>& active) -> CommandResult<Done> {
+      auto& surface = std::get<raster::Surface>(doc::layer_by_id(d, *active)->content.value);
+      auto bytes = raster::surface_tile_mut(surface, 0, 0);
+      std::memset(bytes.data(), i++ & 0xff, bytes.size() / 8);
+      return Done{};
+    });
+    if (!r.ok()) state.SkipWithError("edit failed");
+  }
+}
+BENCHMARK(BM_PaintEdit)->Arg(1024)->Arg(8192)->Unit(benchmark::kMicrosecond)->Repetitions(3);
+
 void BM_DocumentClone(benchmark::State& state) {
   const doc::Document d = make_document(static_cast<std::int32_t>(state.range(0)), 10);
   for (auto _ : state) benchmark::DoNotOptimize(document_clone(d));
 }
-BENCHMARK(BM_DocumentClone)->Arg(1024)->Arg(4096)->Arg(8192)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DocumentClone)->Arg(1024)->Arg(4096)->Arg(8192)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 
 // Heap growth per undo step while the history fills, and what the history
 // itself counts.
@@ -135,11 +157,13 @@ StepMemory memory_per_step(std::int32_t side) {
                     (static_cast<double>(history_after) - static_cast<double>(history_before)) / steps};
 }
 
-void paint_edits_report() {
+void paint_edits_report(std::int32_t side) {
   // The 200 tiles the edits touch already hold pixels of their own (a
   // painted document), so each step's previous tile belongs to that step.
+  // The positions are the same at every size (on 1024^2 some lie beyond the
+  // canvas, which a surface allows).
   const int edits = 200;
-  doc::Document d = make_document(8192, 10);
+  doc::Document d = make_document(side, 10);
   auto tile_of = [](int i) { return std::pair<std::int32_t, std::int32_t>{(i / 10) % 32, i / 320}; };
   for (int i = 0; i < edits; ++i) {
     auto& surface = std::get<raster::Surface>(d.layers[static_cast<std::size_t>(i % 10)].content.value);
@@ -151,6 +175,8 @@ void paint_edits_report() {
   session_add_document(s, std::move(d), std::nullopt);
   OpenDocument& e = s.documents[0];
   e.history.max_states = edits;
+  malloc_trim(0);
+  const struct mallinfo2 heap_before = mallinfo2();
   for (int i = 0; i < edits; ++i) {
     auto r = edit_active_document(s, "Brush", [&](doc::Document& doc, std::optional<LayerId>&) -> CommandResult<Done> {
       auto& surface = std::get<raster::Surface>(doc.layers[static_cast<std::size_t>(i % 10)].content.value);
@@ -161,25 +187,40 @@ void paint_edits_report() {
     });
     if (!r.ok()) std::printf("paint edit failed\n");
   }
+  const struct mallinfo2 heap_after = mallinfo2();
+  // Tile buffers this large may be mapped apart from the heap proper.
+  const double heap_per_edit =
+      ((static_cast<double>(heap_after.uordblks) + static_cast<double>(heap_after.hblkhd)) -
+       (static_cast<double>(heap_before.uordblks) + static_cast<double>(heap_before.hblkhd))) /
+      edits;
   const double tile = static_cast<double>(raster::tile_byte_size(kRgba8));
   const double ideal = edits * tile;  // the previous version of every changed tile, once
   const double history_only = static_cast<double>(history_reclaimable_bytes(e.history, *e.document));
   const double total = static_cast<double>(history_memory_bytes(e.history, *e.document));
   const double current = total - history_only;
-  std::printf("\n200 paint-sized edits on 8192^2 x 10 layers (%zu undo steps):\n", e.history.undo.size());
+  std::printf("\n200 paint-sized edits on %d^2 x 10 layers (%zu undo steps):\n", side, e.history.undo.size());
   std::printf("  history memory %.2f MiB   ideal (changed tiles) %.2f MiB   ratio %.4f\n", history_only / 1048576.0,
               ideal / 1048576.0, history_only / ideal);
   std::printf("  (with the current document's own %.2f MiB of tiles: %.2f MiB)\n", current / 1048576.0,
               total / 1048576.0);
+  // Beyond the tile, a step keeps the structure of its version: the changed
+  // layer's private tile map (one entry per tile of that layer) and the
+  // document's records.
+  std::printf("  heap per edit %.1f KiB   one tile %.1f KiB   ratio %.3f\n", heap_per_edit / 1024.0, tile / 1024.0,
+              heap_per_edit / tile);
 }
 
-// Keeps the real time of every run for the ratios.
+// Keeps the fastest real time of each benchmark and argument for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> real_us;
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
-      real_us[r.benchmark_name()] = r.GetAdjustedRealTime();
+      if (r.run_type != Run::RT_Iteration) continue;
+      const std::string name = r.run_name.function_name + "/" + r.run_name.args;
+      const double t = r.GetAdjustedRealTime();
+      auto [it, inserted] = real_us.try_emplace(name, t);
+      if (!inserted && t < it->second) it->second = t;
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -191,16 +232,16 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto ratio = [&](const std::string& name) {
+  auto ratio = [&](const std::string& name, const char* note) {
     auto small = reporter.real_us.find(name + "/1024");
     auto large = reporter.real_us.find(name + "/8192");
     if (small == reporter.real_us.end() || large == reporter.real_us.end()) return;
-    std::printf("%s: 8192^2 / 1024^2 time ratio %.2f (goal <= 1.2 for the edit)\n", name.c_str(),
-                large->second / small->second);
+    std::printf("%s: 8192^2 / 1024^2 time ratio %.2f%s\n", name.c_str(), large->second / small->second, note);
   };
   std::printf("\n");
-  ratio("BM_SmallEdit");
-  ratio("BM_DocumentClone");
+  ratio("BM_SmallEdit", " (goal <= 1.2)");
+  ratio("BM_DocumentClone", "");
+  ratio("BM_PaintEdit", " (copies the painted layer's tile map entries)");
 
   std::printf("\nMemory added per undo step (opacity change, 10 layers):\n");
   StepMemory m1024{}, m8192{};
@@ -212,7 +253,8 @@ int main(int argc, char** argv) {
                 m.history_bytes);
   }
   std::printf("  heap 8192^2 / 1024^2 ratio %.2f (goal <= 1.2)\n", m8192.heap_bytes / m1024.heap_bytes);
-  paint_edits_report();
+  paint_edits_report(8192);
+  paint_edits_report(1024);
   benchmark::Shutdown();
   return 0;
 }

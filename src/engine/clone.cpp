@@ -3,8 +3,8 @@
 namespace av::engine {
 
 // The document model's records copy by value with exactly these rules:
-// lists and texts are duplicated, surfaces copy their tile maps with the
-// tiles shared, Shared<> blocks take one more reference, ids are kept.
+// lists and texts are duplicated, surfaces share their tile maps until
+// written, Shared<> blocks take one more reference, ids are kept.
 
 doc::Document document_clone(const doc::Document& document) { return document; }
 doc::Layer engine_layer_clone(const doc::Layer& layer) { return doc::layer_clone(layer); }

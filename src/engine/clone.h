@@ -28,7 +28,8 @@ doc::Variables variables_clone(const doc::Variables& variables);
 doc::DataSet data_set_clone(const doc::DataSet& data_set);
 doc::TextStyles text_styles_clone(const doc::TextStyles& styles);
 std::vector<doc::NamedPath> named_path_vec_clone(const std::vector<doc::NamedPath>& paths);
-// A surface: a new tile map whose tiles are shared.
+// A surface: shares the tile map (and so every tile) until either side is
+// written.
 raster::Surface surface_clone(const raster::Surface& surface);
 
 }  // namespace av::engine

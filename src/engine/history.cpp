@@ -25,20 +25,32 @@ void untrack(std::optional<TileAccounting>& acc, const DocumentPtr& doc) {
   if (acc && doc) history_untrack_snapshot_tiles(*acc, *doc);
 }
 
-// Adds the bytes of the version's tiles not yet in `seen` to `sum`.
-void add_unseen(const doc::Document& doc, std::unordered_set<const void*>& seen, std::uint64_t& sum) {
-  for_each_version_tile(doc, [&](const raster::TileBuffer& tile) {
-    if (seen.insert(tile.identity()).second) sum = add_sat(sum, tile.size());
+// Adds to `sum` the bytes of the version's tiles not yet in `seen`, skipping
+// whole maps already in `seen_maps` (their tiles are all in `seen`).
+void add_unseen(const doc::Document& doc, std::unordered_set<const void*>& seen_maps,
+                std::unordered_set<const void*>& seen, std::uint64_t& sum) {
+  for_each_version_surface(doc, [&](const raster::Surface& surface) {
+    const void* map = surface.tile_map_identity();
+    if (!map || !seen_maps.insert(map).second) return;
+    for (const auto& [key, tile] : surface.tiles()) {
+      if (seen.insert(tile.identity()).second) sum = add_sat(sum, tile.size());
+    }
   });
 }
 
 // Bytes of the current version's tiles that the accounting does not hold,
-// each counted once.
+// each counted once. Only maps the history does not hold are walked: after
+// an edit, those of the surfaces the edit changed.
 u128 unaccounted_bytes(const TileAccounting& acc, const doc::Document& current) {
+  std::unordered_set<const void*> seen_maps;
   std::unordered_set<const void*> seen;
   u128 sum = 0;
-  for_each_version_tile(current, [&](const raster::TileBuffer& tile) {
-    if (acc.tiles.count(tile.identity()) == 0 && seen.insert(tile.identity()).second) sum += tile.size();
+  for_each_version_surface(current, [&](const raster::Surface& surface) {
+    const void* map = surface.tile_map_identity();
+    if (!map || acc.maps.count(map) != 0 || !seen_maps.insert(map).second) return;
+    for (const auto& [key, tile] : surface.tiles()) {
+      if (acc.tiles.count(tile.identity()) == 0 && seen.insert(tile.identity()).second) sum += tile.size();
+    }
   });
   return sum;
 }
@@ -46,24 +58,38 @@ u128 unaccounted_bytes(const TileAccounting& acc, const doc::Document& current) 
 }  // namespace
 
 void history_track_snapshot_tiles(TileAccounting& acc, const doc::Document& snapshot) {
-  for_each_version_tile(snapshot, [&](const raster::TileBuffer& tile) {
-    auto [it, inserted] = acc.tiles.try_emplace(tile.identity());
-    if (inserted) {
-      it->second.bytes = tile.size();
-      acc.total_bytes += tile.size();
+  for_each_version_surface(snapshot, [&](const raster::Surface& surface) {
+    const void* map = surface.tile_map_identity();
+    if (!map) return;
+    auto [held, first] = acc.maps.try_emplace(map, 0);
+    held->second += 1;
+    if (!first) return;
+    for (const auto& [key, tile] : surface.tiles()) {
+      auto [it, inserted] = acc.tiles.try_emplace(tile.identity());
+      if (inserted) {
+        it->second.bytes = tile.size();
+        acc.total_bytes += tile.size();
+      }
+      it->second.count += 1;
     }
-    it->second.count += 1;
   });
 }
 
 void history_untrack_snapshot_tiles(TileAccounting& acc, const doc::Document& snapshot) {
-  for_each_version_tile(snapshot, [&](const raster::TileBuffer& tile) {
-    auto it = acc.tiles.find(tile.identity());
-    if (it == acc.tiles.end()) return;
-    it->second.count -= 1;
-    if (it->second.count == 0) {
-      acc.total_bytes -= it->second.bytes;
-      acc.tiles.erase(it);
+  for_each_version_surface(snapshot, [&](const raster::Surface& surface) {
+    auto held = acc.maps.find(surface.tile_map_identity());
+    if (held == acc.maps.end()) return;
+    held->second -= 1;
+    if (held->second != 0) return;
+    acc.maps.erase(held);
+    for (const auto& [key, tile] : surface.tiles()) {
+      auto it = acc.tiles.find(tile.identity());
+      if (it == acc.tiles.end()) continue;
+      it->second.count -= 1;
+      if (it->second.count == 0) {
+        acc.total_bytes -= it->second.bytes;
+        acc.tiles.erase(it);
+      }
     }
   });
 }
@@ -119,32 +145,15 @@ std::uint64_t history_trim_to_memory_budget(DocHistory& h, const doc::Document& 
     for (const HistoryEntry& e : h.undo) track(h.accounting, e.snapshot);
     for (const HistoryEntry& e : h.redo) track(h.accounting, e.snapshot);
   }
+  // The measure is the tiles of the current version, redo and undo, each
+  // once; it shrinks as the oldest steps go. Dropping the oldest steps until
+  // it fits keeps exactly the newest steps that fit, and always the newest.
   const TileAccounting& acc = *h.accounting;
-  if (acc.total_bytes <= h.memory_budget) {
-    // A bound that needs no look-ups first: every tile of the current
-    // version counted, shared or not. Within the budget, so is the exact sum.
-    u128 bound = acc.total_bytes;
-    for_each_version_tile(current, [&](const raster::TileBuffer& tile) { bound += tile.size(); });
-    if (bound <= h.memory_budget) return 0;
-    if (acc.total_bytes + unaccounted_bytes(acc, current) <= h.memory_budget) return 0;
-  }
-  std::unordered_set<const void*> seen;
-  std::uint64_t sum = 0;
-  add_unseen(current, seen, sum);
-  for (auto it = h.redo.rbegin(); it != h.redo.rend(); ++it) {
-    if (it->snapshot) add_unseen(*it->snapshot, seen, sum);
-  }
-  // Walk undo from the newest; `keep` counts the entries kept.
-  std::size_t keep = 0;
-  for (auto it = h.undo.rbegin(); it != h.undo.rend(); ++it) {
-    if (it->snapshot) add_unseen(*it->snapshot, seen, sum);
-    if (sum > h.memory_budget && keep > 0) break;
-    ++keep;
-  }
-  const std::size_t drop = h.undo.size() - keep;
-  for (std::size_t i = 0; i < drop; ++i) {
+  std::uint64_t drop = 0;
+  while (h.undo.size() > 1 && acc.total_bytes + unaccounted_bytes(acc, current) > h.memory_budget) {
     untrack(h.accounting, h.undo.front().snapshot);
     h.undo.pop_front();
+    ++drop;
   }
   return drop;
 }
@@ -172,27 +181,30 @@ void history_clear(DocHistory& h) {
 
 std::uint64_t history_memory_bytes(const DocHistory& h, const doc::Document& current) {
   if (h.accounting) return saturate(h.accounting->total_bytes + unaccounted_bytes(*h.accounting, current));
+  std::unordered_set<const void*> seen_maps;
   std::unordered_set<const void*> seen;
   std::uint64_t sum = 0;
-  add_unseen(current, seen, sum);
+  add_unseen(current, seen_maps, seen, sum);
   for (const HistoryEntry& e : h.undo) {
-    if (e.snapshot) add_unseen(*e.snapshot, seen, sum);
+    if (e.snapshot) add_unseen(*e.snapshot, seen_maps, seen, sum);
   }
   for (const HistoryEntry& e : h.redo) {
-    if (e.snapshot) add_unseen(*e.snapshot, seen, sum);
+    if (e.snapshot) add_unseen(*e.snapshot, seen_maps, seen, sum);
   }
   return sum;
 }
 
 std::uint64_t history_reclaimable_bytes(const DocHistory& h, const doc::Document& current) {
+  std::unordered_set<const void*> seen_maps;
   std::unordered_set<const void*> seen;
-  for_each_version_tile(current, [&](const raster::TileBuffer& tile) { seen.insert(tile.identity()); });
+  std::uint64_t current_bytes = 0;
+  add_unseen(current, seen_maps, seen, current_bytes);
   std::uint64_t sum = 0;
   for (const HistoryEntry& e : h.undo) {
-    if (e.snapshot) add_unseen(*e.snapshot, seen, sum);
+    if (e.snapshot) add_unseen(*e.snapshot, seen_maps, seen, sum);
   }
   for (const HistoryEntry& e : h.redo) {
-    if (e.snapshot) add_unseen(*e.snapshot, seen, sum);
+    if (e.snapshot) add_unseen(*e.snapshot, seen_maps, seen, sum);
   }
   return sum;
 }

@@ -36,13 +36,20 @@ struct HistoryEntry {
 };
 
 // The tiles the snapshots of a history hold, each counted once however many
-// snapshots share it. Keyed by the identity of the tile's buffer.
+// snapshots share it. Counted per tile map first: a surface whose map is
+// already held adds only a reference to that map, without a look at its
+// tiles; the tiles of a map are counted (by the identity of their buffers)
+// when the map is first held and uncounted when the last reference to it
+// goes. Tracked maps are never written (versions are immutable), so the
+// identity of a map stands for its tiles while it is held.
 struct TileAccounting {
   struct Entry {
-    unsigned __int128 count = 0;
+    unsigned __int128 count = 0;  // entries of held maps that hold the buffer
     std::uint64_t bytes = 0;
   };
   std::unordered_map<const void*, Entry> tiles;
+  // Per tile map: the surfaces of tracked versions that read it.
+  std::unordered_map<const void*, unsigned __int128> maps;
   unsigned __int128 total_bytes = 0;
 };
 
@@ -61,9 +68,14 @@ struct RestoredVersion {
   LayerSelectionState selection;
 };
 
-// Calls f(tile) for every tile of the version: per layer in tree order its
-// content surface (pixels, or the rendered cache of text, shape and smart
-// layers) and its mask, then every alpha channel, then the quick mask.
+// Calls f(surface) for every surface of the version that holds pixels: per
+// layer in tree order its content surface (pixels, or the rendered cache of
+// text, shape and smart layers) and its mask, then every alpha channel, then
+// the quick mask.
+template <typename F>
+void for_each_version_surface(const doc::Document& document, F&& f);
+
+// Calls f(tile) for every tile of those surfaces, in the same order.
 template <typename F>
 void for_each_version_tile(const doc::Document& document, F&& f);
 
@@ -93,31 +105,31 @@ void history_untrack_snapshot_tiles(TileAccounting& accounting, const doc::Docum
 
 // ---- inline template ----
 
-namespace detail {
 template <typename F>
-void for_each_surface_tile(const raster::Surface& surface, F& f) {
-  for (const auto& [key, tile] : surface.tiles()) f(tile);
-}
-}  // namespace detail
-
-template <typename F>
-void for_each_version_tile(const doc::Document& document, F&& f) {
+void for_each_version_surface(const doc::Document& document, F&& f) {
   for (const doc::FlatLayer& flat : doc::layer_tree_flatten_paths(document)) {
     const doc::Layer& layer = *flat.layer;
     const auto& value = layer.content.value;
     if (const auto* raster = std::get_if<raster::Surface>(&value)) {
-      detail::for_each_surface_tile(*raster, f);
+      f(*raster);
     } else if (const auto* text = std::get_if<doc::TextContent>(&value)) {
-      if (text->cache) detail::for_each_surface_tile(*text->cache, f);
+      if (text->cache) f(*text->cache);
     } else if (const auto* shape = std::get_if<doc::ShapeContent>(&value)) {
-      if (shape->cache) detail::for_each_surface_tile(*shape->cache, f);
+      if (shape->cache) f(*shape->cache);
     } else if (const auto* smart = std::get_if<doc::SmartContent>(&value)) {
-      if (smart->cache) detail::for_each_surface_tile(*smart->cache, f);
+      if (smart->cache) f(*smart->cache);
     }
-    if (layer.mask) detail::for_each_surface_tile(layer.mask->surface, f);
+    if (layer.mask) f(layer.mask->surface);
   }
-  for (const doc::Channel& channel : document.channels) detail::for_each_surface_tile(channel.surface, f);
-  if (document.quick_mask) detail::for_each_surface_tile(document.quick_mask->surface, f);
+  for (const doc::Channel& channel : document.channels) f(channel.surface);
+  if (document.quick_mask) f(document.quick_mask->surface);
+}
+
+template <typename F>
+void for_each_version_tile(const doc::Document& document, F&& f) {
+  for_each_version_surface(document, [&](const raster::Surface& surface) {
+    for (const auto& [key, tile] : surface.tiles()) f(tile);
+  });
 }
 
 }  // namespace av::engine

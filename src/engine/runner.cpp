@@ -7,6 +7,7 @@
 #include "engine/jobs.h"
 #include "engine/registry.h"
 #include "engine/services.h"
+#include "raster/surface.h"
 
 namespace av::engine {
 
@@ -48,6 +49,8 @@ bool same_tiles(const raster::Surface& a, const raster::Surface& b) {
   if (!(a.format() == b.format()) || a.tile_count() != b.tile_count()) return false;
   const auto da = a.default_pixel(), db = b.default_pixel();
   if (!std::equal(da.begin(), da.end(), db.begin(), db.end())) return false;
+  // A surface the edit did not write still reads the map of its old version.
+  if (raster::surface_shares_tiles(a, b)) return true;
   auto ia = a.tiles().begin();
   for (auto ib = b.tiles().begin(); ib != b.tiles().end(); ++ia, ++ib) {
     if (!(ia->first == ib->first) || !ia->second.same_buffer(ib->second)) return false;

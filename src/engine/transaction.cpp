@@ -52,6 +52,8 @@ void doc_keep_edit_in_target_channel(const doc::Document& old_doc, doc::Document
   const auto* old_surface = std::get_if<raster::Surface>(&before->content.value);
   auto* new_surface = std::get_if<raster::Surface>(&after->content.value);
   if (!old_surface || !new_surface || !(old_surface->format() == new_surface->format())) return;
+  // Not written by the edit: nothing to restore, and no tile to look at.
+  if (raster::surface_shares_tiles(*old_surface, *new_surface)) return;
   const color::PixelFormat format = new_surface->format();
   if (component >= color::channel_count(format.mode)) return;
   const std::size_t sample_bytes = color::bytes_per_sample(format.sample);

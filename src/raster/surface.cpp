@@ -1,6 +1,7 @@
 #include "raster/surface.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "core/contract.h"
@@ -66,12 +67,34 @@ TileBuffer make_filled_tile(PixelFormat format, std::span<const std::uint8_t> pi
   return tile;
 }
 
+const TileMap& Surface::empty_tiles() noexcept {
+  static const TileMap empty;
+  return empty;
+}
+
+TileMap& Surface::tiles_mut() {
+  if (!map_) {
+    map_ = std::make_shared<TileMap>();
+  } else if (map_.use_count() != 1) {
+    // Another surface reads this map: take a private copy of the entries.
+    // Their buffers are now held by both maps, so writing one of them
+    // through this surface copies it first.
+    map_ = std::make_shared<TileMap>(*map_);
+  } else {
+    // Sole owner. The count is read relaxed; the fence orders this
+    // surface's writes after everything a former co-owner did with the map
+    // before it let go of it.
+    std::atomic_thread_fence(std::memory_order_acquire);
+  }
+  return *map_;
+}
+
 std::span<std::uint8_t> surface_tile_mut(Surface& surface, std::int32_t tx, std::int32_t ty) {
   const TileKey key{tx, ty};
-  auto it = surface.tiles_.lower_bound(key);
-  if (it == surface.tiles_.end() || it->first != key)
-    it = surface.tiles_.emplace_hint(it, key,
-                                     make_filled_tile(surface.format_, surface.default_pixel()));
+  TileMap& tiles = surface.tiles_mut();
+  auto it = tiles.lower_bound(key);
+  if (it == tiles.end() || it->first != key)
+    it = tiles.emplace_hint(it, key, make_filled_tile(surface.format_, surface.default_pixel()));
   return it->second.make_mut();
 }
 
@@ -191,15 +214,17 @@ Rect surface_content_bounds(const Surface& surface) {
 }
 
 void surface_drop_default_tiles(Surface& surface) {
-  if (surface.tiles_.empty()) return;
+  if (surface.tiles().empty()) return;
   const std::vector<std::uint8_t> row = default_row(surface);
   const std::span<const std::uint8_t> def = surface.default_pixel();
-  for (auto it = surface.tiles_.begin(); it != surface.tiles_.end();) {
-    if (holds_only_default(it->second, def, row))
-      it = surface.tiles_.erase(it);
-    else
-      ++it;
-  }
+  // Found first without writing, so that a shared map is only made private
+  // when something is dropped.
+  std::vector<TileKey> drop;
+  for (const auto& [key, tile] : surface.tiles())
+    if (holds_only_default(tile, def, row)) drop.push_back(key);
+  if (drop.empty()) return;
+  TileMap& tiles = surface.tiles_mut();
+  for (const TileKey& key : drop) tiles.erase(key);
 }
 
 Surface surface_translated(const Surface& src, std::int32_t dx, std::int32_t dy, Rect rect) {
@@ -212,10 +237,10 @@ Surface surface_translated(const Surface& src, std::int32_t dx, std::int32_t dy,
   if ((dx & 255) == 0 && (dy & 255) == 0) {
     // Whole tiles move: every carried buffer is shared, nothing is copied.
     const std::int32_t kx = dx >> kTileShift, ky = dy >> kTileShift;
-    for (const auto& [key, tile] : src.tiles_) {
+    for (const auto& [key, tile] : src.tiles()) {
       if (!overlaps(tile_rect(key.tx, key.ty), rect)) continue;
       // Later entries win when saturation lands two on one key.
-      out.tiles_.insert_or_assign(TileKey{sat_add(key.tx, kx), sat_add(key.ty, ky)}, tile);
+      out.tiles_mut().insert_or_assign(TileKey{sat_add(key.tx, kx), sat_add(key.ty, ky)}, tile);
     }
     return out;
   }
@@ -223,7 +248,7 @@ Surface surface_translated(const Surface& src, std::int32_t dx, std::int32_t dy,
   const std::size_t p = src.pixel_size();
   const Rect moved_rect = detail::shifted(rect, dx, dy);
   std::vector<TileKey> dest;
-  for (const auto& [key, tile] : src.tiles_) {
+  for (const auto& [key, tile] : src.tiles()) {
     const Rect tr = tile_rect(key.tx, key.ty);
     if (!overlaps(tr, rect)) continue;
     const Rect d = intersect(detail::shifted(tr, dx, dy), moved_rect);
@@ -271,7 +296,8 @@ Surface surface_translated(const Surface& src, std::int32_t dx, std::int32_t dy,
         }
       }
     }
-    out.tiles_.emplace_hint(out.tiles_.end(), dk, std::move(dtile));
+    TileMap& out_tiles = out.tiles_mut();
+    out_tiles.emplace_hint(out_tiles.end(), dk, std::move(dtile));
   }
   return out;
 }
@@ -282,10 +308,13 @@ std::vector<std::pair<TileKey, TileBuffer>> surface_take_tiles(Surface& surface,
   TileBuffer shared_default;
   for (std::int32_t ty = tile_of(rect.y0); ty <= tile_of(rect.y1 - 1); ++ty) {
     for (std::int32_t tx = tile_of(rect.x0); tx <= tile_of(rect.x1 - 1); ++tx) {
-      auto it = surface.tiles_.find(TileKey{tx, ty});
-      if (it != surface.tiles_.end()) {
+      if (surface.find_tile(tx, ty)) {
+        // The map is made private before a buffer leaves it, so a buffer
+        // another surface still sees is taken shared, never exclusive.
+        TileMap& tiles = surface.tiles_mut();
+        auto it = tiles.find(TileKey{tx, ty});
         out.emplace_back(it->first, std::move(it->second));
-        surface.tiles_.erase(it);
+        tiles.erase(it);
       } else {
         if (!shared_default) shared_default = make_filled_tile(surface.format_, surface.default_pixel());
         out.emplace_back(TileKey{tx, ty}, shared_default);
@@ -299,6 +328,7 @@ bool surface_eq(const Surface& a, const Surface& b) {
   if (!(a.format() == b.format())) return false;
   const auto da = a.default_pixel(), db = b.default_pixel();
   if (da.size() != db.size() || std::memcmp(da.data(), db.data(), da.size()) != 0) return false;
+  if (surface_shares_tiles(a, b)) return true;
   if (a.tiles().size() != b.tiles().size()) return false;
   for (auto ia = a.tiles().begin(), ib = b.tiles().begin(); ia != a.tiles().end(); ++ia, ++ib) {
     if (ia->first != ib->first) return false;

@@ -1,15 +1,20 @@
 #pragma once
 // The tiled pixel surface: an unbounded plane of pixels of one format, made
 // of a default pixel plus a sparse, ordered set of 256x256-pixel tiles.
-// Tiles are shared by reference count between surfaces, so copying a
-// surface copies no pixels; a tile is duplicated only when it is written
-// while something else can still see it.
+// Sharing works on two levels. The tile map itself is shared between copies
+// of a surface, so copying a surface costs the same for one tile as for a
+// million; the first write to a surface whose map is shared gives it a
+// private map (a copy of the entries, whose buffers stay shared). Tiles are
+// shared by reference count between maps, so that copy moves no pixels
+// either; a tile is duplicated only when it is written while something else
+// can still see it, through another map or through a weak reference.
 
 #include <array>
 #include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <span>
 #include <utility>
 #include <vector>
@@ -66,18 +71,29 @@ class Surface {
     return {default_.data(), pixel_size()};
   }
 
-  const TileMap& tiles() const noexcept { return tiles_; }
-  std::size_t tile_count() const noexcept { return tiles_.size(); }
+  // The stored tiles. The reference may be shared with copies of this
+  // surface: it stays valid and unchanged until this surface is next
+  // written, assigned or destroyed, but does not follow later writes.
+  const TileMap& tiles() const noexcept { return map_ ? *map_ : empty_tiles(); }
+  std::size_t tile_count() const noexcept { return map_ ? map_->size() : 0; }
   // The stored tile at the key, or null.
   const TileBuffer* find_tile(std::int32_t tx, std::int32_t ty) const {
-    auto it = tiles_.find(TileKey{tx, ty});
-    return it == tiles_.end() ? nullptr : &it->second;
+    if (!map_) return nullptr;
+    auto it = map_->find(TileKey{tx, ty});
+    return it == map_->end() ? nullptr : &it->second;
   }
   // Stores (or replaces) the tile under the key; used to put tiles back
   // after parallel work on them (see surface_take_tiles).
   void insert_tile(std::int32_t tx, std::int32_t ty, TileBuffer tile) {
-    tiles_.insert_or_assign(TileKey{tx, ty}, std::move(tile));
+    tiles_mut().insert_or_assign(TileKey{tx, ty}, std::move(tile));
   }
+
+  // Identity of the tile map this surface reads (not of its contents): two
+  // surfaces with one identity hold the very same tile keys and buffers, and
+  // a map keeps its identity, unchanged, for as long as it is shared or held
+  // by a surface that is not written. Null while the surface has never held
+  // a tile map of its own (it has no tiles then).
+  const void* tile_map_identity() const noexcept { return map_.get(); }
 
 
  private:
@@ -87,10 +103,22 @@ class Surface {
   friend Surface surface_translated(const Surface&, std::int32_t, std::int32_t, Rect);
   friend std::vector<std::pair<TileKey, TileBuffer>> surface_take_tiles(Surface&, Rect);
 
+  static const TileMap& empty_tiles() noexcept;
+  // The map for writing: made private first when another surface shares it.
+  TileMap& tiles_mut();
+
   PixelFormat format_;
   std::array<std::uint8_t, 20> default_{};  // the largest pixel is 20 bytes
-  TileMap tiles_;
+  // Null until the first tile is stored. Never written while shared.
+  std::shared_ptr<TileMap> map_;
 };
+
+// Whether the two surfaces read their tiles from one map (a surface and its
+// unwritten copies; two surfaces that never held a tile also count), so
+// their tile keys and buffers are the same without comparing them.
+inline bool surface_shares_tiles(const Surface& a, const Surface& b) noexcept {
+  return a.tile_map_identity() == b.tile_map_identity();
+}
 
 // A new surface whose default pixel is all zero bytes, without tiles.
 Surface surface_new(PixelFormat format);

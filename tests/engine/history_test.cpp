@@ -42,6 +42,34 @@ void expect_accounting_consistent(const DocHistory& h) {
     ASSERT_NE(it, h.accounting->tiles.end());
     EXPECT_TRUE(it->second.count == entry.count);
   }
+  ASSERT_EQ(h.accounting->maps.size(), fresh.maps.size());
+  for (const auto& [id, count] : fresh.maps) {
+    auto it = h.accounting->maps.find(id);
+    ASSERT_NE(it, h.accounting->maps.end());
+    EXPECT_TRUE(it->second == count);
+  }
+}
+
+// The undo steps the budget admits, counted from scratch: the newest steps
+// whose tiles, with those of the current version and redo, fit the budget
+// (each tile once), and never fewer than one.
+std::size_t steps_that_fit(const DocHistory& h, const doc::Document& current) {
+  std::unordered_set<const void*> seen;
+  std::uint64_t sum = 0;
+  auto add = [&](const doc::Document& d) {
+    for_each_version_tile(d, [&](const raster::TileBuffer& t) {
+      if (seen.insert(t.identity()).second) sum += t.size();
+    });
+  };
+  add(current);
+  for (const auto& e : h.redo) add(*e.snapshot);
+  std::size_t keep = 0;
+  for (auto it = h.undo.rbegin(); it != h.undo.rend(); ++it) {
+    add(*it->snapshot);
+    if (sum > h.memory_budget && keep > 0) break;
+    ++keep;
+  }
+  return keep;
 }
 
 TEST(History, UndoRedoRestoreTheSameSnapshotsLabelsAndSelections) {
@@ -200,11 +228,22 @@ TEST(History, RunningAccountingMatchesARecountThroughRandomOperations) {
   for (int step = 0; step < 400; ++step) {
     const int op = static_cast<int>(rng() % 6);
     if (op <= 2) {
-      DocumentPtr next = edit_tile(current, rng() % 2, static_cast<std::int32_t>(rng() % 3),
-                                   static_cast<std::int32_t>(rng() % 2), static_cast<std::uint8_t>(rng()));
+      DocumentPtr next;
+      if (op == 2 && rng() % 2 == 0) {
+        // A layer duplicate: one tile map read by two layers of a version.
+        doc::Document copy = *current;
+        copy.layers.push_back(copy.layers[rng() % copy.layers.size()]);
+        if (copy.layers.size() > 4) copy.layers.erase(copy.layers.begin());
+        next = share(std::move(copy));
+      } else {
+        next = edit_tile(current, rng() % 2, static_cast<std::int32_t>(rng() % 3),
+                         static_cast<std::int32_t>(rng() % 2), static_cast<std::uint8_t>(rng()));
+      }
       history_push_step(h, "E", current, {});
       current = next;
+      const std::size_t expected = std::min(h.undo.size(), steps_that_fit(h, *current));
       history_trim_to_memory_budget(h, *current);
+      ASSERT_EQ(h.undo.size(), expected);
     } else if (op == 3) {
       if (auto r = history_undo(h, current)) current = r->snapshot;
     } else if (op == 4) {
@@ -227,6 +266,34 @@ TEST(History, RunningAccountingMatchesARecountThroughRandomOperations) {
     for (const auto& e : h.redo) add(*e.snapshot);
     ASSERT_EQ(history_memory_bytes(h, *current), sum);
   }
+}
+
+TEST(History, VersionsReadingHeldMapsAddOnlyReferencesToThem) {
+  DocHistory h;
+  h.memory_budget = 1000 * tile_bytes();
+  doc::Document d = make_document(3, 2, 2);
+  d.layers.push_back(d.layers[0]);  // a duplicate reads the same tile map
+  DocumentPtr v0 = share(std::move(d));
+  doc::Document props = *v0;
+  props.layers[1].opacity = 0.25f;
+  DocumentPtr v1 = share(std::move(props));
+  DocumentPtr v2 = edit_tile(v1, 2, 0, 0, 99);
+  history_push_step(h, "A", v0, {});
+  history_push_step(h, "B", v1, {});
+  history_trim_to_memory_budget(h, *v2);
+  ASSERT_TRUE(h.accounting);
+  // Three maps, each read by two surfaces of v0 (or two layers) and by v1.
+  ASSERT_EQ(h.accounting->maps.size(), 3u);
+  auto map_of = [](const doc::Layer& l) { return std::get<raster::Surface>(l.content.value).tile_map_identity(); };
+  EXPECT_TRUE(h.accounting->maps.at(map_of(v0->layers[0])) == 4);
+  EXPECT_TRUE(h.accounting->maps.at(map_of(v0->layers[1])) == 2);
+  EXPECT_TRUE(h.accounting->maps.at(map_of(v0->layers[2])) == 2);
+  EXPECT_EQ(h.accounting->tiles.size(), 12u);
+  EXPECT_TRUE(h.accounting->total_bytes == 12 * tile_bytes());
+  // The edit gave layer 3 a new map with one new tile; the rest is shared.
+  EXPECT_EQ(history_memory_bytes(h, *v2), 13 * tile_bytes());
+  EXPECT_EQ(history_reclaimable_bytes(h, *v2), 1 * tile_bytes());
+  expect_accounting_consistent(h);
 }
 
 TEST(History, VersionTilesIncludeMasksChannelsQuickMaskAndRenderedCaches) {

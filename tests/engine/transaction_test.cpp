@@ -147,6 +147,29 @@ TEST_F(TransactionTest, StepLimitAndMemoryTrimFollowEveryPush) {
   EXPECT_EQ(history_memory_bytes(e->history, *e->document), 4 * test::tile_bytes());
 }
 
+TEST_F(TransactionTest, SurfacesTheEditDidNotWriteKeepTheTileMapsOfTheStep) {
+  auto maps_of = [](const doc::Document& d) {
+    std::vector<const void*> maps;
+    for (const doc::Layer& l : d.layers) maps.push_back(std::get<raster::Surface>(l.content.value).tile_map_identity());
+    return maps;
+  };
+  // A property change under a channel restriction copies no tile map.
+  s.target_channel = 0;
+  ASSERT_TRUE(set_opacity(0.3f).ok());
+  s.target_channel.reset();
+  ASSERT_EQ(e->history.undo.size(), 1u);
+  EXPECT_EQ(maps_of(*e->document), maps_of(*e->history.undo.back().snapshot));
+  // A paint edit gives only the painted layer a map of its own.
+  ASSERT_TRUE(edit_active_document(s, "Paint", [&](doc::Document& d, std::optional<LayerId>&) -> CommandResult<Done> {
+                test::paint_tile(test::layer_surface(d.layers[0]), 0, 0, 77);
+                return Done{};
+              }).ok());
+  const auto now = maps_of(*e->document);
+  const auto before = maps_of(*e->history.undo.back().snapshot);
+  EXPECT_NE(now[0], before[0]);
+  EXPECT_EQ(now[1], before[1]);
+}
+
 TEST_F(TransactionTest, StepRecordsTheSelectionAsItWasBeforeTheCommand) {
   const LayerId bottom = e->document->layers[0].id;
   const LayerId top = e->document->layers[1].id;

@@ -214,10 +214,7 @@ TEST(Surface, CopySharesTilesAndWritesCopyOnWrite) {
   surface_set_pixel_f32(a, 10, 10, v1);
   surface_set_pixel_f32(a, 600, 10, v1);
   Surface b = a;
-  for (const auto& [k, t] : a.tiles()) {
-    EXPECT_TRUE(t.same_buffer(*b.find_tile(k.tx, k.ty)));
-    EXPECT_EQ(t.strong_count(), 2u);
-  }
+  for (const auto& [k, t] : a.tiles()) EXPECT_TRUE(t.same_buffer(*b.find_tile(k.tx, k.ty)));
   EXPECT_EQ(a, b);
   const float v2[] = {1, 1, 1, 1};
   surface_set_pixel_f32(b, 10, 10, v2);
@@ -225,6 +222,8 @@ TEST(Surface, CopySharesTilesAndWritesCopyOnWrite) {
   EXPECT_EQ(pixel_at(b, 10, 10)[0], 1.0f);
   EXPECT_FALSE(a.find_tile(0, 0)->same_buffer(*b.find_tile(0, 0)));
   EXPECT_TRUE(a.find_tile(2, 0)->same_buffer(*b.find_tile(2, 0))) << "untouched tile stays shared";
+  // Now in two maps, the untouched tile has one owner per map.
+  EXPECT_EQ(a.find_tile(2, 0)->strong_count(), 2u);
   EXPECT_NE(a, b);
   // The now private tile is written in place.
   const void* id = b.find_tile(0, 0)->identity();
@@ -399,4 +398,153 @@ TEST(Surface, OddLengthTileBuffersAreHandledSafely) {
   EXPECT_THROW(surface_set_pixel_f32(s, 256, 200, px), av::core::ContractViolation);
   surface_drop_default_tiles(s);
   EXPECT_EQ(s.tile_count(), 0u);
+}
+
+// ---- Tile map sharing ------------------------------------------------------
+
+namespace {
+
+// Keys, buffer identities and bytes of every stored tile.
+struct TileState {
+  std::vector<TileKey> keys;
+  std::vector<const void*> buffers;
+  std::vector<std::vector<std::uint8_t>> bytes;
+  friend bool operator==(const TileState&, const TileState&) = default;
+};
+
+TileState state_of(const Surface& s) {
+  TileState st;
+  for (const auto& [k, t] : s.tiles()) {
+    st.keys.push_back(k);
+    st.buffers.push_back(t.identity());
+    st.bytes.emplace_back(t.bytes().begin(), t.bytes().end());
+  }
+  return st;
+}
+
+// Tiles (0, 0) and (2, 0) with content, (1, 1) holding only the default.
+Surface three_tile_surface() {
+  Surface s = surface_new(kRgbaU8);
+  const float v[] = {0.2f, 0.4f, 0.6f, 1.0f};
+  const float zero[] = {0, 0, 0, 0};
+  surface_set_pixel_f32(s, 10, 10, v);
+  surface_set_pixel_f32(s, 600, 10, v);
+  surface_set_pixel_f32(s, 300, 300, zero);
+  return s;
+}
+
+}  // namespace
+
+TEST(SurfaceMap, CopyAndAssignmentShareOneMap) {
+  Surface a = three_tile_surface();
+  ASSERT_NE(a.tile_map_identity(), nullptr);
+  Surface b = a;
+  Surface c = surface_new(kGrayU8);
+  c = b;
+  EXPECT_EQ(b.tile_map_identity(), a.tile_map_identity());
+  EXPECT_EQ(c.tile_map_identity(), a.tile_map_identity());
+  EXPECT_EQ(&c.tiles(), &a.tiles()) << "a copy holds no entries of its own";
+  EXPECT_TRUE(surface_shares_tiles(a, c));
+  // Shared by map, each buffer still has exactly one owning handle.
+  for (const auto& [k, t] : a.tiles()) EXPECT_EQ(t.strong_count(), 1u);
+  Surface moved = std::move(c);
+  EXPECT_EQ(moved.tile_map_identity(), a.tile_map_identity());
+  // Surfaces that never stored a tile share the empty map.
+  EXPECT_TRUE(surface_shares_tiles(surface_new(kRgbaU8), surface_new(kRgbaU8)));
+  EXPECT_EQ(surface_new(kRgbaU8).tiles().size(), 0u);
+  EXPECT_FALSE(surface_shares_tiles(a, three_tile_surface()));
+  EXPECT_EQ(a, three_tile_surface());
+}
+
+TEST(SurfaceMap, WriteThroughACopyLeavesTheOriginalUnchanged) {
+  // A tile reachable through a shared map is shared although its buffer has
+  // a single owner: the write must not land in it.
+  Surface a = three_tile_surface();
+  const TileState before = state_of(a);
+  const void* map_a = a.tile_map_identity();
+  ASSERT_TRUE(a.find_tile(0, 0)->is_exclusive());
+  Surface b = a;
+  const float white[] = {1, 1, 1, 1};
+  surface_set_pixel_f32(b, 10, 10, white);
+  EXPECT_EQ(state_of(a), before);
+  EXPECT_EQ(a.tile_map_identity(), map_a) << "the unwritten surface keeps its map";
+  EXPECT_NE(b.tile_map_identity(), map_a);
+  EXPECT_FALSE(b.find_tile(0, 0)->same_buffer(*a.find_tile(0, 0)));
+  EXPECT_TRUE(b.find_tile(2, 0)->same_buffer(*a.find_tile(2, 0)));
+  EXPECT_EQ(pixel_at(a, 10, 10)[0], 51 / 255.0f);
+  EXPECT_EQ(pixel_at(b, 10, 10)[0], 1.0f);
+
+  // b's map and its new tile are now its own: later writes stay in place.
+  const void* map_b = b.tile_map_identity();
+  const void* tile_b = b.find_tile(0, 0)->identity();
+  surface_set_pixel_f32(b, 11, 10, white);
+  EXPECT_EQ(b.tile_map_identity(), map_b);
+  EXPECT_EQ(b.find_tile(0, 0)->identity(), tile_b);
+
+  // Once the last copy is gone, the original is the sole owner again and
+  // writes its map and its unshared tiles in place.
+  Surface c = a;
+  c = Surface(kRgbaU8);
+  b = Surface(kRgbaU8);
+  const void* tile_a = a.find_tile(0, 0)->identity();
+  surface_set_pixel_f32(a, 12, 10, white);
+  EXPECT_EQ(a.tile_map_identity(), map_a);
+  EXPECT_EQ(a.find_tile(0, 0)->identity(), tile_a);
+}
+
+TEST(SurfaceMap, EveryWritingOperationOnACopyLeavesTheOriginalAlone) {
+  struct Case {
+    const char* name;
+    void (*op)(Surface&);
+  } cases[] = {
+      {"set pixel", [](Surface& s) { surface_set_pixel_f32(s, 20, 20, std::vector<float>{1, 0, 0, 1}); }},
+      {"tile mut", [](Surface& s) { surface_tile_mut(s, 2, 0)[0] = 77; }},
+      {"tile mut new", [](Surface& s) { surface_tile_mut(s, 5, 5)[0] = 77; }},
+      {"insert", [](Surface& s) { s.insert_tile(0, 0, make_filled_tile(kRgbaU8, std::vector<std::uint8_t>{1, 2, 3, 4})); }},
+      {"fill", [](Surface& s) { surface_fill_rect(s, Rect{0, 0, 700, 300}, std::vector<float>{0, 0, 1, 1}); }},
+      {"write region", [](Surface& s) {
+         surface_write_region_f32(s, Rect{250, 5, 262, 6}, std::vector<float>(12 * 4, 0.5f));
+       }},
+      {"drop default", [](Surface& s) { surface_drop_default_tiles(s); }},
+      {"take", [](Surface& s) {
+         auto taken = surface_take_tiles(s, Rect{0, 0, 256, 256});
+         taken[0].second.make_mut()[0] = 99;
+         s.insert_tile(taken[0].first.tx, taken[0].first.ty, std::move(taken[0].second));
+       }},
+  };
+  for (const Case& c : cases) {
+    Surface a = three_tile_surface();
+    const TileState before = state_of(a);
+    Surface b = a;
+    c.op(b);
+    EXPECT_EQ(state_of(a), before) << c.name;
+    EXPECT_NE(state_of(b), before) << c.name;
+    EXPECT_FALSE(surface_shares_tiles(a, b)) << c.name;
+    EXPECT_NE(a, b) << c.name;
+  }
+}
+
+TEST(SurfaceMap, OperationsThatChangeNothingKeepTheMapShared) {
+  Surface a = surface_new(kRgbaU8);
+  const float v[] = {0.2f, 0.4f, 0.6f, 1.0f};
+  surface_set_pixel_f32(a, 10, 10, v);
+  Surface b = a;
+  surface_drop_default_tiles(b);                               // no default-only tile
+  EXPECT_TRUE(surface_take_tiles(b, Rect{5, 5, 5, 9}).empty());  // empty rect
+  EXPECT_TRUE(surface_shares_tiles(a, b));
+}
+
+TEST(SurfaceMap, CopiesWrittenOnSeparateThreadsStayIndependent) {
+  Surface original = three_tile_surface();
+  const TileState before = state_of(original);
+  std::vector<Surface> copies(32, original);
+  av::core::parallel_for(copies.size(), [&](std::size_t i) {
+    const float v[] = {static_cast<float>(i) / 255.0f, 0, 0, 1};
+    for (std::int32_t x = 0; x < 700; x += 50) surface_set_pixel_f32(copies[i], x, 10, v);
+  });
+  EXPECT_EQ(state_of(original), before);
+  for (std::size_t i = 0; i < copies.size(); ++i) {
+    EXPECT_EQ(pixel_at(copies[i], 650, 10)[0], static_cast<float>(i) / 255.0f);
+    EXPECT_TRUE(copies[i].find_tile(1, 1)->same_buffer(*original.find_tile(1, 1)));
+  }
 }
