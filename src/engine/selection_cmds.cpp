@@ -72,13 +72,19 @@ CommandResult<json::Value> cmd_select_inverse(Session& s, const json::Value&) {
   auto r = edit_active_document(s, "Inverse", [&](doc::Document& d, std::optional<LayerId>&) -> CommandResult<Done> {
     const color::Rect canvas{0, 0, std::max(d.size.width, 0), std::max(d.size.height, 0)};
     raster::Surface inverted = selection_surface_new();
-    for (std::int64_t y = canvas.y0; y < canvas.y1; y += raster::kTileSize) {
-      const color::Rect band{canvas.x0, static_cast<std::int32_t>(y), canvas.x1,
-                             static_cast<std::int32_t>(std::min<std::int64_t>(y + raster::kTileSize, canvas.y1))};
-      std::vector<float> values = d.selection ? raster::surface_read_region_f32(*d.selection, band)
-                                              : std::vector<float>(band.area(), 0.0f);
-      for (float& v : values) v = 1.0f - v;
-      raster::surface_write_region_f32(inverted, band, values);
+    // Where the old selection has no tile it holds its default value, so the
+    // canvas starts as the inverted default (whole tiles share one buffer);
+    // only the old selection's tiles need reading pixel by pixel.
+    const float old_default = d.selection ? raster::surface_default_pixel_f32(*d.selection)[0] : 0.0f;
+    raster::surface_fill_rect(inverted, canvas, std::array<float, 1>{1.0f - old_default});
+    if (d.selection) {
+      for (const auto& [key, tile] : d.selection->tiles()) {
+        const color::Rect part = rect_intersection(raster::tile_rect(key.tx, key.ty), canvas);
+        if (part.is_empty()) continue;
+        std::vector<float> values = raster::surface_read_region_f32(*d.selection, part);
+        for (float& v : values) v = 1.0f - v;
+        raster::surface_write_region_f32(inverted, part, values);
+      }
     }
     raster::surface_drop_default_tiles(inverted);
     d.selection = std::move(inverted);
