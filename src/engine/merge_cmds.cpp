@@ -67,14 +67,14 @@ CommandResult<json::Value> cmd_merge_down(Session& s, const json::Value& params)
     const color::Rect canvas{0, 0, d.size.width, d.size.height};
     // A surface whose default pixel is visible shows it over the whole canvas,
     // so that area is merged too (an untouched Background keeps its colour).
-    std::optional<color::Rect> upper_bounds, lower_bounds;
-    if (const raster::Surface* u = layer_raster(*upper)) upper_bounds = layer_surface_extent(*u, canvas);
-    if (const raster::Surface* l = layer_raster(*lower)) {
-      lower_bounds = layer_surface_extent(*l, canvas);
-    } else {
-      lower_bounds = canvas;
-    }
-    color::Rect region = upper_bounds ? rect_union(*upper_bounds, *lower_bounds) : *lower_bounds;
+    // A layer without a raster of its own (group, fill, adjustment) may paint
+    // anywhere on the canvas, the upper one as much as the lower one, so it
+    // counts as the whole canvas: nothing it shows is cut off.
+    auto extent = [&](const doc::Layer& layer) {
+      const raster::Surface* r = layer_raster(layer);
+      return r ? layer_surface_extent(*r, canvas) : canvas;
+    };
+    const color::Rect region = rect_union(extent(*upper), extent(*lower));
 
     doc::Document scratch = document_new_from_str("merge", d.size.width, d.size.height, d.mode, d.depth);
     scratch.icc_profile = d.icc_profile;

@@ -319,6 +319,23 @@ TEST(MergeDown, AnUntouchedBackgroundKeepsItsColourEverywhere) {
   EXPECT_EQ(test::composite_at(d, 3, 3), (compose::Rgba{1, 1, 1, 1}));
 }
 
+TEST(MergeDown, AGroupAboveASmallLayerKeepsEverythingItShows) {
+  Session s = test::session_with(R"({"width":8,"height":8,"background":"transparent"})");
+  const LayerId base = active_doc(s).layers[0].id;
+  paint(s, base, {0, 0, 1, 1}, {1, 0, 0, 1});
+  run_ok(s, "layer.new.layer");
+  const LayerId inner = *test::active_entry(s).active_layer;
+  paint(s, inner, {6, 6, 8, 8}, {0, 0, 1, 1});
+  run_ok(s, "layer.new.group");
+  const LayerId group = *test::active_entry(s).active_layer;
+  run_ok(s, "layer.moveTo",
+         "{\"layer\":" + std::to_string(inner) + ",\"target\":" + std::to_string(group) + ",\"position\":\"into\"}");
+  run_ok(s, "layer.mergeDown", id_params(group));
+  ASSERT_EQ(active_doc(s).layers.size(), 1u);
+  EXPECT_EQ(test::composite_at(active_doc(s), 0, 0), (compose::Rgba{1, 0, 0, 1}));
+  EXPECT_EQ(test::composite_at(active_doc(s), 7, 7), (compose::Rgba{0, 0, 1, 1}));
+}
+
 TEST(Flatten, HiddenLayersDropAndTheResultIsABackground) {
   Session s = doc_with_layers(2);
   const LayerId l1 = layer_named(active_doc(s), "Layer 1").id;
