@@ -8,6 +8,7 @@
 
 #include "compose/content_bounds.h"
 #include "doc/json_forms.h"
+#include "engine/selection_ops.h"
 #include "engine/session.h"
 #include "engine/transaction.h"
 #include "raster/surface.h"
@@ -215,6 +216,26 @@ CommandResult<Done> apply_fill_layer_shape_or_mask(const doc::Document& d, doc::
   vector_mask.linked = true;
   layer.vector_mask = std::move(vector_mask);
   return Done{};
+}
+
+std::string layer_name_from_base(const doc::Document& d, std::string_view base) {
+  const std::vector<doc::FlatLayer> flat = doc::layer_tree_flatten_paths(d);
+  const bool taken = std::any_of(flat.begin(), flat.end(), [&](const doc::FlatLayer& f) { return f.layer->name == base; });
+  return taken ? doc::unique_layer_name(d, base) : std::string(base);
+}
+
+CommandResult<LayerId> layer_via_copy_edit(doc::Document& d, bool cut, LayerId source, const color::Rect& area,
+                                           raster::Surface pixels, const std::array<float, 4>& background) {
+  if (cut) {
+    const std::optional<raster::Surface> selection = d.selection;
+    auto cleared = edit_clear_layer_pixels(d, source, area, selection ? &*selection : nullptr, background);
+    if (!cleared.ok()) return core::Err{std::move(cleared).error()};
+  }
+  doc::Layer layer(doc::LayerContent(std::move(pixels)));
+  layer.name = layer_name_from_base(d, "Layer");
+  const LayerId id = doc::document_insert_layer(d, source, std::move(layer));
+  d.selection.reset();
+  return id;
 }
 
 // ---- visible extents ---------------------------------------------------------------

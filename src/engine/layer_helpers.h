@@ -7,7 +7,9 @@
 // extent" of a surface: content held in a surface's default pixel counts as
 // content over the canvas.
 
+#include <array>
 #include <cstdint>
+#include <string>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -64,6 +66,18 @@ CommandResult<Done> apply_fill_layer_shape_or_mask(const doc::Document& document
                                                    const json::Value& params, std::string_view command_id);
 // A copy of the selection (default pixel and tiles) as a layer mask, or none.
 std::optional<doc::Mask> mask_from_selection(const doc::Document& document);
+
+// Layer Via Copy / Layer Via Cut on a document copy: with `cut`, the area is
+// first cleared from the source (weighted by the selection; the Background
+// takes the background colour); then a new pixel layer holding `pixels`,
+// named "Layer" (numbered when taken), goes directly above the source, the
+// selection is dropped and the new layer's id is returned.
+CommandResult<LayerId> layer_via_copy_edit(doc::Document& document, bool cut, LayerId source,
+                                           const color::Rect& area, raster::Surface pixels,
+                                           const std::array<float, 4>& background);
+// "base" when no layer of the document bears it, else "base n" with the
+// first free n from 1.
+std::string layer_name_from_base(const doc::Document& document, std::string_view base);
 
 // ---- Surfaces whose default pixel is content ------------------------------------
 

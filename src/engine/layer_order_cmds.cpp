@@ -325,11 +325,7 @@ CommandResult<json::Value> cmd_layer_copy_to_document(Session& s, const json::Va
     const doc::Layer& bottom = source.layers.front();
     if (bottom.id == id && bottom.name == "Background" && bottom.locks.transparency && bottom.locks.position &&
         bottom.content.kind() == doc::LayerContent::Kind::Raster) {
-      // "Layer" itself when free, else the first free numbered name.
-      const std::vector<doc::FlatLayer> flat = doc::layer_tree_flatten_paths(destination);
-      const bool taken = std::any_of(flat.begin(), flat.end(),
-                                     [](const doc::FlatLayer& f) { return f.layer->name == "Layer"; });
-      copy.name = taken ? doc::unique_layer_name(destination, "Layer") : std::string("Layer");
+      copy.name = layer_name_from_base(destination, "Layer");
       copy.locks = doc::Locks{};
     }
     staged.push_back(std::move(copy));

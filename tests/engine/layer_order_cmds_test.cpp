@@ -4,6 +4,7 @@
 
 #include "core_cmds_util.h"
 #include "engine/history.h"
+#include "engine/layer_helpers.h"
 #include "raster/region.h"
 
 namespace av::engine {
@@ -164,6 +165,44 @@ TEST(CopyToDocument, NeedsAnotherDocument) {
   Session s = test::session_with(R"({"width":5,"height":5})");
   EXPECT_EQ(run_err(s, "layer.copyToDocument", R"({"document":0})"),
             "command `layer.copyToDocument` is not available right now: no other document is open");
+}
+
+}  // namespace
+}  // namespace av::engine
+
+namespace av::engine {
+namespace {
+
+TEST(LayerViaCopy, NewLayerAboveTheSourceAndTheCutClears) {
+  doc::Document d = doc::document_new("D", 10, 10, color::ColorMode::Rgb, color::SampleDepth::U8);
+  doc::Layer source{doc::LayerContent(raster::surface_new_with_default(
+      doc_layer_pixel_format(d.mode, d.depth), std::array<float, 4>{1, 0, 0, 1}))};
+  source.name = "Paint";
+  const LayerId src = source.id;
+  d.layers.push_back(std::move(source));
+  d.selection = raster::surface_new(color::PixelFormat{color::ColorMode::Grayscale, color::SampleDepth::U8, false});
+  raster::surface_fill_rect(*d.selection, {2, 2, 4, 4}, std::array<float, 1>{1});
+  raster::Surface lifted = raster::surface_new(doc_layer_pixel_format(d.mode, d.depth));
+  raster::surface_fill_rect(lifted, {2, 2, 4, 4}, std::array<float, 4>{1, 0, 0, 1});
+
+  auto copied = layer_via_copy_edit(d, false, src, {2, 2, 4, 4}, lifted, {1, 1, 1, 1});
+  ASSERT_TRUE(copied.ok());
+  ASSERT_EQ(d.layers.size(), 2u);
+  EXPECT_EQ(d.layers[1].id, *copied);
+  EXPECT_EQ(d.layers[1].name, "Layer");
+  EXPECT_FALSE(d.selection);
+  EXPECT_EQ(test::pixel_of(test::pixels(d.layers[0]), 2, 2)[3], 1.0f);
+
+  d.selection = raster::surface_new(color::PixelFormat{color::ColorMode::Grayscale, color::SampleDepth::U8, false});
+  raster::surface_fill_rect(*d.selection, {2, 2, 4, 4}, std::array<float, 1>{1});
+  auto cut = layer_via_copy_edit(d, true, src, {2, 2, 4, 4}, lifted, {1, 1, 1, 1});
+  ASSERT_TRUE(cut.ok());
+  EXPECT_EQ(doc::layer_by_id(d, *cut)->name, "Layer 1");
+  EXPECT_EQ(test::pixel_of(test::pixels(d.layers[0]), 2, 2)[3], 0.0f);
+  EXPECT_EQ(test::pixel_of(test::pixels(d.layers[0]), 5, 5)[3], 1.0f);
+  // The cut respects the source's locks and leaves everything as it was.
+  d.layers[0].locks.pixels = true;
+  EXPECT_FALSE(layer_via_copy_edit(d, true, src, {2, 2, 4, 4}, lifted, {1, 1, 1, 1}).ok());
 }
 
 }  // namespace
