@@ -2,6 +2,8 @@
 // the parameters or from a file on disk, and the interpolation settings.
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -43,7 +45,11 @@ CommandResult<std::optional<bool>> param_bool_opt(const json::Value& params, std
 }
 
 // The whole file, or none when it cannot be read (or is beyond the limit).
+// Only regular files are read: opening a FIFO or a device named by a script
+// would block or never end.
 std::optional<std::vector<std::uint8_t>> read_file_bytes(const std::string& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec) || ec) return std::nullopt;
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
   if (!file) return std::nullopt;
   if (std::fseek(file.get(), 0, SEEK_END) != 0) return std::nullopt;
@@ -52,8 +58,7 @@ std::optional<std::vector<std::uint8_t>> read_file_bytes(const std::string& path
   if (std::fseek(file.get(), 0, SEEK_SET) != 0) return std::nullopt;
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
   if (!bytes.empty() && std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) return std::nullopt;
-  // A file that grew after it was measured is read only up to its size then;
-  // a directory or a device gives no size and fails above or here.
+  // A file that grew after it was measured is read up to its size then.
   if (std::ferror(file.get())) return std::nullopt;
   return bytes;
 }
