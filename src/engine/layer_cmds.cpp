@@ -241,6 +241,7 @@ CommandResult<json::Value> multi_layer_delete(Session& s) {
   if (OpenDocument* e = session_active_document(s)) {
     e->selected_layers = e->active_layer ? std::vector<LayerId>{*e->active_layer} : std::vector<LayerId>{};
     e->anchor_layer = e->active_layer;
+    history_set_selection_state(e->history, doc_selection_state(*e));
   }
   return json::Value(json::Object{{"deleted", json::Value(static_cast<std::uint64_t>(selected.size()))}});
 }
