@@ -36,11 +36,12 @@ doc::Document document_new_with_background(std::string name, std::int32_t width,
                                            color::ColorMode mode, color::SampleDepth depth, const doc::Color& color) {
   doc::Document d = document_new(std::move(name), width, height, mode, depth);
   const color::PixelFormat format = doc_layer_pixel_format(mode, depth);
-  raster::Surface surface = raster::surface_new(format);
   const color::ColorTriple rgb = color::color_to_display_rgb(color);
   float pixel[5] = {};
   const std::size_t n = color_to_mode_pixel(true, format.mode, {rgb[0], rgb[1], rgb[2], color.alpha}, pixel);
-  raster::surface_fill_rect(surface, color::Rect{0, 0, width, height}, std::span<const float>(pixel, n));
+  // The colour is the default pixel: a plain background stores no tiles, so
+  // a new document costs nothing whatever its size.
+  raster::Surface surface = raster::surface_new_with_default(format, std::span<const float>(pixel, n));
   doc::Layer background = layer_new_named("Background", doc::LayerContent(std::move(surface)));
   background.locks.transparency = true;
   background.locks.position = true;

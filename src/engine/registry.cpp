@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "engine/core_cmds.h"
+#include "engine/core_rows.h"
 #include "engine/session.h"
 
 namespace av::engine {
@@ -21,7 +23,7 @@ const CommandRow* CommandRegistry::find(std::string_view id) const {
 
 std::vector<CommandRow> build_command_registry() {
   std::vector<CommandRow> rows;
-  rows.reserve(50);
+  rows.reserve(128);
   auto append = [&rows](std::vector<CommandRow> more) {
     for (CommandRow& r : more) rows.push_back(std::move(r));
   };
@@ -51,7 +53,11 @@ std::vector<CommandRow> build_command_registry() {
   //   layer.new.frameFromLayers ... variables.list, which holds the job rows
   //   between file.export.renderVideo and file.import.wiaSupport;
   //   plugin_cmds; layer.setExpanded ... view.layerMask; actions_cmds.
+  append(core_rows());
+  append(generated_adjustment_rows(cmd_adjustment_layer_new, cmd_adjust_in_place));
+  append(copy_to_document_rows());
   append(job_command_rows());
+  append(wia_support_rows());
   return rows;
 }
 

@@ -7,6 +7,7 @@
 // are shared immutable versions: an edit installs a new version, never
 // changes the installed one.
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -195,6 +196,10 @@ struct Session {
   std::uint64_t preset_generation = 0;
 
   HistoryPreferences preferences;
+
+  // The tool colours painting and filling use: straight RGBA, 0..1.
+  std::array<float, 4> foreground{0.0f, 0.0f, 0.0f, 1.0f};
+  std::array<float, 4> background{1.0f, 1.0f, 1.0f, 1.0f};
 
   // The table commands are looked up in: the process-wide registry unless a
   // scratch session or a test names another.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "engine/session.h"
@@ -16,7 +17,12 @@ TEST(Registry, ProcessWideTableHoldsOnlyRowsWithHandlersInBuildOrder) {
   const auto rows = registry_rows();
   std::vector<std::string> ids;
   for (const CommandRow& r : rows) ids.push_back(r.id);
-  EXPECT_EQ(ids, (std::vector<std::string>{"jobs.list", "jobs.cancel"}));
+  // The job rows sit together, list first (the families' rows around them
+  // are checked with the families).
+  const auto list = std::find(ids.begin(), ids.end(), "jobs.list");
+  ASSERT_NE(list, ids.end());
+  ASSERT_NE(list + 1, ids.end());
+  EXPECT_EQ(*(list + 1), "jobs.cancel");
   std::set<std::string> unique_ids, shortcuts;
   for (const CommandRow& r : rows) {
     EXPECT_TRUE(unique_ids.insert(r.id).second) << r.id;

@@ -96,12 +96,11 @@ TEST(NewDocument, WhiteBackgroundShares) {
   EXPECT_TRUE(bg.locks.position);
   EXPECT_FALSE(bg.locks.pixels);
   const auto& surface = std::get<raster::Surface>(bg.content.value);
-  EXPECT_EQ(surface.tile_count(), 12u);
+  // The colour is held in the default pixel, without tiles.
+  EXPECT_EQ(surface.tile_count(), 0u);
   EXPECT_EQ(raster::surface_read_region_bytes(surface, color::Rect{999, 599, 1000, 600}),
             (std::vector<std::uint8_t>{255, 255, 255, 255}));
-  EXPECT_EQ(raster::surface_read_region_bytes(surface, color::Rect{1000, 0, 1001, 1}),
-            (std::vector<std::uint8_t>{0, 0, 0, 0}));
-  for (auto b : surface.default_pixel()) EXPECT_EQ(b, 0);
+  for (auto b : surface.default_pixel()) EXPECT_EQ(b, 255);
 }
 
 TEST(NewDocument, StorageFormatsAndPixelSizes) {

@@ -1,0 +1,125 @@
+#pragma once
+// Adjustment parameters: the JSON parameter objects of the adjustment
+// commands turned into the document model's adjustments, and back.
+//
+// The reader forgives in one direction and is strict in the other: a missing
+// or null key takes its default (the base adjustment's value when a base of
+// the same kind is given), a number outside its range is clamped, and only a
+// value of the wrong JSON type, a malformed array or an unknown name is an
+// error. Every error is an invalid-parameters CommandError whose id is an
+// "id text" such as "adjustment `levels`".
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "color/pixel_format.h"
+#include "doc/adjustment.h"
+#include "engine/command_error.h"
+#include "json/value.h"
+
+namespace av::engine {
+
+// ---- kinds and presets ----------------------------------------------------------
+
+// The variant that adjustment_from_params builds for one of the sixteen kind
+// ids of the command table, or none.
+std::optional<doc::Adjustment::Kind> adjustment_variant_of_kind(std::string_view kind);
+
+struct PhotoFilterPreset {
+  std::string_view id;
+  std::string_view name;
+  std::array<std::uint8_t, 3> rgb;
+};
+// The twenty Photo Filter presets, "warming85" first.
+std::span<const PhotoFilterPreset> photo_filter_presets();
+// Exact, case-sensitive look-up.
+const PhotoFilterPreset* find_photo_filter_preset(std::string_view id);
+
+// ---- the reader -----------------------------------------------------------------
+
+// Builds the adjustment of `kind` from `params` (an object, or null for an
+// empty one). `base` stands in for missing keys when it is of the variant
+// being built. `mode` is the target document's colour mode (Levels and
+// Curves choose their channels by it).
+CommandResult<doc::Adjustment> adjustment_from_params(std::string_view kind, const json::Value& params,
+                                                      const doc::Adjustment* base, color::ColorMode mode);
+
+// A copy of the params object without the command-control keys ("layer",
+// "channel", "coalesce", "targetChannel" and every key starting with "__");
+// an empty object for anything but an object.
+json::Value adjustment_settings_params(const json::Value& params);
+
+// ---- shared reading rules ---------------------------------------------------------
+
+// A 64-bit float narrowed to 32 bits as IEEE rounding does it: values beyond
+// the 32-bit range become infinities (a plain cast of them is undefined).
+float f64_to_f32(double value) noexcept;
+
+// A finite JSON number as f32, clamped into [min, max]; else "`key` must be a
+// number".
+CommandResult<float> param_f32_clamped(std::string_view id_text, std::string_view key, const json::Value& value,
+                                       float min, float max);
+// Missing or null member (or params not an object): the default clamped.
+CommandResult<float> param_f32_or(std::string_view id_text, const json::Value& params, std::string_view key,
+                                  float fallback, float min, float max);
+CommandResult<bool> param_bool_or(std::string_view id_text, const json::Value& params, std::string_view key,
+                                  bool fallback);
+// The member when it is an object; none when missing or null.
+CommandResult<const json::Value*> param_object_opt(std::string_view id_text, const json::Value& params,
+                                                   std::string_view key);
+// Exactly n numbers, each within -1e6..1e6; none when missing or null.
+CommandResult<std::optional<std::vector<float>>> param_f32_array_opt(std::string_view id_text,
+                                                                     const json::Value& params,
+                                                                     std::string_view key, std::size_t n);
+// "rrggbb" / "rrggbbaa" after any leading '#', or [r, g, b, ...] of finite
+// numbers clamped into 0..1.
+CommandResult<std::array<float, 3>> param_rgb_color(std::string_view id_text, std::string_view key,
+                                                    const json::Value& value);
+// 2..64 entries [location, colour] or {"location", "color"}, sorted by
+// location (stable).
+CommandResult<std::vector<doc::GradientMapStop>> gradient_map_stops_from_json(std::string_view id_text,
+                                                                              const json::Value& value);
+
+// ---- Levels and Curves ----------------------------------------------------------
+
+doc::ChannelSpace adjustment_space_from_params(const json::Value& params, std::optional<doc::ChannelSpace> start,
+                                               color::ColorMode mode);
+// One channel's five keys read over its current values.
+CommandResult<doc::LevelsChannel> levels_channel_from_params(std::string_view id_text, const json::Value& object,
+                                                             const doc::LevelsChannel& current);
+CommandResult<doc::Adjustment::Levels> levels_from_params(std::string_view id_text, const json::Value& params,
+                                                          const doc::Adjustment::Levels* base,
+                                                          color::ColorMode mode);
+CommandResult<doc::Adjustment::Curves> curves_from_params(std::string_view id_text, const json::Value& params,
+                                                          const doc::Adjustment::Curves* base,
+                                                          color::ColorMode mode);
+// [[input, output], ...] in level units: 2..64 entries, clamped, sorted,
+// near-duplicate inputs merged, 2..19 points left.
+CommandResult<std::vector<doc::CurvePoint>> curve_points_from_json(std::string_view id_text, std::string_view key,
+                                                                   const json::Value& value);
+
+// Inputs closer than this count as one input.
+inline constexpr float kCurveInputTolerance = 0.5f / 255.0f;
+inline constexpr std::size_t kMaxCurvePoints = 19;
+
+// ---- Color Lookup ---------------------------------------------------------------
+
+CommandResult<doc::Adjustment::ColorLookup> color_lookup_from_params(const json::Value& params,
+                                                                     const doc::Adjustment::ColorLookup* base);
+// The part after the last '/' or '\'.
+std::string_view file_name_of_path(std::string_view path);
+
+// ---- writing back ---------------------------------------------------------------
+
+// A parameter object that adjustment_from_params reads back (no base, same
+// mode) to the same adjustment, up to the documented rounding.
+json::Value adjustment_to_params(const doc::Adjustment& adjustment);
+json::Value levels_channel_to_json(const doc::LevelsChannel& channel);
+json::Value curve_points_to_json(std::span<const doc::CurvePoint> points);
+
+}  // namespace av::engine

@@ -1,0 +1,81 @@
+#pragma once
+// Whole-document flips and rotations, and adjustments applied directly to
+// pixels, masks and channels. Both run as one command transaction on the
+// active document.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "color/rect.h"
+#include "doc/affine.h"
+#include "engine/command_error.h"
+#include "json/value.h"
+
+namespace av::doc {
+struct Adjustment;
+struct Document;
+struct Layer;
+}  // namespace av::doc
+namespace av::raster {
+class Surface;
+}
+
+namespace av::engine {
+
+struct Session;
+
+// Canvas operations: 0 flip horizontal, 1 flip vertical, 2 rotate 180°,
+// 3 rotate 90° clockwise, 4 rotate 90° counter-clockwise (other values act
+// as 1).
+struct CanvasOp {
+  std::uint8_t kind = 0;
+  std::int32_t width = 0;   // canvas size before the operation
+  std::int32_t height = 0;
+};
+
+// A new surface of the same format and default pixel with every pixel of
+// the old one's content moved as the operation moves canvas pixels.
+raster::Surface surface_canvas_transform(const raster::Surface& surface, const CanvasOp& op);
+// The map the operation applies to vector and position data.
+doc::Affine canvas_op_affine(const CanvasOp& op);
+// Applies an affine map to a layer's vector and position data (vector mask,
+// shape path and live shape, type and smart-object placement, artboard
+// rectangle), children included.
+void layers_transform_vectors(doc::Layer& layer, const doc::Affine& map, const CanvasOp& op);
+// Applies it to the document's own vector and position data: saved and work
+// paths, guides, notes, count marks, the ruler and slices.
+void document_transform_vectors(doc::Document& document, const doc::Affine& map, const CanvasOp& op);
+
+// Flips or rotates the active document under `label`. Result null.
+CommandResult<json::Value> transform_canvas(Session& session, std::string_view label, std::uint8_t kind);
+
+// Paint targets a pixel edit can be pointed at by its "target" parameter.
+struct PaintTarget {
+  enum class Kind : std::uint8_t { Pixels, Mask, QuickMask, Channel };
+  Kind kind = Kind::Pixels;
+  std::uint32_t channel = 0;
+};
+// "mask", "quickMask", {"channel": unsigned integer}; anything else pixels.
+PaintTarget parse_paint_target(const json::Value& params);
+// The alpha channel or quick-mask surface of the document copy.
+CommandResult<raster::Surface*> resolve_mask_or_channel_target(doc::Document& document, const PaintTarget& target);
+
+// Adjusts the surface in place, blending each changed sample as
+// old + coverage x (adjusted - old) with the selection's coverage (1 without
+// one). Without a selection a surface whose default pixel is content (a
+// visible default, or any surface without alpha) has its default pixel
+// adjusted too, so the whole plane changes; otherwise the region is the
+// surface's content, limited to the selected pixels. `gray` treats the
+// samples as grey whatever the surface format.
+void apply_adjustment_to_surface(raster::Surface& surface, const doc::Adjustment& adjustment,
+                                 const raster::Surface* selection, const color::Rect& canvas, bool gray,
+                                 std::uint8_t depth_code);
+
+// Applies the adjustment to the target of the parameters (the active
+// layer's pixels or mask, an alpha channel or the quick mask) under
+// `label`. Result null.
+CommandResult<json::Value> apply_adjustment_in_place(Session& session, std::string_view label,
+                                                     doc::Adjustment adjustment, const json::Value& params);
+
+}  // namespace av::engine
