@@ -248,6 +248,11 @@ void RowRasterizer::run(const color::Rect& rect, float* out) {
     }
     row_edges_.clear();
     left_by_top_.clear();
+    for (std::uint32_t g : left_groups_) {
+      left_winding_[g] = 0;
+      left_listed_[g] = 0;
+    }
+    left_groups_.clear();
     for (std::uint32_t idx : active_) {
       const ScanEdge& e = edges[idx];
       const double ya = std::max(fy, e.y_top), yb = std::min(fy1, e.y_bottom);
@@ -255,7 +260,13 @@ void RowRasterizer::run(const color::Rect& rect, float* out) {
       const double xb = e.x_top + (yb - e.y_top) * e.dxdy;
       if (xa >= right_ && xb >= right_) continue;
       if (xa <= left_ && xb <= left_) {
-        left_by_top_.push_back(idx);
+        // Spanning the whole row, it stands left of every strip; otherwise
+        // the sweep adds and removes it at its ends.
+        if (e.y_top <= fy && e.y_bottom >= fy1) {
+          add_left(e, e.direction);
+        } else {
+          left_by_top_.push_back(idx);
+        }
       } else {
         row_edges_.push_back(idx);
       }
@@ -265,11 +276,6 @@ void RowRasterizer::run(const color::Rect& rect, float* out) {
       const std::int64_t ka = total_key(edges[a].y_bottom), kb = total_key(edges[b].y_bottom);
       return ka != kb ? ka < kb : a < b;
     });
-    for (std::uint32_t g : left_groups_) {
-      left_winding_[g] = 0;
-      left_listed_[g] = 0;
-    }
-    left_groups_.clear();
     // Strip boundaries: the row's top and bottom and every edge end inside.
     bounds_.clear();
     bounds_.push_back(fy);
