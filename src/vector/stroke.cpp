@@ -48,14 +48,16 @@ class Sink {
   explicit Sink(std::vector<OutlinePolygon>& out, std::size_t& budget)
       : out_(out), budget_(budget) {}
 
+  // Every piece built is charged, kept or not: pieces dropped as degenerate
+  // (far-off geometry loses its area to rounding) must not let a walk build
+  // them forever.
   void push(OutlinePolygon poly) {
-    if (poly.size() > budget_) {
+    if (poly.size() >= budget_) {
       budget_ = 0;
       return;
     }
-    const std::size_t before = out_.size();
+    budget_ -= poly.size();
     outline_push_polygon(out_, std::move(poly));
-    if (out_.size() > before) budget_ -= out_.back().size();
   }
   bool exhausted() const { return budget_ == 0; }
 
