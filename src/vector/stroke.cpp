@@ -311,7 +311,11 @@ void dash_walk(const FlatSubpath& poly, std::span<const double> dashes, double o
     double travelled = 0.0;
     while (rem_edge > 1e-12 && steps < kMaxSteps) {
       ++steps;
-      const double step = std::min(rem_entry, rem_edge);
+      double step = std::min(rem_entry, rem_edge);
+      // An entry too short to move along this edge in floating point (a
+      // tiny dash on an edge of astronomical length) would repeat at the
+      // same spot until the step guard: it takes the rest of the edge.
+      if (step > 0.0 && rem_edge - step == rem_edge) step = rem_edge;
       rem_edge -= step;
       rem_entry -= step;
       travelled += step;
