@@ -22,6 +22,12 @@ void raise_layer_id_counter(LayerId loaded) noexcept {
   }
 }
 
+// Defined here, where Layer is complete: building the variant needs the
+// destructor of every alternative, a group's list of layers included.
+LayerContent::LayerContent()
+    : value(Surface(color::PixelFormat{color::ColorMode::Rgb, color::SampleDepth::U8, true})) {}
+LayerContent::LayerContent(Value v) : value(std::move(v)) {}
+
 const std::vector<Layer>* LayerContent::children() const noexcept {
   const auto* g = std::get_if<GroupContent>(&value);
   return g ? &g->children : nullptr;

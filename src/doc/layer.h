@@ -48,8 +48,13 @@ struct LayerContent {
   enum class Kind : std::uint8_t { Raster = 0, Group = 1, Adjustment = 2, Fill = 3, Text = 4, Shape = 5, Smart = 6 };
   static constexpr int kKindCount = 7;
 
-  std::variant<Surface, GroupContent, Adjustment, Fill, TextContent, ShapeContent, SmartContent> value{
-      Surface(color::PixelFormat{color::ColorMode::Rgb, color::SampleDepth::U8, true})};
+  using Value = std::variant<Surface, GroupContent, Adjustment, Fill, TextContent, ShapeContent, SmartContent>;
+
+  // An empty RGBA 8-bit raster (no tiles, transparent default pixel).
+  LayerContent();
+  LayerContent(Value v);
+
+  Value value;
 
   Kind kind() const noexcept { return static_cast<Kind>(value.index()); }
   bool is_group() const noexcept { return kind() == Kind::Group; }

@@ -12,8 +12,12 @@ std::string Error::text() const {
   return fmt::format("{} at line {} column {}", message_, line_, column_);
 }
 
-std::string describe_u64(std::uint64_t v) { return fmt::format("integer `{}`", v); }
-std::string describe_i64(std::int64_t v) { return fmt::format("integer `{}`", v); }
+std::string describe_u64(std::uint64_t v) {
+  return fmt::format("integer `{}`", v);
+}
+std::string describe_i64(std::int64_t v) {
+  return fmt::format("integer `{}`", v);
+}
 
 std::string describe_f64(double v) {
   char buf[kNumberBufferSize];
@@ -100,7 +104,9 @@ Error invalid_length(std::size_t count, std::string_view expected) {
   return Error(fmt::format("invalid length {}, expected {}", count, expected));
 }
 
-Error missing_field(std::string_view key) { return Error(fmt::format("missing field `{}`", key)); }
+Error missing_field(std::string_view key) {
+  return Error(fmt::format("missing field `{}`", key));
+}
 
 Error duplicate_field(std::string_view key) {
   return Error(fmt::format("duplicate field `{}`", key));
@@ -136,7 +142,9 @@ Error untagged_mismatch(std::string_view type_name) {
   return Error(fmt::format("data did not match any variant of untagged enum {}", type_name));
 }
 
-std::string struct_expectation(std::string_view name) { return fmt::format("struct {}", name); }
+std::string struct_expectation(std::string_view name) {
+  return fmt::format("struct {}", name);
+}
 
 std::string struct_len_expectation(std::string_view name, std::size_t n) {
   return fmt::format("struct {} with {} element{}", name, n, n == 1 ? "" : "s");

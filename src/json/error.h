@@ -64,9 +64,10 @@ Error untagged_mismatch(std::string_view type_name);
 std::string one_of(std::span<const std::string_view> names);
 
 // Expectation texts shared by many readers.
-std::string struct_expectation(std::string_view name);                      // "struct X"
-std::string struct_len_expectation(std::string_view name, std::size_t n);  // "struct X with N elements"
-std::string in_sequence_expectation(std::size_t n);                         // "N elements in sequence"
+std::string struct_expectation(std::string_view name);  // "struct X"
+std::string struct_len_expectation(std::string_view name,
+                                   std::size_t n);   // "struct X with N elements"
+std::string in_sequence_expectation(std::size_t n);  // "N elements in sequence"
 inline constexpr std::string_view kExpectFewerElements = "fewer elements in array";
 inline constexpr std::string_view kExpectSequence = "a sequence";
 inline constexpr std::string_view kExpectString = "a string";

@@ -10,8 +10,8 @@ namespace {
 
 // Lays out the shortest digits of a finite non-zero value. digits holds n
 // significant digits (no point), e10 the decimal exponent of the first.
-std::size_t layout(bool negative, const char* digits, int n, int e10, int plain_min,
-                   int plain_max, ExponentSign sign, char* out) noexcept {
+std::size_t layout(bool negative, const char* digits, int n, int e10, int plain_min, int plain_max,
+                   ExponentSign sign, char* out) noexcept {
   char* p = out;
   if (negative) *p++ = '-';
   if (e10 >= plain_min && e10 <= plain_max) {
@@ -75,8 +75,8 @@ std::size_t format_float(F v, char* buf, int plain_min, int plain_max, ExponentS
   }
   // Shortest round-trip digits in scientific form: d[.ddd]e±XX.
   char sci[48];
-  const auto res = std::to_chars(sci, sci + sizeof sci, negative ? -v : v,
-                                 std::chars_format::scientific);
+  const auto res =
+      std::to_chars(sci, sci + sizeof sci, negative ? -v : v, std::chars_format::scientific);
   const char* s = sci;
   const char* end = res.ptr;
   char digits[24];

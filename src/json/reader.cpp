@@ -10,29 +10,11 @@ namespace av::json {
 
 namespace {
 
-constexpr std::string_view kEofValue = "EOF while parsing a value";
-constexpr std::string_view kEofList = "EOF while parsing a list";
-constexpr std::string_view kEofObject = "EOF while parsing an object";
-constexpr std::string_view kEofString = "EOF while parsing a string";
-constexpr std::string_view kExpectedColon = "expected `:`";
-constexpr std::string_view kExpectedListEnd = "expected `,` or `]`";
-constexpr std::string_view kExpectedObjectEnd = "expected `,` or `}`";
-constexpr std::string_view kExpectedIdent = "expected ident";
-constexpr std::string_view kExpectedValue = "expected value";
-constexpr std::string_view kInvalidEscape = "invalid escape";
-constexpr std::string_view kInvalidNumber = "invalid number";
-constexpr std::string_view kNumberOutOfRange = "number out of range";
-constexpr std::string_view kInvalidCodePoint = "invalid unicode code point";
-constexpr std::string_view kControlCharacter =
-    "control character (\\u0000-\\u001F) found while parsing a string";
-constexpr std::string_view kKeyMustBeString = "key must be a string";
-constexpr std::string_view kLoneSurrogate = "lone leading surrogate in hex escape";
-constexpr std::string_view kTrailingComma = "trailing comma";
-constexpr std::string_view kTrailingCharacters = "trailing characters";
-constexpr std::string_view kUnexpectedEndOfHex = "unexpected end of hex escape";
-constexpr std::string_view kRecursionLimit = "recursion limit exceeded";
+using namespace syntax;
 
-inline bool is_digit(int c) noexcept { return c >= '0' && c <= '9'; }
+inline bool is_digit(int c) noexcept {
+  return c >= '0' && c <= '9';
+}
 
 void push_utf8(std::string& out, std::uint32_t cp) {
   if (cp < 0x80) {
@@ -63,14 +45,14 @@ std::size_t utf8_sequence(const unsigned char* p, const unsigned char* end) noex
   }
   if (c >= 0xE0 && c <= 0xEF) {
     if (avail < 3 || !cont(p[1]) || !cont(p[2])) return 0;
-    if (c == 0xE0 && p[1] < 0xA0) return 0;   // overlong
-    if (c == 0xED && p[1] > 0x9F) return 0;   // surrogates
+    if (c == 0xE0 && p[1] < 0xA0) return 0;  // overlong
+    if (c == 0xED && p[1] > 0x9F) return 0;  // surrogates
     return 3;
   }
   if (c >= 0xF0 && c <= 0xF4) {
     if (avail < 4 || !cont(p[1]) || !cont(p[2]) || !cont(p[3])) return 0;
-    if (c == 0xF0 && p[1] < 0x90) return 0;   // overlong
-    if (c == 0xF4 && p[1] > 0x8F) return 0;   // above U+10FFFF
+    if (c == 0xF0 && p[1] < 0x90) return 0;  // overlong
+    if (c == 0xF4 && p[1] > 0x8F) return 0;  // above U+10FFFF
     return 4;
   }
   return 0;
@@ -322,7 +304,9 @@ bool TextReader::parse_string_body(std::string& out, bool validate_utf8) {
   }
 }
 
-bool TextReader::parse_number(Number& out) { return scan_number(&out); }
+bool TextReader::parse_number(Number& out) {
+  return scan_number(&out);
+}
 
 // Reads a number token at "-" or a digit. out null: syntax only (values that
 // are skipped are never converted, so their range is not checked).

@@ -68,10 +68,10 @@ bool Object::take(std::string_view key, Value& out) {
 
 Object Object::from_unsorted(Members members) {
   Object o;
-  const bool sorted_unique = std::adjacent_find(members.begin(), members.end(),
-                                                [](const Member& a, const Member& b) {
-                                                  return !(a.key < b.key);
-                                                }) == members.end();
+  const bool sorted_unique =
+      std::adjacent_find(members.begin(), members.end(), [](const Member& a, const Member& b) {
+        return !(a.key < b.key);
+      }) == members.end();
   if (!sorted_unique) {
     // Stable, so that among equal keys the one given last comes last and is
     // the one kept.
@@ -97,7 +97,9 @@ void Object::push_back_sorted(std::string key, Value value) {
   }
 }
 
-bool operator==(const Object& a, const Object& b) { return a.m_ == b.m_; }
+bool operator==(const Object& a, const Object& b) {
+  return a.m_ == b.m_;
+}
 
 // ---- Value ----
 
@@ -165,8 +167,12 @@ void Value::move_from(Value&& other) noexcept {
   other.destroy();
 }
 
-Value::Value(const Value& other) : kind_(Kind::Null) { copy_from(other); }
-Value::Value(Value&& other) noexcept : kind_(Kind::Null) { move_from(std::move(other)); }
+Value::Value(const Value& other) : kind_(Kind::Null) {
+  copy_from(other);
+}
+Value::Value(Value&& other) noexcept : kind_(Kind::Null) {
+  move_from(std::move(other));
+}
 
 Value& Value::operator=(const Value& other) {
   if (this != &other) {

@@ -205,13 +205,29 @@ using Array = Value::Array;
 // ---- inline parts of Object that need Member complete ----
 inline Object::Object(std::initializer_list<Member> members)
     : Object(from_unsorted(Members(members))) {}
-inline std::size_t Object::size() const noexcept { return m_.size(); }
-inline bool Object::empty() const noexcept { return m_.empty(); }
-inline Object::iterator Object::begin() noexcept { return m_.begin(); }
-inline Object::iterator Object::end() noexcept { return m_.end(); }
-inline Object::const_iterator Object::begin() const noexcept { return m_.begin(); }
-inline Object::const_iterator Object::end() const noexcept { return m_.end(); }
-inline void Object::clear() noexcept { m_.clear(); }
-inline void Object::reserve(std::size_t n) { m_.reserve(n); }
+inline std::size_t Object::size() const noexcept {
+  return m_.size();
+}
+inline bool Object::empty() const noexcept {
+  return m_.empty();
+}
+inline Object::iterator Object::begin() noexcept {
+  return m_.begin();
+}
+inline Object::iterator Object::end() noexcept {
+  return m_.end();
+}
+inline Object::const_iterator Object::begin() const noexcept {
+  return m_.begin();
+}
+inline Object::const_iterator Object::end() const noexcept {
+  return m_.end();
+}
+inline void Object::clear() noexcept {
+  m_.clear();
+}
+inline void Object::reserve(std::size_t n) {
+  m_.reserve(n);
+}
 
 }  // namespace av::json

@@ -28,7 +28,7 @@ struct SyntaxCase {
 // Every syntax error text with its position: line from 1, column = bytes of
 // the line consumed up to the error (the offending byte included where the
 // reader only looked at it).
-TEST(Reader, SyntaxErrorsAndPositions) {
+TEST(JsonReader, SyntaxErrorsAndPositions) {
   const SyntaxCase cases[] = {
       {"", "EOF while parsing a value at line 1 column 0"},
       {"   ", "EOF while parsing a value at line 1 column 3"},
@@ -74,11 +74,12 @@ TEST(Reader, SyntaxErrorsAndPositions) {
       {"\"\\uD800\\n\"", "unexpected end of hex escape at line 1 column 9"},
       {"\"\\uD800", "EOF while parsing a string at line 1 column 7"},
       {"\"\xff\"", "invalid unicode code point at line 1 column 3"},
-      {"\"\xc0\xaf\"", "invalid unicode code point at line 1 column 4"},       // overlong
-      {"\"\xed\xa0\x80\"", "invalid unicode code point at line 1 column 5"},   // surrogate
+      {"\"\xc0\xaf\"", "invalid unicode code point at line 1 column 4"},      // overlong
+      {"\"\xed\xa0\x80\"", "invalid unicode code point at line 1 column 5"},  // surrogate
       {"\"\xf4\x90\x80\x80\"", "invalid unicode code point at line 1 column 6"},
-      {"\"a\x01\"", "control character (\\u0000-\\u001F) found while parsing a string at line 1 "
-                    "column 3"},
+      {"\"a\x01\"",
+       "control character (\\u0000-\\u001F) found while parsing a string at line 1 "
+       "column 3"},
       {"{1:2}", "key must be a string at line 1 column 2"},
       {"{\"a\":1,}", "trailing comma at line 1 column 8"},
       {"[1,]", "trailing comma at line 1 column 4"},
@@ -93,7 +94,7 @@ TEST(Reader, SyntaxErrorsAndPositions) {
   }
 }
 
-TEST(Reader, NestingLimit) {
+TEST(JsonReader, NestingLimit) {
   const std::string ok = std::string(127, '[') + std::string(127, ']');
   EXPECT_TRUE(parse(ok).ok());
   const std::string deep = std::string(128, '[') + std::string(128, ']');
@@ -105,11 +106,12 @@ TEST(Reader, NestingLimit) {
   const std::string d367 = std::string(367, '[') + std::string(367, ']');
   EXPECT_TRUE(parse(d367, ReadOptions{367}).ok());
   // Hostile depth fails cleanly, never by running out of stack.
-  EXPECT_EQ(parse_error(std::string(1000000, '[')), "recursion limit exceeded at line 1 column 128");
+  EXPECT_EQ(parse_error(std::string(1000000, '[')),
+            "recursion limit exceeded at line 1 column 128");
   EXPECT_THROW(TextReader("", ReadOptions{kMaxDepthCeiling + 1}), av::core::ContractViolation);
 }
 
-TEST(Reader, NumberKinds) {
+TEST(JsonReader, NumberKinds) {
   struct Case {
     const char* text;
     Value expected;
@@ -156,7 +158,7 @@ TEST(Reader, NumberKinds) {
   EXPECT_EQ(halfway->as_f64(), 9007199254740994.0);
 }
 
-TEST(Reader, ValuesAndObjects) {
+TEST(JsonReader, ValuesAndObjects) {
   auto r = parse(" {\"b\": [true, false, null], \"a\": \"x\\ty\", \"A\": {}} ");
   ASSERT_TRUE(r.ok());
   const Object& o = r->as_object();
@@ -174,7 +176,7 @@ TEST(Reader, ValuesAndObjects) {
   EXPECT_EQ(to_string(*dup), "{\"a\":2,\"b\":0}");
 }
 
-TEST(Reader, StringsAndEscapes) {
+TEST(JsonReader, StringsAndEscapes) {
   struct Case {
     const char* text;
     std::string expected;
@@ -202,7 +204,7 @@ TEST(Reader, StringsAndEscapes) {
   }
 }
 
-TEST(Reader, HugeStringAndWideArray) {
+TEST(JsonReader, HugeStringAndWideArray) {
   std::string big(4 << 20, 'x');
   auto r = parse("\"" + big + "\"");
   ASSERT_TRUE(r.ok());
@@ -215,7 +217,7 @@ TEST(Reader, HugeStringAndWideArray) {
   EXPECT_EQ(a->as_array().size(), 100000u);
 }
 
-TEST(Reader, SkipValueHandlesAnyDepthAndChecksSyntax) {
+TEST(JsonReader, SkipValueHandlesAnyDepthAndChecksSyntax) {
   const std::string deep = std::string(100000, '[') + std::string(100000, ']');
   TextReader r(deep);
   EXPECT_TRUE(r.skip_value());

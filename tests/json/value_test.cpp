@@ -9,7 +9,7 @@
 
 using namespace av::json;
 
-TEST(Value, NumberKindsStayApartInEquality) {
+TEST(JsonValue, NumberKindsStayApartInEquality) {
   EXPECT_NE(Value(1u), Value(1.0));
   EXPECT_NE(Value(std::int64_t{-1}), Value(-1.0));
   EXPECT_EQ(Value(1), Value(1u));  // a non-negative signed integer is unsigned
@@ -22,14 +22,14 @@ TEST(Value, NumberKindsStayApartInEquality) {
   EXPECT_NE(Value(Array{1u}), Value(Array{1.0}));
 }
 
-TEST(Value, FloatsWidenAndNonFiniteBecomesNull) {
+TEST(JsonValue, FloatsWidenAndNonFiniteBecomesNull) {
   EXPECT_EQ(Value(0.1f).as_f64(), 0.10000000149011612);
   EXPECT_TRUE(Value(std::numeric_limits<double>::quiet_NaN()).is_null());
   EXPECT_TRUE(Value(std::numeric_limits<float>::infinity()).is_null());
   EXPECT_TRUE(Value(-std::numeric_limits<double>::infinity()).is_null());
 }
 
-TEST(Value, ObjectKeepsKeysInByteOrderAndReplaces) {
+TEST(JsonValue, ObjectKeepsKeysInByteOrderAndReplaces) {
   Object o;
   o.insert_or_assign("autosaveMinutes", 5u);
   o.insert_or_assign("autosave", true);
@@ -50,11 +50,12 @@ TEST(Value, ObjectKeepsKeysInByteOrderAndReplaces) {
   EXPECT_TRUE(o.erase("useGpu"));
   EXPECT_FALSE(o.erase("useGpu"));
   o["new"] = "v";
-  EXPECT_EQ(to_string(Value(o)), "{\"autosave\":false,\"autosaveMinutes\":5,\"cacheLevels\":4,"
-                                 "\"new\":\"v\"}");
+  EXPECT_EQ(to_string(Value(o)),
+            "{\"autosave\":false,\"autosaveMinutes\":5,\"cacheLevels\":4,"
+            "\"new\":\"v\"}");
 }
 
-TEST(Value, FromUnsortedKeepsLastOfRepeatedKeys) {
+TEST(JsonValue, FromUnsortedKeepsLastOfRepeatedKeys) {
   Object::Members m;
   m.push_back({"b", 1u});
   m.push_back({"a", 2u});
@@ -65,7 +66,7 @@ TEST(Value, FromUnsortedKeepsLastOfRepeatedKeys) {
   EXPECT_EQ(to_string(Value(o)), "{\"a\":4,\"b\":3,\"c\":5}");
 }
 
-TEST(Value, CopiesAreDeepAndMovesLeaveNull) {
+TEST(JsonValue, CopiesAreDeepAndMovesLeaveNull) {
   Value a(Array{Value("x"), Value(Object{{"k", Array{1u, 2u}}})});
   Value b = a;
   b.as_array()[1].as_object()["k"].as_array().push_back(3u);
@@ -78,7 +79,7 @@ TEST(Value, CopiesAreDeepAndMovesLeaveNull) {
   EXPECT_EQ(c, Value("x"));
 }
 
-TEST(Value, WrongKindAccessIsAContractViolation) {
+TEST(JsonValue, WrongKindAccessIsAContractViolation) {
   const Value v(1.5);
   EXPECT_THROW(v.as_u64(), av::core::ContractViolation);
   EXPECT_THROW(v.as_string(), av::core::ContractViolation);

@@ -25,7 +25,7 @@ std::string f32_text(float v, ExponentSign s = ExponentSign::OnlyMinus) {
 
 }  // namespace
 
-TEST(NumberText, Float64Forms) {
+TEST(JsonNumberText, Float64Forms) {
   struct Case {
     double v;
     const char* text;
@@ -60,7 +60,7 @@ TEST(NumberText, Float64Forms) {
   EXPECT_EQ(f64_text(1.5e-7, ExponentSign::Always), "1.5e-7");
 }
 
-TEST(NumberText, Float32FormsAreShortestOfTheirOwnWidth) {
+TEST(JsonNumberText, Float32FormsAreShortestOfTheirOwnWidth) {
   struct Case {
     float v;
     const char* text;
@@ -83,7 +83,7 @@ TEST(NumberText, Float32FormsAreShortestOfTheirOwnWidth) {
   EXPECT_EQ(f32_text(1e13f, ExponentSign::Always), "1e+13");
 }
 
-TEST(NumberText, ShortestTextReadsBack) {
+TEST(JsonNumberText, ShortestTextReadsBack) {
   // Random bit patterns: the text must read back to the same double.
   std::uint64_t s = 0x9E3779B97F4A7C15ull;
   for (int i = 0; i < 20000; ++i) {
@@ -102,7 +102,7 @@ TEST(NumberText, ShortestTextReadsBack) {
   }
 }
 
-TEST(Writer, CompactAndPretty) {
+TEST(JsonWriter, CompactAndPretty) {
   Object o;
   o.insert_or_assign("b", Value(Array{}));
   o.insert_or_assign("a", Value(1u));
@@ -111,7 +111,8 @@ TEST(Writer, CompactAndPretty) {
   EXPECT_EQ(to_string(v, Style::Pretty), "{\n  \"a\": 1,\n  \"b\": []\n}");
 
   Object nested;
-  nested.insert_or_assign("list", Value(Array{Value(1.5), Value(std::int64_t{-3}), Value(Object{})}));
+  nested.insert_or_assign("list",
+                          Value(Array{Value(1.5), Value(std::int64_t{-3}), Value(Object{})}));
   nested.insert_or_assign("name", "x");
   EXPECT_EQ(to_string(Value(nested), Style::Pretty),
             "{\n"
@@ -128,7 +129,7 @@ TEST(Writer, CompactAndPretty) {
   EXPECT_EQ(to_string(Value()), "null");
 }
 
-TEST(Writer, StringEscapes) {
+TEST(JsonWriter, StringEscapes) {
   struct Case {
     std::string in;
     const char* out;
@@ -144,7 +145,7 @@ TEST(Writer, StringEscapes) {
   for (const auto& c : cases) EXPECT_EQ(to_string(Value(c.in)), c.out);
 }
 
-TEST(Writer, MembersInCallOrderWhenWrittenDirectly) {
+TEST(JsonWriter, MembersInCallOrderWhenWrittenDirectly) {
   std::string out;
   Writer w(out, Style::Compact);
   w.begin_object();
@@ -162,13 +163,15 @@ TEST(Writer, MembersInCallOrderWhenWrittenDirectly) {
   w.f64(2.0);
   w.end_array();
   w.end_object();
-  EXPECT_EQ(out, "{\"jitter\":0.25,\"control\":\"off\",\"fadeSteps\":25,\"minimum\":0.0,"
-                 "\"tint\":[null,2.0]}");
+  EXPECT_EQ(out,
+            "{\"jitter\":0.25,\"control\":\"off\",\"fadeSteps\":25,\"minimum\":0.0,"
+            "\"tint\":[null,2.0]}");
 }
 
-TEST(Writer, RoundTripThroughText) {
+TEST(JsonWriter, RoundTripThroughText) {
   const char* text =
-      "{\"a\":[1,-2,3.5,1e300,\"s\\n\",true,false,null],\"b\":{\"c\":{}},\"d\":18446744073709551615}";
+      "{\"a\":[1,-2,3.5,1e300,\"s\\n\",true,false,null],\"b\":{\"c\":{}},\"d\":"
+      "18446744073709551615}";
   auto r = parse(text);
   ASSERT_TRUE(r.ok());
   EXPECT_EQ(to_string(*r), text);
@@ -179,7 +182,7 @@ TEST(Writer, RoundTripThroughText) {
   EXPECT_EQ(*back, *r);
 }
 
-TEST(Writer, MapAppendLetsAddedWin) {
+TEST(JsonWriter, MapAppendLetsAddedWin) {
   Object target{{"a", 1u}, {"c", 3u}};
   Object added{{"b", 2u}, {"c", "new"}};
   json_map_append(target, std::move(added));

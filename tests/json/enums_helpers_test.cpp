@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "json/codec.h"
+#include "json/helpers.h"
+#include "json/param_enums.h"
+
+using namespace av::json;
+using namespace av::json::params;
+
+namespace {
+
+Value parsed(std::string_view text) {
+  auto r = parse(text);
+  EXPECT_TRUE(r.ok()) << text;
+  return r.ok() ? std::move(*r) : Value();
+}
+
+template <typename E>
+std::string enum_error(std::string_view text) {
+  auto r = enum_from_json_value<E>(parsed(text));
+  return r.ok() ? std::string() : r.error().text();
+}
+
+// Writing then reading every variant gives it back, by its exact name.
+template <typename E>
+void round_trip_all(const std::vector<std::string_view>& expected_names) {
+  ASSERT_EQ(EnumTraits<E>::names.size(), expected_names.size()) << EnumTraits<E>::name;
+  for (std::size_t i = 0; i < expected_names.size(); ++i) {
+    const E e = static_cast<E>(i);
+    EXPECT_EQ(enum_name(e), expected_names[i]);
+    const Value v = to_value(e);
+    EXPECT_EQ(v, Value(std::string(expected_names[i])));
+    auto back = enum_from_json_value<E>(v);
+    ASSERT_TRUE(back.ok());
+    EXPECT_EQ(*back, e);
+    std::string text;
+    write_json_compact(e, text);
+    auto from_text_back = from_text<E>(text);
+    ASSERT_TRUE(from_text_back.ok());
+    EXPECT_EQ(*from_text_back, e);
+  }
+}
+
+}  // namespace
+
+TEST(JsonParamEnums, NamesInDeclarationOrderRoundTrip) {
+  round_trip_all<LightKind>({"spot", "point", "infinite"});
+  round_trip_all<LiquifyTool>({"forwardWarp", "reconstruct", "smooth", "twirlCw", "twirlCcw",
+                               "pucker", "bloat", "pushLeft", "freeze", "thaw", "lassoMask",
+                               "reconstructAll", "freezeAll", "thawAll", "invertFreeze"});
+  round_trip_all<FlameType>({"oneFlameAlongPath", "multipleFlamesAlongPath",
+                             "multipleFlamesPathDirections", "multipleFlamesVariousLength",
+                             "candleLight", "multipleFlamesOneDirection"});
+  round_trip_all<FlameStyle>({"normal", "violent", "flat"});
+  round_trip_all<FlameShape>({"parallel", "toCenter", "spread", "oval", "pointed"});
+  round_trip_all<ConstraintOrientation>({"free", "horizontal", "vertical"});
+  round_trip_all<WideAngleModel>({"auto", "fisheye", "perspective", "fullSpherical"});
+  round_trip_all<WarpStyle>({"none", "custom", "arc", "arcLower", "arcUpper", "arch", "bulge",
+                             "shellLower", "shellUpper", "flag", "wave", "fish", "rise", "fisheye",
+                             "inflate", "squeeze", "twist"});
+  round_trip_all<CapsStyle>({"Normal", "SmallCaps", "AllCaps"});
+  round_trip_all<KerningMode>({"Metrics", "Optical", "Off"});
+  round_trip_all<ParagraphAlignment>(
+      {"Left", "Center", "Right", "JustifyLeft", "JustifyCenter", "JustifyRight", "JustifyAll"});
+  round_trip_all<TextDirection>({"Auto", "Ltr", "Rtl"});
+  round_trip_all<GradientStyle>({"Linear", "Radial", "Angle", "Reflected", "Diamond"});
+  round_trip_all<SubpathOp>({"Combine", "Subtract", "Intersect", "Exclude", "Join"});
+  round_trip_all<FillRule>({"NonZero", "EvenOdd"});
+  round_trip_all<ColorSampling>({"continuous", "once", "backgroundSwatch"});
+  round_trip_all<ColorLimits>({"discontiguous", "contiguous", "findEdges"});
+  round_trip_all<ColorReplaceMode>({"hue", "saturation", "color", "luminosity"});
+  EXPECT_EQ(static_cast<int>(WarpStyle::Twist), 16);
+}
+
+TEST(JsonParamEnums, ReadingRules) {
+  struct Case {
+    std::string error;
+    std::string got;
+  };
+  const Case cases[] = {
+      {"unknown variant `Fisheye`, expected one of `auto`, `fisheye`, `perspective`, "
+       "`fullSpherical`",
+       enum_error<WideAngleModel>(R"("Fisheye")")},
+      {"", enum_error<WideAngleModel>(R"("fisheye")")},
+      {"", enum_error<LightKind>(R"({"spot":null})")},
+      {"invalid type: integer `1`, expected unit", enum_error<LightKind>(R"({"spot":1})")},
+      {"invalid type: map, expected unit", enum_error<LightKind>(R"({"spot":{}})")},
+      {"invalid value: map, expected map with a single key",
+       enum_error<LightKind>(R"({"spot":null,"point":null})")},
+      {"invalid type: integer `0`, expected string or map", enum_error<LightKind>("0")},
+      {"unknown variant ``, expected one of `spot`, `point`, `infinite`",
+       enum_error<LightKind>(R"("")")},
+      {"unknown variant `justifyAll`, expected one of `Left`, `Center`, `Right`, `JustifyLeft`, "
+       "`JustifyCenter`, `JustifyRight`, `JustifyAll`",
+       enum_error<ParagraphAlignment>(R"("justifyAll")")},
+      {"unknown variant `linear`, expected one of `Linear`, `Radial`, `Angle`, `Reflected`, "
+       "`Diamond`",
+       enum_error<GradientStyle>(R"("linear")")},
+      {"unknown variant `nonZero`, expected `NonZero` or `EvenOdd`",
+       enum_error<FillRule>(R"("nonZero")")},
+      {"unknown variant ` spot`, expected one of `spot`, `point`, `infinite`",
+       enum_error<LightKind>(R"(" spot")")},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.got, c.error);
+
+  auto sampling = color_sampling_from_json_value(parsed(R"("backgroundSwatch")"));
+  ASSERT_TRUE(sampling.ok());
+  EXPECT_EQ(*sampling, ColorSampling::BackgroundSwatch);
+  auto limits = color_limits_from_json_value(parsed(R"({"findEdges":null})"));
+  ASSERT_TRUE(limits.ok());
+  EXPECT_EQ(*limits, ColorLimits::FindEdges);
+}
+
+TEST(JsonParamEnums, VariantSteps) {
+  EXPECT_EQ(*light_kind_from_variant("point", std::nullopt), LightKind::Point);
+  EXPECT_EQ(*liquify_tool_from_variant("invertFreeze", Value()), LiquifyTool::InvertFreeze);
+  EXPECT_EQ(*fill_rule_from_variant("EvenOdd", std::nullopt), FillRule::EvenOdd);
+  EXPECT_EQ(*subpath_op_from_variant("Join", std::nullopt), SubpathOp::Join);
+  auto bad = light_kind_from_variant("spot", Value(1u));
+  ASSERT_FALSE(bad.ok());
+  EXPECT_EQ(bad.error().text(), "invalid type: integer `1`, expected unit");
+  auto unknown = flame_shape_from_variant("Oval", std::nullopt);
+  ASSERT_FALSE(unknown.ok());
+  EXPECT_EQ(unknown.error().text(),
+            "unknown variant `Oval`, expected one of `parallel`, `toCenter`, `spread`, `oval`, "
+            "`pointed`");
+  EXPECT_TRUE(warp_style_from_variant("arcLower", Value(Object{}), Source::Buffered).ok());
+  EXPECT_FALSE(warp_style_from_variant("arcLower", Value(Object{})).ok());
+}
+
+TEST(JsonHelpers, ValueBuilders) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_EQ(to_string(json_array_from_f32_slice(std::vector<float>{0.1f, nan, 2.0f})),
+            "[0.10000000149011612,null,2.0]");
+  EXPECT_EQ(to_string(json_array_from_f32_pairs(std::vector<std::array<float, 2>>{{nan, 2.0f}})),
+            "[[null,2.0]]");
+  const auto pairs = json_array_from_i32_pairs(std::vector<std::array<std::int32_t, 2>>{{-3, 4}});
+  EXPECT_TRUE(pairs.as_array()[0].as_array()[0].is_i64());
+  EXPECT_TRUE(pairs.as_array()[0].as_array()[1].is_u64());
+  EXPECT_EQ(json_opt_string_value(std::nullopt), Value());
+  EXPECT_EQ(json_opt_string_value(std::string()), Value(""));
+  EXPECT_EQ(to_string(json_array_from_u64_triples(
+                std::vector<std::array<std::uint64_t, 3>>{{1, 2, 18446744073709551615ull}})),
+            "[[1,2,18446744073709551615]]");
+  EXPECT_EQ(to_string(json_object_from_string_map(StringMap{{"b", "2"}, {"a", "1"}})),
+            R"({"a":"1","b":"2"})");
+  EXPECT_EQ(to_string(json_array_from_f32_lists(std::vector<std::vector<float>>{{}, {1.5f}})),
+            "[[],[1.5]]");
+  EXPECT_EQ(to_string(json_array_from_strs(std::vector<std::string_view>{})), "[]");
+
+  Object o;
+  json_struct_field_opt_f32(o, "b", std::numeric_limits<float>::infinity());
+  json_struct_field_opt_string(o, "a", std::nullopt);
+  json_struct_field_f32x3(o, "c", {1.0f, nan, 0.5f});
+  json_struct_field_quad(o, "d", {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}});
+  json_struct_field_opt_value(o, "e", nullptr);
+  json_map_serialize_value(o, "a", Value("replaced"));
+  EXPECT_EQ(to_string(Value(o)),
+            R"({"a":"replaced","b":null,"c":[1.0,null,0.5],"d":[[0.0,0.0],[1.0,0.0],[1.0,1.0],)"
+            R"([0.0,1.0]],"e":null})");
+}
+
+TEST(JsonHelpers, ValueReaders) {
+  EXPECT_EQ(*json_value_to_u32(parsed("4294967295")), 4294967295u);
+  EXPECT_EQ(json_value_to_u32(parsed("5.0")).error().text(),
+            "invalid type: floating point `5.0`, expected u32");
+  EXPECT_EQ(json_value_to_u32(parsed("-5")).error().text(),
+            "invalid value: integer `-5`, expected u32");
+  EXPECT_EQ(json_value_to_f32x2(parsed("[1]")).error().text(),
+            "invalid length 1, expected an array of length 2");
+  EXPECT_EQ(json_value_to_f32_tuple2(parsed("[1]")).error().text(),
+            "invalid length 1, expected a tuple of size 2");
+  EXPECT_EQ(json_value_to_f32_tuple(parsed("null")).error().text(),
+            "invalid type: null, expected an array of length 3");
+  EXPECT_EQ(json_value_to_f32_tuple(parsed("[1,2,3,4]")).error().text(),
+            "invalid length 4, expected fewer elements in array");
+  EXPECT_EQ(json_value_to_f32x8(parsed("[1,2,3,4,5,6,7]")).error().text(),
+            "invalid length 7, expected an array of length 8");
+  EXPECT_EQ(json_value_to_f32_pair_vec(parsed("[[1,2],[3]]")).error().text(),
+            "invalid length 1, expected an array of length 2");
+  EXPECT_EQ(json_value_to_f32_pair_vec(parsed("[]"))->size(), 0u);
+  EXPECT_EQ(json_value_to_string_vec(parsed("[\"a\",\"a\"]"))->size(), 2u);
+  EXPECT_EQ(json_value_to_string_vec(parsed("{}")).error().text(),
+            "invalid type: map, expected a sequence");
+  EXPECT_EQ(json_value_to_string_map(parsed("[]")).error().text(),
+            "invalid type: sequence, expected a map");
+  EXPECT_EQ(json_value_to_string_map(parsed(R"({"k":1})")).error().text(),
+            "invalid type: integer `1`, expected a string");
+}
+
+TEST(JsonHelpers, SeqSteps) {
+  Value list = parsed(R"([true, 3, null, "s", [1,2]])");
+  SeqCursor s{list.as_array()};
+  ValueCtx cx;
+  bool b = false;
+  float f = 0;
+  std::optional<std::uint32_t> u;
+  std::string str;
+  std::pair<float, float> pair;
+  EXPECT_EQ(json_seq_next_bool(s, b, cx), SeqStep::Read);
+  EXPECT_TRUE(b);
+  EXPECT_EQ(json_seq_next_f32(s, f, cx), SeqStep::Read);
+  EXPECT_EQ(f, 3.0f);
+  EXPECT_EQ(json_seq_next_opt_u32(s, u, cx), SeqStep::Read);
+  EXPECT_FALSE(u.has_value());
+  EXPECT_EQ(json_seq_next_string(s, str, cx), SeqStep::Read);
+  EXPECT_EQ(json_seq_next_f32_pair(s, pair, cx), SeqStep::Read);
+  EXPECT_EQ(json_seq_next_bool(s, b, cx), SeqStep::End);
+
+  Value bad = parsed(R"([-1])");
+  SeqCursor t{bad.as_array()};
+  std::uint64_t n = 0;
+  EXPECT_EQ(json_seq_next_u64(t, n, cx), SeqStep::Failed);
+  EXPECT_EQ(cx.error.text(), "invalid value: integer `-1`, expected u64");
+}
+
+TEST(JsonHelpers, Texts) {
+  EXPECT_EQ(str_take_chars("h\xC3\xA9llo", 2), "h\xC3\xA9");
+  EXPECT_EQ(str_take_chars("\xF0\x9F\x98\x80x", 1), "\xF0\x9F\x98\x80");
+  EXPECT_EQ(str_take_chars("abc", 0), "");
+  EXPECT_EQ(str_take_chars("abc", 10), "abc");
+
+  const std::vector<std::string> names = {"a", "b", "c", "b"};
+  auto it = names.begin();
+  auto [found, index] = string_slice_position(it, names.end(), "b");
+  EXPECT_TRUE(found);
+  EXPECT_EQ(index, 1u);
+  EXPECT_EQ(*it, "c");
+  auto [again, index2] = string_slice_position(it, names.end(), "b");
+  EXPECT_TRUE(again);
+  EXPECT_EQ(index2, 1u);
+  auto [none, index3] = string_slice_position(it, names.end(), "b");
+  EXPECT_FALSE(none);
+  EXPECT_EQ(index3, 0u);
+  EXPECT_TRUE(it == names.end());
+}
