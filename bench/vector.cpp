@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <map>
 #include <numbers>
+#include <set>
 #include <utility>
 #include <string>
 #include <vector>
@@ -241,9 +242,16 @@ void print_coverage_difference() {
 class SummaryReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
+    // Single runs by name; with repetitions, the median (which then wins).
     for (const Run& r : runs) {
-      if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
-      seconds_[r.benchmark_name()] = r.real_accumulated_time / static_cast<double>(r.iterations);
+      if (r.error_occurred || r.iterations == 0) continue;
+      const double t = r.real_accumulated_time / static_cast<double>(r.iterations);
+      if (r.run_type == Run::RT_Iteration) {
+        if (!medians_.count(r.run_name.str())) seconds_[r.run_name.str()] = t;
+      } else if (r.aggregate_name == "median") {
+        seconds_[r.run_name.str()] = t;
+        medians_.insert(r.run_name.str());
+      }
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -268,6 +276,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 
  private:
   std::map<std::string, double> seconds_;
+  std::set<std::string> medians_;
 };
 
 }  // namespace

@@ -111,6 +111,7 @@ std::array<float, 4> gradient_colour(const PreparedGradient& g, double t) {
     double f = lb > la ? (t - la) / (lb - la) : 0.0;
     const std::size_t i = k - 1;
     double m = i < g.midpoints.size() ? static_cast<double>(g.midpoints[i]) : 0.5;
+    if (std::isnan(m)) m = 0.5;  // an unreadable midpoint counts as missing
     m = std::clamp(m, 0.05, 0.95);
     if (!(std::abs(m - 0.5) < 1e-6)) {
       f = f <= m ? f * 0.5 / m : 0.5 + (f - m) * 0.5 / (1.0 - m);

@@ -136,6 +136,8 @@ class RowRasterizer {
     left_ = static_cast<double>(rect.x0);
     right_ = static_cast<double>(rect.x1);
     group_inside_.assign(counters_.size(), 0);
+    left_winding_.assign(counters_.size(), 0);
+    left_listed_.assign(counters_.size(), 0);
     dirty_.assign((static_cast<std::size_t>(w_) >> kBlockShift) + 1, 0);
   }
 
@@ -143,6 +145,14 @@ class RowRasterizer {
 
  private:
   void strip_accumulate(double ya, double yb, int depth);
+  void add_left(const ScanEdge& e, std::int32_t d) {
+    const auto g = static_cast<std::size_t>(e.group);
+    left_winding_[g] += d;
+    if (!left_listed_[g]) {
+      left_listed_[g] = 1;
+      left_groups_.push_back(static_cast<std::uint32_t>(g));
+    }
+  }
   void sort_crossings();
   void accumulate(double h);
   void contribute(const Crossing& c, double sigma, double h);
@@ -186,6 +196,16 @@ class RowRasterizer {
   // crossings so that the next crossing list starts nearly sorted.
   std::vector<std::uint32_t> cur_;
   std::vector<std::uint32_t> slots_;
+  // Edges lying wholly left of the rectangle over the row. Their order among
+  // themselves changes nothing (they add whole strip heights to the first
+  // cell, which telescope), so they are not sorted or split: only their
+  // winding per group is kept, swept like the other edges, and stands to the
+  // left of every crossing of a strip.
+  std::vector<std::uint32_t> left_by_top_;
+  std::vector<std::uint32_t> left_by_bottom_;
+  std::vector<std::int32_t> left_winding_;
+  std::vector<std::uint32_t> left_groups_;
+  std::vector<std::uint8_t> left_listed_;
   std::vector<double> bounds_;
   std::vector<Crossing> crossings_;
   std::int64_t lo_ = 0;
@@ -227,21 +247,45 @@ void RowRasterizer::run(const color::Rect& rect, float* out) {
       continue;
     }
     row_edges_.clear();
+    left_by_top_.clear();
+    for (std::uint32_t g : left_groups_) {
+      left_winding_[g] = 0;
+      left_listed_[g] = 0;
+    }
+    left_groups_.clear();
     for (std::uint32_t idx : active_) {
       const ScanEdge& e = edges[idx];
       const double ya = std::max(fy, e.y_top), yb = std::min(fy1, e.y_bottom);
       const double xa = e.x_top + (ya - e.y_top) * e.dxdy;
       const double xb = e.x_top + (yb - e.y_top) * e.dxdy;
-      if (!(xa >= right_ && xb >= right_)) row_edges_.push_back(idx);
+      if (xa >= right_ && xb >= right_) continue;
+      if (xa <= left_ && xb <= left_) {
+        // Spanning the whole row, it stands left of every strip; otherwise
+        // the sweep adds and removes it at its ends.
+        if (e.y_top <= fy && e.y_bottom >= fy1) {
+          add_left(e, e.direction);
+        } else {
+          left_by_top_.push_back(idx);
+        }
+      } else {
+        row_edges_.push_back(idx);
+      }
     }
+    left_by_bottom_ = left_by_top_;
+    std::sort(left_by_bottom_.begin(), left_by_bottom_.end(), [&](std::uint32_t a, std::uint32_t b) {
+      const std::int64_t ka = total_key(edges[a].y_bottom), kb = total_key(edges[b].y_bottom);
+      return ka != kb ? ka < kb : a < b;
+    });
     // Strip boundaries: the row's top and bottom and every edge end inside.
     bounds_.clear();
     bounds_.push_back(fy);
     bounds_.push_back(fy1);
-    for (std::uint32_t idx : row_edges_) {
+    for (const auto* list : {&row_edges_, &left_by_top_}) {
+      for (std::uint32_t idx : *list) {
       const ScanEdge& e = edges[idx];
       if (e.y_top > fy && e.y_top < fy1) bounds_.push_back(e.y_top);
       if (e.y_bottom > fy && e.y_bottom < fy1) bounds_.push_back(e.y_bottom);
+      }
     }
     if (bounds_.size() > 2) {
       std::sort(bounds_.begin(), bounds_.end(), total_less);
@@ -255,9 +299,17 @@ void RowRasterizer::run(const color::Rect& rect, float* out) {
     // have started above its middle and not yet ended there. No edge ends
     // inside a strip, so its sub-strips share the set.
     cur_.clear();
-    std::size_t take = 0;
+    std::size_t take = 0, left_take = 0, left_drop = 0;
     for (std::size_t s = 0; s + 1 < bounds_.size(); ++s) {
       const double m = (bounds_[s] + bounds_[s + 1]) / 2.0;
+      while (left_take < left_by_top_.size() && edges[left_by_top_[left_take]].y_top <= m) {
+        const ScanEdge& e = edges[left_by_top_[left_take++]];
+        add_left(e, e.direction);
+      }
+      while (left_drop < left_by_bottom_.size() && edges[left_by_bottom_[left_drop]].y_bottom < m) {
+        const ScanEdge& e = edges[left_by_bottom_[left_drop++]];
+        add_left(e, -e.direction);
+      }
       while (take < row_edges_.size() && edges[row_edges_[take]].y_top <= m) {
         cur_.push_back(row_edges_[take++]);
       }
@@ -351,10 +403,7 @@ void RowRasterizer::strip_accumulate(double ya, double yb, int depth) {
       }
     }
     if (crossings_.empty()) {
-      if (list_.inverted) {
-        acc_[0] += static_cast<float>(h);
-        touch(0);
-      }
+      accumulate(h);
       return;
     }
     sort_crossings();
@@ -425,14 +474,29 @@ void RowRasterizer::accumulate(double h) {
   }
   touched_groups_.clear();
   const bool inverted = list_.inverted;
-  bool t = inverted;
-  if (inverted) {
+  const bool all_combine = list_.all_combine;
+  // The edges wholly left of the rectangle come first: their windings set
+  // the state at its left border.
+  std::int64_t inside_count = 0;
+  bool inside = false;
+  bool any_left = false;
+  for (std::uint32_t g : left_groups_) {
+    if (left_winding_[g] == 0) continue;
+    counters_[g] = left_winding_[g];
+    touched_groups_.push_back(g);
+    const bool in = group_is_inside(g);
+    group_inside_[g] = in ? 1 : 0;
+    inside_count += in ? 1 : 0;
+    any_left = true;
+  }
+  if (any_left) inside = all_combine ? inside_count > 0 : fold_groups();
+  // Start outside (or inside when inverted) and cross the left block: its
+  // contributions telescope to one strip height when it ends inside.
+  bool t = inside != inverted;
+  if (t) {
     acc_[0] += static_cast<float>(h);
     touch(0);
   }
-  std::int64_t inside_count = 0;
-  bool inside = false;
-  const bool all_combine = list_.all_combine;
   for (const Crossing& c : crossings_) {
     const ScanEdge& e = edges[c.edge];
     const auto g = static_cast<std::size_t>(e.group);

@@ -48,14 +48,16 @@ class Sink {
   explicit Sink(std::vector<OutlinePolygon>& out, std::size_t& budget)
       : out_(out), budget_(budget) {}
 
+  // Every piece built is charged, kept or not: pieces dropped as degenerate
+  // (far-off geometry loses its area to rounding) must not let a walk build
+  // them forever.
   void push(OutlinePolygon poly) {
-    if (poly.size() > budget_) {
+    if (poly.size() >= budget_) {
       budget_ = 0;
       return;
     }
-    const std::size_t before = out_.size();
+    budget_ -= poly.size();
     outline_push_polygon(out_, std::move(poly));
-    if (out_.size() > before) budget_ -= out_.back().size();
   }
   bool exhausted() const { return budget_ == 0; }
 
@@ -309,7 +311,11 @@ void dash_walk(const FlatSubpath& poly, std::span<const double> dashes, double o
     double travelled = 0.0;
     while (rem_edge > 1e-12 && steps < kMaxSteps) {
       ++steps;
-      const double step = std::min(rem_entry, rem_edge);
+      double step = std::min(rem_entry, rem_edge);
+      // An entry too short to move along this edge in floating point (a
+      // tiny dash on an edge of astronomical length) would repeat at the
+      // same spot until the step guard: it takes the rest of the edge.
+      if (step > 0.0 && rem_edge - step == rem_edge) step = rem_edge;
       rem_edge -= step;
       rem_entry -= step;
       travelled += step;

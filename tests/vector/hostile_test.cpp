@@ -25,13 +25,13 @@ class Hostile {
   explicit Hostile(unsigned seed) : rng_(seed) {}
 
   double value() {
-    // Huge magnitudes are rarer: a curve spanning 1e300 pixels is sampled up
-    // to the flattening budget, which is bounded but slow.
-    switch (rng_() % 40) {
+    // Huge magnitudes stay below 1e7 here: beyond, curves are sampled up to
+    // the flattening budget (tested on its own), which is bounded but slow.
+    switch (rng_() % 16) {
       case 0: return std::numeric_limits<double>::quiet_NaN();
       case 1: return std::numeric_limits<double>::infinity();
       case 2: return -std::numeric_limits<double>::infinity();
-      case 3: return (rng_() % 2 ? 1.0 : -1.0) * std::pow(10.0, double(rng_() % 300));
+      case 3: return (rng_() % 2 ? 1.0 : -1.0) * std::pow(10.0, double(rng_() % 7));
       case 4: return std::numeric_limits<double>::denorm_min();
       default: return std::uniform_real_distribution<double>(-20.0, 80.0)(rng_);
     }

@@ -93,6 +93,8 @@ TEST(Paints, MidpointsHardEdgesAndOpacity) {
   EXPECT_NEAR(paint_sample(paint_prepare(fill_of(g), kZero, box), 25.5, 5)[0], 0.25f, 1e-6);
   g.midpoints = {0.0f};  // behaves as 0.05
   EXPECT_NEAR(paint_sample(paint_prepare(fill_of(g), kZero, box), 5.5, 5)[0], 0.5f, 1e-6);
+  g.midpoints = {std::nanf("")};  // behaves as missing
+  EXPECT_NEAR(paint_sample(paint_prepare(fill_of(g), kZero, box), 25.5, 5)[0], 0.25f, 1e-6);
 
   doc::Fill::Gradient hard;
   hard.angle = 0;

@@ -381,3 +381,28 @@ TEST(Coverage, ManyCrossingEdgesTerminate) {
   }
   EXPECT_LT(sum(eo), sum(nz));
 }
+
+TEST(Coverage, WindowsAgreeWithTheWholeRaster) {
+  // Sub-rectangles see edges left of, right of and across their borders;
+  // their values must match the same pixels of a raster over everything.
+  auto hole = ellipse_subpath(40, 40, 12, 9);
+  hole.op = PathOp::Subtract;
+  auto cut = rect_subpath(5, 30, 70, 36, PathOp::Exclude);
+  const std::vector<doc::Path> paths = {
+      path_of({subpath_of(star(21, 10, 40.2, 39.7, 35))}, FillRule::NonZero),
+      path_of({subpath_of(star(21, 10, 40.2, 39.7, 35))}, FillRule::EvenOdd, true),
+      path_of({ellipse_subpath(40, 40, 33, 25), hole, cut}),
+  };
+  const Rect all{0, 0, 80, 80};
+  for (const auto& p : paths) {
+    const auto full = cover(p, all);
+    for (const Rect w : {Rect{30, 20, 41, 60}, Rect{0, 37, 80, 44}, Rect{57, 3, 80, 79}, Rect{39, 39, 40, 40}}) {
+      const auto part = cover(p, w);
+      for (int y = w.y0; y < w.y1; ++y) {
+        for (int x = w.x0; x < w.x1; ++x) {
+          ASSERT_NEAR(at(part, w, x, y), at(full, all, x, y), 2e-6) << x << "," << y;
+        }
+      }
+    }
+  }
+}
