@@ -1,4 +1,5 @@
 #include "cms/clut.h"
+#include "cms/tetra_cell.h"
 
 #include <optional>
 
@@ -99,25 +100,7 @@ void clut_eval_3d(const Clut& clut, std::size_t base, std::size_t s0, std::size_
                   std::size_t s2, float x, float y, float z, std::span<float> out) {
   const std::size_t outs = clut.outputs;
   core::require(out.size() >= outs, core::kIndexOutOfRange);
-  std::size_t c1, c2, c3;
-  float w1, w2, w3;
-  if (x >= y) {
-    if (y >= z) {
-      c1 = s0, w1 = x, c2 = s0 + s1, w2 = y, c3 = s0 + s1 + s2, w3 = z;
-    } else if (x >= z) {
-      c1 = s0, w1 = x, c2 = s0 + s2, w2 = z, c3 = s0 + s1 + s2, w3 = y;
-    } else {
-      c1 = s2, w1 = z, c2 = s0 + s2, w2 = x, c3 = s0 + s1 + s2, w3 = y;
-    }
-  } else {
-    if (x >= z) {
-      c1 = s1, w1 = y, c2 = s0 + s1, w2 = x, c3 = s0 + s1 + s2, w3 = z;
-    } else if (y >= z) {
-      c1 = s1, w1 = y, c2 = s1 + s2, w2 = z, c3 = s0 + s1 + s2, w3 = x;
-    } else {
-      c1 = s2, w1 = z, c2 = s1 + s2, w2 = y, c3 = s0 + s1 + s2, w3 = x;
-    }
-  }
+  const auto [c1, c2, c3, w1, w2, w3] = tetra_cell(s0, s1, s2, x, y, z);
   check_reach(clut, base, s0 + s1 + s2);
   const float* d = clut.data.data() + base;
   for (std::size_t k = 0; k < outs; ++k) {

@@ -1,4 +1,5 @@
 #include "cms/transform_apply.h"
+#include "cms/tetra_cell.h"
 
 #include <algorithm>
 #include <bit>
@@ -123,25 +124,7 @@ inline void copy_extra_samples(const T* src, std::size_t in_channels, T* dst,
 template <std::size_t Outputs>
 inline void tetra_u8(const float* d, std::size_t s0, std::size_t s1, std::size_t s2, float x,
                      float y, float z, std::size_t outs, float* out) {
-  std::size_t c1, c2, c3;
-  float w1, w2, w3;
-  if (x >= y) {
-    if (y >= z) {
-      c1 = s0, w1 = x, c2 = s0 + s1, w2 = y, c3 = s0 + s1 + s2, w3 = z;
-    } else if (x >= z) {
-      c1 = s0, w1 = x, c2 = s0 + s2, w2 = z, c3 = s0 + s1 + s2, w3 = y;
-    } else {
-      c1 = s2, w1 = z, c2 = s0 + s2, w2 = x, c3 = s0 + s1 + s2, w3 = y;
-    }
-  } else {
-    if (x >= z) {
-      c1 = s1, w1 = y, c2 = s0 + s1, w2 = x, c3 = s0 + s1 + s2, w3 = z;
-    } else if (y >= z) {
-      c1 = s1, w1 = y, c2 = s1 + s2, w2 = z, c3 = s0 + s1 + s2, w3 = x;
-    } else {
-      c1 = s2, w1 = z, c2 = s1 + s2, w2 = y, c3 = s0 + s1 + s2, w3 = x;
-    }
-  }
+  const auto [c1, c2, c3, w1, w2, w3] = tetra_cell(s0, s1, s2, x, y, z);
   const std::size_t n = Outputs ? Outputs : outs;
   for (std::size_t k = 0; k < n; ++k) {
     const float v0 = d[k];

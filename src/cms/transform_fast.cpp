@@ -1,4 +1,5 @@
 #include "cms/transform_fast.h"
+#include "cms/tetra_cell.h"
 
 #include <cstring>
 
@@ -219,25 +220,7 @@ inline __m128 load_node(const float* p) {
 template <std::size_t Outputs>
 inline __m128 tetra(const float* d, std::size_t s0, std::size_t s1, std::size_t s2, float x,
                     float y, float z) {
-  std::size_t c1, c2, c3;
-  float w1, w2, w3;
-  if (x >= y) {
-    if (y >= z) {
-      c1 = s0, w1 = x, c2 = s0 + s1, w2 = y, c3 = s0 + s1 + s2, w3 = z;
-    } else if (x >= z) {
-      c1 = s0, w1 = x, c2 = s0 + s2, w2 = z, c3 = s0 + s1 + s2, w3 = y;
-    } else {
-      c1 = s2, w1 = z, c2 = s0 + s2, w2 = x, c3 = s0 + s1 + s2, w3 = y;
-    }
-  } else {
-    if (x >= z) {
-      c1 = s1, w1 = y, c2 = s0 + s1, w2 = x, c3 = s0 + s1 + s2, w3 = z;
-    } else if (y >= z) {
-      c1 = s1, w1 = y, c2 = s1 + s2, w2 = z, c3 = s0 + s1 + s2, w3 = x;
-    } else {
-      c1 = s2, w1 = z, c2 = s1 + s2, w2 = y, c3 = s0 + s1 + s2, w3 = x;
-    }
-  }
+  const auto [c1, c2, c3, w1, w2, w3] = tetra_cell(s0, s1, s2, x, y, z);
   const __m128 v0 = load_node<Outputs>(d);
   const __m128 v1 = load_node<Outputs>(d + c1);
   const __m128 v2 = load_node<Outputs>(d + c2);
