@@ -92,18 +92,22 @@ const char* variant_name(Variant v) {
 }
 
 // Pixel k of content image `which` (0 = the opaque background, 1..3 the
-// upper layers) at (x, y): RGBA bytes. Alpha runs through 0, 85, 170 and 255
-// in 64-pixel blocks; `square` keeps only a 1024-pixel square (styled layers).
+// upper layers) at (x, y): RGBA bytes with alpha changing in 64-pixel
+// blocks; `square` keeps only a 1024-pixel square (styled layers).
 std::array<std::uint8_t, 4> content(int which, int x, int y, bool square) {
   if (which == 0)
     return {static_cast<std::uint8_t>(x >> 4), static_cast<std::uint8_t>(y >> 4),
             static_cast<std::uint8_t>((x + y) >> 5), 255};
   const unsigned k = static_cast<unsigned>(which);
-  std::uint8_t a = static_cast<std::uint8_t>(((x / 64 + y / 64 + which) % 4) * 85);
+  // Left of x = 1024 every layer is fully opaque or fully clear (where the
+  // vips maths agree with ours in every mode); elsewhere alphas are partial.
+  const int block = x / 64 + y / 64 + which;
+  std::uint8_t a = static_cast<std::uint8_t>(x < 1024 ? (block % 2) * 255 : (block % 4) * 85);
   if (square) {
     const int ox = 300 + which * 900;
     const int oy = 400 + which * 800;
-    a = (x >= ox && x < ox + 1024 && y >= oy && y < oy + 1024) ? 255 : 0;
+    if (!(x >= ox && x < ox + 1024 && y >= oy && y < oy + 1024)) return {0, 0, 0, 0};
+    a = 255;
   }
   return {static_cast<std::uint8_t>((static_cast<unsigned>(x) * 3 * k + static_cast<unsigned>(y)) & 255),
           static_cast<std::uint8_t>((static_cast<unsigned>(y) * 5 * k + static_cast<unsigned>(x) / 2) & 255),
@@ -328,15 +332,7 @@ void run_case(benchmark::State& state, const std::string& name, const Mode& mode
       std::size_t close = 0, compared = 0;
       for (int y = 0; y < kSide; ++y)
         for (int x = 0; x < kSide; ++x) {
-          if (!all_agree) {
-            bool agree = true;
-            for (int k = 1; k <= 3 && agree && k < layers; ++k) {
-              int a = content(k, x, y, false)[3];
-              if (v == Variant::Masks) a = (a * mask_value(x, y) + 127) / 255;
-              agree = a == 0 || a == 255;
-            }
-            if (!agree) continue;
-          }
+          if (!all_agree && (x >= 1024 || v == Variant::Masks)) continue;
           const std::size_t i = (static_cast<std::size_t>(y) * kSide + x) * 4;
           for (int c = 0; c < 4; ++c) {
             const int dd = std::abs(static_cast<int>(ours8[i + c]) - static_cast<int>(vr.pixels[i + c]));

@@ -74,8 +74,9 @@ std::uint64_t fx_maps_cost(const FxMaps& fx);
 
 // The process-wide budget: 768 MiB.
 inline constexpr std::uint64_t effect_cache_budget = 0x30000000ull;
-// The budget of one composite's own store.
-inline constexpr std::uint64_t effect_map_budget = 0x30000000ull;
+// The budget of one composite's own level: a quarter of the machine's
+// memory, at least the process-wide budget.
+std::uint64_t effect_map_budget();
 
 // One composite's level of the cache. Bounded: past its budget the oldest
 // insertions are dropped (they are rendered again, or found in the
@@ -83,7 +84,7 @@ inline constexpr std::uint64_t effect_map_budget = 0x30000000ull;
 // canvas cannot hold every layer's maps at once.
 class EffectMapStore {
  public:
-  explicit EffectMapStore(std::uint64_t budget = effect_map_budget) : budget_(budget) {}
+  explicit EffectMapStore(std::uint64_t budget = effect_map_budget()) : budget_(budget) {}
   EffectMapStore(const EffectMapStore&) = delete;
   EffectMapStore& operator=(const EffectMapStore&) = delete;
 

@@ -46,7 +46,7 @@ std::shared_ptr<const FxMaps> render_layer_effects_cached(const doc::Layer& laye
   // rest fits; the maps just stored stay.
   std::uint64_t total = 0;
   for (const auto& [k, maps] : table->maps) total += maps ? fx_maps_cost(*maps) : 0;
-  for (auto e = table->maps.begin(); total > effect_map_budget && e != table->maps.end();) {
+  for (auto e = table->maps.begin(); total > effect_map_budget() && e != table->maps.end();) {
     if (e->first == key) {
       ++e;
       continue;
