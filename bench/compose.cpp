@@ -15,7 +15,8 @@
 // Counters: ratio = vips time / our time (above 1: faster than vips),
 // max_diff = largest channel difference in 8-bit steps, within1 = share of
 // channels that differ by at most one step, peak_mb = our peak resident
-// memory during the case (reset before it), vips_peak_mb = the command's.
+// memory during the case (reset before it), vips_peak_mb = the command's
+// (sampled every 2 ms while it runs).
 //
 // libvips blends with premultiplied source colours, which agrees with the
 // usual formulas only where the source is opaque or absent; outside Normal
@@ -253,11 +254,24 @@ VipsRun run_vips(const Mode& mode, int layers, bool masked, int threads) {
   const auto t0 = std::chrono::steady_clock::now();
   pid_t pid;
   if (posix_spawnp(&pid, "vips", nullptr, nullptr, argv.data(), envp.data()) != 0) return r;
+  // The peak is sampled from /proc while the command runs: the rusage of a
+  // spawned child also counts the parent's memory it shared before exec.
+  const std::string status_path = "/proc/" + std::to_string(pid) + "/status";
+  double hwm_kb = 0.0;
   int status = 0;
-  rusage usage{};
-  if (wait4(pid, &status, 0, &usage) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return r;
+  for (;;) {
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) break;
+    if (done < 0) return r;
+    std::ifstream st(status_path);
+    std::string line;
+    while (std::getline(st, line))
+      if (line.rfind("VmHWM:", 0) == 0) hwm_kb = std::max(hwm_kb, std::strtod(line.c_str() + 6, nullptr));
+    usleep(2000);
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return r;
   r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  r.peak_mb = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  r.peak_mb = hwm_kb / 1024.0;
   std::ifstream f(out, std::ios::binary);
   std::vector<std::uint8_t> all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
   const std::size_t n = static_cast<std::size_t>(kSide) * kSide * 4;

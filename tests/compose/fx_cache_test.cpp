@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <functional>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "compose/fx_cache.h"
 #include "compose/fx_cache_context.h"
 #include "compose/fx_pattern.h"
+#include "core/parallel.h"
 #include "doc/document.h"
 #include "doc/layer.h"
 #include "raster/region.h"
@@ -195,6 +197,24 @@ TEST_F(FxCache, LayerOutsideTheCanvasGetsAnEmptyArea) {
   EXPECT_EQ(fx->region, (color::Rect{0, 0, 0, 0}));
   EXPECT_TRUE(fx->shape.values.empty());
   EXPECT_EQ(renders, 0);
+}
+
+TEST_F(FxCache, ConcurrentMissesRenderOnce) {
+  // Bands of one composite miss the same key together: one renders, the
+  // others wait for its maps instead of rendering them again.
+  doc::Layer layer = styled_layer({10, 10, 40, 40});
+  std::atomic<int> count{0};
+  const auto alpha = req.effect_alpha;
+  req.effect_alpha = [&](const doc::Layer& l, color::Rect area) {
+    ++count;
+    return alpha(l, area);
+  };
+  EffectMapStore store;
+  req.store = &store;
+  std::vector<std::shared_ptr<const FxMaps>> got(32);
+  core::parallel_for(got.size(), [&](std::size_t i) { got[i] = render_layer_effects_cached(layer, req); });
+  EXPECT_EQ(count.load(), 1);
+  for (const auto& g : got) EXPECT_EQ(g, got[0]);
 }
 
 TEST(EffectMapStoreTest, KeepsItsBudgetOldestFirst) {
