@@ -110,10 +110,4 @@ color::Rect cached_content_bounds(const raster::Surface& surface) {
   return out;
 }
 
-std::size_t content_bounds_cache_size() {
-  Cache& c = cache();
-  std::lock_guard lock(c.mutex);
-  return c.entries.size();
-}
-
 }  // namespace av::compose

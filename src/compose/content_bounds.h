@@ -4,8 +4,6 @@
 // tiles are shared between document versions and undo steps, so the same
 // tile is asked about again and again.
 
-#include <cstddef>
-
 #include "color/rect.h"
 
 namespace av::raster {
@@ -16,8 +14,5 @@ namespace av::compose {
 
 // What surface_content_bounds gives; (0, 0, 0, 0) when no pixel differs.
 color::Rect cached_content_bounds(const raster::Surface& surface);
-
-// Number of tiles the cache knows (for tests).
-std::size_t content_bounds_cache_size();
 
 }  // namespace av::compose

@@ -166,9 +166,10 @@ void effects_onto(const doc::Layer& layer, std::span<const doc::Layer> clipped, 
   if (!content) content = render_layer_pixels(l, r, context);
   if (content) {
     compose_clipped_layers(clipped, *content, context);
-    const auto maps = render_layer_effects_cached(l, context);
-    composite_with_effects(l, *content, target, *maps, effect_frame(l, context), context.patterns,
-                           stroke ? &*stroke : nullptr);
+    if (const auto maps = render_layer_effects_cached(l, context)) {
+      composite_with_effects(l, *content, target, *maps, effect_frame(l, context), context.patterns,
+                             stroke ? &*stroke : nullptr);
+    }
   }
   if (!hiding) return;
   const std::size_t n = std::min({hiding->size(), before->pixels.size(), target.pixels.size()});
