@@ -239,6 +239,24 @@ TEST(EffectMapStoreTest, KeepsItsBudgetOldestFirst) {
   EXPECT_EQ(store.find(4), big);
 }
 
+TEST(EffectMapStoreTest, CompositeLevelInTheContextKeepsItsBudget) {
+  auto maps = [](std::uint32_t n) {
+    FxMaps fx;
+    fx.shape = Map(n, 1, 0.0f);
+    return std::make_shared<const FxMaps>(std::move(fx));
+  };
+  EffectMapTable table;
+  for (std::uint64_t k = 1; k <= 4; ++k) table.maps.emplace(k, maps(10));  // 40 bytes each
+  EXPECT_TRUE(bound_effect_table(table, 4, 160).empty());
+  EXPECT_EQ(bound_effect_table(table, 4, 100).size(), 2u);
+  EXPECT_EQ(table.maps.size(), 2u);
+  EXPECT_EQ(table.maps.count(4), 1u);
+  table.maps.emplace(5, maps(100));  // 400 bytes alone: kept, the rest goes
+  EXPECT_EQ(bound_effect_table(table, 5, 100).size(), 2u);
+  EXPECT_EQ(table.maps.size(), 1u);
+  EXPECT_EQ(table.maps.count(5), 1u);
+}
+
 TEST_F(FxCache, PrepassTakesJobsWithinTheBudget) {
   std::vector<doc::Layer> layers;
   for (int i = 0; i < 4; ++i) layers.push_back(styled_layer({10, 10, 18, 18}));
