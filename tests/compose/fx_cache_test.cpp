@@ -7,6 +7,7 @@
 
 #include "color/cmyk_slot.h"
 #include "compose/blend_pixel.h"
+#include "compose/compose.h"
 #include "compose/context.h"
 #include "compose/effect_map_set.h"
 #include "compose/effect_prepass.h"
@@ -328,6 +329,33 @@ TEST(EffectJobs, JobRestoresTheThreadState) {
   EXPECT_EQ(a, ctx.effect_maps->maps.begin()->second);
   EXPECT_EQ(a->region, (color::Rect{-1, -1, 15, 15}));
   EXPECT_EQ(layer_shape(d, d.layers[0], {4, 4, 6, 5}), (std::vector<float>{1.0f, 1.0f}));
+  clear_effect_cache();
+}
+
+TEST(EffectJobs, CompositeWithPrepassMatchesUncachedAndRendersEachLayerOnce) {
+  clear_effect_cache();
+  doc::Document d = doc::document_new("d", 300, 280, color::ColorMode::Rgb, color::SampleDepth::U8);
+  d.layers.push_back(styled_layer({20, 30, 120, 90}));
+  d.layers.push_back(styled_layer({150, 100, 260, 250}));
+  doc::Effect stroke;
+  doc::Effect::Stroke st;
+  st.size = 4.0f;
+  stroke.fx = st;
+  d.layers[1].effects.items.push_back(stroke);
+  const color::Rect all{0, 0, 300, 280};
+  const RgbaRegion banded = compose_region(d, all, 256);  // larger than a tile: prepass, then bands
+  EXPECT_EQ(effect_cache_stats().entries, 2u);
+  const RgbaRegion again = compose_region(d, all, 256);
+  EXPECT_EQ(effect_cache_stats().entries, 2u);  // found, not rendered again
+  setenv("AMBERVALE_FX_NOCACHE", "1", 1);
+  const RgbaRegion fresh = compose_region(d, all, 512);  // one tile, no cache
+  unsetenv("AMBERVALE_FX_NOCACHE");
+  ASSERT_EQ(banded.pixels.size(), fresh.pixels.size());
+  EXPECT_EQ(banded.pixels, fresh.pixels);
+  EXPECT_EQ(again.pixels, banded.pixels);
+  // The shadow shows beside the first layer.
+  EXPECT_GT(banded.pixels[91 * 300 + 60][3], 0.0f);
+  EXPECT_EQ(banded.pixels[95 * 300 + 60][3], 0.0f);
   clear_effect_cache();
 }
 
