@@ -385,9 +385,9 @@ void register_cases() {
   for (const Mode& m : kModes) {
     for (int layers : {2, 16, 64}) {
       for (int threads : {16, 1}) {
-        // Default: every mode at 2 and 16 layers on 16 threads and at 2 on
-        // one; 16 layers on one thread and 64 layers for normal blending only.
-        const bool in_default = (threads == 16 && layers <= 16) || (threads == 1 && layers == 2) ||
+        // Default: every mode at 2 and 16 layers on 16 threads; one thread
+        // and 64 layers for normal blending only.
+        const bool in_default = (threads == 16 && layers <= 16) ||
                                 (m.ours == color::BlendMode::Normal && layers <= 16) ||
                                 (m.ours == color::BlendMode::Normal && layers == 64 && threads == 16);
         if (full || in_default) add(m, layers, Variant::Plain, threads);
@@ -396,8 +396,10 @@ void register_cases() {
   }
   const Mode& normal = kModes[0];
   for (int threads : {16, 1}) {
-    add(normal, 16, Variant::Masks, threads);
-    add(normal, 16, Variant::Adjustment, threads);
+    if (threads == 16 || full) {
+      add(normal, 16, Variant::Masks, threads);
+      add(normal, 16, Variant::Adjustment, threads);
+    }
     add(normal, 16, Variant::EffectsCold, threads);
     add(normal, 16, Variant::EffectsWarm, threads);
   }
