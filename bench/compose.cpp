@@ -15,7 +15,8 @@
 // Counters: ratio = vips time / our time (above 1: faster than vips),
 // max_diff = largest channel difference in 8-bit steps, within1 = share of
 // channels that differ by at most one step, peak_mb = our peak resident
-// memory during the case (reset before it), vips_peak_mb = the command's.
+// memory during the case (reset before it), vips_peak_mb = the command's
+// (sampled every 2 ms while it runs).
 //
 // libvips blends with premultiplied source colours, which agrees with the
 // usual formulas only where the source is opaque or absent; outside Normal
@@ -92,18 +93,22 @@ const char* variant_name(Variant v) {
 }
 
 // Pixel k of content image `which` (0 = the opaque background, 1..3 the
-// upper layers) at (x, y): RGBA bytes. Alpha runs through 0, 85, 170 and 255
-// in 64-pixel blocks; `square` keeps only a 1024-pixel square (styled layers).
+// upper layers) at (x, y): RGBA bytes with alpha changing in 64-pixel
+// blocks; `square` keeps only a 1024-pixel square (styled layers).
 std::array<std::uint8_t, 4> content(int which, int x, int y, bool square) {
   if (which == 0)
     return {static_cast<std::uint8_t>(x >> 4), static_cast<std::uint8_t>(y >> 4),
             static_cast<std::uint8_t>((x + y) >> 5), 255};
   const unsigned k = static_cast<unsigned>(which);
-  std::uint8_t a = static_cast<std::uint8_t>(((x / 64 + y / 64 + which) % 4) * 85);
+  // Left of x = 1024 every layer is fully opaque or fully clear (where the
+  // vips maths agree with ours in every mode); elsewhere alphas are partial.
+  const int block = x / 64 + y / 64 + which;
+  std::uint8_t a = static_cast<std::uint8_t>(x < 1024 ? (block % 2) * 255 : (block % 4) * 85);
   if (square) {
     const int ox = 300 + which * 900;
     const int oy = 400 + which * 800;
-    a = (x >= ox && x < ox + 1024 && y >= oy && y < oy + 1024) ? 255 : 0;
+    if (!(x >= ox && x < ox + 1024 && y >= oy && y < oy + 1024)) return {0, 0, 0, 0};
+    a = 255;
   }
   return {static_cast<std::uint8_t>((static_cast<unsigned>(x) * 3 * k + static_cast<unsigned>(y)) & 255),
           static_cast<std::uint8_t>((static_cast<unsigned>(y) * 5 * k + static_cast<unsigned>(x) / 2) & 255),
@@ -249,11 +254,24 @@ VipsRun run_vips(const Mode& mode, int layers, bool masked, int threads) {
   const auto t0 = std::chrono::steady_clock::now();
   pid_t pid;
   if (posix_spawnp(&pid, "vips", nullptr, nullptr, argv.data(), envp.data()) != 0) return r;
+  // The peak is sampled from /proc while the command runs: the rusage of a
+  // spawned child also counts the parent's memory it shared before exec.
+  const std::string status_path = "/proc/" + std::to_string(pid) + "/status";
+  double hwm_kb = 0.0;
   int status = 0;
-  rusage usage{};
-  if (wait4(pid, &status, 0, &usage) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return r;
+  for (;;) {
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) break;
+    if (done < 0) return r;
+    std::ifstream st(status_path);
+    std::string line;
+    while (std::getline(st, line))
+      if (line.rfind("VmHWM:", 0) == 0) hwm_kb = std::max(hwm_kb, std::strtod(line.c_str() + 6, nullptr));
+    usleep(2000);
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return r;
   r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  r.peak_mb = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  r.peak_mb = hwm_kb / 1024.0;
   std::ifstream f(out, std::ios::binary);
   std::vector<std::uint8_t> all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
   const std::size_t n = static_cast<std::size_t>(kSide) * kSide * 4;
@@ -328,15 +346,7 @@ void run_case(benchmark::State& state, const std::string& name, const Mode& mode
       std::size_t close = 0, compared = 0;
       for (int y = 0; y < kSide; ++y)
         for (int x = 0; x < kSide; ++x) {
-          if (!all_agree) {
-            bool agree = true;
-            for (int k = 1; k <= 3 && agree && k < layers; ++k) {
-              int a = content(k, x, y, false)[3];
-              if (v == Variant::Masks) a = (a * mask_value(x, y) + 127) / 255;
-              agree = a == 0 || a == 255;
-            }
-            if (!agree) continue;
-          }
+          if (!all_agree && (x >= 1024 || v == Variant::Masks)) continue;
           const std::size_t i = (static_cast<std::size_t>(y) * kSide + x) * 4;
           for (int c = 0; c < 4; ++c) {
             const int dd = std::abs(static_cast<int>(ours8[i + c]) - static_cast<int>(vr.pixels[i + c]));
@@ -375,9 +385,10 @@ void register_cases() {
   for (const Mode& m : kModes) {
     for (int layers : {2, 16, 64}) {
       for (int threads : {16, 1}) {
-        // Default: every mode at 2 and 16 layers on 16 threads; one thread and
-        // 64 layers for normal blending only.
-        const bool in_default = (threads == 16 && layers <= 16) || (m.ours == color::BlendMode::Normal && layers <= 16) ||
+        // Default: every mode at 2 and 16 layers on 16 threads; one thread
+        // and 64 layers for normal blending only.
+        const bool in_default = (threads == 16 && layers <= 16) ||
+                                (m.ours == color::BlendMode::Normal && layers <= 16) ||
                                 (m.ours == color::BlendMode::Normal && layers == 64 && threads == 16);
         if (full || in_default) add(m, layers, Variant::Plain, threads);
       }
@@ -385,8 +396,10 @@ void register_cases() {
   }
   const Mode& normal = kModes[0];
   for (int threads : {16, 1}) {
-    add(normal, 16, Variant::Masks, threads);
-    add(normal, 16, Variant::Adjustment, threads);
+    if (threads == 16 || full) {
+      add(normal, 16, Variant::Masks, threads);
+      add(normal, 16, Variant::Adjustment, threads);
+    }
     add(normal, 16, Variant::EffectsCold, threads);
     add(normal, 16, Variant::EffectsWarm, threads);
   }

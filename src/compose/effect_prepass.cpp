@@ -73,7 +73,7 @@ void run_effect_job(const EffectJob& job, const ComposeContext& context, const c
 
 std::size_t run_effect_prepass(std::span<const EffectJob> jobs, const ComposeContext& context,
                                const color::CmykTransformsPtr& cmyk, BlendFlags flags) {
-  const std::size_t n = effect_jobs_within_budget(jobs, effect_request_for(context), effect_map_budget);
+  const std::size_t n = effect_jobs_within_budget(jobs, effect_request_for(context), effect_map_budget());
   if (n == 1) {
     run_effect_job(jobs[0], context, cmyk, flags);
   } else if (n > 1) {

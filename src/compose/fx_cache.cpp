@@ -2,14 +2,18 @@
 
 #include <algorithm>
 #include <bit>
+#include <condition_variable>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <optional>
 
+#include <unistd.h>
+
 #include "compose/effect_map_set.h"
 #include "compose/fx_pattern.h"
+#include "core/parallel.h"
 #include "core/saturate.h"
 #include "doc/blend_mode.h"
 #include "doc/document_records.h"
@@ -267,6 +271,16 @@ std::uint64_t fx_maps_cost(const FxMaps& fx) {
 
 // ---- The composite's store -------------------------------------------------
 
+std::uint64_t effect_map_budget() {
+  static const std::uint64_t budget = [] {
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long page = sysconf(_SC_PAGE_SIZE);
+    const std::uint64_t ram = pages > 0 && page > 0 ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page) : 0;
+    return std::max<std::uint64_t>(effect_cache_budget, ram / 4);
+  }();
+  return budget;
+}
+
 std::shared_ptr<const FxMaps> EffectMapStore::find(std::uint64_t key) const {
   std::lock_guard lock(mutex_);
   auto it = map_.find(key);
@@ -309,26 +323,54 @@ namespace {
 
 struct EffectCacheEntry {
   std::mutex mutex;
+  std::condition_variable filled_cv;
   bool filled = false;
+  bool rendering = false;               // a thread is rendering the maps
   std::optional<doc::Layer> layer;     // keeps every tile named in the key alive
   std::vector<doc::Pattern> patterns;  // likewise for the referenced patterns
   std::shared_ptr<const FxMaps> maps;
   std::uint64_t cost = 0;
 
-  std::shared_ptr<const FxMaps> get() {
-    std::lock_guard lock(mutex);
-    return filled ? maps : nullptr;
+  // The maps once filled. A thread that finds another one rendering waits
+  // for it instead of rendering the same maps again (bands of one composite
+  // miss together); without a renderer, the caller is made the renderer and
+  // gets null.
+  std::shared_ptr<const FxMaps> get_or_claim() {
+    std::unique_lock lock(mutex);
+    filled_cv.wait(lock, [&] { return filled || !rendering; });
+    if (filled) return maps;
+    rendering = true;
+    return nullptr;
+  }
+  // The renderer gave up (its render failed): a waiting thread takes over.
+  void release_claim() {
+    {
+      std::lock_guard lock(mutex);
+      rendering = false;
+    }
+    filled_cv.notify_all();
   }
   // True when this call filled the entry.
   bool fill(doc::Layer&& l, std::vector<doc::Pattern>&& p, std::shared_ptr<const FxMaps> m, std::uint64_t c) {
+    bool done = false;
+    {
+      std::lock_guard lock(mutex);
+      rendering = false;
+      if (!filled) {
+        layer.emplace(std::move(l));
+        patterns = std::move(p);
+        maps = std::move(m);
+        cost = c;
+        filled = true;
+        done = true;
+      }
+    }
+    filled_cv.notify_all();
+    return done;
+  }
+  std::shared_ptr<const FxMaps> get() {
     std::lock_guard lock(mutex);
-    if (filled) return false;
-    layer.emplace(std::move(l));
-    patterns = std::move(p);
-    maps = std::move(m);
-    cost = c;
-    filled = true;
-    return true;
+    return filled ? maps : nullptr;
   }
   std::uint64_t filled_cost() {
     std::lock_guard lock(mutex);
@@ -447,9 +489,17 @@ std::shared_ptr<const FxMaps> effects_from_process_cache(const doc::Layer& layer
       cache.order.push_back(key);
     }
   }
-  std::shared_ptr<const FxMaps> result = entry->get();
+  std::shared_ptr<const FxMaps> result = entry->get_or_claim();
   if (!result) {
-    auto mine = render_maps(layer, req, area);
+    std::shared_ptr<const FxMaps> mine;
+    try {
+      // Isolated: while this thread waits inside the render's own parallel
+      // work it must not pick up a band that would wait for this very entry.
+      core::pool_isolate([&] { mine = render_maps(layer, req, area); });
+    } catch (...) {
+      entry->release_claim();
+      throw;
+    }
     const std::uint64_t cost = fx_maps_cost(*mine);
     const std::vector<doc::Pattern>* patterns = req.patterns ? req.patterns->patterns() : nullptr;
     std::vector<doc::Pattern> kept = patterns ? *patterns : std::vector<doc::Pattern>{};

@@ -7,6 +7,10 @@
 // opacity, the alpha-plane options and the pixels of the patterns it
 // references), the effect area and the global light.
 //
+// Threads that miss the same key at once do not all render it: the first
+// renders (its nested pool work isolated) and the others wait for its maps,
+// so a composite holds at most one render of a layer's maps at a time.
+//
 // Setting AMBERVALE_FX_NOCACHE (any value, empty included) renders every
 // request afresh and stores nothing; it is read on every call.
 
@@ -74,8 +78,9 @@ std::uint64_t fx_maps_cost(const FxMaps& fx);
 
 // The process-wide budget: 768 MiB.
 inline constexpr std::uint64_t effect_cache_budget = 0x30000000ull;
-// The budget of one composite's own store.
-inline constexpr std::uint64_t effect_map_budget = 0x30000000ull;
+// The budget of one composite's own level: a quarter of the machine's
+// memory, at least the process-wide budget.
+std::uint64_t effect_map_budget();
 
 // One composite's level of the cache. Bounded: past its budget the oldest
 // insertions are dropped (they are rendered again, or found in the
@@ -83,7 +88,7 @@ inline constexpr std::uint64_t effect_map_budget = 0x30000000ull;
 // canvas cannot hold every layer's maps at once.
 class EffectMapStore {
  public:
-  explicit EffectMapStore(std::uint64_t budget = effect_map_budget) : budget_(budget) {}
+  explicit EffectMapStore(std::uint64_t budget = effect_map_budget()) : budget_(budget) {}
   EffectMapStore(const EffectMapStore&) = delete;
   EffectMapStore& operator=(const EffectMapStore&) = delete;
 
@@ -127,7 +132,7 @@ color::Rect effect_area(const doc::Layer& layer, const EffectRequest& request);
 // The maps of the layer's effects over its effect area; never fails.
 std::shared_ptr<const FxMaps> render_layer_effects_cached(const doc::Layer& layer, const EffectRequest& request);
 
-// The pieces of render_layer_effects_cached, for callers that keep the
+// The steps of render_layer_effects_cached, for callers that keep the
 // composite's level in a store of their own: the key of the layer's maps
 // over `area`; the maps through the process-wide cache alone; the maps
 // rendered afresh; whether AMBERVALE_FX_NOCACHE is set now.

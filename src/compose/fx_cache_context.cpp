@@ -41,21 +41,27 @@ std::shared_ptr<const FxMaps> render_layer_effects_cached(const doc::Layer& laye
   std::lock_guard lock(table->mutex);
   auto [it, inserted] = table->maps.emplace(key, result);
   if (!inserted) return it->second;  // another band stored it first
-  // Keep the composite's level within its budget: other entries go (they
-  // are found again in the process-wide cache or rendered anew) until the
-  // rest fits; the maps just stored stay.
+  dropped = bound_effect_table(*table, key, effect_map_budget());
+  return result;
+}
+
+std::vector<std::shared_ptr<const FxMaps>> bound_effect_table(EffectMapTable& table, std::uint64_t keep,
+                                                              std::uint64_t budget) {
+  // Other entries go (they are found again in the process-wide cache or
+  // rendered anew) until the rest fits; the maps under `keep` stay.
+  std::vector<std::shared_ptr<const FxMaps>> dropped;
   std::uint64_t total = 0;
-  for (const auto& [k, maps] : table->maps) total += maps ? fx_maps_cost(*maps) : 0;
-  for (auto e = table->maps.begin(); total > effect_map_budget && e != table->maps.end();) {
-    if (e->first == key) {
+  for (const auto& [k, maps] : table.maps) total += maps ? fx_maps_cost(*maps) : 0;
+  for (auto e = table.maps.begin(); total > budget && e != table.maps.end();) {
+    if (e->first == keep) {
       ++e;
       continue;
     }
     total -= std::min(total, e->second ? fx_maps_cost(*e->second) : 0);
     dropped.push_back(std::move(e->second));
-    e = table->maps.erase(e);
+    e = table.maps.erase(e);
   }
-  return result;
+  return dropped;
 }
 
 std::vector<float> layer_shape(const doc::Document& document, const doc::Layer& layer, color::Rect area) {

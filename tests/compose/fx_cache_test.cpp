@@ -1,17 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <functional>
 #include <vector>
 
 #include "color/cmyk_slot.h"
 #include "compose/blend_pixel.h"
+#include "compose/compose.h"
 #include "compose/context.h"
 #include "compose/effect_map_set.h"
 #include "compose/effect_prepass.h"
 #include "compose/fx_cache.h"
 #include "compose/fx_cache_context.h"
 #include "compose/fx_pattern.h"
+#include "core/parallel.h"
 #include "doc/document.h"
 #include "doc/layer.h"
 #include "raster/region.h"
@@ -197,6 +200,24 @@ TEST_F(FxCache, LayerOutsideTheCanvasGetsAnEmptyArea) {
   EXPECT_EQ(renders, 0);
 }
 
+TEST_F(FxCache, ConcurrentMissesRenderOnce) {
+  // Bands of one composite miss the same key together: one renders, the
+  // others wait for its maps instead of rendering them again.
+  doc::Layer layer = styled_layer({10, 10, 40, 40});
+  std::atomic<int> count{0};
+  const auto alpha = req.effect_alpha;
+  req.effect_alpha = [&](const doc::Layer& l, color::Rect area) {
+    ++count;
+    return alpha(l, area);
+  };
+  EffectMapStore store;
+  req.store = &store;
+  std::vector<std::shared_ptr<const FxMaps>> got(32);
+  core::parallel_for(got.size(), [&](std::size_t i) { got[i] = render_layer_effects_cached(layer, req); });
+  EXPECT_EQ(count.load(), 1);
+  for (const auto& g : got) EXPECT_EQ(g, got[0]);
+}
+
 TEST(EffectMapStoreTest, KeepsItsBudgetOldestFirst) {
   auto maps = [](std::uint32_t n) {
     FxMaps fx;
@@ -217,6 +238,24 @@ TEST(EffectMapStoreTest, KeepsItsBudgetOldestFirst) {
   EXPECT_EQ(store.insert(4, big), big);
   EXPECT_EQ(store.size(), 1u);
   EXPECT_EQ(store.find(4), big);
+}
+
+TEST(EffectMapStoreTest, CompositeLevelInTheContextKeepsItsBudget) {
+  auto maps = [](std::uint32_t n) {
+    FxMaps fx;
+    fx.shape = Map(n, 1, 0.0f);
+    return std::make_shared<const FxMaps>(std::move(fx));
+  };
+  EffectMapTable table;
+  for (std::uint64_t k = 1; k <= 4; ++k) table.maps.emplace(k, maps(10));  // 40 bytes each
+  EXPECT_TRUE(bound_effect_table(table, 4, 160).empty());
+  EXPECT_EQ(bound_effect_table(table, 4, 100).size(), 2u);
+  EXPECT_EQ(table.maps.size(), 2u);
+  EXPECT_EQ(table.maps.count(4), 1u);
+  table.maps.emplace(5, maps(100));  // 400 bytes alone: kept, the rest goes
+  EXPECT_EQ(bound_effect_table(table, 5, 100).size(), 2u);
+  EXPECT_EQ(table.maps.size(), 1u);
+  EXPECT_EQ(table.maps.count(5), 1u);
 }
 
 TEST_F(FxCache, PrepassTakesJobsWithinTheBudget) {
@@ -290,6 +329,33 @@ TEST(EffectJobs, JobRestoresTheThreadState) {
   EXPECT_EQ(a, ctx.effect_maps->maps.begin()->second);
   EXPECT_EQ(a->region, (color::Rect{-1, -1, 15, 15}));
   EXPECT_EQ(layer_shape(d, d.layers[0], {4, 4, 6, 5}), (std::vector<float>{1.0f, 1.0f}));
+  clear_effect_cache();
+}
+
+TEST(EffectJobs, CompositeWithPrepassMatchesUncachedAndRendersEachLayerOnce) {
+  clear_effect_cache();
+  doc::Document d = doc::document_new("d", 300, 280, color::ColorMode::Rgb, color::SampleDepth::U8);
+  d.layers.push_back(styled_layer({20, 30, 120, 90}));
+  d.layers.push_back(styled_layer({150, 100, 260, 250}));
+  doc::Effect stroke;
+  doc::Effect::Stroke st;
+  st.size = 4.0f;
+  stroke.fx = st;
+  d.layers[1].effects.items.push_back(stroke);
+  const color::Rect all{0, 0, 300, 280};
+  const RgbaRegion banded = compose_region(d, all, 256);  // larger than a tile: prepass, then bands
+  EXPECT_EQ(effect_cache_stats().entries, 2u);
+  const RgbaRegion again = compose_region(d, all, 256);
+  EXPECT_EQ(effect_cache_stats().entries, 2u);  // found, not rendered again
+  setenv("AMBERVALE_FX_NOCACHE", "1", 1);
+  const RgbaRegion fresh = compose_region(d, all, 512);  // one tile, no cache
+  unsetenv("AMBERVALE_FX_NOCACHE");
+  ASSERT_EQ(banded.pixels.size(), fresh.pixels.size());
+  EXPECT_EQ(banded.pixels, fresh.pixels);
+  EXPECT_EQ(again.pixels, banded.pixels);
+  // The shadow shows beside the first layer.
+  EXPECT_GT(banded.pixels[91 * 300 + 60][3], 0.0f);
+  EXPECT_EQ(banded.pixels[95 * 300 + 60][3], 0.0f);
   clear_effect_cache();
 }
 
