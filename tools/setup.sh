@@ -13,7 +13,7 @@ PACKAGES=(
   # fuzzing (clang-16 compiles the C++20 that g++ 12 accepts)
   clang-16 libfuzzer-16-dev libclang-rt-16-dev
   # oracles and reference implementations for tests and benchmarks only
-  liblcms2-dev nlohmann-json3-dev libcairo2-dev
+  liblcms2-dev nlohmann-json3-dev libcairo2-dev libvips-tools
   # ICC profiles used as test data
   icc-profiles-free colord-data libgs-common
 )
