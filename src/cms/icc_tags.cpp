@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "core/utf8.h"
+
 namespace av::cms {
 
 namespace {
@@ -44,85 +46,10 @@ std::vector<float> read_samples(Bytes b, std::size_t at, std::size_t count, std:
   return out;
 }
 
-void append_utf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
-// Decodes UTF-8, replacing each maximal invalid subpart by U+FFFD.
-std::u32string decode_utf8_lossy(Bytes b) {
-  std::u32string out;
-  out.reserve(b.size());
-  std::size_t i = 0;
-  const std::size_t n = b.size();
-  while (i < n) {
-    const std::uint8_t c = b[i];
-    if (c < 0x80) {
-      out.push_back(c);
-      ++i;
-      continue;
-    }
-    std::size_t need;
-    std::uint8_t lo = 0x80, hi = 0xBF;
-    char32_t cp;
-    if (c >= 0xC2 && c <= 0xDF) {
-      need = 1, cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      need = 2, cp = c & 0x0F;
-      if (c == 0xE0) lo = 0xA0;
-      if (c == 0xED) hi = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      need = 3, cp = c & 0x07;
-      if (c == 0xF0) lo = 0x90;
-      if (c == 0xF4) hi = 0x8F;
-    } else {
-      out.push_back(U'\uFFFD');
-      ++i;
-      continue;
-    }
-    std::size_t j = i + 1;
-    bool ok = true;
-    for (std::size_t k = 0; k < need; ++k, ++j) {
-      if (j >= n) {
-        ok = false;
-        break;
-      }
-      const std::uint8_t d = b[j];
-      const std::uint8_t l = k == 0 ? lo : 0x80, h = k == 0 ? hi : 0xBF;
-      if (d < l || d > h) {
-        ok = false;
-        break;
-      }
-      cp = (cp << 6) | (d & 0x3F);
-    }
-    if (ok) {
-      out.push_back(cp);
-      i = j;
-    } else {
-      out.push_back(U'\uFFFD');
-      i = j;  // resume at the byte that broke the sequence
-    }
-  }
-  return out;
-}
-
 std::string encode_utf8(const std::u32string& s) {
   std::string out;
   out.reserve(s.size());
-  for (char32_t c : s) append_utf8(out, c);
+  for (char32_t c : s) core::append_utf8(out, c);
   return out;
 }
 
@@ -186,7 +113,7 @@ std::string mluc_text(Bytes b) {
 std::string cut_text(Bytes b) {
   std::size_t n = 0;
   while (n < b.size() && b[n] != 0) ++n;
-  return trimmed(decode_utf8_lossy(b.first(n)));
+  return trimmed(core::decode_utf8_lossy(b.first(n)));
 }
 
 // The CLUT element of "mAB " and "mBA " at `at`.
@@ -342,16 +269,12 @@ IccResult<IccLut> decode_ab(Bytes b, bool a_to_b) {
 
 }  // namespace
 
-std::string utf8_lossy(std::span<const std::uint8_t> bytes) {
-  return encode_utf8(decode_utf8_lossy(bytes));
-}
-
 std::string icc_signature_text(std::uint32_t signature) {
   const std::uint8_t b[4] = {static_cast<std::uint8_t>(signature >> 24),
                              static_cast<std::uint8_t>(signature >> 16),
                              static_cast<std::uint8_t>(signature >> 8),
                              static_cast<std::uint8_t>(signature)};
-  return utf8_lossy(b);
+  return core::utf8_lossy(b);
 }
 
 IccResult<std::optional<std::span<const std::uint8_t>>> find_tag(const IccTagTable& table,

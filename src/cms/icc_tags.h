@@ -30,9 +30,6 @@ constexpr std::uint32_t icc_signature(const char (&s)[5]) noexcept {
 // A signature's four bytes as text (invalid UTF-8 replaced by U+FFFD).
 std::string icc_signature_text(std::uint32_t signature);
 
-// Bytes decoded as UTF-8 with every invalid sequence replaced by U+FFFD.
-std::string utf8_lossy(std::span<const std::uint8_t> bytes);
-
 enum class LutKind : std::uint8_t { Lut8 = 0, Lut16 = 1, LutAB = 2 };
 
 // The content of an A2B or B2A tag.

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "color/pixel_format.h"
+#include "core/siphash.h"
+#include "core/utf8.h"
 
 namespace av::cms {
 
@@ -35,25 +37,9 @@ void set_u32(Out& o, std::size_t at, std::uint32_t v) {
 
 // UTF-8 to UTF-16 code units; bytes that are not valid UTF-8 become U+FFFD.
 std::u16string to_utf16(std::string_view text) {
-  const std::string clean = utf8_lossy(
-      std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
   std::u16string out;
-  std::size_t i = 0;
-  while (i < clean.size()) {
-    const auto c = static_cast<unsigned char>(clean[i]);
-    char32_t cp;
-    std::size_t len;
-    if (c < 0x80) {
-      cp = c, len = 1;
-    } else if (c < 0xE0) {
-      cp = c & 0x1F, len = 2;
-    } else if (c < 0xF0) {
-      cp = c & 0x0F, len = 3;
-    } else {
-      cp = c & 0x07, len = 4;
-    }
-    for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(clean[i + k]) & 0x3F);
-    i += len;
+  for (char32_t cp : core::decode_utf8_lossy(
+           std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()))) {
     if (cp >= 0x10000) {
       cp -= 0x10000;
       out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
@@ -469,55 +455,18 @@ IccBytes profile_icc_bytes(const IccProfile& p) {
 
 std::uint64_t siphash(int c_rounds, int d_rounds, std::uint64_t k0, std::uint64_t k1,
                       std::span<const std::uint8_t> bytes) {
-  std::uint64_t v0 = k0 ^ 0x736f6d6570736575ull;
-  std::uint64_t v1 = k1 ^ 0x646f72616e646f6dull;
-  std::uint64_t v2 = k0 ^ 0x6c7967656e657261ull;
-  std::uint64_t v3 = k1 ^ 0x7465646279746573ull;
-  const auto rotl = [](std::uint64_t x, int b) { return (x << b) | (x >> (64 - b)); };
-  const auto round = [&] {
-    v0 += v1;
-    v1 = rotl(v1, 13);
-    v1 ^= v0;
-    v0 = rotl(v0, 32);
-    v2 += v3;
-    v3 = rotl(v3, 16);
-    v3 ^= v2;
-    v0 += v3;
-    v3 = rotl(v3, 21);
-    v3 ^= v0;
-    v2 += v1;
-    v1 = rotl(v1, 17);
-    v1 ^= v2;
-    v2 = rotl(v2, 32);
-  };
-  const std::size_t n = bytes.size();
-  const std::size_t full = n / 8 * 8;
-  for (std::size_t i = 0; i < full; i += 8) {
-    std::uint64_t m = 0;
-    for (int k = 7; k >= 0; --k) m = (m << 8) | bytes[i + k];
-    v3 ^= m;
-    for (int r = 0; r < c_rounds; ++r) round();
-    v0 ^= m;
-  }
-  std::uint64_t last = static_cast<std::uint64_t>(n & 0xFF) << 56;
-  for (std::size_t k = 0; k < n - full; ++k) last |= static_cast<std::uint64_t>(bytes[full + k]) << (8 * k);
-  v3 ^= last;
-  for (int r = 0; r < c_rounds; ++r) round();
-  v0 ^= last;
-  v2 ^= 0xFF;
-  for (int r = 0; r < d_rounds; ++r) round();
-  return v0 ^ v1 ^ v2 ^ v3;
+  return core::siphash(c_rounds, d_rounds, k0, k1, bytes);
 }
 
 std::uint64_t compute_content_hash(const IccProfile& p) {
   return p.content_hash.get_or_compute([&] {
     const IccBytes bytes = profile_icc_bytes(p);
-    std::vector<std::uint8_t> message;
-    message.reserve(8 + bytes->size());
-    std::uint64_t len = bytes->size();
-    for (int k = 0; k < 8; ++k) message.push_back(static_cast<std::uint8_t>(len >> (8 * k)));
-    message.insert(message.end(), bytes->begin(), bytes->end());
-    return siphash(1, 3, 0, 0, message);
+    // SipHash-1-3, zero keys, over the byte count (8 bytes, little-endian)
+    // and then the bytes.
+    core::SipHasher h(1, 3);
+    h.u64(bytes->size());
+    h.write(*bytes);
+    return h.finish();
   });
 }
 

@@ -10,6 +10,7 @@
 
 #include "core/checked.h"
 #include "core/saturate.h"
+#include "core/utf8.h"
 
 namespace av::cms {
 namespace {
@@ -362,67 +363,6 @@ void append_fixed6(std::string& out, float v) {
   }
 }
 
-// Bytes as UTF-8 text, each invalid sequence (its longest well-formed
-// prefix, or a single byte) replaced by U+FFFD.
-std::string decode_utf8_lossy(std::span<const std::uint8_t> bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  static constexpr char kReplacement[] = "\xEF\xBF\xBD";
-  std::size_t i = 0;
-  const std::size_t n = bytes.size();
-  while (i < n) {
-    const std::uint8_t b0 = bytes[i];
-    if (b0 < 0x80) {
-      out.push_back(static_cast<char>(b0));
-      ++i;
-      continue;
-    }
-    // Length and the allowed range of the second byte for each lead byte;
-    // the longest well-formed prefix of a broken sequence becomes one U+FFFD.
-    std::size_t len = 0;
-    std::uint8_t lo = 0x80;
-    std::uint8_t hi = 0xBF;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-      len = 2;
-    } else if (b0 == 0xE0) {
-      len = 3;
-      lo = 0xA0;
-    } else if ((b0 >= 0xE1 && b0 <= 0xEC) || b0 == 0xEE || b0 == 0xEF) {
-      len = 3;
-    } else if (b0 == 0xED) {
-      len = 3;
-      hi = 0x9F;
-    } else if (b0 == 0xF0) {
-      len = 4;
-      lo = 0x90;
-    } else if (b0 >= 0xF1 && b0 <= 0xF3) {
-      len = 4;
-    } else if (b0 == 0xF4) {
-      len = 4;
-      hi = 0x8F;
-    } else {
-      out.append(kReplacement);
-      ++i;
-      continue;
-    }
-    std::size_t k = 1;
-    while (k < len && i + k < n) {
-      const std::uint8_t b = bytes[i + k];
-      const std::uint8_t l = k == 1 ? lo : 0x80;
-      const std::uint8_t h = k == 1 ? hi : 0xBF;
-      if (b < l || b > h) break;
-      ++k;
-    }
-    if (k == len) {
-      out.append(reinterpret_cast<const char*>(bytes.data() + i), len);
-    } else {
-      out.append(kReplacement);
-    }
-    i += k;
-  }
-  return out;
-}
-
 }  // namespace
 
 std::optional<std::string_view> xml_tag_text(std::string_view text, std::string_view tag) {
@@ -679,7 +619,7 @@ LutResult parse_lut_file(std::string_view file_name, std::span<const std::uint8_
   for (char& c : name) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
-  const std::string text = decode_utf8_lossy(contents);
+  const std::string text = core::utf8_lossy(contents);
   auto ends_with = [&](std::string_view suffix) {
     return name.size() >= suffix.size() &&
            std::string_view(name).substr(name.size() - suffix.size()) == suffix;

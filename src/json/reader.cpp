@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/contract.h"
+#include "core/utf8.h"
 
 namespace av::json {
 
@@ -14,48 +15,6 @@ using namespace syntax;
 
 inline bool is_digit(int c) noexcept {
   return c >= '0' && c <= '9';
-}
-
-void push_utf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
-// Length of the well-formed UTF-8 sequence at p (lead byte >= 0x80), or 0.
-// Overlong forms, surrogates and code points above U+10FFFF are ill-formed.
-std::size_t utf8_sequence(const unsigned char* p, const unsigned char* end) noexcept {
-  const unsigned char c = p[0];
-  const std::size_t avail = static_cast<std::size_t>(end - p);
-  auto cont = [](unsigned char b) { return (b & 0xC0) == 0x80; };
-  if (c >= 0xC2 && c <= 0xDF) {
-    return (avail >= 2 && cont(p[1])) ? 2 : 0;
-  }
-  if (c >= 0xE0 && c <= 0xEF) {
-    if (avail < 3 || !cont(p[1]) || !cont(p[2])) return 0;
-    if (c == 0xE0 && p[1] < 0xA0) return 0;  // overlong
-    if (c == 0xED && p[1] > 0x9F) return 0;  // surrogates
-    return 3;
-  }
-  if (c >= 0xF0 && c <= 0xF4) {
-    if (avail < 4 || !cont(p[1]) || !cont(p[2]) || !cont(p[3])) return 0;
-    if (c == 0xF0 && p[1] < 0x90) return 0;  // overlong
-    if (c == 0xF4 && p[1] > 0x8F) return 0;  // above U+10FFFF
-    return 4;
-  }
-  return 0;
 }
 
 // True when one of the 8 bytes is '"', '\\', below 0x20 or above 0x7F.
@@ -221,7 +180,7 @@ bool TextReader::parse_escape(std::string* out) {
       if (!hex4(n)) return false;
       if (n >= 0xDC00 && n <= 0xDFFF) return fail_here(kLoneSurrogate);
       if (n < 0xD800 || n > 0xDBFF) {
-        if (out) push_utf8(*out, n);
+        if (out) core::append_utf8(*out, n);
         return true;
       }
       // A leading surrogate must be followed by \u and a trailing one.
@@ -240,7 +199,7 @@ bool TextReader::parse_escape(std::string* out) {
       std::uint32_t n2;
       if (!hex4(n2)) return false;
       if (n2 < 0xDC00 || n2 > 0xDFFF) return fail_here(kLoneSurrogate);
-      if (out) push_utf8(*out, (((n - 0xD800) << 10) | (n2 - 0xDC00)) + 0x10000);
+      if (out) core::append_utf8(*out, (((n - 0xD800) << 10) | (n2 - 0xDC00)) + 0x10000);
       return true;
     }
     default:
@@ -292,8 +251,9 @@ bool TextReader::parse_string_body(std::string& out) {
       pos_ = static_cast<std::size_t>(p + 1 - base);
       return fail_here(kControlCharacter);
     }
-    const std::size_t n = utf8_sequence(p, end);
-    if (n == 0) {
+    const core::Utf8Step step = core::utf8_step(p, end);
+    const std::size_t n = step.length;
+    if (!step.valid) {
       bad_utf8 = true;
       out.push_back(static_cast<char>(c));
       ++p;
