@@ -11,6 +11,7 @@
 #include "cms/pipeline.h"
 #include "cms/synthesis.h"
 #include "cms/tone_curve.h"
+#include "core/ascii.h"
 #include "core/contract.h"
 #include "core/parallel.h"
 
@@ -140,15 +141,8 @@ ToneCurve rgb_row_curve(BuiltinProfile row) {
 double round_s15(double v) { return std::round(v * 65536.0) / 65536.0; }
 
 IccProfile lab_identity_profile() {
-  IccProfile p;
-  p.profile_class = ProfileClass::ColorSpace;
-  p.color_space = ColorSpace::Lab;
-  p.pcs_is_lab = true;
-  p.version_major = 4;
-  p.version_minor = 0x30;
-  p.rendering_intent = 0;
-  p.description = kRows[8].description;
-  p.cprt_text = kBuiltProfileCopyright;
+  IccProfile p = built_profile_header(ProfileClass::ColorSpace, ColorSpace::Lab, true,
+                                      kRows[8].description);
   p.media_white = kD50WhiteStored;
   IccLut identity;
   identity.kind = LutKind::LutAB;
@@ -199,17 +193,6 @@ Slot& slot(std::size_t index) {
   return slots[index];
 }
 
-bool ascii_iequal(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -268,7 +251,7 @@ std::optional<BuiltinProfile> builtin_profile_from_name(std::string_view text) {
     if (key == k.key) return k.row;
   }
   for (std::size_t i = 0; i < kBuiltinProfileCount; ++i) {
-    if (ascii_iequal(text, kRows[i].description)) return static_cast<BuiltinProfile>(i);
+    if (core::ascii_iequals(text, kRows[i].description)) return static_cast<BuiltinProfile>(i);
   }
   return std::nullopt;
 }
@@ -342,7 +325,8 @@ IccProfile matrix_profile_from_primaries(std::string description,
   const auto m = primaries_to_xyz_matrix(primaries[0], primaries[1], primaries[2], white);
   if (!m) core::contract_violation("built-in primaries are independent");
 
-  IccProfile p;
+  IccProfile p = built_profile_header(ProfileClass::Display, ColorSpace::Rgb, false,
+                                      std::move(description));
   Matrix3 n{};
   if (std::fabs(white[0] - 0.9642) < 0.001 && std::fabs(white[2] - 0.8249) < 0.001) {
     // Already D50: scale each row to the D50 component it must sum to.
@@ -376,14 +360,6 @@ IccProfile matrix_profile_from_primaries(std::string description,
     n[r * 3 + big] = round_s15(n[r * 3 + big] + kD50WhiteStored[r] - sum);
   }
 
-  p.profile_class = ProfileClass::Display;
-  p.color_space = ColorSpace::Rgb;
-  p.pcs_is_lab = false;
-  p.version_major = 4;
-  p.version_minor = 0x30;
-  p.rendering_intent = 0;
-  p.description = std::move(description);
-  p.cprt_text = kBuiltProfileCopyright;
   p.media_white = kD50WhiteStored;
   p.colorants = n;
   p.rgb_trc = std::array<ToneCurve, 3>{curve, curve, curve};
@@ -391,15 +367,8 @@ IccProfile matrix_profile_from_primaries(std::string description,
 }
 
 IccProfile gray_profile_from_curve(std::string description, const ToneCurve& curve) {
-  IccProfile p;
-  p.profile_class = ProfileClass::Display;
-  p.color_space = ColorSpace::Gray;
-  p.pcs_is_lab = false;
-  p.version_major = 4;
-  p.version_minor = 0x30;
-  p.rendering_intent = 0;
-  p.description = std::move(description);
-  p.cprt_text = kBuiltProfileCopyright;
+  IccProfile p = built_profile_header(ProfileClass::Display, ColorSpace::Gray, false,
+                                      std::move(description));
   p.media_white = kD50WhiteStored;
   p.gray_trc = curve;
   return profile_with_written_bytes(std::move(p));

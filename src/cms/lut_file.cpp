@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "core/ascii.h"
 #include "core/checked.h"
 #include "core/saturate.h"
 #include "core/utf8.h"
@@ -140,17 +141,6 @@ class Lines {
   bool done_ = false;
 };
 
-bool ascii_iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -169,10 +159,10 @@ std::optional<F> parse_number(std::string_view t) {
     i = 1;
   }
   const std::string_view body = t.substr(i);
-  if (ascii_iequals(body, "inf") || ascii_iequals(body, "infinity")) {
+  if (core::ascii_iequals(body, "inf") || core::ascii_iequals(body, "infinity")) {
     return negative ? -std::numeric_limits<F>::infinity() : std::numeric_limits<F>::infinity();
   }
-  if (ascii_iequals(body, "nan")) return std::numeric_limits<F>::quiet_NaN();
+  if (core::ascii_iequals(body, "nan")) return std::numeric_limits<F>::quiet_NaN();
 
   // Check the grammar, noting where the significant digits start.
   std::size_t k = 0;

@@ -460,6 +460,20 @@ IccLut lut16_from_clut(Clut clut) {
   return lut;
 }
 
+IccProfile built_profile_header(ProfileClass profile_class, ColorSpace color_space, bool pcs_is_lab,
+                                std::string description) {
+  IccProfile p;
+  p.profile_class = profile_class;
+  p.color_space = color_space;
+  p.pcs_is_lab = pcs_is_lab;
+  p.version_major = 4;
+  p.version_minor = 0x30;
+  p.rendering_intent = 0;
+  p.description = std::move(description);
+  p.cprt_text = kBuiltProfileCopyright;
+  return p;
+}
+
 IccProfile cmyk_profile_synthesise(const CmykSynthesisParams& params) {
   const InkModel model = ink_model_new(params.dot_gain);
   Clut a2b = a2b_clut_build(model, params);
@@ -467,15 +481,8 @@ IccProfile cmyk_profile_synthesise(const CmykSynthesisParams& params) {
   Clut perceptual = b2a_clut_build(model, params, &boundary);
   Clut colorimetric = b2a_clut_build(model, params, nullptr);
 
-  IccProfile profile;
-  profile.profile_class = ProfileClass::Output;
-  profile.color_space = ColorSpace::Cmyk;
-  profile.pcs_is_lab = true;
-  profile.version_major = 4;
-  profile.version_minor = 0x30;
-  profile.rendering_intent = 0;
-  profile.description = params.description;
-  profile.cprt_text = kBuiltProfileCopyright;
+  IccProfile profile = built_profile_header(ProfileClass::Output, ColorSpace::Cmyk, true,
+                                            params.description);
   for (std::size_t c = 0; c < 3; ++c) {
     // The white as stored (a multiple of 1/65536), so that it reads back
     // unchanged.
