@@ -586,35 +586,21 @@ CommandResult<Value> cmd_document_inspect(Session& session, const Value& params)
 }
 
 std::vector<CommandRow> inspect_command_rows() {
-  const auto row = [](std::string id, std::string label, std::vector<std::string> menu, std::string grammar,
-                      CommandPredicate predicate, CommandHandler handler, std::optional<std::string> shortcut,
-                      bool undoable) {
-    CommandRow r;
-    r.id = std::move(id);
-    r.label = std::move(label);
-    r.menu_path = std::move(menu);
-    r.grammar = std::move(grammar);
-    r.predicate = predicate;
-    r.handler = handler;
-    r.shortcut = std::move(shortcut);
-    r.undoable = undoable;
-    return r;
-  };
   std::vector<CommandRow> rows;
-  rows.push_back(row("command.list", "List Commands", {}, "{}", pred_always, cmd_command_list, std::nullopt, false));
-  rows.push_back(row("document.pixel", "Read Composite Pixel", {}, R"({"x":i32,"y":i32})", pred_document_open,
+  rows.push_back(command_row("command.list", "List Commands", {}, "{}", pred_always, cmd_command_list, std::nullopt, false));
+  rows.push_back(command_row("document.pixel", "Read Composite Pixel", {}, R"({"x":i32,"y":i32})", pred_document_open,
                      cmd_document_pixel, std::nullopt, false));
-  rows.push_back(row("tools.setColors", "Set Colors", {}, R"({"foreground":"#rrggbb"?,"background":"#rrggbb"?})",
+  rows.push_back(command_row("tools.setColors", "Set Colors", {}, R"({"foreground":"#rrggbb"?,"background":"#rrggbb"?})",
                      pred_always, cmd_set_colors, std::nullopt, true));
-  rows.push_back(row("tools.swapColors", "Switch Foreground and Background Colors", {}, "{}", pred_always,
+  rows.push_back(command_row("tools.swapColors", "Switch Foreground and Background Colors", {}, "{}", pred_always,
                      cmd_swap_colors, std::string("X"), true));
-  rows.push_back(row("tools.defaultColors", "Default Foreground and Background Colors", {}, "{}", pred_always,
+  rows.push_back(command_row("tools.defaultColors", "Default Foreground and Background Colors", {}, "{}", pred_always,
                      cmd_default_colors, std::string("D"), true));
-  rows.push_back(row("session.inspect", "Inspect Session", {}, "{}", pred_always, cmd_session_inspect, std::nullopt,
+  rows.push_back(command_row("session.inspect", "Inspect Session", {}, "{}", pred_always, cmd_session_inspect, std::nullopt,
                      false));
-  rows.push_back(row("document.inspect", "Inspect Document", {}, R"({"document":index?})", pred_document_open,
+  rows.push_back(command_row("document.inspect", "Inspect Document", {}, R"({"document":index?})", pred_document_open,
                      cmd_document_inspect, std::nullopt, false));
-  rows.push_back(row("file.import.wiaSupport", "WIA Support\u2026", {"File", "Import"},
+  rows.push_back(command_row("file.import.wiaSupport", "WIA Support\u2026", {"File", "Import"},
                      "{} \u2192 {available, devices, note}: acquire from a scanner/camera (Windows only)", pred_always,
                      cmd_wia_support, std::nullopt, false));
   return rows;

@@ -237,6 +237,21 @@ std::vector<CommandRow> generated_adjustment_rows(CommandHandler new_layer_handl
   return rows;
 }
 
+CommandRow command_row(std::string id, std::string label, std::vector<std::string> menu_path, std::string grammar,
+                       CommandPredicate predicate, CommandHandler handler, std::optional<std::string> shortcut,
+                       bool undoable) {
+  CommandRow r;
+  r.id = std::move(id);
+  r.label = std::move(label);
+  r.menu_path = std::move(menu_path);
+  r.grammar = std::move(grammar);
+  r.predicate = predicate;
+  r.handler = handler;
+  r.shortcut = std::move(shortcut);
+  r.undoable = undoable;
+  return r;
+}
+
 CommandRow path_edit_row(std::string_view id, std::string_view label, CommandHandler handler,
                          std::string_view params_text) {
   CommandRow row;

@@ -34,6 +34,11 @@ struct CommandRow {
   bool undoable = false;
 };
 
+// A row from all its fields.
+CommandRow command_row(std::string id, std::string label, std::vector<std::string> menu_path, std::string grammar,
+                       CommandPredicate predicate, CommandHandler handler, std::optional<std::string> shortcut,
+                       bool undoable);
+
 class CommandRegistry {
  public:
   // Indexes the rows; of rows with one id the first wins.
