@@ -6,6 +6,7 @@
 
 #include "color/cmyk_slot.h"
 #include "color/color_space.h"
+#include "../support/fake_cmyk_transforms.h"
 
 using namespace av::color;
 
@@ -17,31 +18,8 @@ void expect_near3(const ColorTriple& got, const ColorTriple& want, float tol) {
   for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], want[i], tol) << "channel " << i;
 }
 
-// A stand-in for a colour-managed transform: remembers its input and writes
-// a recognisable output, so a test can tell which transform ran.
-struct FakeTransform final : CmykPixelTransform {
-  int inputs;
-  float tag;
-  mutable float seen[4] = {};
-  FakeTransform(int in, float t) : inputs(in), tag(t) {}
-  void transform_pixel(const float* in, float* out) const override {
-    for (int i = 0; i < inputs; ++i) seen[i] = in[i];
-    // 3 outputs for CMYK->RGB, 4 for RGB->CMYK.
-    for (int i = 0; i < 7 - inputs; ++i) out[i] = tag + 0.125f * static_cast<float>(i);
-  }
-};
-
-struct FakePair {
-  std::shared_ptr<FakeTransform> to = std::make_shared<FakeTransform>(4, 0.25f);
-  std::shared_ptr<FakeTransform> from = std::make_shared<FakeTransform>(3, 0.5f);
-  CmykTransformsPtr pair() const {
-    auto p = std::make_shared<CmykTransforms>();
-    p->to_rgb = to;
-    p->from_rgb = from;
-    p->profile_hash = 7;
-    return p;
-  }
-};
+using av::test::FakePair;
+using av::test::FakeTransform;
 
 }  // namespace
 
@@ -123,7 +101,7 @@ TEST(ColorSpace, CmykReadsTheThreadSlot) {
   CmykDefaultsUnavailable no_defaults;
   FakePair fake;
   const Color cmyk{ColorMode::Cmyk, 0.1f, 0.2f, 0.3f, 0.4f, 1};
-  with_cmyk_transforms(fake.pair(), [&] {
+  with_cmyk_transforms(fake.pair(7), [&] {
     EXPECT_EQ(color_to_display_rgb(cmyk), (ColorTriple{0.25f, 0.375f, 0.5f}));
     EXPECT_EQ(fake.to->seen[0], 0.1f);
     EXPECT_EQ(fake.to->seen[3], 0.4f);
@@ -146,7 +124,7 @@ TEST(ColorSpace, CmykUsesDefaultsWhenSlotEmpty) {
   {
     // An installed pair wins over the defaults.
     FakePair fake;
-    with_cmyk_transforms(fake.pair(), [&] {
+    with_cmyk_transforms(fake.pair(7), [&] {
       EXPECT_EQ(cmyk_to_rgb({0, 0, 0, 1}), (ColorTriple{0.25f, 0.375f, 0.5f}));
     });
   }

@@ -9,6 +9,7 @@
 #include "color/color_space.h"
 #include "core/contract.h"
 #include "raster/pixel_convert.h"
+#include "../support/fake_cmyk_transforms.h"
 
 using namespace av;
 using namespace av::raster;
@@ -34,27 +35,8 @@ bool same_bits(const std::vector<float>& a, const std::vector<float>& b) {
   return true;
 }
 
-struct FakeTransform final : color::CmykPixelTransform {
-  int inputs;
-  float tag;
-  mutable float seen[4] = {};
-  FakeTransform(int in, float t) : inputs(in), tag(t) {}
-  void transform_pixel(const float* in, float* out) const override {
-    for (int i = 0; i < inputs; ++i) seen[i] = in[i];
-    for (int i = 0; i < 7 - inputs; ++i) out[i] = tag + 0.125f * static_cast<float>(i);
-  }
-};
-
-struct FakePair {
-  std::shared_ptr<FakeTransform> to = std::make_shared<FakeTransform>(4, 0.25f);
-  std::shared_ptr<FakeTransform> from = std::make_shared<FakeTransform>(3, 0.5f);
-  color::CmykTransformsPtr pair() const {
-    auto p = std::make_shared<color::CmykTransforms>();
-    p->to_rgb = to;
-    p->from_rgb = from;
-    return p;
-  }
-};
+using av::test::FakePair;
+using av::test::FakeTransform;
 
 constexpr ColorMode kAllModes[] = {ColorMode::Bitmap, ColorMode::Grayscale, ColorMode::Indexed,
                                    ColorMode::Rgb,    ColorMode::Cmyk,      ColorMode::Lab,
