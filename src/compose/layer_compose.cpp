@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "compose/context.h"
@@ -65,6 +66,17 @@ const raster::Surface* content_surface(const doc::Layer& layer, bool& has_surfac
 bool any_visible(std::span<const doc::Layer> layers) {
   return std::any_of(layers.begin(), layers.end(), [](const doc::Layer& l) { return l.visible; });
 }
+
+// Scales the alpha of the layer's pixels by its masks' coverage.
+void apply_mask_alpha(std::span<Rgba> pixels, const doc::Layer& layer, Rect rect, const ComposeContext& context) {
+  if (auto m = layer_mask_coverage(layer, rect, context)) {
+    const std::size_t n = std::min(pixels.size(), m->size());
+    for (std::size_t i = 0; i < n; ++i) pixels[i][3] *= (*m)[i];
+  }
+}
+
+// Per-thread buffer for a layer's pixels in one tile, kept between tiles.
+thread_local std::vector<Rgba> t_layer_pixels;
 
 float layer_gamma(const doc::Layer& layer) { return layer.content.kind() == Kind::Text ? text_gamma() : 1.0f; }
 
@@ -242,6 +254,20 @@ void compose_layer(const doc::Layer& layer, std::span<const doc::Layer> clipped,
       return;
     }
   }
+  if (!any_visible(clipped)) {
+    bool surface_kind = false;
+    if (const raster::Surface* s = content_surface(layer, surface_kind)) {
+      // The common case, a layer of stored pixels on its own: read into
+      // this thread's reused buffer rather than a fresh region per tile.
+      std::vector<Rgba> buf = std::exchange(t_layer_pixels, {});
+      buf.resize(backdrop.pixels.size());
+      raster::surface_read_region_rgba_f32(*s, r, buf);
+      apply_mask_alpha(buf, layer, r, context);
+      blend_into(backdrop, buf, layer.blend, w, layer_gamma(layer));
+      t_layer_pixels = std::move(buf);
+      return;
+    }
+  }
   auto p = render_layer_pixels(layer, r, context);
   if (!p) return;
   compose_clipped_layers(clipped, *p, context);
@@ -274,10 +300,7 @@ std::optional<RgbaRegion> render_layer_pixels(const doc::Layer& layer, Rect rect
       break;
     }
   }
-  if (auto m = layer_mask_coverage(layer, rect, context)) {
-    const std::size_t n = std::min(out->pixels.size(), m->size());
-    for (std::size_t i = 0; i < n; ++i) out->pixels[i][3] *= (*m)[i];
-  }
+  apply_mask_alpha(out->pixels, layer, rect, context);
   return out;
 }
 

@@ -442,6 +442,10 @@ std::optional<std::array<float, 3>> channel_weights(const doc::Layer& layer, col
 
 void blend_into(RgbaRegion& region, std::span<const Rgba> source, color::BlendMode mode, float opacity, float gamma) {
   core::require(source.size() >= region.pixels.size(), core::kIndexOutOfRange);
+  if (mode != color::BlendMode::Dissolve && gamma == 1.0f) {
+    composite_run(mode, region.pixels, source.first(region.pixels.size()), opacity);
+    return;
+  }
   const std::size_t w = region.rect.width();
   for (std::size_t i = 0; i < region.pixels.size(); ++i) {
     const Rgba& s = source[i];
