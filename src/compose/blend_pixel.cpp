@@ -89,6 +89,19 @@ inline Rgb blend_fixed(const Rgb& cb, const Rgb& cs, bool float_document) noexce
 // division (most composited pixels end up opaque).
 inline float over_alpha(float x, float ao) noexcept { return ao == 1.0f ? x : x / ao; }
 
+// Normal in a Lab document: the two colours mixed in CIELAB, weighted by
+// their shares e and as of the result alpha ao. Out of line: it is the rare
+// case and would keep the common loop from being inlined.
+[[gnu::noinline]] Rgba lab_mix(const Rgb& cb, const Rgb& cs, float e, float as, float ao) noexcept {
+  const Rgb lb = color::srgb_to_lab(cb);
+  const Rgb ls = color::srgb_to_lab(cs);
+  const float wb = e / ao;
+  const float ws = as / ao;
+  const Rgb mixed{wb * lb[0] + ws * ls[0], wb * lb[1] + ws * ls[1], wb * lb[2] + ws * ls[2]};
+  const Rgb c = color::lab_to_srgb(mixed);
+  return {c[0], c[1], c[2], ao};
+}
+
 // `composite` for a mode known at compile time: every mode's pixel loop is
 // this function, so a row and a single pixel give the same bytes.
 template <BlendMode M>
@@ -102,15 +115,7 @@ inline Rgba composite_fixed(const Rgba& backdrop, const Rgba& source, float opac
   const Rgb cs{source[0], source[1], source[2]};
 
   if constexpr (M == BlendMode::Normal) {
-    if (flags.lab_document && ao > 0.0f && ab > 0.0f) {
-      const Rgb lb = color::srgb_to_lab(cb);
-      const Rgb ls = color::srgb_to_lab(cs);
-      const float wb = e / ao;
-      const float ws = as / ao;
-      const Rgb mixed{wb * lb[0] + ws * ls[0], wb * lb[1] + ws * ls[1], wb * lb[2] + ws * ls[2]};
-      const Rgb c = color::lab_to_srgb(mixed);
-      return {c[0], c[1], c[2], ao};
-    }
+    if (flags.lab_document && ao > 0.0f && ab > 0.0f) return lab_mix(cb, cs, e, as, ao);
     if (!(ao > 0.0f)) return {0.0f, 0.0f, 0.0f, 0.0f};
     Rgba out{};
     for (int k = 0; k < 3; ++k) out[k] = over_alpha(e * cb[k] + as * cs[k], ao);

@@ -338,18 +338,7 @@ std::optional<Rect> stroke_outline_rect(const doc::Document& document, const doc
   // The maps the composite itself uses: the layer as its effects see it.
   const EffectsLayer fx_layer = layer_for_effects(layer);
   const auto maps = render_layer_effects_cached(fx_layer.get(), context);
-  float key = 0.0f;
-  switch (stroke->position) {
-    case doc::StrokePosition::Outside:
-      key = stroke->size;
-      break;
-    case doc::StrokePosition::Center:
-      key = stroke->size / 2.0f;
-      break;
-    case doc::StrokePosition::Inside:
-      key = 0.0f;
-      break;
-  }
+  const float key = stroke_outside_extent(*stroke);
   for (const StrokeFrame& f : maps->stroke_frames) {
     if (std::bit_cast<std::uint32_t>(f.outside_extent) == std::bit_cast<std::uint32_t>(key)) return f.frame;
   }

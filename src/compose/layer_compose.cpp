@@ -40,29 +40,6 @@ RgbaRegion read_surface(const raster::Surface& s, Rect rect) {
   return out;
 }
 
-const raster::Surface* content_surface(const doc::Layer& layer, bool& has_surface_kind) {
-  has_surface_kind = true;
-  switch (layer.content.kind()) {
-    case Kind::Raster:
-      return &std::get<raster::Surface>(layer.content.value);
-    case Kind::Text: {
-      const auto& c = std::get<doc::TextContent>(layer.content.value).cache;
-      return c ? &*c : nullptr;
-    }
-    case Kind::Shape: {
-      const auto& c = std::get<doc::ShapeContent>(layer.content.value).cache;
-      return c ? &*c : nullptr;
-    }
-    case Kind::Smart: {
-      const auto& c = std::get<doc::SmartContent>(layer.content.value).cache;
-      return c ? &*c : nullptr;
-    }
-    default:
-      has_surface_kind = false;
-      return nullptr;
-  }
-}
-
 bool any_visible(std::span<const doc::Layer> layers) {
   return std::any_of(layers.begin(), layers.end(), [](const doc::Layer& l) { return l.visible; });
 }
@@ -256,7 +233,7 @@ void compose_layer(const doc::Layer& layer, std::span<const doc::Layer> clipped,
   }
   if (!any_visible(clipped)) {
     bool surface_kind = false;
-    if (const raster::Surface* s = content_surface(layer, surface_kind)) {
+    if (const raster::Surface* s = layer_content_surface(layer, surface_kind)) {
       // The common case, a layer of stored pixels on its own: read into
       // this thread's reused buffer rather than a fresh region per tile.
       std::vector<Rgba> buf = std::exchange(t_layer_pixels, {});
@@ -295,7 +272,7 @@ std::optional<RgbaRegion> render_layer_pixels(const doc::Layer& layer, Rect rect
     }
     default: {
       bool surface_kind = false;
-      const raster::Surface* s = content_surface(layer, surface_kind);
+      const raster::Surface* s = layer_content_surface(layer, surface_kind);
       out = s ? read_surface(*s, rect) : zeroed(rect);
       break;
     }
@@ -419,7 +396,7 @@ bool layer_paints_nothing_in(const doc::Layer& layer, Rect rect) {
     return !detail::overlaps(b, rect);
   }
   bool surface_kind = false;
-  const raster::Surface* s = content_surface(layer, surface_kind);
+  const raster::Surface* s = layer_content_surface(layer, surface_kind);
   if (!surface_kind) return false;
   if (!s) return true;
   if (raster::surface_has_tiles_in(*s, rect)) return false;
@@ -498,6 +475,29 @@ bool layer_has_active_blend_if(const doc::Layer& layer, color::ColorMode mode) {
   const doc::BlendRangePair neutral{};
   return std::any_of(layer.blend_if.ranges.begin(), layer.blend_if.ranges.end(),
                      [&](const doc::BlendRangePair& p) { return !(p == neutral); });
+}
+
+const raster::Surface* layer_content_surface(const doc::Layer& layer, bool& has_surface_kind) {
+  has_surface_kind = true;
+  switch (layer.content.kind()) {
+    case Kind::Raster:
+      return &std::get<raster::Surface>(layer.content.value);
+    case Kind::Text: {
+      const auto& c = std::get<doc::TextContent>(layer.content.value).cache;
+      return c ? &*c : nullptr;
+    }
+    case Kind::Shape: {
+      const auto& c = std::get<doc::ShapeContent>(layer.content.value).cache;
+      return c ? &*c : nullptr;
+    }
+    case Kind::Smart: {
+      const auto& c = std::get<doc::SmartContent>(layer.content.value).cache;
+      return c ? &*c : nullptr;
+    }
+    default:
+      has_surface_kind = false;
+      return nullptr;
+  }
 }
 
 }  // namespace av::compose
