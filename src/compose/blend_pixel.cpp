@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 #include "color/color_space.h"
 #include "compose/adjust_internal.h"
 
@@ -85,10 +89,6 @@ inline Rgb blend_fixed(const Rgb& cb, const Rgb& cs, bool float_document) noexce
   }
 }
 
-// x / ao; dividing by exactly 1 is the identity, so that case skips the
-// division (most composited pixels end up opaque).
-inline float over_alpha(float x, float ao) noexcept { return ao == 1.0f ? x : x / ao; }
-
 // Normal in a Lab document: the two colours mixed in CIELAB, weighted by
 // their shares e and as of the result alpha ao. Out of line: it is the rare
 // case and would keep the common loop from being inlined.
@@ -102,37 +102,70 @@ inline float over_alpha(float x, float ao) noexcept { return ao == 1.0f ? x : x 
   return {c[0], c[1], c[2], ao};
 }
 
-// `composite` for a mode known at compile time: every mode's pixel loop is
-// this function, so a row and a single pixel give the same bytes.
+// The colour of the result: (wb * Cb + ws * Cs + wB * B) / ao per channel,
+// summed in that order (wB = 0 drops the last term: Normal). A division by
+// exactly 1 is the identity, so that case, the usual one over an opaque
+// backdrop, skips it. `out` gets the three colours and ao.
+template <bool WithBlend>
+inline void mix_colour(Rgba& out, const Rgba& cb, const Rgba& cs, const Rgb& b, float wb, float ws, float wB,
+                       float ao) noexcept {
+#if defined(__SSE2__)
+  // The four lanes do exactly the scalar operations (alpha's lane is
+  // overwritten), so this is bit for bit the scalar sum.
+  __m128 v = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(wb), _mm_loadu_ps(cb.data())),
+                        _mm_mul_ps(_mm_set1_ps(ws), _mm_loadu_ps(cs.data())));
+  if constexpr (WithBlend) v = _mm_add_ps(v, _mm_mul_ps(_mm_set1_ps(wB), _mm_set_ps(0.0f, b[2], b[1], b[0])));
+  if (ao != 1.0f) v = _mm_div_ps(v, _mm_set1_ps(ao));
+  _mm_storeu_ps(out.data(), v);
+#else
+  for (int k = 0; k < 3; ++k) {
+    float v = wb * cb[k] + ws * cs[k];
+    if constexpr (WithBlend) v = v + wB * b[k];
+    out[k] = ao == 1.0f ? v : v / ao;
+  }
+#endif
+  out[3] = ao;
+}
+
+// `composite` for a mode known at compile time, in place: every mode's
+// pixel loop and the single-pixel entry go through this one function.
 template <BlendMode M>
-inline Rgba composite_fixed(const Rgba& backdrop, const Rgba& source, float opacity, BlendFlags flags) noexcept {
+inline void composite_into(Rgba& d, const Rgba& source, float opacity, BlendFlags flags) noexcept {
   const float as = opacity * source[3];
-  if (!(as > 0.0f)) return backdrop;
-  const float ab = backdrop[3];
+  if (!(as > 0.0f)) return;
+  const float ab = d[3];
   const float e = (1.0f - as) * ab;
   const float ao = as + e;
-  const Rgb cb{backdrop[0], backdrop[1], backdrop[2]};
-  const Rgb cs{source[0], source[1], source[2]};
 
   if constexpr (M == BlendMode::Normal) {
-    if (flags.lab_document && ao > 0.0f && ab > 0.0f) return lab_mix(cb, cs, e, as, ao);
-    if (!(ao > 0.0f)) return {0.0f, 0.0f, 0.0f, 0.0f};
-    Rgba out{};
-    for (int k = 0; k < 3; ++k) out[k] = over_alpha(e * cb[k] + as * cs[k], ao);
-    out[3] = ao;
-    return out;
+    if (flags.lab_document && ao > 0.0f && ab > 0.0f) {
+      d = lab_mix(Rgb{d[0], d[1], d[2]}, Rgb{source[0], source[1], source[2]}, e, as, ao);
+      return;
+    }
+    if (!(ao > 0.0f)) {
+      d = {0.0f, 0.0f, 0.0f, 0.0f};
+      return;
+    }
+    mix_colour<false>(d, d, source, Rgb{}, e, as, 0.0f, ao);
   } else {
     // Every other mode, PassThrough and Dissolve included (Dissolve's random
     // coverage is the caller's business).
-    const Rgb b = blend_fixed<M>(cb, cs, flags.float_document);
-    if (!(ao > 0.0f)) return {0.0f, 0.0f, 0.0f, 0.0f};
+    const Rgb b = blend_fixed<M>(Rgb{d[0], d[1], d[2]}, Rgb{source[0], source[1], source[2]}, flags.float_document);
+    if (!(ao > 0.0f)) {
+      d = {0.0f, 0.0f, 0.0f, 0.0f};
+      return;
+    }
     const float ws = (1.0f - ab) * as;
     const float wB = ab * as;
-    Rgba out{};
-    for (int k = 0; k < 3; ++k) out[k] = over_alpha(e * cb[k] + ws * cs[k] + wB * b[k], ao);
-    out[3] = ao;
-    return out;
+    mix_colour<true>(d, d, source, b, e, ws, wB, ao);
   }
+}
+
+template <BlendMode M>
+inline Rgba composite_fixed(const Rgba& backdrop, const Rgba& source, float opacity, BlendFlags flags) noexcept {
+  Rgba out = backdrop;
+  composite_into<M>(out, source, opacity, flags);
+  return out;
 }
 
 template <BlendMode M>
@@ -140,7 +173,7 @@ void composite_run_fixed(Rgba* backdrop, const Rgba* source, std::size_t n, floa
                          BlendFlags flags) noexcept {
   for (std::size_t i = 0; i < n; ++i) {
     if (!(source[i][3] > 0.0f)) continue;
-    backdrop[i] = composite_fixed<M>(backdrop[i], source[i], opacity, flags);
+    composite_into<M>(backdrop[i], source[i], opacity, flags);
   }
 }
 
