@@ -6,24 +6,8 @@ namespace av::color {
 
 namespace {
 
-// Minimum and maximum that ignore a NaN operand (the other value wins).
-inline float min_num(float a, float b) noexcept {
-  if (a != a) return b;
-  if (b != b) return a;
-  return b < a ? b : a;
-}
-inline float max_num(float a, float b) noexcept {
-  if (a != a) return b;
-  if (b != b) return a;
-  return b > a ? b : a;
-}
-
-// Clamp that lets a NaN through, like every other comparison here.
-inline float clamp01(float v) noexcept {
-  if (v < 0.0f) return 0.0f;
-  if (v > 1.0f) return 1.0f;
-  return v;
-}
+using blend_detail::max_num;
+using blend_detail::min_num;
 
 // Luma of the whole-colour modes. These weights are not the grey weights of
 // pixel conversion (0.299, 0.587, 0.114); the two must never be mixed up.
@@ -87,95 +71,6 @@ ColorTriple blend_set_lum(const ColorTriple& c, float l) noexcept {
     }
   }
   return r;
-}
-
-float blend_separable(BlendMode mode, float cb, float cs, float ceiling) noexcept {
-  switch (mode) {
-    case BlendMode::PassThrough:
-    case BlendMode::Normal:
-    case BlendMode::Dissolve:
-    case BlendMode::DarkerColor:
-    case BlendMode::LighterColor:
-    case BlendMode::Hue:
-    case BlendMode::Saturation:
-    case BlendMode::Color:
-    case BlendMode::Luminosity:
-      return cs;
-    case BlendMode::Darken:
-      return min_num(cb, cs);
-    case BlendMode::Multiply:
-      return cb * cs;
-    case BlendMode::ColorBurn:
-      if (cb >= 1.0f) return 1.0f;
-      if (cs <= 0.0f) return 0.0f;
-      return 1.0f - min_num(1.0f, (1.0f - cb) / cs);
-    case BlendMode::LinearBurn:
-      return max_num(cb + cs - 1.0f, 0.0f);
-    case BlendMode::Lighten:
-      return max_num(cb, cs);
-    case BlendMode::Screen:
-      return cb + cs - cb * cs;
-    case BlendMode::ColorDodge:
-      if (cb <= 0.0f) return 0.0f;
-      if (cs >= 1.0f) return 1.0f;
-      return min_num(1.0f, cb / (1.0f - cs));
-    case BlendMode::LinearDodge:
-      return min_num(cb + cs, ceiling);
-    case BlendMode::Overlay:
-      if (cb <= 0.5f) return cb * (2.0f * cs);
-      {
-        const float t = 2.0f * cb - 1.0f;
-        return cs + t - t * cs;
-      }
-    case BlendMode::SoftLight:
-      if (cs <= 0.5f) return (1.0f - 2.0f * cs) * (cb * cb) + 2.0f * cb * cs;
-      return 2.0f * cb * (1.0f - cs) + (2.0f * cs - 1.0f) * std::sqrt(max_num(cb, 0.0f));
-    case BlendMode::HardLight:
-      if (cs <= 0.5f) return (2.0f * cb) * cs;
-      {
-        const float t = 2.0f * cs - 1.0f;
-        return cb + t - t * cb;
-      }
-    case BlendMode::VividLight:
-      if (cs <= 0.0f) return 0.0f;
-      if (cs >= 1.0f) return 1.0f;
-      if (cs <= 0.5f) {
-        if (cb >= 1.0f) return 1.0f;
-        return 1.0f - min_num(1.0f, (1.0f - cb) / (2.0f * cs));
-      }
-      if (cb <= 0.0f) return 0.0f;
-      return min_num(1.0f, cb / (1.0f - 2.0f * (cs - 0.5f)));
-    case BlendMode::LinearLight:
-      return clamp01(cb + 2.0f * cs - 1.0f);
-    case BlendMode::PinLight:
-      if (cs <= 0.5f) return min_num(cb, 2.0f * cs);
-      return max_num(cb, 2.0f * cs - 1.0f);
-    case BlendMode::HardMix: {
-      float v;
-      if (cs <= 0.5f) {
-        if (cb >= 0.9999f) v = 1.0f;
-        else if (cs <= 0.0f) v = 0.0f;
-        else v = 1.0f - min_num(1.0f, (1.0f - cb) / (2.0f * cs));
-      } else {
-        if (cb <= 0.0001f) v = 0.0f;
-        else if (cs >= 1.0f) v = 1.0f;
-        else v = min_num(1.0f, cb / (2.0f * (1.0f - cs)));
-      }
-      // Slightly below one half, so a value that is one half up to rounding
-      // still counts as the upper side.
-      return v >= 0.499999f ? 1.0f : 0.0f;
-    }
-    case BlendMode::Difference:
-      return std::fabs(cb - cs);
-    case BlendMode::Exclusion:
-      return cb + cs - 2.0f * cb * cs;
-    case BlendMode::Subtract:
-      return max_num(cb - cs, 0.0f);
-    case BlendMode::Divide:
-      if (cs <= 0.0f) return cb > 0.0f ? 1.0f : 0.0f;
-      return min_num(cb / cs, ceiling);
-  }
-  return cs;
 }
 
 ColorTriple blend_rgb(BlendMode mode, const ColorTriple& cb, const ColorTriple& cs) noexcept {

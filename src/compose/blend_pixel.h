@@ -9,6 +9,7 @@
 // 32-bit float documents carry values above 1.
 
 #include <array>
+#include <span>
 
 #include "color/blend.h"
 
@@ -55,6 +56,11 @@ Rgb blend_channels(BlendMode mode, const Rgb& backdrop, const Rgb& source) noexc
 
 // The source, its alpha scaled by opacity, composited over the backdrop.
 Rgba composite(BlendMode mode, const Rgba& backdrop, const Rgba& source, float opacity) noexcept;
+
+// `composite` of source[i] onto backdrop[i] for each index both spans hold,
+// with the mode chosen once for the whole run; pixels whose source alpha is
+// not above 0 are left alone.
+void composite_run(BlendMode mode, std::span<Rgba> backdrop, std::span<const Rgba> source, float opacity) noexcept;
 
 // The same with the colour mixed in a gamma space (type layers); gamma
 // exactly 1 is `composite`.

@@ -58,17 +58,6 @@ void place_tile(std::vector<Rgba>& out, Rect rect, const RgbaRegion& tile) {
   }
 }
 
-// The tiles of one band, left to right.
-std::vector<Rect> band_tiles(Rect rect, std::int32_t y0, std::int32_t y1, std::int32_t side) {
-  std::vector<Rect> tiles;
-  for (std::int32_t x = rect.x0; x < rect.x1;) {
-    const std::int32_t x1 = std::min(detail::add_sat(x, side), rect.x1);
-    tiles.push_back(Rect{x, y0, x1, y1});
-    x = x1;
-  }
-  return tiles;
-}
-
 }  // namespace
 
 RgbaRegion compose_region(const doc::Document& document, Rect rect, std::int32_t side) {
@@ -123,32 +112,18 @@ RgbaRegion compose_region_with(const doc::Document& document, Rect rect, std::in
   run_effect_prepass(jobs, context, cmyk, BlendFlags{lab, float_doc});
   jobs.clear();
 
+  // One parallel pass over every tile; each tile lands in its own part of
+  // the output, so no tile waits for another and nothing is copied twice.
   std::vector<Rgba> out(core::checked_size(w, h));
-  const std::size_t n = std::max<std::size_t>(core::pool_concurrency(), 1);
-  const std::size_t bands = (static_cast<std::size_t>(h) + static_cast<std::size_t>(s) - 1) / static_cast<std::size_t>(s);
-  const auto band_rows = [&](std::size_t b) {
-    const std::int32_t y0 = detail::add_sat(rect.y0, static_cast<std::int64_t>(b) * s);
-    const std::int32_t y1 = std::min(detail::add_sat(y0, s), rect.y1);
-    return std::pair{y0, y1};
-  };
-  if (bands < 2 * n) {
-    for (std::size_t b = 0; b < bands; ++b) {
-      const auto [y0, y1] = band_rows(b);
-      const std::vector<Rect> tiles = band_tiles(rect, y0, y1, s);
-      std::vector<RgbaRegion> done(tiles.size());
-      core::parallel_for(tiles.size(), [&](std::size_t t) {
-        done[t] = compose_tile_job(cmyk, document, tiles[t], lab, float_doc, context);
-      });
-      for (const RgbaRegion& t : done) place_tile(out, rect, t);
-    }
-  } else {
-    core::parallel_for(bands, [&](std::size_t b) {
-      const auto [y0, y1] = band_rows(b);
-      for (const Rect& t : band_tiles(rect, y0, y1, s)) {
-        place_tile(out, rect, compose_tile_job(cmyk, document, t, lab, float_doc, context));
-      }
-    });
-  }
+  const std::size_t step = static_cast<std::size_t>(s);
+  const std::size_t cols = (static_cast<std::size_t>(w) + step - 1) / step;
+  const std::size_t rows = (static_cast<std::size_t>(h) + step - 1) / step;
+  core::parallel_for(core::checked_size(cols, rows), [&](std::size_t t) {
+    const std::int32_t x0 = detail::add_sat(rect.x0, static_cast<std::int64_t>(t % cols) * s);
+    const std::int32_t y0 = detail::add_sat(rect.y0, static_cast<std::int64_t>(t / cols) * s);
+    const Rect tile{x0, y0, std::min(detail::add_sat(x0, s), rect.x1), std::min(detail::add_sat(y0, s), rect.y1)};
+    place_tile(out, rect, compose_tile_job(cmyk, document, tile, lab, float_doc, context));
+  });
   return RgbaRegion{std::move(out), rect};
 }
 
@@ -363,18 +338,7 @@ std::optional<Rect> stroke_outline_rect(const doc::Document& document, const doc
   // The maps the composite itself uses: the layer as its effects see it.
   const EffectsLayer fx_layer = layer_for_effects(layer);
   const auto maps = render_layer_effects_cached(fx_layer.get(), context);
-  float key = 0.0f;
-  switch (stroke->position) {
-    case doc::StrokePosition::Outside:
-      key = stroke->size;
-      break;
-    case doc::StrokePosition::Center:
-      key = stroke->size / 2.0f;
-      break;
-    case doc::StrokePosition::Inside:
-      key = 0.0f;
-      break;
-  }
+  const float key = stroke_outside_extent(*stroke);
   for (const StrokeFrame& f : maps->stroke_frames) {
     if (std::bit_cast<std::uint32_t>(f.outside_extent) == std::bit_cast<std::uint32_t>(key)) return f.frame;
   }

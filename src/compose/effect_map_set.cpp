@@ -17,33 +17,12 @@ namespace {
 
 using Kind = doc::Effect::Kind;
 
-// How far a stroke reaches outside the shape.
-float stroke_outside_extent(const doc::StrokeFx& s) {
-  switch (s.position) {
-    case doc::StrokePosition::Outside:
-      return s.size;
-    case doc::StrokePosition::Center:
-      return s.size / 2.0f;
-    case doc::StrokePosition::Inside:
-    default:
-      return 0.0f;
-  }
-}
-
 std::int32_t sat_add(std::int32_t a, std::int64_t b) {
   const std::int64_t r = static_cast<std::int64_t>(a) + b;
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(r, std::numeric_limits<std::int32_t>::min(),
                                                              std::numeric_limits<std::int32_t>::max()));
 }
 
-bool shape_has_outline(const doc::Layer& layer) {
-  const auto* shape = std::get_if<doc::ShapeContent>(&layer.content.value);
-  if (!shape || !shape->fill) return false;
-  if (shape->stroke && shape->stroke->width > 0.0f && shape->stroke->align != doc::StrokeAlign::Inside) return false;
-  if (shape->path.inverted) return false;
-  return std::any_of(shape->path.subpaths.begin(), shape->path.subpaths.end(),
-                     [](const doc::Subpath& s) { return !s.knots.empty(); });
-}
 
 // The covered bounds of S grown by the stroke's reach, or the region.
 color::Rect stroke_frame(const Map& s, color::Rect region, float key) {
@@ -149,7 +128,7 @@ FxMaps build_maps(const doc::Layer& layer, Map shape, color::Rect region, float 
     fx.outside_distance = outside_distance(shape, true);
   }
   const bool is_shape = layer.content.kind() == doc::LayerContent::Kind::Shape;
-  fx.outline = is_shape && shape_has_outline(layer);
+  fx.outline = is_shape && filled_shape_outline_is_path(layer);
   if (is_shape && !fx.outline && any_stroke) fx.outline_distance = outside_distance(local_peak_normalise(shape), true);
 
   for (const doc::Effect* e : list) {
@@ -202,6 +181,27 @@ std::int32_t effects_reach(const doc::Effects& effects) {
 bool effects_any_enabled(const doc::Effects& effects) {
   return effects.enabled &&
          std::any_of(effects.items.begin(), effects.items.end(), [](const doc::Effect& e) { return e.enabled(); });
+}
+
+float stroke_outside_extent(const doc::StrokeFx& stroke) {
+  switch (stroke.position) {
+    case doc::StrokePosition::Outside:
+      return stroke.size;
+    case doc::StrokePosition::Center:
+      return stroke.size / 2.0f;
+    case doc::StrokePosition::Inside:
+    default:
+      return 0.0f;
+  }
+}
+
+bool filled_shape_outline_is_path(const doc::Layer& layer) {
+  const auto* shape = std::get_if<doc::ShapeContent>(&layer.content.value);
+  if (!shape || !shape->fill) return false;
+  if (shape->stroke && shape->stroke->width > 0.0f && shape->stroke->align != doc::StrokeAlign::Inside) return false;
+  if (shape->path.inverted) return false;
+  return std::any_of(shape->path.subpaths.begin(), shape->path.subpaths.end(),
+                     [](const doc::Subpath& s) { return !s.knots.empty(); });
 }
 
 }  // namespace av::compose

@@ -16,6 +16,7 @@ namespace av::doc {
 struct Layer;
 struct Effect;
 struct Effects;
+struct StrokeFx;
 }  // namespace av::doc
 
 namespace av::compose {
@@ -59,5 +60,12 @@ FxMaps build_maps(const doc::Layer& layer, Map shape, color::Rect region, float 
 std::int32_t effects_reach(const doc::Effects& effects);
 // The list is switched on and at least one item is.
 bool effects_any_enabled(const doc::Effects& effects);
+
+// How far a stroke reaches outside the shape: its size, half of it, or 0.
+float stroke_outside_extent(const doc::StrokeFx& stroke);
+
+// A Shape layer with a fill whose outline is its own path: no stroke, or a
+// stroke of no width or lying inside; the path not inverted, with a knot.
+bool filled_shape_outline_is_path(const doc::Layer& layer);
 
 }  // namespace av::compose

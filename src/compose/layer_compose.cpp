@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "compose/context.h"
@@ -39,32 +40,20 @@ RgbaRegion read_surface(const raster::Surface& s, Rect rect) {
   return out;
 }
 
-const raster::Surface* content_surface(const doc::Layer& layer, bool& has_surface_kind) {
-  has_surface_kind = true;
-  switch (layer.content.kind()) {
-    case Kind::Raster:
-      return &std::get<raster::Surface>(layer.content.value);
-    case Kind::Text: {
-      const auto& c = std::get<doc::TextContent>(layer.content.value).cache;
-      return c ? &*c : nullptr;
-    }
-    case Kind::Shape: {
-      const auto& c = std::get<doc::ShapeContent>(layer.content.value).cache;
-      return c ? &*c : nullptr;
-    }
-    case Kind::Smart: {
-      const auto& c = std::get<doc::SmartContent>(layer.content.value).cache;
-      return c ? &*c : nullptr;
-    }
-    default:
-      has_surface_kind = false;
-      return nullptr;
-  }
-}
-
 bool any_visible(std::span<const doc::Layer> layers) {
   return std::any_of(layers.begin(), layers.end(), [](const doc::Layer& l) { return l.visible; });
 }
+
+// Scales the alpha of the layer's pixels by its masks' coverage.
+void apply_mask_alpha(std::span<Rgba> pixels, const doc::Layer& layer, Rect rect, const ComposeContext& context) {
+  if (auto m = layer_mask_coverage(layer, rect, context)) {
+    const std::size_t n = std::min(pixels.size(), m->size());
+    for (std::size_t i = 0; i < n; ++i) pixels[i][3] *= (*m)[i];
+  }
+}
+
+// Per-thread buffer for a layer's pixels in one tile, kept between tiles.
+thread_local std::vector<Rgba> t_layer_pixels;
 
 float layer_gamma(const doc::Layer& layer) { return layer.content.kind() == Kind::Text ? text_gamma() : 1.0f; }
 
@@ -242,6 +231,20 @@ void compose_layer(const doc::Layer& layer, std::span<const doc::Layer> clipped,
       return;
     }
   }
+  if (!any_visible(clipped)) {
+    bool surface_kind = false;
+    if (const raster::Surface* s = layer_content_surface(layer, surface_kind)) {
+      // The common case, a layer of stored pixels on its own: read into
+      // this thread's reused buffer rather than a fresh region per tile.
+      std::vector<Rgba> buf = std::exchange(t_layer_pixels, {});
+      buf.resize(backdrop.pixels.size());
+      raster::surface_read_region_rgba_f32(*s, r, buf);
+      apply_mask_alpha(buf, layer, r, context);
+      blend_into(backdrop, buf, layer.blend, w, layer_gamma(layer));
+      t_layer_pixels = std::move(buf);
+      return;
+    }
+  }
   auto p = render_layer_pixels(layer, r, context);
   if (!p) return;
   compose_clipped_layers(clipped, *p, context);
@@ -269,15 +272,12 @@ std::optional<RgbaRegion> render_layer_pixels(const doc::Layer& layer, Rect rect
     }
     default: {
       bool surface_kind = false;
-      const raster::Surface* s = content_surface(layer, surface_kind);
+      const raster::Surface* s = layer_content_surface(layer, surface_kind);
       out = s ? read_surface(*s, rect) : zeroed(rect);
       break;
     }
   }
-  if (auto m = layer_mask_coverage(layer, rect, context)) {
-    const std::size_t n = std::min(out->pixels.size(), m->size());
-    for (std::size_t i = 0; i < n; ++i) out->pixels[i][3] *= (*m)[i];
-  }
+  apply_mask_alpha(out->pixels, layer, rect, context);
   return out;
 }
 
@@ -396,7 +396,7 @@ bool layer_paints_nothing_in(const doc::Layer& layer, Rect rect) {
     return !detail::overlaps(b, rect);
   }
   bool surface_kind = false;
-  const raster::Surface* s = content_surface(layer, surface_kind);
+  const raster::Surface* s = layer_content_surface(layer, surface_kind);
   if (!surface_kind) return false;
   if (!s) return true;
   if (raster::surface_has_tiles_in(*s, rect)) return false;
@@ -475,6 +475,29 @@ bool layer_has_active_blend_if(const doc::Layer& layer, color::ColorMode mode) {
   const doc::BlendRangePair neutral{};
   return std::any_of(layer.blend_if.ranges.begin(), layer.blend_if.ranges.end(),
                      [&](const doc::BlendRangePair& p) { return !(p == neutral); });
+}
+
+const raster::Surface* layer_content_surface(const doc::Layer& layer, bool& has_surface_kind) {
+  has_surface_kind = true;
+  switch (layer.content.kind()) {
+    case Kind::Raster:
+      return &std::get<raster::Surface>(layer.content.value);
+    case Kind::Text: {
+      const auto& c = std::get<doc::TextContent>(layer.content.value).cache;
+      return c ? &*c : nullptr;
+    }
+    case Kind::Shape: {
+      const auto& c = std::get<doc::ShapeContent>(layer.content.value).cache;
+      return c ? &*c : nullptr;
+    }
+    case Kind::Smart: {
+      const auto& c = std::get<doc::SmartContent>(layer.content.value).cache;
+      return c ? &*c : nullptr;
+    }
+    default:
+      has_surface_kind = false;
+      return nullptr;
+  }
 }
 
 }  // namespace av::compose

@@ -12,6 +12,10 @@
 #include "compose/masks.h"
 #include "compose/rgba_region.h"
 
+namespace av::raster {
+class Surface;
+}  // namespace av::raster
+
 namespace av::doc {
 struct Layer;
 }
@@ -63,5 +67,10 @@ bool layer_has_active_blend_if(const doc::Layer& layer, color::ColorMode mode);
 
 // The layer's effects are on and at least one of them is.
 bool layer_has_live_effects(const doc::Layer& layer);
+
+// The stored pixels of a Raster layer, or the rendered cache of a Text,
+// Shape or Smart layer (null while that cache is missing). `has_surface_kind`
+// tells whether the layer is of one of those four kinds.
+const raster::Surface* layer_content_surface(const doc::Layer& layer, bool& has_surface_kind);
 
 }  // namespace av::compose

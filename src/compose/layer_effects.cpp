@@ -46,18 +46,6 @@ void scale_plane(Plane& p, float k) {
   for (float& v : p) v *= k;
 }
 
-float stroke_outside_extent(const doc::StrokeFx& s) {
-  switch (s.position) {
-    case doc::StrokePosition::Outside:
-      return s.size;
-    case doc::StrokePosition::Center:
-      return s.size / 2.0f;
-    case doc::StrokePosition::Inside:
-    default:
-      return 0.0f;
-  }
-}
-
 color::Rect stroke_frame_for(const FxMaps& fx, float key, color::Rect fallback) {
   for (const StrokeFrame& f : fx.stroke_frames)
     if (std::bit_cast<std::uint32_t>(f.outside_extent) == std::bit_cast<std::uint32_t>(key)) return f.frame;

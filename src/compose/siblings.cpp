@@ -49,44 +49,39 @@ RgbaRegion make_floor(const ComposeContext& context, Rect rect, bool isolated) {
   return isolated ? transparent_region(rect) : knockout_backdrop(context, rect);
 }
 
+// What a knockout of the layer reveals (null: no knockout): the shallow
+// backdrop when there is one, else a floor made into `made`.
+const RgbaRegion* knockout_floor(const doc::Layer& layer, const std::optional<RgbaRegion>& shallow,
+                                 const ComposeContext& context, Rect rect, bool isolated,
+                                 std::optional<RgbaRegion>& made) {
+  switch (layer.advanced.knockout) {
+    case doc::Knockout::None:
+      return nullptr;
+    case doc::Knockout::Shallow:
+      if (shallow) return &*shallow;
+      [[fallthrough]];
+    case doc::Knockout::Deep:
+      made = make_floor(context, rect, isolated);
+      return &*made;
+  }
+  return nullptr;
+}
+
 bool any_visible(std::span<const doc::Layer> layers) {
   return std::any_of(layers.begin(), layers.end(), [](const doc::Layer& l) { return l.visible; });
 }
 
+// The rendered cache of a Text, Shape or Smart layer (callers have dealt
+// with Raster layers already).
 const raster::Surface* rendered_cache(const doc::Layer& layer) {
-  switch (layer.content.kind()) {
-    case Kind::Text: {
-      const auto& c = std::get<doc::TextContent>(layer.content.value).cache;
-      return c ? &*c : nullptr;
-    }
-    case Kind::Shape: {
-      const auto& c = std::get<doc::ShapeContent>(layer.content.value).cache;
-      return c ? &*c : nullptr;
-    }
-    case Kind::Smart: {
-      const auto& c = std::get<doc::SmartContent>(layer.content.value).cache;
-      return c ? &*c : nullptr;
-    }
-    default:
-      return nullptr;
-  }
+  bool surface_kind = false;
+  return layer_content_surface(layer, surface_kind);
 }
 
 bool surface_transparent_outside(const raster::Surface& s) {
   if (!s.format().alpha) return false;
   const auto dp = raster::surface_default_pixel_f32(s);
   return !dp.empty() && dp.back() <= 0.0f;
-}
-
-// A Shape layer with a fill whose outline is its own path: no stroke, or a
-// stroke of no width or lying inside; the path not inverted, with a knot.
-bool filled_shape_outline_is_path(const doc::Layer& layer) {
-  const auto* shape = std::get_if<doc::ShapeContent>(&layer.content.value);
-  if (!shape || !shape->fill) return false;
-  if (shape->stroke && shape->stroke->width > 0.0f && shape->stroke->align != doc::StrokeAlign::Inside) return false;
-  if (shape->path.inverted) return false;
-  return std::any_of(shape->path.subpaths.begin(), shape->path.subpaths.end(),
-                     [](const doc::Subpath& s) { return !s.knots.empty(); });
 }
 
 CoveragePlane alpha_of(const RgbaRegion& r) {
@@ -192,21 +187,7 @@ void compose_sibling_list(std::span<const doc::Layer> layers, RgbaRegion& region
     }
     if (base.visible) {
       std::optional<RgbaRegion> made;
-      const RgbaRegion* floor = nullptr;
-      switch (base.advanced.knockout) {
-        case doc::Knockout::None:
-          break;
-        case doc::Knockout::Shallow:
-          if (group_backdrop) {
-            floor = &*group_backdrop;
-            break;
-          }
-          [[fallthrough]];
-        case doc::Knockout::Deep:
-          made = make_floor(context, region.rect, isolated);
-          floor = &*made;
-          break;
-      }
+      const RgbaRegion* floor = knockout_floor(base, group_backdrop, context, region.rect, isolated, made);
       compose_clipping_run(base, layers.subspan(i + 1, j - i - 1), region, context, floor, root, isolated);
       if (base.content.kind() == Kind::Adjustment) requantize(region, context.depth);
     }
@@ -247,21 +228,7 @@ void compose_clipping_run(const doc::Layer& base, std::span<const doc::Layer> cl
     if (!c.visible) continue;
     const RgbaRegion before = region;
     std::optional<RgbaRegion> made;
-    const RgbaRegion* c_floor = nullptr;
-    switch (c.advanced.knockout) {
-      case doc::Knockout::None:
-        break;
-      case doc::Knockout::Shallow:
-        if (clip_backdrop) {
-          c_floor = &*clip_backdrop;
-          break;
-        }
-        [[fallthrough]];
-      case doc::Knockout::Deep:
-        made = make_floor(context, region.rect, isolated);
-        c_floor = &*made;
-        break;
-    }
+    const RgbaRegion* c_floor = knockout_floor(c, clip_backdrop, context, region.rect, isolated, made);
     compose_clipping_run(c, {}, region, context, c_floor, root, isolated);
     for (std::size_t i = 0; i < cov.size(); ++i) {
       if (cov[i] < 1.0f) region.pixels[i] = mix(before.pixels[i], region.pixels[i], std::max(cov[i], 0.0f));
@@ -442,6 +409,10 @@ std::optional<std::array<float, 3>> channel_weights(const doc::Layer& layer, col
 
 void blend_into(RgbaRegion& region, std::span<const Rgba> source, color::BlendMode mode, float opacity, float gamma) {
   core::require(source.size() >= region.pixels.size(), core::kIndexOutOfRange);
+  if (mode != color::BlendMode::Dissolve && gamma == 1.0f) {
+    composite_run(mode, region.pixels, source.first(region.pixels.size()), opacity);
+    return;
+  }
   const std::size_t w = region.rect.width();
   for (std::size_t i = 0; i < region.pixels.size(); ++i) {
     const Rgba& s = source[i];
