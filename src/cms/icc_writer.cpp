@@ -453,11 +453,6 @@ IccBytes profile_icc_bytes(const IccProfile& p) {
   return std::make_shared<const std::vector<std::uint8_t>>(icc_profile_write(p));
 }
 
-std::uint64_t siphash(int c_rounds, int d_rounds, std::uint64_t k0, std::uint64_t k1,
-                      std::span<const std::uint8_t> bytes) {
-  return core::siphash(c_rounds, d_rounds, k0, k1, bytes);
-}
-
 std::uint64_t compute_content_hash(const IccProfile& p) {
   return p.content_hash.get_or_compute([&] {
     const IccBytes bytes = profile_icc_bytes(p);

@@ -57,9 +57,4 @@ std::vector<float> sample_curve(const ToneCurve& curve, std::size_t n);
 // the 32-bit range, NaN as 0.
 std::int32_t s15fixed16_encode(double value);
 
-// SipHash with c compression and d finalisation rounds: forwards to
-// core::siphash, which new code calls directly.
-std::uint64_t siphash(int c_rounds, int d_rounds, std::uint64_t k0, std::uint64_t k1,
-                      std::span<const std::uint8_t> bytes);
-
 }  // namespace av::cms

@@ -14,6 +14,7 @@
 // Setting AMBERVALE_FX_NOCACHE (any value, empty included) renders every
 // request afresh and stores nothing; it is read on every call.
 
+#include "core/siphash.h"
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -40,27 +41,9 @@ struct FxMaps;
 class PatternCache;
 
 // SipHash-1-3 over a byte stream, both keys zero.
-class SipHasher13 {
+class SipHasher13 : public core::SipHasher {
  public:
-  void write(const void* data, std::size_t size) noexcept;
-  void u8(std::uint8_t v) noexcept { write(&v, 1); }
-  void u32(std::uint32_t v) noexcept;
-  void u64(std::uint64_t v) noexcept;
-  void i32(std::int32_t v) noexcept { u32(static_cast<std::uint32_t>(v)); }
-  void f32(float v) noexcept;
-  // The text's bytes, then 0xFF.
-  void text(std::string_view s) noexcept;
-  std::uint64_t finish() const noexcept;
-
- private:
-  void compress(std::uint64_t m) noexcept;
-  std::uint64_t v0_ = 0x736f6d6570736575ull;
-  std::uint64_t v1_ = 0x646f72616e646f6dull;
-  std::uint64_t v2_ = 0x6c7967656e657261ull;
-  std::uint64_t v3_ = 0x7465646279746573ull;
-  std::uint64_t tail_ = 0;
-  std::size_t ntail_ = 0;
-  std::uint64_t length_ = 0;
+  SipHasher13() noexcept : core::SipHasher(1, 3) {}
 };
 
 // Identity of a surface's format, default pixel and tile storage (not its

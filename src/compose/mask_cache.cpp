@@ -1,3 +1,4 @@
+#include "core/siphash.h"
 #include "compose/mask_cache.h"
 
 #include <algorithm>
@@ -69,7 +70,7 @@ std::uint64_t mask_key(const doc::Layer& layer, color::Rect canvas) {
       k.put<std::uint64_t>(reinterpret_cast<std::uintptr_t>(tile.identity()));
     }
   }
-  return cms::siphash(1, 3, 0, 0, k.bytes);
+  return core::siphash(1, 3, 0, 0, k.bytes);
 }
 
 std::uint64_t surface_bytes(const raster::Surface& s) {
