@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "cms/stage_list.h"
+#include "core/siphash.h"
 
 #ifdef AV_HAVE_LCMS2
 #include <lcms2.h>
@@ -18,6 +19,7 @@ namespace av::cms {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using core::siphash;
 
 std::uint32_t be32(const Bytes& b, std::size_t at) {
   return (std::uint32_t{b[at]} << 24) | (std::uint32_t{b[at + 1]} << 16) |
