@@ -454,3 +454,22 @@ TEST(RecordJson, HugeListsAreReadWithoutHugeReservations) {
   ASSERT_TRUE(g.ok()) << g.error();
   EXPECT_EQ(g.value().points.size(), 200000u);
 }
+
+TEST(RecordJson, OddValuesAreKeptAsData) {
+  // The readers check forms, not meanings: a zero-scale pattern, a negative
+  // width, an empty dash list and a huge side count are read as given and
+  // left to their users (the stroker, live_shape_to_path) to bound.
+  auto s = record_from_json_value<ShapeStroke>(parse(
+      R"({"width":-2,"dashes":[],"paint":{"Pattern":{"name":"","scale":0,"id":"","angle":0,"link":true,"phase":[0,0]}}})"));
+  ASSERT_TRUE(s.ok()) << s.error();
+  EXPECT_EQ(s.value().width, -2.0f);
+  EXPECT_TRUE(s.value().dashes.empty());
+  EXPECT_EQ(std::get<Fill::Pattern>(s.value().paint.paint).scale, 0.0f);
+  auto p = record_from_json_value<LiveShape>(
+      parse(R"({"kind":"polygon","rect":[0,0,0,0],"sides":4294967295,"star_ratio":-1})"));
+  ASSERT_TRUE(p.ok()) << p.error();
+  EXPECT_EQ(std::get<LiveShape::Polygon>(p.value().shape).sides, 4294967295u);
+  auto t = record_from_json_value<Timeline>(parse(R"({"fps":0,"duration":0,"current":9,"work_end":0})"));
+  ASSERT_TRUE(t.ok()) << t.error();
+  EXPECT_EQ(t.value().current, 9u);
+}
