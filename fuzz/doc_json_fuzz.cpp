@@ -1,13 +1,18 @@
 // Feeds JSON text to every record reader of the document model: the text
-// styles and their patches, colours, gradients, paths, fills, adjustments
-// and layer effects. What reads must write and read back equal.
+// styles and their patches, colours, gradients, paths, fills, adjustments,
+// layer effects, and the declared records (shape strokes, live shapes, layer
+// options, artboards, comps, slices, measurement, metadata, variables...),
+// from the value tree and straight from the text. What reads must write and
+// read back equal.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
+#include "doc/document_records.h"
 #include "doc/json_forms.h"
+#include "doc/record_json.h"
 #include "doc/text_style_json.h"
 #include "json/reader.h"
 #include "json/value.h"
@@ -26,14 +31,58 @@ void round_trip(const T& value, Write&& write, Read&& read) {
   if (again.ok()) check(again.value() == value);
 }
 
+template <typename T>
+void record(std::string_view text, const av::json::Value& v) {
+  auto from_value = av::doc::record_from_json_value<T>(v);
+  auto from_text = av::doc::record_from_json_text<T>(text);
+  for (auto* r : {&from_value, &from_text}) {
+    if (!r->ok()) continue;
+    const T& x = r->value();
+    auto by_value = av::doc::record_from_json_value<T>(av::doc::record_to_json_value(x));
+    auto by_text = av::doc::record_from_json_text<T>(av::doc::record_to_json_text(x));
+    // Only a non-finite number (written as null) may fail to read back.
+    check(by_value.ok() == by_text.ok());
+    if constexpr (requires(const T& a) { a == a; }) {
+      if (by_value.ok()) check(by_value.value() == x);
+      if (by_text.ok()) check(by_text.value() == x);
+    }
+  }
+}
+
+template <typename... T>
+void records(std::string_view text, const av::json::Value& v) {
+  (record<T>(text, v), ...);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   auto parsed = av::json::parse(text);
-  if (!parsed.ok()) return 0;
+  if (!parsed.ok()) {
+    // The text readers must fail cleanly too.
+    (void)av::doc::record_from_json_text<av::doc::Slices>(text);
+    (void)av::doc::record_from_json_text<av::doc::LiveShape>(text);
+    return 0;
+  }
   const av::json::Value& v = parsed.value();
   using namespace av::doc;
+
+  records<ShapeStroke, LiveShape, Locks, LabelColor, Knockout, AdvancedBlending, BlendRange, BlendIf, VectorMask,
+          ArtboardBackground, Artboard, CompAppearance, CompState, LayerComp, Slice, Slices, Ruler,
+          MeasurementScale, CountGroup, Measurement, Note, Timeline, GlobalLight, ClippingPath, Guides, ColorTable,
+          DuotoneInk, Duotone, NamedPath, SmartFilter, PsdResource, PsdGlobalBlock, Metadata, VarKind, VariableDef,
+          DataValue, DataSet, Variables>(text, v);
+  if (auto ls = record_from_json_value<LiveShape>(v); ls.ok()) (void)to_text(ls.value());
+  if (auto st = record_from_json_value<ShapeStroke>(v); st.ok()) (void)to_text(st.value());
+  if (auto m = record_from_json_value<Measurement>(v); m.ok()) (void)measurement_scale_text(m.value().scale);
+  if (auto d = record_from_json_value<Duotone>(v); d.ok()) (void)duotone_gradient_map(d.value());
+  // The automatic slices take time cubic in the slice count; a few suffice.
+  if (auto sl = record_from_json_value<Slices>(v); sl.ok() && sl.value().list.size() <= 32) {
+    std::vector<av::color::Rect> rects;
+    for (const Slice& one : sl.value().list) rects.push_back(one.rect);
+    (void)auto_slices(av::color::Rect{0, 0, 4096, 4096}, rects);
+  }
 
   if (auto s = char_style_from_json_value(v); s.ok()) {
     (void)patch_char_style(s.value(), av::json::Object{});

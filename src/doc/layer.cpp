@@ -52,6 +52,92 @@ std::string_view layer_content_label(LayerContent::Kind kind) noexcept {
   return i < std::size(kLabels) ? kLabels[i] : std::string_view("?");
 }
 
+// ---- Group copies and destruction without recursion --------------------------
+
+namespace {
+
+// Set while copy_subtree copies the layers of one level: a group copied then
+// takes its own fields only, and copy_subtree fills its children from its
+// work list. Per thread, and restored on every exit.
+thread_local int t_shallow_group_copy = 0;
+
+struct ShallowGroupCopy {
+  ShallowGroupCopy() { ++t_shallow_group_copy; }
+  ~ShallowGroupCopy() { --t_shallow_group_copy; }
+  ShallowGroupCopy(const ShallowGroupCopy&) = delete;
+  ShallowGroupCopy& operator=(const ShallowGroupCopy&) = delete;
+};
+
+// dst becomes a deep copy of src, one level at a time.
+void copy_subtree(const std::vector<Layer>& src, std::vector<Layer>& dst) {
+  struct Job {
+    const std::vector<Layer>* src;
+    std::vector<Layer>* dst;
+  };
+  ShallowGroupCopy shallow;
+  std::vector<Job> jobs{{&src, &dst}};
+  while (!jobs.empty()) {
+    const Job job = jobs.back();
+    jobs.pop_back();
+    // Filled once and never grown again, so the addresses of the copied
+    // groups' child lists stay valid for their own jobs.
+    job.dst->reserve(job.src->size());
+    for (const Layer& l : *job.src) job.dst->push_back(l);
+    for (std::size_t i = 0; i < job.src->size(); ++i) {
+      const auto* kids = (*job.src)[i].content.children();
+      if (kids && !kids->empty()) jobs.push_back({kids, (*job.dst)[i].content.children()});
+    }
+  }
+}
+
+// Frees a list of layers level by level: every layer is destroyed only after
+// its children were moved out, so no destructor meets a non-empty group.
+void free_subtree(std::vector<Layer>& list) {
+  if (list.empty()) return;
+  std::vector<Layer> pending = std::move(list);
+  list.clear();
+  while (!pending.empty()) {
+    Layer last = std::move(pending.back());
+    pending.pop_back();
+    if (auto* kids = last.content.children()) {
+      for (Layer& k : *kids) pending.push_back(std::move(k));
+      kids->clear();
+    }
+  }
+}
+
+}  // namespace
+
+GroupContent::GroupContent(std::vector<Layer> c, std::optional<Artboard> a, bool e)
+    : children(std::move(c)), artboard(std::move(a)), expanded(e) {}
+
+GroupContent::GroupContent(const GroupContent& other) : artboard(other.artboard), expanded(other.expanded) {
+  if (t_shallow_group_copy == 0) copy_subtree(other.children, children);
+}
+
+GroupContent::GroupContent(GroupContent&& other) noexcept
+    : children(std::move(other.children)), artboard(std::move(other.artboard)), expanded(other.expanded) {}
+
+GroupContent& GroupContent::operator=(const GroupContent& other) {
+  if (this != &other) {
+    GroupContent copy(other);
+    *this = std::move(copy);
+  }
+  return *this;
+}
+
+GroupContent& GroupContent::operator=(GroupContent&& other) noexcept {
+  if (this != &other) {
+    free_subtree(children);
+    children = std::move(other.children);
+    artboard = std::move(other.artboard);
+    expanded = other.expanded;
+  }
+  return *this;
+}
+
+GroupContent::~GroupContent() { free_subtree(children); }
+
 Layer layer_clone(const Layer& layer) { return layer; }
 
 void layer_renew_ids(Layer& layer) {
@@ -70,19 +156,28 @@ void layer_renew_ids(Layer& layer) {
 }
 
 bool layer_affects_backdrop(const Layer& layer) {
-  switch (layer.content.kind()) {
-    case LayerContent::Kind::Adjustment:
-      return !layer.clipped;
-    case LayerContent::Kind::Group: {
-      if (layer.blend != BlendMode::PassThrough) return false;
-      for (const Layer& child : *layer.content.children()) {
-        if (layer_affects_backdrop(child)) return true;
-      }
-      return false;
+  // An unclipped adjustment reached through pass-through groups only; the
+  // answer is an OR, so the order of the walk does not change it. An
+  // explicit stack: trees can be deep.
+  std::vector<const Layer*> stack{&layer};
+  while (!stack.empty()) {
+    const Layer* l = stack.back();
+    stack.pop_back();
+    switch (l->content.kind()) {
+      case LayerContent::Kind::Adjustment:
+        if (!l->clipped) return true;
+        break;
+      case LayerContent::Kind::Group:
+        if (l->blend == BlendMode::PassThrough) {
+          const auto& kids = *l->content.children();
+          for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(&*it);
+        }
+        break;
+      default:
+        break;
     }
-    default:
-      return false;
   }
+  return false;
 }
 
 }  // namespace av::doc

@@ -26,7 +26,19 @@ namespace av::doc {
 struct Layer;
 
 // A group's payload. An artboard is a group whose `artboard` is present.
+//
+// Copying and destroying a group walk its subtree with an explicit stack, so
+// a tree of any depth (a chain of 100,000 nested groups built by code) is
+// copied and freed without deep recursion. Moves take the children over.
 struct GroupContent {
+  GroupContent() = default;
+  GroupContent(std::vector<Layer> children, std::optional<Artboard> artboard = std::nullopt, bool expanded = true);
+  GroupContent(const GroupContent& other);
+  GroupContent(GroupContent&& other) noexcept;
+  GroupContent& operator=(const GroupContent& other);
+  GroupContent& operator=(GroupContent&& other) noexcept;
+  ~GroupContent();
+
   std::vector<Layer> children;  // bottom-up
   std::optional<Artboard> artboard;
   bool expanded = true;  // disclosure state in the Layers panel
@@ -141,7 +153,7 @@ struct Layer {
 };
 
 // Deep copy with identical ids (a snapshot); tiles and shared blocks are
-// shared.
+// shared. Like every copy of a layer, it does not recurse with tree depth.
 Layer layer_clone(const Layer& layer);
 // Fresh ids for the layer and every descendant (depth first, child order);
 // psd_id cleared. Nothing else changes.

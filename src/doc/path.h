@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -112,6 +114,14 @@ struct LiveShape {
     friend bool operator==(const Line&, const Line&) = default;
   };
   enum class Kind : std::uint8_t { Rect = 0, Ellipse = 1, Polygon = 2, Line = 3 };
+
+  // Constructors rather than member initialisers: the variant can only ask
+  // whether its alternatives are default-constructible once the nested
+  // structs are complete. The default is an empty sharp rectangle.
+  LiveShape() : shape(Rect{}) {}
+  template <typename S, typename = std::enable_if_t<std::is_same_v<S, Rect> || std::is_same_v<S, Ellipse> ||
+                                                     std::is_same_v<S, Polygon> || std::is_same_v<S, Line>>>
+  LiveShape(S s) : shape(std::move(s)) {}
 
   std::variant<Rect, Ellipse, Polygon, Line> shape;
 

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -321,6 +322,13 @@ struct VarValue {
     std::string path;
     friend bool operator==(const Pixels&, const Pixels&) = default;
   };
+  // Constructors rather than member initialisers (see LiveShape). The
+  // default is a visible visibility value.
+  VarValue() : value(Visibility{}) {}
+  template <typename V, typename = std::enable_if_t<std::is_same_v<V, Visibility> || std::is_same_v<V, Text> ||
+                                                     std::is_same_v<V, Pixels>>>
+  VarValue(V v) : value(std::move(v)) {}
+
   std::variant<Visibility, Text, Pixels> value;
 
   friend bool operator==(const VarValue&, const VarValue&) = default;

@@ -116,13 +116,41 @@ CharStyle rebase_char_style(const TextStyles& new_styles, const TextStyles& old_
 ParagraphStyle rebase_paragraph_style(const TextStyles& new_styles, const TextStyles& old_styles,
                                       const ParagraphStyle& style, std::optional<std::uint32_t> new_paragraph_sheet);
 
+// The names the type commands and the geometry use for the same operations;
+// a sheet choice is an optional id (none: no sheet chosen).
+inline CharStyle char_style_at(const TextStyles& styles, std::optional<std::uint32_t> paragraph_sheet,
+                               std::optional<std::uint32_t> character_sheet, std::string_view base_family) {
+  return resolve_char_style(styles, paragraph_sheet, character_sheet, base_family);
+}
+inline ParagraphStyle paragraph_style_at(const TextStyles& styles, std::optional<std::uint32_t> paragraph_sheet) {
+  return resolve_paragraph_style(styles, paragraph_sheet);
+}
+inline CharStyle char_style_keep_overrides(const TextStyles& new_styles, const TextStyles& old_styles,
+                                           const CharStyle& style, std::optional<std::uint32_t> old_paragraph_sheet,
+                                           std::optional<std::uint32_t> new_paragraph_sheet,
+                                           std::optional<std::uint32_t> character_sheet,
+                                           std::string_view base_family) {
+  return rebase_char_style(new_styles, old_styles, style, old_paragraph_sheet, new_paragraph_sheet, character_sheet,
+                           base_family);
+}
+inline ParagraphStyle paragraph_style_keep_overrides(const TextStyles& new_styles, const TextStyles& old_styles,
+                                                     const ParagraphStyle& style,
+                                                     std::optional<std::uint32_t> paragraph_sheet) {
+  return rebase_paragraph_style(new_styles, old_styles, style, paragraph_sheet);
+}
+
 // The written style without "style_sheet".
 json::Object char_style_attrs(const CharStyle& style);
 json::Object paragraph_style_attrs(const ParagraphStyle& style);
 
 TextStyles text_styles_default();
 // base + " " + n for the smallest n >= 1 not naming a sheet of that kind.
+// (Such a name can never be "Basic Paragraph" or "None", the names the
+// panels reserve.)
 std::string unique_style_name(const TextStyles& styles, StyleKind kind, std::string_view base);
+inline std::string unique_style_sheet_name(const TextStyles& styles, StyleKind kind, std::string_view base) {
+  return unique_style_name(styles, kind, base);
+}
 // Copies the first stored run's family, size and colour into the content.
 void text_defaults_from_first_run(TextContent& content);
 
