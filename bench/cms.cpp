@@ -150,8 +150,7 @@ void prepare(Case& c) {
 void run_ours(Case& c) {
   switch (c.depth) {
     case Depth::U8:
-      cms::transform_apply_strided_u8(*c.ours, c.in8, c.in_channels, c.out8, c.out_channels,
-                                      false);
+      cms::transform_apply_strided_u8(*c.ours, c.in8, c.in_channels, c.out8, c.out_channels, false);
       break;
     case Depth::U16: {
       // 16-bit buffers go through the byte-pair entry point, one piece per
@@ -197,7 +196,9 @@ void lcms_range(Case& c, cmsHTRANSFORM transform, std::size_t first, std::size_t
 
 void run_lcms(Case& c, std::size_t threads, cmsHTRANSFORM transform);
 
-void run_lcms(Case& c, std::size_t threads) { run_lcms(c, threads, c.lcms); }
+void run_lcms(Case& c, std::size_t threads) {
+  run_lcms(c, threads, c.lcms);
+}
 
 void run_lcms(Case& c, std::size_t threads, cmsHTRANSFORM transform) {
   if (threads <= 1) {
@@ -403,14 +404,15 @@ int main(int argc, char** argv) {
 #ifdef AV_HAVE_LCMS2
   lcms_version = cmsGetEncodedCMMversion();
 #endif
-  std::printf("\nPixels per second (millions), ours against Little CMS %d on the same buffers;\n"
-              "build times in ms; largest difference in 8-bit steps against lcms2 as timed\n"
-              "and against lcms2 without optimisation (its exact evaluation).\n\n",
-              lcms_version);
-  std::printf("%-28s %7s %10s %10s %7s %10s %10s %9s %9s  %s\n", "case", "threads", "ours",
-              "lcms2", "ratio", "build", "lcms2", "diff", "diff", "pair");
-  std::printf("%-28s %7s %10s %10s %7s %10s %10s %9s %9s\n", "", "", "Mpx/s", "Mpx/s", "", "ours ms",
-              "ms", "timed", "exact");
+  std::printf(
+      "\nPixels per second (millions), ours against Little CMS %d on the same buffers;\n"
+      "build times in ms; largest difference in 8-bit steps against lcms2 as timed\n"
+      "and against lcms2 without optimisation (its exact evaluation).\n\n",
+      lcms_version);
+  std::printf("%-28s %7s %10s %10s %7s %10s %10s %9s %9s  %s\n", "case", "threads", "ours", "lcms2",
+              "ratio", "build", "lcms2", "diff", "diff", "pair");
+  std::printf("%-28s %7s %10s %10s %7s %10s %10s %9s %9s\n", "", "", "Mpx/s", "Mpx/s", "",
+              "ours ms", "ms", "timed", "exact");
   auto ms = [&](const std::string& name) {
     const std::string k = find(reporter.seconds, name);
     return k.empty() ? 0.0 : reporter.seconds[k] * 1e3;

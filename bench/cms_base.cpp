@@ -77,7 +77,8 @@ void Ours_MatrixTrcPipeline(benchmark::State& state) {
   Pipeline p{{stage_curves({g, g, g}),
               stage_matrix({0.4361, 0.3851, 0.1431, 0.2225, 0.7169, 0.0606, 0.0139, 0.0971, 0.7141},
                            {0, 0, 0}, 3, 3)},
-             3, 3};
+             3,
+             3};
   const auto pts = random_points(3);
   float out[16];
   for (auto _ : state) {
@@ -94,9 +95,10 @@ BENCHMARK(Ours_MatrixTrcPipeline);
 void Lcms_ParseCmykProfile(benchmark::State& state) {
   const auto bytes = profile_bytes();
   if (bytes.empty()) return state.SkipWithError("profile not installed");
-  const cmsTagSignature tags[] = {cmsSigMediaWhitePointTag, cmsSigAToB0Tag, cmsSigAToB1Tag,
-                                  cmsSigAToB2Tag, cmsSigBToA0Tag, cmsSigBToA1Tag, cmsSigBToA2Tag,
-                                  cmsSigProfileDescriptionTag, cmsSigCopyrightTag};
+  const cmsTagSignature tags[] = {
+      cmsSigMediaWhitePointTag, cmsSigAToB0Tag, cmsSigAToB1Tag, cmsSigAToB2Tag,
+      cmsSigBToA0Tag,           cmsSigBToA1Tag, cmsSigBToA2Tag, cmsSigProfileDescriptionTag,
+      cmsSigCopyrightTag};
   for (auto _ : state) {
     cmsHPROFILE h = cmsOpenProfileFromMem(bytes.data(), static_cast<cmsUInt32Number>(bytes.size()));
     for (auto t : tags) benchmark::DoNotOptimize(cmsReadTag(h, t));

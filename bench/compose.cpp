@@ -69,10 +69,14 @@ struct Mode {
   int vips;  // VipsBlendMode
 };
 const Mode kModes[] = {
-    {"normal", color::BlendMode::Normal, 2},       {"multiply", color::BlendMode::Multiply, 14},
-    {"screen", color::BlendMode::Screen, 15},      {"overlay", color::BlendMode::Overlay, 16},
-    {"darken", color::BlendMode::Darken, 17},      {"lighten", color::BlendMode::Lighten, 18},
-    {"soft_light", color::BlendMode::SoftLight, 22}, {"difference", color::BlendMode::Difference, 23},
+    {"normal", color::BlendMode::Normal, 2},
+    {"multiply", color::BlendMode::Multiply, 14},
+    {"screen", color::BlendMode::Screen, 15},
+    {"overlay", color::BlendMode::Overlay, 16},
+    {"darken", color::BlendMode::Darken, 17},
+    {"lighten", color::BlendMode::Lighten, 18},
+    {"soft_light", color::BlendMode::SoftLight, 22},
+    {"difference", color::BlendMode::Difference, 23},
 };
 
 enum class Variant { Plain, Masks, Adjustment, EffectsCold, EffectsWarm };
@@ -110,12 +114,18 @@ std::array<std::uint8_t, 4> content(int which, int x, int y, bool square) {
     if (!(x >= ox && x < ox + 1024 && y >= oy && y < oy + 1024)) return {0, 0, 0, 0};
     a = 255;
   }
-  return {static_cast<std::uint8_t>((static_cast<unsigned>(x) * 3 * k + static_cast<unsigned>(y)) & 255),
-          static_cast<std::uint8_t>((static_cast<unsigned>(y) * 5 * k + static_cast<unsigned>(x) / 2) & 255),
-          static_cast<std::uint8_t>(((static_cast<unsigned>(x) ^ static_cast<unsigned>(y)) * k) & 255), a};
+  return {
+      static_cast<std::uint8_t>((static_cast<unsigned>(x) * 3 * k + static_cast<unsigned>(y)) &
+                                255),
+      static_cast<std::uint8_t>((static_cast<unsigned>(y) * 5 * k + static_cast<unsigned>(x) / 2) &
+                                255),
+      static_cast<std::uint8_t>(((static_cast<unsigned>(x) ^ static_cast<unsigned>(y)) * k) & 255),
+      a};
 }
 
-std::uint8_t mask_value(int x, int y) { return static_cast<std::uint8_t>(((x + 2 * y) >> 5) & 255); }
+std::uint8_t mask_value(int x, int y) {
+  return static_cast<std::uint8_t>(((x + 2 * y) >> 5) & 255);
+}
 
 raster::Surface make_surface(int which, bool square) {
   raster::Surface s = raster::surface_new(kRgba8);
@@ -138,7 +148,8 @@ raster::Surface make_mask() {
     for (int tx = 0; tx < kSide / 256; ++tx) {
       auto bytes = raster::surface_tile_mut(s, tx, ty);
       for (int y = 0; y < 256; ++y)
-        for (int x = 0; x < 256; ++x) bytes[static_cast<std::size_t>(y) * 256 + x] = mask_value(tx * 256 + x, ty * 256 + y);
+        for (int x = 0; x < 256; ++x)
+          bytes[static_cast<std::size_t>(y) * 256 + x] = mask_value(tx * 256 + x, ty * 256 + y);
     }
   return s;
 }
@@ -148,7 +159,8 @@ raster::Surface make_mask() {
 const raster::Surface& surface(int which, bool square) {
   static std::map<std::pair<int, bool>, raster::Surface> cache;
   auto it = cache.find({which, square});
-  if (it == cache.end()) it = cache.emplace(std::make_pair(which, square), make_surface(which, square)).first;
+  if (it == cache.end())
+    it = cache.emplace(std::make_pair(which, square), make_surface(which, square)).first;
   return it->second;
 }
 const raster::Surface& mask_surface() {
@@ -156,10 +168,13 @@ const raster::Surface& mask_surface() {
   return m;
 }
 
-int layer_image(int i) { return i == 0 ? 0 : 1 + (i - 1) % 3; }
+int layer_image(int i) {
+  return i == 0 ? 0 : 1 + (i - 1) % 3;
+}
 
 doc::Document make_document(const Mode& mode, int layers, Variant v) {
-  doc::Document d = doc::document_new("bench", kSide, kSide, color::ColorMode::Rgb, color::SampleDepth::U8);
+  doc::Document d =
+      doc::document_new("bench", kSide, kSide, color::ColorMode::Rgb, color::SampleDepth::U8);
   const bool styled = v == Variant::EffectsCold || v == Variant::EffectsWarm;
   for (int i = 0; i < layers; ++i) {
     doc::Layer l(doc::LayerContent(surface(layer_image(i), styled && i > 0)));
@@ -216,11 +231,12 @@ std::string vips_file(int which, bool masked) {
   for (int y = 0; y < kSide; ++y)
     for (int x = 0; x < kSide; ++x) {
       auto p = content(which, x, y, false);
-      if (masked && which > 0) p[3] = static_cast<std::uint8_t>((p[3] * mask_value(x, y) + 127) / 255);
+      if (masked && which > 0)
+        p[3] = static_cast<std::uint8_t>((p[3] * mask_value(x, y) + 127) / 255);
       std::memcpy(px + (static_cast<std::size_t>(y) * kSide + x) * 4, p.data(), 4);
     }
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(buf.data()),
-                                              static_cast<std::streamsize>(buf.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(buf.data()), static_cast<std::streamsize>(buf.size()));
   return path;
 }
 
@@ -266,14 +282,16 @@ VipsRun run_vips(const Mode& mode, int layers, bool masked, int threads) {
     std::ifstream st(status_path);
     std::string line;
     while (std::getline(st, line))
-      if (line.rfind("VmHWM:", 0) == 0) hwm_kb = std::max(hwm_kb, std::strtod(line.c_str() + 6, nullptr));
+      if (line.rfind("VmHWM:", 0) == 0)
+        hwm_kb = std::max(hwm_kb, std::strtod(line.c_str() + 6, nullptr));
     usleep(2000);
   }
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return r;
   r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   r.peak_mb = hwm_kb / 1024.0;
   std::ifstream f(out, std::ios::binary);
-  std::vector<std::uint8_t> all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  std::vector<std::uint8_t> all((std::istreambuf_iterator<char>(f)),
+                                std::istreambuf_iterator<char>());
   const std::size_t n = static_cast<std::size_t>(kSide) * kSide * 4;
   if (all.size() < 64 + n) return r;
   r.pixels.assign(all.begin() + 64, all.begin() + 64 + static_cast<std::ptrdiff_t>(n));
@@ -283,7 +301,9 @@ VipsRun run_vips(const Mode& mode, int layers, bool masked, int threads) {
 
 // ---- Peak memory -------------------------------------------------------------
 
-void reset_peak_rss() { std::ofstream("/proc/self/clear_refs") << "5"; }
+void reset_peak_rss() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
 double peak_rss_mb() {
   std::ifstream f("/proc/self/status");
   std::string line;
@@ -306,7 +326,8 @@ std::vector<Row>& rows() {
   return r;
 }
 
-void run_case(benchmark::State& state, const std::string& name, const Mode& mode, int layers, Variant v, int threads) {
+void run_case(benchmark::State& state, const std::string& name, const Mode& mode, int layers,
+              Variant v, int threads) {
   const doc::Document d = make_document(mode, layers, v);
   core::PoolLimit limit(static_cast<std::size_t>(threads));
   const bool warm = v == Variant::EffectsWarm;
@@ -349,7 +370,8 @@ void run_case(benchmark::State& state, const std::string& name, const Mode& mode
           if (!all_agree && (x >= 1024 || v == Variant::Masks)) continue;
           const std::size_t i = (static_cast<std::size_t>(y) * kSide + x) * 4;
           for (int c = 0; c < 4; ++c) {
-            const int dd = std::abs(static_cast<int>(ours8[i + c]) - static_cast<int>(vr.pixels[i + c]));
+            const int dd =
+                std::abs(static_cast<int>(ours8[i + c]) - static_cast<int>(vr.pixels[i + c]));
             max_diff = std::max(max_diff, dd);
             close += dd <= 1;
             ++compared;
@@ -373,11 +395,12 @@ void run_case(benchmark::State& state, const std::string& name, const Mode& mode
 void register_cases() {
   const bool full = std::getenv("AV_BENCH_FULL") != nullptr;
   auto add = [](const Mode& m, int layers, Variant v, int threads) {
-    const std::string name = std::string("compose/") + m.name + "/" + std::to_string(layers) + "_layers" +
-                             variant_name(v) + "/threads:" + std::to_string(threads);
-    benchmark::RegisterBenchmark(name.c_str(), [name, &m, layers, v, threads](benchmark::State& s) {
-      run_case(s, name, m, layers, v, threads);
-    })
+    const std::string name = std::string("compose/") + m.name + "/" + std::to_string(layers) +
+                             "_layers" + variant_name(v) + "/threads:" + std::to_string(threads);
+    benchmark::RegisterBenchmark(name.c_str(),
+                                 [name, &m, layers, v, threads](benchmark::State& s) {
+                                   run_case(s, name, m, layers, v, threads);
+                                 })
         ->UseManualTime()
         ->Iterations(2)
         ->Unit(benchmark::kMillisecond);
@@ -387,9 +410,10 @@ void register_cases() {
       for (int threads : {16, 1}) {
         // Default: every mode at 2 and 16 layers on 16 threads; one thread
         // and 64 layers for normal blending only.
-        const bool in_default = (threads == 16 && layers <= 16) ||
-                                (m.ours == color::BlendMode::Normal && layers <= 16) ||
-                                (m.ours == color::BlendMode::Normal && layers == 64 && threads == 16);
+        const bool in_default =
+            (threads == 16 && layers <= 16) ||
+            (m.ours == color::BlendMode::Normal && layers <= 16) ||
+            (m.ours == color::BlendMode::Normal && layers == 64 && threads == 16);
         if (full || in_default) add(m, layers, Variant::Plain, threads);
       }
     }
@@ -404,7 +428,8 @@ void register_cases() {
     add(normal, 16, Variant::EffectsWarm, threads);
   }
   if (full)
-    for (Variant v : {Variant::Masks, Variant::Adjustment, Variant::EffectsCold, Variant::EffectsWarm})
+    for (Variant v :
+         {Variant::Masks, Variant::Adjustment, Variant::EffectsCold, Variant::EffectsWarm})
       for (int threads : {16, 1}) add(normal, 64, v, threads);
 }
 
@@ -412,12 +437,16 @@ void print_summary() {
   std::printf("\nSummary (best of 2; ratio = vips time / our time, above 1 = faster than vips)\n");
   for (const Row& r : rows()) {
     if (r.max_diff >= 0) {
-      std::printf("  %-52s ours %8.1f ms  vips %8.1f ms  ratio %5.2f  max diff %3d  within 1/255 %6.2f%% of %5.1f%%  peak %6.0f MB (vips %5.0f MB)\n",
-                  r.name.c_str(), r.ours * 1e3, r.vips * 1e3, r.vips / r.ours, r.max_diff, r.within1 * 100.0, r.compared * 100.0, r.peak,
-                  r.vips_peak);
+      std::printf(
+          "  %-52s ours %8.1f ms  vips %8.1f ms  ratio %5.2f  max diff %3d  within 1/255 %6.2f%% "
+          "of %5.1f%%  peak %6.0f MB (vips %5.0f MB)\n",
+          r.name.c_str(), r.ours * 1e3, r.vips * 1e3, r.vips / r.ours, r.max_diff,
+          r.within1 * 100.0, r.compared * 100.0, r.peak, r.vips_peak);
     } else {
-      std::printf("  %-52s ours %8.1f ms  (no vips equivalent)                                       peak %6.0f MB\n",
-                  r.name.c_str(), r.ours * 1e3, r.peak);
+      std::printf(
+          "  %-52s ours %8.1f ms  (no vips equivalent)                                       peak "
+          "%6.0f MB\n",
+          r.name.c_str(), r.ours * 1e3, r.peak);
     }
   }
 }

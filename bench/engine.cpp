@@ -35,12 +35,14 @@ using namespace av::engine;
 constexpr color::PixelFormat kRgba8{color::ColorMode::Rgb, color::SampleDepth::U8, true};
 
 doc::Document make_document(std::int32_t side, int layers) {
-  doc::Document d = document_new("Bench", side, side, color::ColorMode::Rgb, color::SampleDepth::U8);
+  doc::Document d =
+      document_new("Bench", side, side, color::ColorMode::Rgb, color::SampleDepth::U8);
   for (int i = 0; i < layers; ++i) {
     raster::Surface surface = raster::surface_new(kRgba8);
     const float pixel[4] = {0.1f * static_cast<float>(i), 0.5f, 0.5f, 1.0f};
     raster::surface_fill_rect(surface, color::Rect{0, 0, side, side}, pixel);
-    d.layers.push_back(layer_new_named("Layer " + std::to_string(i + 1), doc::LayerContent(std::move(surface))));
+    d.layers.push_back(
+        layer_new_named("Layer " + std::to_string(i + 1), doc::LayerContent(std::move(surface))));
   }
   return d;
 }
@@ -48,13 +50,14 @@ doc::Document make_document(std::int32_t side, int layers) {
 CommandResult<json::Value> set_opacity(Session& s, const json::Value& params) {
   const json::Value* v = params.find("opacity");
   const float opacity = v && v->is_number() ? static_cast<float>(v->number_to_f64()) : 0.5f;
-  auto r = edit_active_document(s, "Layer Properties",
-                                [&](doc::Document& d, std::optional<LayerId>& active) -> CommandResult<Done> {
-                                  doc::Layer* layer = active ? doc::layer_by_id(d, *active) : nullptr;
-                                  if (!layer) return core::Err{CommandError::no_such_layer(active.value_or(0))};
-                                  layer->opacity = opacity;
-                                  return Done{};
-                                });
+  auto r = edit_active_document(
+      s, "Layer Properties",
+      [&](doc::Document& d, std::optional<LayerId>& active) -> CommandResult<Done> {
+        doc::Layer* layer = active ? doc::layer_by_id(d, *active) : nullptr;
+        if (!layer) return core::Err{CommandError::no_such_layer(active.value_or(0))};
+        layer->opacity = opacity;
+        return Done{};
+      });
   if (!r.ok()) return core::Err{std::move(r).error()};
   return json::Value();
 }
@@ -80,7 +83,8 @@ Session make_session(std::int32_t side) {
 }
 
 json::Value opacity_params(int i) {
-  return json::Value(json::Object{{"opacity", json::Value(0.25 + 0.5 * static_cast<double>(i & 1))}});
+  return json::Value(
+      json::Object{{"opacity", json::Value(0.25 + 0.5 * static_cast<double>(i & 1))}});
 }
 
 void BM_SmallEdit(benchmark::State& state) {
@@ -95,7 +99,12 @@ void BM_SmallEdit(benchmark::State& state) {
 }
 // Repeated: the ratio below takes the fastest repetition of each size, so
 // that the load of a shared machine does not pass for a cost of size.
-BENCHMARK(BM_SmallEdit)->Arg(1024)->Arg(4096)->Arg(8192)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK(BM_SmallEdit)
+    ->Arg(1024)
+    ->Arg(4096)
+    ->Arg(8192)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5);
 
 // The same without a memory budget: no tile accounting at all.
 void BM_SmallEditNoBudget(benchmark::State& state) {
@@ -118,12 +127,13 @@ void BM_PaintEdit(benchmark::State& state) {
   Session s = make_session(side);
   int i = 0;
   for (auto _ : state) {
-    auto r = edit_active_document(s, "Brush", [&](doc::Document& d, std::optional<LayerId>& active) -> CommandResult<Done> {
-      auto& surface = std::get<raster::Surface>(doc::layer_by_id(d, *active)->content.value);
-      auto bytes = raster::surface_tile_mut(surface, 0, 0);
-      std::memset(bytes.data(), i++ & 0xff, bytes.size() / 8);
-      return Done{};
-    });
+    auto r = edit_active_document(
+        s, "Brush", [&](doc::Document& d, std::optional<LayerId>& active) -> CommandResult<Done> {
+          auto& surface = std::get<raster::Surface>(doc::layer_by_id(d, *active)->content.value);
+          auto bytes = raster::surface_tile_mut(surface, 0, 0);
+          std::memset(bytes.data(), i++ & 0xff, bytes.size() / 8);
+          return Done{};
+        });
     if (!r.ok()) state.SkipWithError("edit failed");
   }
 }
@@ -133,7 +143,12 @@ void BM_DocumentClone(benchmark::State& state) {
   const doc::Document d = make_document(static_cast<std::int32_t>(state.range(0)), 10);
   for (auto _ : state) benchmark::DoNotOptimize(document_clone(d));
 }
-BENCHMARK(BM_DocumentClone)->Arg(1024)->Arg(4096)->Arg(8192)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK(BM_DocumentClone)
+    ->Arg(1024)
+    ->Arg(4096)
+    ->Arg(8192)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5);
 
 // Heap growth per undo step while the history fills, and what the history
 // itself counts.
@@ -150,11 +165,13 @@ StepMemory memory_per_step(std::int32_t side) {
   const std::uint64_t history_before = history_memory_bytes(e.history, *e.document);
   malloc_trim(0);
   const std::size_t heap_before = mallinfo2().uordblks;
-  for (int i = 1; i <= steps; ++i) run_command(s, "layer.setOpacityForBench", opacity_params(i), false);
+  for (int i = 1; i <= steps; ++i)
+    run_command(s, "layer.setOpacityForBench", opacity_params(i), false);
   const std::size_t heap_after = mallinfo2().uordblks;
   const std::uint64_t history_after = history_memory_bytes(e.history, *e.document);
-  return StepMemory{(static_cast<double>(heap_after) - static_cast<double>(heap_before)) / steps,
-                    (static_cast<double>(history_after) - static_cast<double>(history_before)) / steps};
+  return StepMemory{
+      (static_cast<double>(heap_after) - static_cast<double>(heap_before)) / steps,
+      (static_cast<double>(history_after) - static_cast<double>(history_before)) / steps};
 }
 
 void paint_edits_report(std::int32_t side) {
@@ -164,9 +181,12 @@ void paint_edits_report(std::int32_t side) {
   // canvas, which a surface allows).
   const int edits = 200;
   doc::Document d = make_document(side, 10);
-  auto tile_of = [](int i) { return std::pair<std::int32_t, std::int32_t>{(i / 10) % 32, i / 320}; };
+  auto tile_of = [](int i) {
+    return std::pair<std::int32_t, std::int32_t>{(i / 10) % 32, i / 320};
+  };
   for (int i = 0; i < edits; ++i) {
-    auto& surface = std::get<raster::Surface>(d.layers[static_cast<std::size_t>(i % 10)].content.value);
+    auto& surface =
+        std::get<raster::Surface>(d.layers[static_cast<std::size_t>(i % 10)].content.value);
     const auto [tx, ty] = tile_of(i);
     auto bytes = raster::surface_tile_mut(surface, tx, ty);
     std::memset(bytes.data(), 0x40, bytes.size());
@@ -178,13 +198,16 @@ void paint_edits_report(std::int32_t side) {
   malloc_trim(0);
   const struct mallinfo2 heap_before = mallinfo2();
   for (int i = 0; i < edits; ++i) {
-    auto r = edit_active_document(s, "Brush", [&](doc::Document& doc, std::optional<LayerId>&) -> CommandResult<Done> {
-      auto& surface = std::get<raster::Surface>(doc.layers[static_cast<std::size_t>(i % 10)].content.value);
-      const auto [tx, ty] = tile_of(i);
-      auto bytes = raster::surface_tile_mut(surface, tx, ty);
-      std::memset(bytes.data(), i & 0xff, bytes.size() / 8);  // a dab across the top rows of one tile
-      return Done{};
-    });
+    auto r = edit_active_document(
+        s, "Brush", [&](doc::Document& doc, std::optional<LayerId>&) -> CommandResult<Done> {
+          auto& surface =
+              std::get<raster::Surface>(doc.layers[static_cast<std::size_t>(i % 10)].content.value);
+          const auto [tx, ty] = tile_of(i);
+          auto bytes = raster::surface_tile_mut(surface, tx, ty);
+          std::memset(bytes.data(), i & 0xff,
+                      bytes.size() / 8);  // a dab across the top rows of one tile
+          return Done{};
+        });
     if (!r.ok()) std::printf("paint edit failed\n");
   }
   const struct mallinfo2 heap_after = mallinfo2();
@@ -195,19 +218,21 @@ void paint_edits_report(std::int32_t side) {
       edits;
   const double tile = static_cast<double>(raster::tile_byte_size(kRgba8));
   const double ideal = edits * tile;  // the previous version of every changed tile, once
-  const double history_only = static_cast<double>(history_reclaimable_bytes(e.history, *e.document));
+  const double history_only =
+      static_cast<double>(history_reclaimable_bytes(e.history, *e.document));
   const double total = static_cast<double>(history_memory_bytes(e.history, *e.document));
   const double current = total - history_only;
-  std::printf("\n200 paint-sized edits on %d^2 x 10 layers (%zu undo steps):\n", side, e.history.undo.size());
-  std::printf("  history memory %.2f MiB   ideal (changed tiles) %.2f MiB   ratio %.4f\n", history_only / 1048576.0,
-              ideal / 1048576.0, history_only / ideal);
-  std::printf("  (with the current document's own %.2f MiB of tiles: %.2f MiB)\n", current / 1048576.0,
-              total / 1048576.0);
+  std::printf("\n200 paint-sized edits on %d^2 x 10 layers (%zu undo steps):\n", side,
+              e.history.undo.size());
+  std::printf("  history memory %.2f MiB   ideal (changed tiles) %.2f MiB   ratio %.4f\n",
+              history_only / 1048576.0, ideal / 1048576.0, history_only / ideal);
+  std::printf("  (with the current document's own %.2f MiB of tiles: %.2f MiB)\n",
+              current / 1048576.0, total / 1048576.0);
   // Beyond the tile, a step keeps the structure of its version: the changed
   // layer's private tile map (one entry per tile of that layer) and the
   // document's records.
-  std::printf("  heap per edit %.1f KiB   one tile %.1f KiB   ratio %.3f\n", heap_per_edit / 1024.0, tile / 1024.0,
-              heap_per_edit / tile);
+  std::printf("  heap per edit %.1f KiB   one tile %.1f KiB   ratio %.3f\n", heap_per_edit / 1024.0,
+              tile / 1024.0, heap_per_edit / tile);
 }
 
 // Keeps the fastest real time of each benchmark and argument for the ratios.
@@ -236,7 +261,8 @@ int main(int argc, char** argv) {
     auto small = reporter.real_us.find(name + "/1024");
     auto large = reporter.real_us.find(name + "/8192");
     if (small == reporter.real_us.end() || large == reporter.real_us.end()) return;
-    std::printf("%s: 8192^2 / 1024^2 time ratio %.2f%s\n", name.c_str(), large->second / small->second, note);
+    std::printf("%s: 8192^2 / 1024^2 time ratio %.2f%s\n", name.c_str(),
+                large->second / small->second, note);
   };
   std::printf("\n");
   ratio("BM_SmallEdit", " (goal <= 1.2)");
@@ -249,10 +275,11 @@ int main(int argc, char** argv) {
     const StepMemory m = memory_per_step(side);
     if (side == 1024) m1024 = m;
     if (side == 8192) m8192 = m;
-    std::printf("  %5d^2: heap %10.0f bytes/step, history-counted tiles %6.0f bytes/step\n", side, m.heap_bytes,
-                m.history_bytes);
+    std::printf("  %5d^2: heap %10.0f bytes/step, history-counted tiles %6.0f bytes/step\n", side,
+                m.heap_bytes, m.history_bytes);
   }
-  std::printf("  heap 8192^2 / 1024^2 ratio %.2f (goal <= 1.2)\n", m8192.heap_bytes / m1024.heap_bytes);
+  std::printf("  heap 8192^2 / 1024^2 ratio %.2f (goal <= 1.2)\n",
+              m8192.heap_bytes / m1024.heap_bytes);
   paint_edits_report(8192);
   paint_edits_report(1024);
   benchmark::Shutdown();

@@ -59,10 +59,13 @@ Fixture& fixture(SampleDepth depth) {
   return *f;
 }
 
-SampleDepth depth_of(const benchmark::State& state) { return static_cast<SampleDepth>(state.range(0)); }
+SampleDepth depth_of(const benchmark::State& state) {
+  return static_cast<SampleDepth>(state.range(0));
+}
 
 void set_bytes(benchmark::State& state, std::size_t bytes) {
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(bytes));
 }
 
 void BM_Memcpy(benchmark::State& state) {
@@ -224,16 +227,20 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
   }
   void PrintSummary() const {
-    std::printf("\nTime per byte as a multiple of memcpy's (1.0 = memcpy speed; goal for byte reads and writes: <= 2.0)\n");
+    std::printf(
+        "\nTime per byte as a multiple of memcpy's (1.0 = memcpy speed; goal for byte reads and "
+        "writes: <= 2.0)\n");
     const char* depths[] = {"U8", "U16", "F32"};
     for (int d = 0; d < 3; ++d) {
       const std::string arg = "/" + std::to_string(d) + "/real_time";
       auto m = results_.find("BM_Memcpy" + arg);
       if (m == results_.end() || m->second.bytes <= 0) continue;
       const double memcpy_per_byte = m->second.seconds / m->second.bytes;
-      std::printf("  %s (memcpy %.2f GB/s)\n", depths[d], m->second.bytes / m->second.seconds / 1e9);
+      std::printf("  %s (memcpy %.2f GB/s)\n", depths[d],
+                  m->second.bytes / m->second.seconds / 1e9);
       for (const auto& [name, res] : results_) {
-        if (name.size() < arg.size() || name.compare(name.size() - arg.size(), arg.size(), arg) != 0)
+        if (name.size() < arg.size() ||
+            name.compare(name.size() - arg.size(), arg.size(), arg) != 0)
           continue;
         if (name.rfind("BM_Memcpy", 0) == 0 || res.bytes <= 0) continue;
         std::printf("    %-28s %6.2fx\n", name.substr(3, name.size() - 3 - arg.size()).c_str(),

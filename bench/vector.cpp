@@ -12,8 +12,8 @@
 #include <map>
 #include <numbers>
 #include <set>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/parallel.h"
@@ -225,16 +225,22 @@ void print_coverage_difference() {
                          std::abs(data[static_cast<std::size_t>(y) * stride + x] / 255.0 - exact));
   }
   const double exact = exact_pixel_area(wx, wy);
-  std::printf("\nCoverage difference to cairo (same 10,000-segment path, nonzero, default anti-aliasing):\n");
-  std::printf("  largest difference: %d/255 at pixel (%d, %d): ours %.4f, cairo %.4f, exact area %.4f\n",
-              worst, wx, wy, ours[static_cast<std::size_t>(wy) * kSide + wx],
-              data[static_cast<std::size_t>(wy) * stride + wx] / 255.0, exact);
+  std::printf(
+      "\nCoverage difference to cairo (same 10,000-segment path, nonzero, default "
+      "anti-aliasing):\n");
+  std::printf(
+      "  largest difference: %d/255 at pixel (%d, %d): ours %.4f, cairo %.4f, exact area %.4f\n",
+      worst, wx, wy, ours[static_cast<std::size_t>(wy) * kSide + wx],
+      data[static_cast<std::size_t>(wy) * stride + wx] / 255.0, exact);
   std::printf("  pixels differing by more than 1/255: %zu of %zu partly covered pixels\n", over_one,
               edge_pixels);
-  std::printf("  at the first %zu of them, largest error against the exact area: ours %.2e, cairo %.4f (%.1f/255)\n",
-              differing.size(), our_err, cairo_err, cairo_err * 255.0);
-  std::printf("  (ours is the exact covered area; cairo samples each pixel row on a fixed set of\n"
-              "  sub-scanlines, which misjudges nearly horizontal edges)\n");
+  std::printf(
+      "  at the first %zu of them, largest error against the exact area: ours %.2e, cairo %.4f "
+      "(%.1f/255)\n",
+      differing.size(), our_err, cairo_err, cairo_err * 255.0);
+  std::printf(
+      "  (ours is the exact covered area; cairo samples each pixel row on a fixed set of\n"
+      "  sub-scanlines, which misjudges nearly horizontal edges)\n");
   cairo_surface_destroy(s);
 }
 #endif
@@ -256,7 +262,9 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
   }
   void print_summary() const {
-    std::printf("\nSummary (wall time per call; ratio = cairo time / our time, above 1 = faster than cairo)\n");
+    std::printf(
+        "\nSummary (wall time per call; ratio = cairo time / our time, above 1 = faster than "
+        "cairo)\n");
     const auto line = [&](const char* label, const std::string& ours, const std::string& ref) {
       const auto o = seconds_.find(ours);
       const auto c = seconds_.find(ref);
@@ -271,7 +279,8 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     line("path coverage, 1 thread", "BM_Coverage/1/real_time", "BM_CairoCoverage/real_time");
     line("path coverage, 16 threads", "BM_Coverage/16/real_time", "BM_CairoCoverage/real_time");
     line("shape rasterise, 1 thread", "BM_ShapeRasterize/1/real_time", "BM_CairoShape/real_time");
-    line("shape rasterise, 16 threads", "BM_ShapeRasterize/16/real_time", "BM_CairoShape/real_time");
+    line("shape rasterise, 16 threads", "BM_ShapeRasterize/16/real_time",
+         "BM_CairoShape/real_time");
   }
 
  private:

@@ -17,10 +17,11 @@ void check(bool condition) {
   if (!condition) std::abort();
 }
 
-constexpr std::string_view kKinds[] = {"brightnessContrast", "levels",        "curves",       "exposure",
-                                       "vibrance",           "hueSaturation", "colorBalance", "blackWhite",
-                                       "photoFilter",        "channelMixer",  "invert",       "posterize",
-                                       "threshold",          "gradientMap",   "selectiveColor", "colorLookup"};
+constexpr std::string_view kKinds[] = {
+    "brightnessContrast", "levels",        "curves",         "exposure",
+    "vibrance",           "hueSaturation", "colorBalance",   "blackWhite",
+    "photoFilter",        "channelMixer",  "invert",         "posterize",
+    "threshold",          "gradientMap",   "selectiveColor", "colorLookup"};
 
 }  // namespace
 

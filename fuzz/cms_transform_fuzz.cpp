@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!parsed) return 0;
   const IccProfile& p = *parsed;
   const auto srgb = builtin_profile(BuiltinProfile::Srgb);
-  const std::uint32_t flags = (static_cast<std::uint32_t>(mode & 3) << 16) | 0x100u | ((mode >> 2) & 1);
+  const std::uint32_t flags =
+      (static_cast<std::uint32_t>(mode & 3) << 16) | 0x100u | ((mode >> 2) & 1);
   try {
     for (int dir = 0; dir < 2; ++dir) {
       auto t = dir == 0 ? transform_new(p, *srgb, flags) : transform_new(*srgb, p, flags);

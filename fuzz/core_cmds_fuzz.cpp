@@ -24,7 +24,9 @@ void check(bool condition) {
 
 // Commands that only create documents could ask for canvases of any size;
 // the harness keeps to the one small document it made.
-bool allowed(std::string_view id) { return id != "file.new" && id.substr(0, 5) != "jobs."; }
+bool allowed(std::string_view id) {
+  return id != "file.new" && id.substr(0, 5) != "jobs.";
+}
 
 void check_session(const av::engine::Session& s) {
   if (!s.active) {
@@ -44,7 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto parsed = av::json::parse(std::string_view(reinterpret_cast<const char*>(data), size));
   if (!parsed.ok() || !parsed.value().is_array()) return 0;
   av::engine::Session s;
-  check(av::engine::run_command(s, "file.new", *av::json::parse(R"({"width":40,"height":30})"), false).ok());
+  check(
+      av::engine::run_command(s, "file.new", *av::json::parse(R"({"width":40,"height":30})"), false)
+          .ok());
   check(av::engine::run_command(s, "layer.new.layer", av::json::Value::object(), false).ok());
   std::size_t count = 0;
   for (const av::json::Value& step : parsed.value().as_array()) {

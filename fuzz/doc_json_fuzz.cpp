@@ -68,14 +68,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const av::json::Value& v = parsed.value();
   using namespace av::doc;
 
-  records<ShapeStroke, LiveShape, Locks, LabelColor, Knockout, AdvancedBlending, BlendRange, BlendIf, VectorMask,
-          ArtboardBackground, Artboard, CompAppearance, CompState, LayerComp, Slice, Slices, Ruler,
-          MeasurementScale, CountGroup, Measurement, Note, Timeline, GlobalLight, ClippingPath, Guides, ColorTable,
-          DuotoneInk, Duotone, NamedPath, SmartFilter, PsdResource, PsdGlobalBlock, Metadata, VarKind, VariableDef,
-          DataValue, DataSet, Variables>(text, v);
+  records<ShapeStroke, LiveShape, Locks, LabelColor, Knockout, AdvancedBlending, BlendRange,
+          BlendIf, VectorMask, ArtboardBackground, Artboard, CompAppearance, CompState, LayerComp,
+          Slice, Slices, Ruler, MeasurementScale, CountGroup, Measurement, Note, Timeline,
+          GlobalLight, ClippingPath, Guides, ColorTable, DuotoneInk, Duotone, NamedPath,
+          SmartFilter, PsdResource, PsdGlobalBlock, Metadata, VarKind, VariableDef, DataValue,
+          DataSet, Variables>(text, v);
   if (auto ls = record_from_json_value<LiveShape>(v); ls.ok()) (void)to_text(ls.value());
   if (auto st = record_from_json_value<ShapeStroke>(v); st.ok()) (void)to_text(st.value());
-  if (auto m = record_from_json_value<Measurement>(v); m.ok()) (void)measurement_scale_text(m.value().scale);
+  if (auto m = record_from_json_value<Measurement>(v); m.ok())
+    (void)measurement_scale_text(m.value().scale);
   if (auto d = record_from_json_value<Duotone>(v); d.ok()) (void)duotone_gradient_map(d.value());
   // The automatic slices take time cubic in the slice count; a few suffice.
   if (auto sl = record_from_json_value<Slices>(v); sl.ok() && sl.value().list.size() <= 32) {

@@ -60,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int i = 0; i < 3; ++i) {
     if (q.a2b[i] && (!profile.a2b[i] || q.a2b[i]->input_channels != profile.a2b[i]->input_channels))
       std::abort();
-    if (q.b2a[i] && (!profile.b2a[i] || q.b2a[i]->output_channels != profile.b2a[i]->output_channels))
+    if (q.b2a[i] &&
+        (!profile.b2a[i] || q.b2a[i]->output_channels != profile.b2a[i]->output_channels))
       std::abort();
   }
   exercise_stages(q);

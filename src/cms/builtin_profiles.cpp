@@ -92,8 +92,8 @@ constexpr std::array<double, 3> kD65 = {0.9504559270516716, 1.0, 1.0890577507598
 constexpr std::array<double, 3> kD50 = {0.9642, 1.0, 0.8249};
 
 ToneCurve srgb_curve() {
-  return ToneCurve::parametric(3, {2.4, 0.9478672985781991, 0.05213270142180095,
-                                   0.07739938080495357, 0.04045, 0.0, 0.0});
+  return ToneCurve::parametric(
+      3, {2.4, 0.9478672985781991, 0.05213270142180095, 0.07739938080495357, 0.04045, 0.0, 0.0});
 }
 
 ToneCurve bt2020_curve() {
@@ -138,11 +138,13 @@ ToneCurve rgb_row_curve(BuiltinProfile row) {
 }
 
 // Rounded to a multiple of 1/65536, halves away from zero.
-double round_s15(double v) { return std::round(v * 65536.0) / 65536.0; }
+double round_s15(double v) {
+  return std::round(v * 65536.0) / 65536.0;
+}
 
 IccProfile lab_identity_profile() {
-  IccProfile p = built_profile_header(ProfileClass::ColorSpace, ColorSpace::Lab, true,
-                                      kRows[8].description);
+  IccProfile p =
+      built_profile_header(ProfileClass::ColorSpace, ColorSpace::Lab, true, kRows[8].description);
   p.media_white = kD50WhiteStored;
   IccLut identity;
   identity.kind = LutKind::LutAB;
@@ -192,7 +194,6 @@ Slot& slot(std::size_t index) {
   static Slot* const slots = new Slot[kBuiltinProfileCount];
   return slots[index];
 }
-
 
 }  // namespace
 
@@ -293,13 +294,15 @@ Matrix3 bradford_adaptation_matrix(const std::array<double, 3>& from_white,
                                    const std::array<double, 3>& to_white) {
   static constexpr Matrix3 kB = {0.8951, 0.2664, -0.1614, -0.7502, 1.7135,
                                  0.0367, 0.0389, -0.0685, 1.0296};
-  static constexpr Matrix3 kBInv = {0.9869929054667123,   -0.14705425642099013, 0.15996265166373125,
-                                    0.43230526972339456,  0.5183602715367776,   0.0492912282128556,
-                                    -0.008528664575177328, 0.04004282165408487, 0.9684866957875502};
+  static constexpr Matrix3 kBInv = {
+      0.9869929054667123,    -0.14705425642099013, 0.15996265166373125,
+      0.43230526972339456,   0.5183602715367776,   0.0492912282128556,
+      -0.008528664575177328, 0.04004282165408487,  0.9684866957875502};
   std::array<double, 3> s{};
   std::array<double, 3> d{};
   for (std::size_t r = 0; r < 3; ++r) {
-    s[r] = kB[r * 3] * from_white[0] + kB[r * 3 + 1] * from_white[1] + kB[r * 3 + 2] * from_white[2];
+    s[r] =
+        kB[r * 3] * from_white[0] + kB[r * 3 + 1] * from_white[1] + kB[r * 3 + 2] * from_white[2];
     d[r] = kB[r * 3] * to_white[0] + kB[r * 3 + 1] * to_white[1] + kB[r * 3 + 2] * to_white[2];
   }
   // diag(d / s) * B, then B^-1 times that.
@@ -325,8 +328,8 @@ IccProfile matrix_profile_from_primaries(std::string description,
   const auto m = primaries_to_xyz_matrix(primaries[0], primaries[1], primaries[2], white);
   if (!m) core::contract_violation("built-in primaries are independent");
 
-  IccProfile p = built_profile_header(ProfileClass::Display, ColorSpace::Rgb, false,
-                                      std::move(description));
+  IccProfile p =
+      built_profile_header(ProfileClass::Display, ColorSpace::Rgb, false, std::move(description));
   Matrix3 n{};
   if (std::fabs(white[0] - 0.9642) < 0.001 && std::fabs(white[2] - 0.8249) < 0.001) {
     // Already D50: scale each row to the D50 component it must sum to.
@@ -367,8 +370,8 @@ IccProfile matrix_profile_from_primaries(std::string description,
 }
 
 IccProfile gray_profile_from_curve(std::string description, const ToneCurve& curve) {
-  IccProfile p = built_profile_header(ProfileClass::Display, ColorSpace::Gray, false,
-                                      std::move(description));
+  IccProfile p =
+      built_profile_header(ProfileClass::Display, ColorSpace::Gray, false, std::move(description));
   p.media_white = kD50WhiteStored;
   p.gray_trc = curve;
   return profile_with_written_bytes(std::move(p));

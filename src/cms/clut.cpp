@@ -54,9 +54,9 @@ std::size_t clut_expected_length(std::span<const std::uint64_t> grid_points,
 Clut clut_new(std::vector<std::uint64_t> grid_points, std::uint64_t outputs,
               std::vector<float> data) {
   const std::size_t inputs = grid_points.size();
-  core::require(outputs >= 1 && outputs <= kClutMaxChannels && inputs >= 1 &&
-                    inputs <= kClutMaxChannels,
-                "bad CLUT dimensions");
+  core::require(
+      outputs >= 1 && outputs <= kClutMaxChannels && inputs >= 1 && inputs <= kClutMaxChannels,
+      "bad CLUT dimensions");
   Clut c;
   c.inputs = inputs;
   c.outputs = outputs;
@@ -154,8 +154,8 @@ void clut_interpolate(const Clut& clut, std::span<const float> in, std::span<flo
       const GridPos a = grid_position(clut, 0, in[0]);
       const GridPos b = grid_position(clut, 1, in[1]);
       const GridPos c = grid_position(clut, 2, in[2]);
-      clut_eval_3d(clut, a.offset + b.offset + c.offset, a.stride, b.stride, c.stride,
-                   a.fraction, b.fraction, c.fraction, out);
+      clut_eval_3d(clut, a.offset + b.offset + c.offset, a.stride, b.stride, c.stride, a.fraction,
+                   b.fraction, c.fraction, out);
       return;
     }
     case 4: {
@@ -170,9 +170,8 @@ void clut_interpolate(const Clut& clut, std::span<const float> in, std::span<flo
                    p3.fraction, std::span<float>(a, kClutMaxChannels));
       if (p0.fraction > 0.0f && clut.grid_points[0] >= 2) {
         float b[kClutMaxChannels];
-        clut_eval_3d(clut, base + clut.strides[0], p1.stride, p2.stride, p3.stride,
-                     p1.fraction, p2.fraction, p3.fraction,
-                     std::span<float>(b, kClutMaxChannels));
+        clut_eval_3d(clut, base + clut.strides[0], p1.stride, p2.stride, p3.stride, p1.fraction,
+                     p2.fraction, p3.fraction, std::span<float>(b, kClutMaxChannels));
         for (std::size_t k = 0; k < clut.outputs; ++k) out[k] = a[k] + (b[k] - a[k]) * p0.fraction;
       } else {
         for (std::size_t k = 0; k < clut.outputs; ++k) out[k] = a[k];

@@ -19,7 +19,7 @@ inline constexpr std::size_t kClutMaxChannels = 15;
 struct Clut {
   std::vector<std::uint64_t> grid_points;  // per input, first input first
   std::vector<float> data;
-  std::vector<std::uint64_t> strides;      // derived from grid_points and outputs
+  std::vector<std::uint64_t> strides;  // derived from grid_points and outputs
   std::uint64_t inputs = 0;
   std::uint64_t outputs = 0;
 

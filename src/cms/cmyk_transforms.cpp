@@ -56,8 +56,12 @@ const ColorTransform* build_default(BuiltinProfile source, BuiltinProfile destin
   return new ColorTransform(std::move(t).value());  // process lifetime
 }
 
-const color::CmykPixelTransform* provide_cmyk_to_rgb() { return default_cmyk_to_rgb(); }
-const color::CmykPixelTransform* provide_rgb_to_cmyk() { return default_rgb_to_cmyk(); }
+const color::CmykPixelTransform* provide_cmyk_to_rgb() {
+  return default_cmyk_to_rgb();
+}
+const color::CmykPixelTransform* provide_rgb_to_cmyk() {
+  return default_rgb_to_cmyk();
+}
 
 }  // namespace
 

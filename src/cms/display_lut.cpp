@@ -12,7 +12,10 @@ namespace av::cms {
 
 DisplayLut display_lut(const ColorTransform& transform, std::uint64_t size) {
   if (transform.in_channels != 3 || (transform.out_channels != 1 && transform.out_channels != 3))
-    core::contract_violation("display LUTs need a 3\u2192" "3 or 3\u2192" "1 transform");
+    core::contract_violation(
+        "display LUTs need a 3\u2192"
+        "3 or 3\u2192"
+        "1 transform");
   if (size < 2) core::contract_violation("LUT size");
   const std::size_t n = size;
   DisplayLut lut;

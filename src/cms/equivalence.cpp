@@ -37,10 +37,10 @@ bool icc_profile_matches(const IccProfile& a, const IccProfile& b) {
     cms_pipeline_eval(ta->pipeline, std::span<const float>(device, n), std::span<float>(la, 16));
     cms_pipeline_eval(tb->pipeline, std::span<const float>(device, n), std::span<float>(lb, 16));
     const double dl = 100.0 * static_cast<double>(la[0]) - 100.0 * static_cast<double>(lb[0]);
-    const double da = (255.0 * static_cast<double>(la[1]) - 128.0) -
-                      (255.0 * static_cast<double>(lb[1]) - 128.0);
-    const double db = (255.0 * static_cast<double>(la[2]) - 128.0) -
-                      (255.0 * static_cast<double>(lb[2]) - 128.0);
+    const double da =
+        (255.0 * static_cast<double>(la[1]) - 128.0) - (255.0 * static_cast<double>(lb[1]) - 128.0);
+    const double db =
+        (255.0 * static_cast<double>(la[2]) - 128.0) - (255.0 * static_cast<double>(lb[2]) - 128.0);
     if (std::sqrt(dl * dl + da * da + db * db) > 0.5) return false;
   }
   return true;

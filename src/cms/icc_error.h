@@ -17,9 +17,7 @@ struct IccError {
   static IccError truncated() { return {Kind::Truncated, {}}; }
   static IccError not_icc() { return {Kind::NotIcc, {}}; }
   static IccError invalid(std::string detail) { return {Kind::Invalid, std::move(detail)}; }
-  static IccError unsupported(std::string detail) {
-    return {Kind::Unsupported, std::move(detail)};
-  }
+  static IccError unsupported(std::string detail) { return {Kind::Unsupported, std::move(detail)}; }
 
   // "ICC profile is truncated", "not an ICC profile (missing 'acsp'
   // signature)", "invalid ICC profile: {}", "unsupported ICC feature: {}".
@@ -28,6 +26,8 @@ struct IccError {
   friend bool operator==(const IccError&, const IccError&) = default;
 };
 
-inline std::string to_string(const IccError& e) { return e.display(); }
+inline std::string to_string(const IccError& e) {
+  return e.display();
+}
 
 }  // namespace av::cms

@@ -59,7 +59,8 @@ ColorSpace space_from_signature(std::uint32_t sig) {
     if (row.signature == sig) return ColorSpace(row.kind);
   if ((sig & 0x00FFFFFFu) == (icc_signature("xCLR") & 0x00FFFFFFu)) {
     const std::uint8_t first = static_cast<std::uint8_t>(sig >> 24);
-    if (first >= '2' && first <= '9') return ColorSpace::color(static_cast<std::uint8_t>(first - '0'));
+    if (first >= '2' && first <= '9')
+      return ColorSpace::color(static_cast<std::uint8_t>(first - '0'));
     if (first >= 'A' && first <= 'F')
       return ColorSpace::color(static_cast<std::uint8_t>(first - 'A' + 10));
   }
@@ -157,7 +158,8 @@ core::Result<IccProfile, IccError> icc_profile_parse(std::span<const std::uint8_
   }
 
   // A black point that cannot be read is simply absent.
-  if (auto b = read_xyz_tag(table, icc_signature("bkpt")); b && b.value()) p.black_point = *b.value();
+  if (auto b = read_xyz_tag(table, icc_signature("bkpt")); b && b.value())
+    p.black_point = *b.value();
 
   if (auto chad = find_tag(table, icc_signature("chad")); !chad) {
     return core::Err{std::move(chad).error()};
@@ -195,8 +197,8 @@ core::Result<IccProfile, IccError> icc_profile_parse(std::span<const std::uint8_
     trcs[i] = std::move(c).value();
   }
   if (trcs[0] && trcs[1] && trcs[2])
-    p.rgb_trc = std::array<ToneCurve, 3>{std::move(*trcs[0]), std::move(*trcs[1]),
-                                         std::move(*trcs[2])};
+    p.rgb_trc =
+        std::array<ToneCurve, 3>{std::move(*trcs[0]), std::move(*trcs[1]), std::move(*trcs[2])};
 
   if (auto k = read_trc_tag(table, icc_signature("kTRC")); !k) {
     return core::Err{std::move(k).error()};
@@ -252,16 +254,16 @@ core::Result<IccProfile, IccError> icc_profile_parse(std::span<const std::uint8_
   for (const auto& lut : p.a2b) {
     if (!lut) continue;
     if ((n != 0 && lut->input_channels != n) || lut->output_channels != 3)
-      return core::Err{IccError::invalid(
-          fmt::format("AToB tag has {}\u2192{} channels for a {} profile", lut->input_channels,
-                      lut->output_channels, space_name))};
+      return core::Err{
+          IccError::invalid(fmt::format("AToB tag has {}\u2192{} channels for a {} profile",
+                                        lut->input_channels, lut->output_channels, space_name))};
   }
   for (const auto& lut : p.b2a) {
     if (!lut) continue;
     if (lut->input_channels != 3 || (n != 0 && lut->output_channels != n))
-      return core::Err{IccError::invalid(
-          fmt::format("BToA tag has {}\u2192{} channels for a {} profile", lut->input_channels,
-                      lut->output_channels, space_name))};
+      return core::Err{
+          IccError::invalid(fmt::format("BToA tag has {}\u2192{} channels for a {} profile",
+                                        lut->input_channels, lut->output_channels, space_name))};
   }
 
   p.icc_bytes = std::make_shared<const std::vector<std::uint8_t>>(input.begin(), input.end());

@@ -233,7 +233,9 @@ struct IccProfile {
 core::Result<IccProfile, IccError> icc_profile_parse(std::span<const std::uint8_t> bytes);
 
 // A deep copy of a profile (shares the immutable icc_bytes buffer).
-inline IccProfile icc_profile_clone(const IccProfile& p) { return p; }
+inline IccProfile icc_profile_clone(const IccProfile& p) {
+  return p;
+}
 
 // Most tags a profile's tag table may hold.
 inline constexpr std::uint32_t kIccMaxTags = 1024;

@@ -22,14 +22,18 @@ std::uint32_t be32(Bytes b, std::size_t at) {
 double s15f16(Bytes b, std::size_t at) {
   return static_cast<double>(static_cast<std::int32_t>(be32(b, at))) / 65536.0;
 }
-float sample16(Bytes b, std::size_t at) { return static_cast<float>(be16(b, at)) / 65535.0f; }
+float sample16(Bytes b, std::size_t at) {
+  return static_cast<float>(be16(b, at)) / 65535.0f;
+}
 
 // Whether [at, at + len) lies inside a body of `size` bytes, without overflow.
 bool fits(std::size_t size, std::uint64_t at, std::uint64_t len) {
   return at <= size && len <= size - at;
 }
 
-IccError truncated() { return IccError::truncated(); }
+IccError truncated() {
+  return IccError::truncated();
+}
 
 std::vector<float> read_samples(Bytes b, std::size_t at, std::size_t count, std::size_t width) {
   std::vector<float> out(count);
@@ -55,8 +59,8 @@ std::string encode_utf8(const std::u32string& s) {
 
 bool is_white_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
 }
 
 std::string trimmed(const std::u32string& s) {
@@ -212,8 +216,8 @@ IccResult<IccLut> decode_mft(Bytes b, bool lut16, LutDirection direction) {
     if (!identity) lut.stages.push_back(matrix_stage_3x3(mat));
   }
   lut.stages.push_back(stage_curves(std::move(input_curves)));
-  lut.stages.push_back(stage_clut(
-      clut_new(std::vector<std::uint64_t>(in, grid), out, std::move(clut_data))));
+  lut.stages.push_back(
+      stage_clut(clut_new(std::vector<std::uint64_t>(in, grid), out, std::move(clut_data))));
   lut.stages.push_back(stage_curves(std::move(output_curves)));
   return lut;
 }
@@ -270,10 +274,9 @@ IccResult<IccLut> decode_ab(Bytes b, bool a_to_b) {
 }  // namespace
 
 std::string icc_signature_text(std::uint32_t signature) {
-  const std::uint8_t b[4] = {static_cast<std::uint8_t>(signature >> 24),
-                             static_cast<std::uint8_t>(signature >> 16),
-                             static_cast<std::uint8_t>(signature >> 8),
-                             static_cast<std::uint8_t>(signature)};
+  const std::uint8_t b[4] = {
+      static_cast<std::uint8_t>(signature >> 24), static_cast<std::uint8_t>(signature >> 16),
+      static_cast<std::uint8_t>(signature >> 8), static_cast<std::uint8_t>(signature)};
   return core::utf8_lossy(b);
 }
 
@@ -359,8 +362,7 @@ IccResult<ParsedCurve> parse_curve_tag(std::span<const std::uint8_t> b) {
     if (fn == 0) return ParsedCurve{ToneCurve::make_gamma(p[0]), length};
     return ParsedCurve{ToneCurve::parametric(fn, p), length};
   }
-  return core::Err{IccError::unsupported(
-      fmt::format("curve type {}", icc_signature_text(type)))};
+  return core::Err{IccError::unsupported(fmt::format("curve type {}", icc_signature_text(type)))};
 }
 
 IccResult<std::vector<ToneCurve>> read_curve_sequence(std::span<const std::uint8_t> body,

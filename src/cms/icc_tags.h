@@ -72,8 +72,7 @@ IccResult<std::array<double, 3>> decode_xyz_tag(std::span<const std::uint8_t> bo
 
 IccResult<std::optional<std::array<double, 3>>> read_xyz_tag(const IccTagTable& table,
                                                              std::uint32_t signature);
-IccResult<std::optional<ToneCurve>> read_trc_tag(const IccTagTable& table,
-                                                 std::uint32_t signature);
+IccResult<std::optional<ToneCurve>> read_trc_tag(const IccTagTable& table, std::uint32_t signature);
 IccResult<std::optional<IccLut>> read_lut_tag(const IccTagTable& table, std::uint32_t signature,
                                               LutDirection direction);
 

@@ -13,7 +13,9 @@ namespace {
 
 using Out = std::vector<std::uint8_t>;
 
-void put_u8(Out& o, unsigned v) { o.push_back(static_cast<std::uint8_t>(v)); }
+void put_u8(Out& o, unsigned v) {
+  o.push_back(static_cast<std::uint8_t>(v));
+}
 void put_u16(Out& o, unsigned v) {
   o.push_back(static_cast<std::uint8_t>(v >> 8));
   o.push_back(static_cast<std::uint8_t>(v));
@@ -22,9 +24,15 @@ void put_u32(Out& o, std::uint32_t v) {
   put_u16(o, v >> 16);
   put_u16(o, v & 0xFFFFu);
 }
-void put_sig(Out& o, const char (&s)[5]) { put_u32(o, icc_signature(s)); }
-void put_s15(Out& o, double v) { put_u32(o, static_cast<std::uint32_t>(s15fixed16_encode(v))); }
-void put_zeros(Out& o, std::size_t n) { o.insert(o.end(), n, 0); }
+void put_sig(Out& o, const char (&s)[5]) {
+  put_u32(o, icc_signature(s));
+}
+void put_s15(Out& o, double v) {
+  put_u32(o, static_cast<std::uint32_t>(s15fixed16_encode(v)));
+}
+void put_zeros(Out& o, std::size_t n) {
+  o.insert(o.end(), n, 0);
+}
 void pad4(Out& o) {
   while (o.size() % 4) o.push_back(0);
 }
@@ -38,8 +46,8 @@ void set_u32(Out& o, std::size_t at, std::uint32_t v) {
 // UTF-8 to UTF-16 code units; bytes that are not valid UTF-8 become U+FFFD.
 std::u16string to_utf16(std::string_view text) {
   std::u16string out;
-  for (char32_t cp : core::decode_utf8_lossy(
-           std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()))) {
+  for (char32_t cp : core::decode_utf8_lossy(std::span<const std::uint8_t>(
+           reinterpret_cast<const std::uint8_t*>(text.data()), text.size()))) {
     if (cp >= 0x10000) {
       cp -= 0x10000;
       out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
@@ -51,7 +59,9 @@ std::u16string to_utf16(std::string_view text) {
   return out;
 }
 
-bool is_kind(const Stage& s, StageKind k) { return s.kind == k; }
+bool is_kind(const Stage& s, StageKind k) {
+  return s.kind == k;
+}
 
 bool is_3x3_matrix(const Stage& s) {
   return s.kind == StageKind::Matrix && s.rows == 3 && s.cols == 3 && s.coefficients.size() == 9 &&
@@ -125,8 +135,8 @@ std::vector<float> sample_curve(const ToneCurve& curve, std::size_t n) {
     return out;
   }
   for (std::size_t i = 0; i < n; ++i)
-    out[i] = static_cast<float>(
-        curve_eval(curve, static_cast<double>(i) / static_cast<double>(n - 1)));
+    out[i] =
+        static_cast<float>(curve_eval(curve, static_cast<double>(i) / static_cast<double>(n - 1)));
   return out;
 }
 
@@ -421,8 +431,8 @@ std::vector<std::uint8_t> icc_profile_write(const IccProfile& p) {
   Out o;
   o.reserve(data_start + data_size);
   put_u32(o, static_cast<std::uint32_t>(data_start + data_size));
-  put_u32(o, 0);                                 // preferred CMM
-  put_u32(o, 0x04300000u);                       // version 4.3.0
+  put_u32(o, 0);            // preferred CMM
+  put_u32(o, 0x04300000u);  // version 4.3.0
   put_u32(o, profile_class_signature(p.profile_class));
   put_u32(o, color_space_signature(p.color_space));
   put_u32(o, p.pcs_is_lab ? icc_signature("Lab ") : icc_signature("XYZ "));

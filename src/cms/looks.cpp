@@ -9,7 +9,9 @@ namespace {
 using Rgb = std::array<float, 3>;
 using LookFn = Rgb (*)(float r, float g, float b);
 
-inline float clamp01(float x) { return x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x); }
+inline float clamp01(float x) {
+  return x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x);
+}
 
 // Smoothstep of x clamped to 0..1.
 inline float smooth(float x) {
@@ -17,11 +19,17 @@ inline float smooth(float x) {
   return t * t * (3.0f - 2.0f * t);
 }
 
-inline float luma(float r, float g, float b) { return 0.299f * r + 0.587f * g + 0.114f * b; }
+inline float luma(float r, float g, float b) {
+  return 0.299f * r + 0.587f * g + 0.114f * b;
+}
 
-Rgb warm(float r, float g, float b) { return {0.92f * r + 0.08f, 0.97f * g + 0.02f, 0.85f * b}; }
+Rgb warm(float r, float g, float b) {
+  return {0.92f * r + 0.08f, 0.97f * g + 0.02f, 0.85f * b};
+}
 
-Rgb cool(float r, float g, float b) { return {0.86f * r, 0.97f * g + 0.01f, 0.9f * b + 0.1f}; }
+Rgb cool(float r, float g, float b) {
+  return {0.86f * r, 0.97f * g + 0.01f, 0.9f * b + 0.1f};
+}
 
 // A teal tint in the shadows turning orange in the highlights.
 Rgb teal_orange(float r, float g, float b) {

@@ -31,15 +31,16 @@ char32_t next_code_point(std::string_view s, std::size_t& i) {
   auto cont = [&](std::size_t k) {
     return k < s.size() && (static_cast<unsigned char>(s[k]) & 0xC0) == 0x80;
   };
-  auto byte = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(s[k]) & 0x3F); };
+  auto byte = [&](std::size_t k) {
+    return static_cast<char32_t>(static_cast<unsigned char>(s[k]) & 0x3F);
+  };
   if (b0 >= 0xC2 && b0 <= 0xDF && cont(i + 1)) {
     const char32_t cp = (static_cast<char32_t>(b0 & 0x1F) << 6) | byte(i + 1);
     i += 2;
     return cp;
   }
   if (b0 >= 0xE0 && b0 <= 0xEF && cont(i + 1) && cont(i + 2)) {
-    const char32_t cp =
-        (static_cast<char32_t>(b0 & 0x0F) << 12) | (byte(i + 1) << 6) | byte(i + 2);
+    const char32_t cp = (static_cast<char32_t>(b0 & 0x0F) << 12) | (byte(i + 1) << 6) | byte(i + 2);
     i += 3;
     return cp;
   }
@@ -55,8 +56,8 @@ char32_t next_code_point(std::string_view s, std::size_t& i) {
 
 bool is_unicode_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
 }
 
 std::string_view trim_start(std::string_view s) {
@@ -141,8 +142,9 @@ class Lines {
   bool done_ = false;
 };
 
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // A number in the decimal grammar: optional sign, digits with an optional
 // point (at least one digit), an optional exponent; or "inf", "infinity",
@@ -197,8 +199,8 @@ std::optional<F> parse_number(std::string_view t) {
   if (k != body.size()) return std::nullopt;
 
   F value{};
-  const auto r = std::from_chars(body.data(), body.data() + body.size(), value,
-                                 std::chars_format::general);
+  const auto r =
+      std::from_chars(body.data(), body.data() + body.size(), value, std::chars_format::general);
   if (r.ec == std::errc() && r.ptr == body.data() + body.size()) {
     return negative ? -value : value;
   }
@@ -302,7 +304,9 @@ std::string strip_quotes(std::string_view s) {
 }
 
 // Fractional grid value of index i on a 33-point axis (exactly i/32).
-inline float grid33(std::uint64_t i) { return static_cast<float>(i) * 0.03125f; }
+inline float grid33(std::uint64_t i) {
+  return static_cast<float>(i) * 0.03125f;
+}
 
 constexpr std::uint64_t kOneDimGrid = 33;
 
@@ -422,7 +426,8 @@ LutResult parse_cube(std::string_view text) {
       std::optional<std::uint64_t> n;
       if (tokens.next(next)) n = parse_u64(next);
       if (!n) {
-        return core::Err{std::string(first == "LUT_3D_SIZE" ? "bad LUT_3D_SIZE" : "bad LUT_1D_SIZE")};
+        return core::Err{
+            std::string(first == "LUT_3D_SIZE" ? "bad LUT_3D_SIZE" : "bad LUT_1D_SIZE")};
       }
       (first == "LUT_3D_SIZE" ? size3d : size1d) = *n;
     } else if (first == "LUT_3D_INPUT_RANGE" || first == "LUT_1D_INPUT_RANGE") {
@@ -514,10 +519,9 @@ LutResult parse_look(std::string_view text) {
     word[filled++] = static_cast<std::uint8_t>(high * 16 + h);
     high = -1;
     if (filled == 4) {
-      const std::uint32_t bits = static_cast<std::uint32_t>(word[0]) |
-                                 (static_cast<std::uint32_t>(word[1]) << 8) |
-                                 (static_cast<std::uint32_t>(word[2]) << 16) |
-                                 (static_cast<std::uint32_t>(word[3]) << 24);
+      const std::uint32_t bits =
+          static_cast<std::uint32_t>(word[0]) | (static_cast<std::uint32_t>(word[1]) << 8) |
+          (static_cast<std::uint32_t>(word[2]) << 16) | (static_cast<std::uint32_t>(word[3]) << 24);
       float f;
       std::memcpy(&f, &bits, sizeof f);
       floats.push_back(f);

@@ -72,7 +72,9 @@ inline float lab_f(float t) {
   return t > kLabEpsilon ? std::cbrt(t) : (kLabKappa * t + 16.0f) / 116.0f;
 }
 
-inline float non_negative(float v) { return v > 0.0f ? v : 0.0f; }  // NaN counts as 0
+inline float non_negative(float v) {
+  return v > 0.0f ? v : 0.0f;
+}  // NaN counts as 0
 
 void apply_curves(const Stage& stage, float* slot, bool inverse) {
   const std::size_t count = std::min<std::size_t>(stage.curves.size(), kPipelineMaxChannels);
@@ -86,8 +88,8 @@ void apply_curves(const Stage& stage, float* slot, bool inverse) {
                           : curve_table_eval(c.samples, slot[i]);
         break;
       default:
-        slot[i] = static_cast<float>(inverse ? curve_eval_inverse(c, slot[i])
-                                             : curve_eval(c, slot[i]));
+        slot[i] =
+            static_cast<float>(inverse ? curve_eval_inverse(c, slot[i]) : curve_eval(c, slot[i]));
         break;
     }
   }

@@ -24,7 +24,9 @@ std::vector<ToneCurve> trc_list(const std::array<ToneCurve, 3>& trc) {
 
 }  // namespace
 
-StageList stage_list_clone(const StageList& stages) { return stages; }
+StageList stage_list_clone(const StageList& stages) {
+  return stages;
+}
 
 core::Result<ProfileStages, IccError> device_to_pcs_stages(const IccProfile& p,
                                                            std::uint8_t intent) {
@@ -113,9 +115,9 @@ core::Result<ProfileStages, IccError> pcs_to_device_stages(const IccProfile& p,
     }
     case ColorSpace::Kind::Gray:
       if (!p.gray_trc) return core::Err{IccError::unsupported("gray profile without kTRC")};
-      out.stages.push_back(stage_matrix(p.pcs_is_lab ? std::vector<double>{0.01, 0.0, 0.0}
-                                                     : std::vector<double>{0.0, 1.0, 0.0},
-                                        {0.0}, 1, 3));
+      out.stages.push_back(stage_matrix(
+          p.pcs_is_lab ? std::vector<double>{0.01, 0.0, 0.0} : std::vector<double>{0.0, 1.0, 0.0},
+          {0.0}, 1, 3));
       out.stages.push_back(stage_inverse_curves({*p.gray_trc}));
       out.pcs_is_lab = p.pcs_is_lab;
       return out;

@@ -49,7 +49,9 @@ double lab_f(double t) {
   return t > kLabEpsilon ? std::cbrt(t) : (t * kLabKappa + 16.0) / 116.0;
 }
 
-double clamp01(double v) { return v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v); }
+double clamp01(double v) {
+  return v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v);
+}
 
 Triple lab_of(const InkModel& model, const Triple& cmy, double k) {
   return ink_model_lab(model, cmy[0], cmy[1], cmy[2], k);
@@ -250,7 +252,7 @@ CmySolution solve_cmy_for_lab(const InkModel& model, const Triple& target_lab, d
 }
 
 Separation separate_lab_to_cmyk(const InkModel& model, const CmykSynthesisParams& params,
-                                 const Triple& target_lab, const std::optional<Triple>& hint) {
+                                const Triple& target_lab, const std::optional<Triple>& hint) {
   static constexpr Triple kStarts[] = {
       {0.3, 0.3, 0.3}, {0.05, 0.05, 0.05}, {0.8, 0.8, 0.8}, {0.9, 0.2, 0.2}, {0.2, 0.9, 0.9}};
   Triple starts[8];
@@ -303,7 +305,8 @@ GamutBoundary gamut_boundary_compute(const InkModel& model, const CmykSynthesisP
           std::int64_t ls = core::saturating_cast<std::int64_t>(std::round(lab[0] / 100.0 * 40.0));
           ls = std::clamp<std::int64_t>(ls, 0, 40);
           const std::int64_t hs = core::saturating_cast<std::int64_t>(std::round(u * 72.0)) % 72;
-          double& cell = cells[static_cast<std::size_t>(hs) + kHueSteps * static_cast<std::size_t>(ls)];
+          double& cell =
+              cells[static_cast<std::size_t>(hs) + kHueSteps * static_cast<std::size_t>(ls)];
           cell = std::max(cell, chroma);
           min_l = std::min(min_l, lab[0]);
         }
@@ -359,7 +362,9 @@ Triple gamut_map_lab(const GamutBoundary& gb, const Triple& lab) {
   const std::size_t t1 = (t0 + 1) % kHueSteps;
   const double fh = q - tf;
   const double fl = p - sf;
-  auto at = [&](std::size_t step, std::size_t hue) { return gb.max_chroma[hue + kHueSteps * step]; };
+  auto at = [&](std::size_t step, std::size_t hue) {
+    return gb.max_chroma[hue + kHueSteps * step];
+  };
   const double row0 = at(s, t0) + (at(s, t1) - at(s, t0)) * fh;
   const double row1 = at(s2, t0) + (at(s2, t1) - at(s2, t0)) * fh;
   const double cmax = std::max(row0 + (row1 - row0) * fl, 0.001);
@@ -428,7 +433,8 @@ std::vector<float> b2a_table_samples(const InkModel& model, const CmykSynthesisP
   // any thread and land in their fixed place.
   core::parallel_for(rows, [&](std::size_t row) {
     const std::vector<float> values = b2a_row_samples(row, n, model, params, boundary);
-    std::copy(values.begin(), values.end(), data.begin() + static_cast<std::ptrdiff_t>(row * n * 4));
+    std::copy(values.begin(), values.end(),
+              data.begin() + static_cast<std::ptrdiff_t>(row * n * 4));
   });
   return data;
 }
@@ -481,8 +487,8 @@ IccProfile cmyk_profile_synthesise(const CmykSynthesisParams& params) {
   Clut perceptual = b2a_clut_build(model, params, &boundary);
   Clut colorimetric = b2a_clut_build(model, params, nullptr);
 
-  IccProfile profile = built_profile_header(ProfileClass::Output, ColorSpace::Cmyk, true,
-                                            params.description);
+  IccProfile profile =
+      built_profile_header(ProfileClass::Output, ColorSpace::Cmyk, true, params.description);
   for (std::size_t c = 0; c < 3; ++c) {
     // The white as stored (a multiple of 1/65536), so that it reads back
     // unchanged.

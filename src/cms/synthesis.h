@@ -96,7 +96,7 @@ CmySolution solve_cmy_for_lab(const InkModel& model, const Triple& target_lab, d
                               double limit, std::span<const Triple> starts);
 
 Separation separate_lab_to_cmyk(const InkModel& model, const CmykSynthesisParams& params,
-                                 const Triple& target_lab, const std::optional<Triple>& hint);
+                                const Triple& target_lab, const std::optional<Triple>& hint);
 
 // The largest chroma the model reaches per lightness and hue, smoothed.
 GamutBoundary gamut_boundary_compute(const InkModel& model, const CmykSynthesisParams& params);

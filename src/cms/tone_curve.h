@@ -21,10 +21,10 @@ struct ToneCurve {
   enum class Kind : std::uint16_t { Identity = 0, Gamma = 1, Parametric = 2, Table = 3 };
 
   Kind kind = Kind::Identity;
-  double gamma = 1.0;                // Gamma: y = x^gamma
-  std::uint16_t function_type = 0;   // Parametric: ICC function type 0..4
-  std::array<double, 7> params{};    // Parametric: g, a, b, c, d, e, f
-  std::vector<float> samples;        // Table: equally spaced over 0..1
+  double gamma = 1.0;               // Gamma: y = x^gamma
+  std::uint16_t function_type = 0;  // Parametric: ICC function type 0..4
+  std::array<double, 7> params{};   // Parametric: g, a, b, c, d, e, f
+  std::vector<float> samples;       // Table: equally spaced over 0..1
 
   static ToneCurve identity() { return ToneCurve{}; }
   static ToneCurve make_gamma(double g) {
@@ -55,8 +55,7 @@ struct ToneCurve {
 double curve_eval(const ToneCurve& curve, double x);
 
 // The ICC parametric formula alone; function types above 3 evaluate as 4.
-double parametric_eval(std::uint16_t function_type, const std::array<double, 7>& params,
-                       double x);
+double parametric_eval(std::uint16_t function_type, const std::array<double, 7>& params, double x);
 
 // The x whose forward value is y (closed form where one exists, otherwise a
 // 60-step bisection over 0..1).

@@ -180,8 +180,7 @@ ColorTransform transform_precompute(Pipeline pipeline, std::uint32_t flags) {
   } else if (rest.size() == 1 && rest[0].kind == StageKind::Matrix) {
     t.form.kind = TransformForm::Kind::Shaper;
     t.form.shaper = shaper_tables_build({}, shaper_matrix(rest[0]));
-  } else if (rest.size() == 2 && curves_per_input(rest[0]) &&
-             rest[1].kind == StageKind::Matrix) {
+  } else if (rest.size() == 2 && curves_per_input(rest[0]) && rest[1].kind == StageKind::Matrix) {
     t.form.kind = TransformForm::Kind::Shaper;
     t.form.shaper = shaper_tables_build(rest[0].curves, shaper_matrix(rest[1]));
   } else {
@@ -317,12 +316,12 @@ core::Result<StageList, IccError> build_transform_pipeline(const IccProfile& sou
     const auto wd = adapted_white(destination);
     bool positive = true;
     for (int i = 0; i < 3; ++i)
-      positive = positive && std::isfinite(ws[i]) && ws[i] > 0.0 && std::isfinite(wd[i]) &&
-                 wd[i] > 0.0;
+      positive =
+          positive && std::isfinite(ws[i]) && ws[i] > 0.0 && std::isfinite(wd[i]) && wd[i] > 0.0;
     if (!positive) {
-      return core::Err{IccError::invalid(
-          "absolute colorimetric needs a positive media white point (source " +
-          format_white(ws) + ", destination " + format_white(wd) + ")")};
+      return core::Err{
+          IccError::invalid("absolute colorimetric needs a positive media white point (source " +
+                            format_white(ws) + ", destination " + format_white(wd) + ")")};
     }
     const std::array<double, 3> r = {ws[0] / wd[0], ws[1] / wd[1], ws[2] / wd[2]};
     if (!(std::fabs(r[0] - 1.0) < 1e-6 && std::fabs(r[1] - 1.0) < 1e-6 &&
@@ -493,8 +492,8 @@ core::Result<ColorTransform, IccError> transform_new(const IccProfile& source,
 
   const std::uint64_t in_channels = color_space_channels(source.color_space);
   const std::uint64_t out_channels = joined_output_channels(*stages, in_channels);
-  ColorTransform t = transform_precompute(Pipeline{std::move(*stages), in_channels, out_channels},
-                                          flags);
+  ColorTransform t =
+      transform_precompute(Pipeline{std::move(*stages), in_channels, out_channels}, flags);
   if (intent != static_cast<std::uint8_t>(RenderingIntent::AbsoluteColorimetric))
     white_fix_up(t, source, destination);
   return t;

@@ -3,9 +3,9 @@
 
 #include <algorithm>
 #include <bit>
-#include <memory>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "cms/icc_profile.h"
 #include "cms/transform_fast.h"
@@ -69,7 +69,8 @@ void pixel_eval(const ColorTransform& t, const float* in, float* out) {
       if (s.input_curve_tables.empty()) {
         for (std::size_t c = 0; c < n; ++c) v[c] = in[c];
       } else {
-        for (std::size_t c = 0; c < n; ++c) v[c] = input_curve_lookup(s.input_curve_tables[c], in[c]);
+        for (std::size_t c = 0; c < n; ++c)
+          v[c] = input_curve_lookup(s.input_curve_tables[c], in[c]);
       }
       float m[kMaxChannels] = {};
       matrix_apply(s.matrix, v, m);
@@ -232,8 +233,7 @@ void kernel_u8_table4(const ColorTransform& t, const std::uint8_t* src, std::siz
       if (f0 > 0.0f) {
         check_cell(clut, base, s0 + s1 + s2 + s3, outs);
         tetra_u8<N>(data + base, s1, s2, s3, e1.fraction, e2.fraction, e3.fraction, outs, a);
-        tetra_u8<N>(data + base + s0, s1, s2, s3, e1.fraction, e2.fraction, e3.fraction, outs,
-                    b);
+        tetra_u8<N>(data + base + s0, s1, s2, s3, e1.fraction, e2.fraction, e3.fraction, outs, b);
         const std::size_t n = N ? N : outs;
         for (std::size_t k = 0; k < n; ++k) a[k] = a[k] + (b[k] - a[k]) * f0;
       } else {
@@ -283,8 +283,8 @@ void split_apply(std::size_t pixels, Kernel&& kernel) {
   });
 }
 
-std::size_t checked_extra(const ColorTransform& t, std::size_t src_stride,
-                          std::size_t dst_stride, bool copy_extra) {
+std::size_t checked_extra(const ColorTransform& t, std::size_t src_stride, std::size_t dst_stride,
+                          bool copy_extra) {
   if (src_stride < t.in_channels || dst_stride < t.out_channels)
     core::contract_violation("pixel stride smaller than the channel count");
   return copy_extra ? std::min(src_stride - t.in_channels, dst_stride - t.out_channels) : 0;
@@ -338,8 +338,7 @@ void store_samples(const T* samples, std::size_t n, std::span<std::uint8_t> byte
 
 void transform_pixel(const ColorTransform& t, std::span<const float> in, std::span<float> out) {
   require_channel_limits(t);
-  core::require(in.size() >= t.in_channels && out.size() >= t.out_channels,
-                core::kIndexOutOfRange);
+  core::require(in.size() >= t.in_channels && out.size() >= t.out_channels, core::kIndexOutOfRange);
   float buf[kMaxChannels] = {};
   pixel_eval(t, in.data(), buf);
   for (std::size_t k = 0; k < t.out_channels; ++k) out[k] = buf[k];
@@ -383,8 +382,7 @@ void clut_tetrahedral_u8(const Clut& clut, std::size_t base, std::size_t s0, std
 void transform_kernel_u8(const ColorTransform& t, std::span<const std::uint8_t> src,
                          std::size_t src_stride, std::span<std::uint8_t> dst,
                          std::size_t dst_stride, std::size_t extra) {
-  const std::size_t count =
-      kernel_pixels(t, src.size(), src_stride, dst.size(), dst_stride, extra);
+  const std::size_t count = kernel_pixels(t, src.size(), src_stride, dst.size(), dst_stride, extra);
   if (count == 0) return;
   const std::uint8_t* s = src.data();
   std::uint8_t* d = dst.data();
@@ -412,8 +410,7 @@ void transform_kernel_u8(const ColorTransform& t, std::span<const std::uint8_t> 
 void transform_kernel_u16(const ColorTransform& t, std::span<const std::uint16_t> src,
                           std::size_t src_stride, std::span<std::uint16_t> dst,
                           std::size_t dst_stride, std::size_t extra) {
-  const std::size_t count =
-      kernel_pixels(t, src.size(), src_stride, dst.size(), dst_stride, extra);
+  const std::size_t count = kernel_pixels(t, src.size(), src_stride, dst.size(), dst_stride, extra);
   if (count == 0) return;
   if (detail::fast_kernel_u16(t, src.data(), src_stride, dst.data(), dst_stride, extra, count))
     return;
@@ -433,8 +430,7 @@ void transform_kernel_u16(const ColorTransform& t, std::span<const std::uint16_t
 void transform_kernel_f32(const ColorTransform& t, std::span<const float> src,
                           std::size_t src_stride, std::span<float> dst, std::size_t dst_stride,
                           std::size_t extra) {
-  const std::size_t count =
-      kernel_pixels(t, src.size(), src_stride, dst.size(), dst_stride, extra);
+  const std::size_t count = kernel_pixels(t, src.size(), src_stride, dst.size(), dst_stride, extra);
   const std::size_t in_n = t.in_channels, out_n = t.out_channels;
   const bool exact = uses_pipeline_for_float(t);
   float out[kMaxChannels] = {};
@@ -442,8 +438,7 @@ void transform_kernel_f32(const ColorTransform& t, std::span<const float> src,
     const float* s = src.data() + p * src_stride;
     float* d = dst.data() + p * dst_stride;
     if (exact) {
-      cms_pipeline_eval(t.pipeline, std::span<const float>(s, in_n),
-                        std::span<float>(d, out_n));
+      cms_pipeline_eval(t.pipeline, std::span<const float>(s, in_n), std::span<float>(d, out_n));
     } else {
       pixel_eval(t, s, out);
       for (std::size_t k = 0; k < out_n; ++k) d[k] = out[k];
@@ -456,8 +451,8 @@ void transform_kernel_f32(const ColorTransform& t, std::span<const float> src,
 // Entry points
 
 void transform_apply_strided(const ColorTransform& t, std::span<const float> src,
-                             std::size_t src_stride, std::span<float> dst,
-                             std::size_t dst_stride, bool copy_extra) {
+                             std::size_t src_stride, std::span<float> dst, std::size_t dst_stride,
+                             bool copy_extra) {
   const std::size_t extra = checked_extra(t, src_stride, dst_stride, copy_extra);
   if (src_stride == 0 || dst_stride == 0) return;
   const std::size_t pixels = std::min(src.size() / src_stride, dst.size() / dst_stride);

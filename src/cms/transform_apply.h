@@ -49,8 +49,8 @@ void clut_tetrahedral_u8(const Clut& clut, std::size_t base, std::size_t s0, std
 // Float buffers: source and destination are distinct. Fatal "pixel stride
 // smaller than the channel count" when a stride is below its channel count.
 void transform_apply_strided(const ColorTransform& t, std::span<const float> src,
-                             std::size_t src_stride, std::span<float> dst,
-                             std::size_t dst_stride, bool copy_extra);
+                             std::size_t src_stride, std::span<float> dst, std::size_t dst_stride,
+                             bool copy_extra);
 // 8-bit buffers, with the same rules.
 void transform_apply_strided_u8(const ColorTransform& t, std::span<const std::uint8_t> src,
                                 std::size_t src_stride, std::span<std::uint8_t> dst,
@@ -68,8 +68,7 @@ void transform_apply_buffer_pairs(const ColorTransform& t, color::SampleDepth de
 // Float pixels converted in place; samples after the first out_channels of a
 // pixel keep their values. Fatal "stride too small" when the stride is below
 // the larger channel count.
-void transform_apply_in_place(const ColorTransform& t, std::span<float> pixels,
-                              std::size_t stride);
+void transform_apply_in_place(const ColorTransform& t, std::span<float> pixels, std::size_t stride);
 
 // A soft-proofing transform source -> proof -> destination. The proof leg
 // is absolute colorimetric without compensation when `simulate_paper` is

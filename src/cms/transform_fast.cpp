@@ -33,8 +33,8 @@ inline __m128 output_lookup(const OutputTable* const tables[4], __m128 v) {
   const __m128i idx = _mm_cvttps_epi32(limited);
   alignas(16) std::int32_t i[4];
   _mm_store_si128(reinterpret_cast<__m128i*>(i), idx);
-  const __m128 lo = _mm_setr_ps((*tables[0])[i[0]], (*tables[1])[i[1]], (*tables[2])[i[2]],
-                                (*tables[3])[i[3]]);
+  const __m128 lo =
+      _mm_setr_ps((*tables[0])[i[0]], (*tables[1])[i[1]], (*tables[2])[i[2]], (*tables[3])[i[3]]);
   const __m128 hi = _mm_setr_ps((*tables[0])[i[0] + 1], (*tables[1])[i[1] + 1],
                                 (*tables[2])[i[2] + 1], (*tables[3])[i[3] + 1]);
   const __m128 frac = _mm_sub_ps(t, _mm_cvtepi32_ps(idx));
@@ -42,16 +42,14 @@ inline __m128 output_lookup(const OutputTable* const tables[4], __m128 v) {
 }
 
 // The input curve tables of the Shaper form for values in 0..1.
-inline __m128 input_curve_lookup(const std::array<float, kShaperCurveTableSize>& table,
-                                 __m128 v) {
+inline __m128 input_curve_lookup(const std::array<float, kShaperCurveTableSize>& table, __m128 v) {
   const __m128 x = _mm_mul_ps(_mm_set1_ps(4096.0f), v);
   const __m128 limited = _mm_min_ps(_mm_max_ps(x, _mm_setzero_ps()), _mm_set1_ps(4095.0f));
   const __m128i idx = _mm_cvttps_epi32(limited);
   alignas(16) std::int32_t i[4];
   _mm_store_si128(reinterpret_cast<__m128i*>(i), idx);
   const __m128 lo = _mm_setr_ps(table[i[0]], table[i[1]], table[i[2]], table[i[3]]);
-  const __m128 hi =
-      _mm_setr_ps(table[i[0] + 1], table[i[1] + 1], table[i[2] + 1], table[i[3] + 1]);
+  const __m128 hi = _mm_setr_ps(table[i[0] + 1], table[i[1] + 1], table[i[2] + 1], table[i[3] + 1]);
   const __m128 frac = _mm_sub_ps(x, _mm_cvtepi32_ps(idx));
   return _mm_add_ps(lo, _mm_mul_ps(_mm_sub_ps(hi, lo), frac));
 }
@@ -63,8 +61,7 @@ inline __m128i encode(__m128 v, float scale) {
 }
 
 template <typename T>
-inline void copy_extra(const T* s, T* d, std::size_t in_n, std::size_t out_n,
-                       std::size_t extra) {
+inline void copy_extra(const T* s, T* d, std::size_t in_n, std::size_t out_n, std::size_t extra) {
   if (extra) std::memcpy(d + out_n, s + in_n, extra * sizeof(T));
 }
 
@@ -143,8 +140,8 @@ inline std::size_t lane_pixel(std::size_t first, std::size_t lane, std::size_t c
   return p < count ? p : count - 1;
 }
 
-void shaper_u8(const ShaperPlan& plan, const std::uint8_t* src, std::size_t ss,
-               std::uint8_t* dst, std::size_t ds, std::size_t extra, std::size_t count) {
+void shaper_u8(const ShaperPlan& plan, const std::uint8_t* src, std::size_t ss, std::uint8_t* dst,
+               std::size_t ds, std::size_t extra, std::size_t count) {
   for (std::size_t first = 0; first < count; first += 4) {
     const std::uint8_t* s[4];
     std::uint8_t* d[4];
@@ -230,15 +227,14 @@ inline __m128 tetra(const float* d, std::size_t s0, std::size_t s1, std::size_t 
   return _mm_add_ps(r, _mm_mul_ps(_mm_sub_ps(v3, v2), _mm_set1_ps(w3)));
 }
 
-inline void check_cell(std::size_t size, std::size_t base, std::size_t reach,
-                       std::size_t outs) {
+inline void check_cell(std::size_t size, std::size_t base, std::size_t reach, std::size_t outs) {
   const std::size_t last = base + reach + outs;
   core::require(last >= base && last <= size, core::kIndexOutOfRange);
 }
 
 template <std::size_t Outputs, std::size_t Inputs>
-void table_u8(const ColorTransform& t, const std::uint8_t* src, std::size_t ss,
-              std::uint8_t* dst, std::size_t ds, std::size_t extra, std::size_t count) {
+void table_u8(const ColorTransform& t, const std::uint8_t* src, std::size_t ss, std::uint8_t* dst,
+              std::size_t ds, std::size_t extra, std::size_t count) {
   const Clut& clut = t.form.table;
   const float* data = clut.data.data();
   const std::size_t size = clut.data.size();
@@ -268,15 +264,13 @@ void table_u8(const ColorTransform& t, const std::uint8_t* src, std::size_t ss,
       if (f0 > 0.0f) {
         check_cell(size, base, st[0] + st[1] + st[2] + st[3], Outputs);
         const __m128 a =
-            tetra<Outputs>(data + base, st[1], st[2], st[3], e1.fraction, e2.fraction,
-                           e3.fraction);
+            tetra<Outputs>(data + base, st[1], st[2], st[3], e1.fraction, e2.fraction, e3.fraction);
         const __m128 b = tetra<Outputs>(data + base + st[0], st[1], st[2], st[3], e1.fraction,
                                         e2.fraction, e3.fraction);
         r = _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), _mm_set1_ps(f0)));
       } else {
         check_cell(size, base, st[1] + st[2] + st[3], Outputs);
-        r = tetra<Outputs>(data + base, st[1], st[2], st[3], e1.fraction, e2.fraction,
-                           e3.fraction);
+        r = tetra<Outputs>(data + base, st[1], st[2], st[3], e1.fraction, e2.fraction, e3.fraction);
       }
     }
     if (has_output) r = output_lookup(tables, r);
@@ -305,10 +299,14 @@ bool fast_kernel_u8(const ColorTransform& t, const std::uint8_t* src, std::size_
       (outputs != 3 && outputs != 4) || t.clut_u8_index.size() < inputs ||
       (!t.output_tables.empty() && t.output_tables.size() < outputs))
     return false;
-  if (inputs == 3 && outputs == 3) table_u8<3, 3>(t, src, src_stride, dst, dst_stride, extra, count);
-  if (inputs == 3 && outputs == 4) table_u8<4, 3>(t, src, src_stride, dst, dst_stride, extra, count);
-  if (inputs == 4 && outputs == 3) table_u8<3, 4>(t, src, src_stride, dst, dst_stride, extra, count);
-  if (inputs == 4 && outputs == 4) table_u8<4, 4>(t, src, src_stride, dst, dst_stride, extra, count);
+  if (inputs == 3 && outputs == 3)
+    table_u8<3, 3>(t, src, src_stride, dst, dst_stride, extra, count);
+  if (inputs == 3 && outputs == 4)
+    table_u8<4, 3>(t, src, src_stride, dst, dst_stride, extra, count);
+  if (inputs == 4 && outputs == 3)
+    table_u8<3, 4>(t, src, src_stride, dst, dst_stride, extra, count);
+  if (inputs == 4 && outputs == 4)
+    table_u8<4, 4>(t, src, src_stride, dst, dst_stride, extra, count);
   return true;
 }
 

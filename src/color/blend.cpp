@@ -11,7 +11,9 @@ using blend_detail::min_num;
 
 // Luma of the whole-colour modes. These weights are not the grey weights of
 // pixel conversion (0.299, 0.587, 0.114); the two must never be mixed up.
-inline float lum(const ColorTriple& c) noexcept { return 0.3f * c[0] + 0.59f * c[1] + 0.11f * c[2]; }
+inline float lum(const ColorTriple& c) noexcept {
+  return 0.3f * c[0] + 0.59f * c[1] + 0.11f * c[2];
+}
 
 inline float sat(const ColorTriple& c) noexcept {
   return max_num(max_num(c[0], c[1]), c[2]) - min_num(min_num(c[0], c[1]), c[2]);

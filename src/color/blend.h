@@ -46,7 +46,8 @@ inline constexpr int kBlendModeCount = 28;
 using ColorTriple = std::array<float, 3>;
 
 // The blend of any mode, whole-colour modes included.
-ColorTriple blend_rgb(BlendMode mode, const ColorTriple& backdrop, const ColorTriple& source) noexcept;
+ColorTriple blend_rgb(BlendMode mode, const ColorTriple& backdrop,
+                      const ColorTriple& source) noexcept;
 
 namespace blend_detail {
 
@@ -114,7 +115,8 @@ inline float blend_separable(BlendMode mode, float cb, float cs, float ceiling) 
       }
     case BlendMode::SoftLight:
       if (cs <= 0.5f) return (1.0f - 2.0f * cs) * (cb * cb) + 2.0f * cb * cs;
-      return 2.0f * cb * (1.0f - cs) + (2.0f * cs - 1.0f) * __builtin_sqrtf(blend_detail::max_num(cb, 0.0f));
+      return 2.0f * cb * (1.0f - cs) +
+             (2.0f * cs - 1.0f) * __builtin_sqrtf(blend_detail::max_num(cb, 0.0f));
     case BlendMode::HardLight:
       if (cs <= 0.5f) return (2.0f * cb) * cs;
       {
@@ -138,13 +140,19 @@ inline float blend_separable(BlendMode mode, float cb, float cs, float ceiling) 
     case BlendMode::HardMix: {
       float v;
       if (cs <= 0.5f) {
-        if (cb >= 0.9999f) v = 1.0f;
-        else if (cs <= 0.0f) v = 0.0f;
-        else v = 1.0f - blend_detail::min_num(1.0f, (1.0f - cb) / (2.0f * cs));
+        if (cb >= 0.9999f)
+          v = 1.0f;
+        else if (cs <= 0.0f)
+          v = 0.0f;
+        else
+          v = 1.0f - blend_detail::min_num(1.0f, (1.0f - cb) / (2.0f * cs));
       } else {
-        if (cb <= 0.0001f) v = 0.0f;
-        else if (cs >= 1.0f) v = 1.0f;
-        else v = blend_detail::min_num(1.0f, cb / (2.0f * (1.0f - cs)));
+        if (cb <= 0.0001f)
+          v = 0.0f;
+        else if (cs >= 1.0f)
+          v = 1.0f;
+        else
+          v = blend_detail::min_num(1.0f, cb / (2.0f * (1.0f - cs)));
       }
       // Slightly below one half, so a value that is one half up to rounding
       // still counts as the upper side.

@@ -45,17 +45,25 @@ void restore_thread_cmyk_transform(SavedCmykSlot& saved) {
   installed.reset();
 }
 
-bool thread_cmyk_slot_occupied() { return static_cast<bool>(thread_slot().pair); }
+bool thread_cmyk_slot_occupied() {
+  return static_cast<bool>(thread_slot().pair);
+}
 
-const CmykTransforms* thread_cmyk_transforms() { return thread_slot().pair.get(); }
+const CmykTransforms* thread_cmyk_transforms() {
+  return thread_slot().pair.get();
+}
 
 void set_default_cmyk_transforms(DefaultCmykTransformProvider provider) {
   g_default_to_rgb.store(provider.cmyk_to_rgb);
   g_default_from_rgb.store(provider.rgb_to_cmyk);
 }
 
-CmykDefaultsUnavailable::CmykDefaultsUnavailable() { g_defaults_disabled.fetch_add(1); }
-CmykDefaultsUnavailable::~CmykDefaultsUnavailable() { g_defaults_disabled.fetch_sub(1); }
+CmykDefaultsUnavailable::CmykDefaultsUnavailable() {
+  g_defaults_disabled.fetch_add(1);
+}
+CmykDefaultsUnavailable::~CmykDefaultsUnavailable() {
+  g_defaults_disabled.fetch_sub(1);
+}
 
 const CmykPixelTransform* active_cmyk_to_rgb() {
   if (const CmykTransforms* p = thread_slot().pair.get(); p && p->to_rgb) return p->to_rgb.get();

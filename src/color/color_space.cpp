@@ -14,10 +14,10 @@ namespace {
 constexpr float kWhiteX = 0.96422f;
 constexpr float kWhiteZ = 0.82521f;
 
-constexpr float kLabEpsilon = 0.008856453f;   // (6/29)^3
-constexpr float kLabKappaInv = 0.12841856f;   // 3 (6/29)^2
-constexpr float kLabOffset = 0.13793103f;     // 4/29
-constexpr float kLabDelta = 0.20689656f;      // 6/29
+constexpr float kLabEpsilon = 0.008856453f;     // (6/29)^3
+constexpr float kLabKappaInv = 0.12841856f;     // 3 (6/29)^2
+constexpr float kLabOffset = 0.13793103f;       // 4/29
+constexpr float kLabDelta = 0.20689656f;        // 6/29
 constexpr float kEncodeExponent = 0.41666666f;  // 1/2.4, rounded as written
 
 inline float srgb_decode(float c) noexcept {
@@ -106,9 +106,13 @@ CmykQuad rgb_to_cmyk_via(const CmykPixelTransform* from_rgb, const ColorTriple& 
   return {((1.0f - r) - k) / d, ((1.0f - g) - k) / d, ((1.0f - b) - k) / d, k};
 }
 
-ColorTriple cmyk_to_rgb(const CmykQuad& cmyk) { return cmyk_to_rgb_via(active_cmyk_to_rgb(), cmyk); }
+ColorTriple cmyk_to_rgb(const CmykQuad& cmyk) {
+  return cmyk_to_rgb_via(active_cmyk_to_rgb(), cmyk);
+}
 
-CmykQuad rgb_to_cmyk(const ColorTriple& rgb) { return rgb_to_cmyk_via(active_rgb_to_cmyk(), rgb); }
+CmykQuad rgb_to_cmyk(const ColorTriple& rgb) {
+  return rgb_to_cmyk_via(active_rgb_to_cmyk(), rgb);
+}
 
 ColorTriple color_to_display_rgb(const Color& c) {
   switch (c.mode) {

@@ -9,23 +9,34 @@ namespace av::color {
 
 const char* color_mode_name(ColorMode mode) noexcept {
   switch (mode) {
-    case ColorMode::Bitmap: return "Bitmap";
-    case ColorMode::Grayscale: return "Grayscale";
-    case ColorMode::Indexed: return "Indexed";
-    case ColorMode::Rgb: return "Rgb";
-    case ColorMode::Cmyk: return "Cmyk";
-    case ColorMode::Lab: return "Lab";
-    case ColorMode::Multichannel: return "Multichannel";
-    case ColorMode::Duotone: return "Duotone";
+    case ColorMode::Bitmap:
+      return "Bitmap";
+    case ColorMode::Grayscale:
+      return "Grayscale";
+    case ColorMode::Indexed:
+      return "Indexed";
+    case ColorMode::Rgb:
+      return "Rgb";
+    case ColorMode::Cmyk:
+      return "Cmyk";
+    case ColorMode::Lab:
+      return "Lab";
+    case ColorMode::Multichannel:
+      return "Multichannel";
+    case ColorMode::Duotone:
+      return "Duotone";
   }
   return "Rgb";
 }
 
 const char* sample_depth_name(SampleDepth depth) noexcept {
   switch (depth) {
-    case SampleDepth::U8: return "U8";
-    case SampleDepth::U16: return "U16";
-    case SampleDepth::F32: return "F32";
+    case SampleDepth::U8:
+      return "U8";
+    case SampleDepth::U16:
+      return "U16";
+    case SampleDepth::F32:
+      return "F32";
   }
   return "U8";
 }
@@ -39,7 +50,9 @@ void encode_samples_f32(PixelFormat format, std::span<const float> values,
   for (std::size_t i = 0; i < n; ++i) {
     const float v = values[i];
     switch (format.sample) {
-      case SampleDepth::U8: p[i] = encode_u8(v); break;
+      case SampleDepth::U8:
+        p[i] = encode_u8(v);
+        break;
       case SampleDepth::U16: {
         const std::uint16_t s = encode_u16(v);
         p[2 * i] = static_cast<std::uint8_t>(s & 0xff);
@@ -56,19 +69,19 @@ void encode_samples_f32(PixelFormat format, std::span<const float> values,
   }
 }
 
-float decode_sample_f32(std::span<const std::uint8_t> bytes, SampleDepth depth,
-                        std::size_t index) {
+float decode_sample_f32(std::span<const std::uint8_t> bytes, SampleDepth depth, std::size_t index) {
   const std::size_t bps = bytes_per_sample(depth);
   core::require(index < bytes.size() / bps, core::kIndexOutOfRange);
   const std::uint8_t* p = bytes.data() + index * bps;
   switch (depth) {
-    case SampleDepth::U8: return decode_u8(p[0]);
+    case SampleDepth::U8:
+      return decode_u8(p[0]);
     case SampleDepth::U16:
       return decode_u16(static_cast<std::uint16_t>(p[0] | (static_cast<unsigned>(p[1]) << 8)));
     case SampleDepth::F32: {
-      const std::uint32_t bits = static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-                                 (static_cast<std::uint32_t>(p[2]) << 16) |
-                                 (static_cast<std::uint32_t>(p[3]) << 24);
+      const std::uint32_t bits =
+          static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+          (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
       float v;
       std::memcpy(&v, &bits, 4);
       return v;

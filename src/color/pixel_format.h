@@ -58,8 +58,7 @@ void encode_samples_f32(PixelFormat format, std::span<const float> values,
                         std::span<std::uint8_t> out);
 
 // Sample number `index` of a buffer of samples of `depth`, as f32.
-float decode_sample_f32(std::span<const std::uint8_t> bytes, SampleDepth depth,
-                        std::size_t index);
+float decode_sample_f32(std::span<const std::uint8_t> bytes, SampleDepth depth, std::size_t index);
 
 // The per-sample arithmetic, inline for the specialised loops of region code.
 // Rounding half up after clamping to 0..1; NaN stores 0.
@@ -79,7 +78,11 @@ inline std::uint16_t encode_u16(float v) noexcept {
   t = t > 65535.0f ? 65535.0f : t;
   return static_cast<std::uint16_t>(t);
 }
-inline float decode_u8(std::uint8_t b) noexcept { return static_cast<float>(b) / 255.0f; }
-inline float decode_u16(std::uint16_t v) noexcept { return static_cast<float>(v) / 65535.0f; }
+inline float decode_u8(std::uint8_t b) noexcept {
+  return static_cast<float>(b) / 255.0f;
+}
+inline float decode_u16(std::uint16_t v) noexcept {
+  return static_cast<float>(v) / 65535.0f;
+}
 
 }  // namespace av::color

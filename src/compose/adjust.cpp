@@ -51,7 +51,8 @@ void apply_posterize(const doc::Adjustment::Posterize& a, std::span<Rgba> px) {
   });
 }
 
-void apply_brightness_contrast_legacy(const doc::Adjustment::BrightnessContrast& a, std::span<Rgba> px) {
+void apply_brightness_contrast_legacy(const doc::Adjustment::BrightnessContrast& a,
+                                      std::span<Rgba> px) {
   const float c = clampf(a.contrast, -100.0f, 99.0f);
   const float x = c / 100.0f;
   const float k = c >= 0.0f ? 1.0f / (1.0f - x) : 1.0f + x;
@@ -68,7 +69,8 @@ inline float contrast_hermite(float t, float lo, float hi) noexcept {
   return lo * (t3 - 2.0f * t2 + t) + 0.5f * (3.0f * t2 - 2.0f * t3) + hi * (t3 - t2);
 }
 
-void apply_brightness_contrast_modern(const doc::Adjustment::BrightnessContrast& a, std::span<Rgba> px) {
+void apply_brightness_contrast_modern(const doc::Adjustment::BrightnessContrast& a,
+                                      std::span<Rgba> px) {
   const float b = a.brightness;
   const float c = a.contrast;
   // Brightness: a line of slope w rolled off to (1, 1) by a power term.
@@ -98,7 +100,8 @@ void apply_brightness_contrast_modern(const doc::Adjustment::BrightnessContrast&
   });
 }
 
-void apply_exposure(const doc::Adjustment::Exposure& a, std::span<Rgba> px, bool transfer, float gamma) {
+void apply_exposure(const doc::Adjustment::Exposure& a, std::span<Rgba> px, bool transfer,
+                    float gamma) {
   const float k = std::exp2(a.exposure);
   const float g = a.gamma > 0.01f ? a.gamma : 0.01f;
   const float big_g = transfer ? gamma : 2.2f;
@@ -125,8 +128,10 @@ struct Dispatch {
   const doc::Adjustment& whole;
 
   void operator()(const doc::Adjustment::BrightnessContrast& a) const {
-    if (a.legacy) apply_brightness_contrast_legacy(a, px);
-    else apply_brightness_contrast_modern(a, px);
+    if (a.legacy)
+      apply_brightness_contrast_legacy(a, px);
+    else
+      apply_brightness_contrast_modern(a, px);
   }
   void operator()(const doc::Adjustment::Levels& a) const {
     apply_channel_luts(adjust_channel_luts(whole, depth), static_cast<std::uint8_t>(a.space), px);
@@ -134,23 +139,37 @@ struct Dispatch {
   void operator()(const doc::Adjustment::Curves& a) const {
     apply_channel_luts(adjust_channel_luts(whole, depth), static_cast<std::uint8_t>(a.space), px);
   }
-  void operator()(const doc::Adjustment::Exposure& a) const { apply_exposure(a, px, transfer, gamma); }
+  void operator()(const doc::Adjustment::Exposure& a) const {
+    apply_exposure(a, px, transfer, gamma);
+  }
   void operator()(const doc::Adjustment::Vibrance& a) const {
     detail::apply_vibrance(a, px, transfer, gamma, depth);
   }
-  void operator()(const doc::Adjustment::HueSaturation& a) const { detail::apply_hue_saturation(a, px); }
-  void operator()(const doc::Adjustment::ColorBalance& a) const { detail::apply_color_balance(a, px); }
+  void operator()(const doc::Adjustment::HueSaturation& a) const {
+    detail::apply_hue_saturation(a, px);
+  }
+  void operator()(const doc::Adjustment::ColorBalance& a) const {
+    detail::apply_color_balance(a, px);
+  }
   void operator()(const doc::Adjustment::BlackWhite& a) const { detail::apply_black_white(a, px); }
   void operator()(const doc::Adjustment::PhotoFilter& a) const {
     detail::apply_photo_filter(a, px, transfer, gamma, depth);
   }
-  void operator()(const doc::Adjustment::ChannelMixer& a) const { detail::apply_channel_mixer(a, px); }
-  void operator()(const doc::Adjustment::ColorLookup& a) const { detail::apply_color_lookup(a, px, rect); }
+  void operator()(const doc::Adjustment::ChannelMixer& a) const {
+    detail::apply_channel_mixer(a, px);
+  }
+  void operator()(const doc::Adjustment::ColorLookup& a) const {
+    detail::apply_color_lookup(a, px, rect);
+  }
   void operator()(const doc::Adjustment::Invert&) const { apply_invert(px); }
   void operator()(const doc::Adjustment::Posterize& a) const { apply_posterize(a, px); }
   void operator()(const doc::Adjustment::Threshold& a) const { apply_threshold(a, px); }
-  void operator()(const doc::Adjustment::GradientMap& a) const { detail::apply_gradient_map(a, px, rect); }
-  void operator()(const doc::Adjustment::SelectiveColor& a) const { detail::apply_selective_color(a, px); }
+  void operator()(const doc::Adjustment::GradientMap& a) const {
+    detail::apply_gradient_map(a, px, rect);
+  }
+  void operator()(const doc::Adjustment::SelectiveColor& a) const {
+    detail::apply_selective_color(a, px);
+  }
   void operator()(const doc::Adjustment::Unsupported&) const {}
 };
 
@@ -161,8 +180,8 @@ void apply_adjustment(const doc::Adjustment& adjustment, std::span<Rgba> pixels,
   std::visit(Dispatch{pixels, rect, transfer, gamma, depth, adjustment}, adjustment.params);
 }
 
-void apply_adjustment(const doc::Adjustment& adjustment, RgbaRegion& region, bool transfer, float gamma,
-                      std::uint8_t depth) {
+void apply_adjustment(const doc::Adjustment& adjustment, RgbaRegion& region, bool transfer,
+                      float gamma, std::uint8_t depth) {
   apply_adjustment(adjustment, std::span<Rgba>(region.pixels), region.rect, transfer, gamma, depth);
 }
 

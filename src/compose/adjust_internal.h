@@ -14,8 +14,12 @@ inline float clampf(float v, float lo, float hi) noexcept {
   if (v > hi) return hi;
   return v;
 }
-inline float clamp01(float v) noexcept { return clampf(v, 0.0f, 1.0f); }
-inline float max0(float v) noexcept { return v > 0.0f ? v : 0.0f; }
+inline float clamp01(float v) noexcept {
+  return clampf(v, 0.0f, 1.0f);
+}
+inline float max0(float v) noexcept {
+  return v > 0.0f ? v : 0.0f;
+}
 
 inline float srgb_decode(float x) noexcept {
   if (x <= 0.04045f) return x / 12.92f;
@@ -43,7 +47,9 @@ struct Transfer {
 };
 
 // Luma with the 0.299 / 0.587 / 0.114 weights.
-inline float luma(float r, float g, float b) noexcept { return 0.299f * r + 0.587f * g + 0.114f * b; }
+inline float luma(float r, float g, float b) noexcept {
+  return 0.299f * r + 0.587f * g + 0.114f * b;
+}
 
 inline float max3(float a, float b, float c) noexcept {
   const float m = a > b ? a : b;

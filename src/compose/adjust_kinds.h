@@ -12,8 +12,8 @@
 namespace av::compose::detail {
 
 void apply_hue_saturation(const doc::Adjustment::HueSaturation& a, std::span<Rgba> px);
-void apply_vibrance(const doc::Adjustment::Vibrance& a, std::span<Rgba> px, bool transfer, float gamma,
-                    std::uint8_t depth);
+void apply_vibrance(const doc::Adjustment::Vibrance& a, std::span<Rgba> px, bool transfer,
+                    float gamma, std::uint8_t depth);
 
 void apply_color_balance(const doc::Adjustment::ColorBalance& a, std::span<Rgba> px);
 void apply_selective_color(const doc::Adjustment::SelectiveColor& a, std::span<Rgba> px);
@@ -22,7 +22,9 @@ void apply_black_white(const doc::Adjustment::BlackWhite& a, std::span<Rgba> px)
 void apply_photo_filter(const doc::Adjustment::PhotoFilter& a, std::span<Rgba> px, bool transfer,
                         float gamma, std::uint8_t depth);
 
-void apply_color_lookup(const doc::Adjustment::ColorLookup& a, std::span<Rgba> px, color::Rect rect);
-void apply_gradient_map(const doc::Adjustment::GradientMap& a, std::span<Rgba> px, color::Rect rect);
+void apply_color_lookup(const doc::Adjustment::ColorLookup& a, std::span<Rgba> px,
+                        color::Rect rect);
+void apply_gradient_map(const doc::Adjustment::GradientMap& a, std::span<Rgba> px,
+                        color::Rect rect);
 
 }  // namespace av::compose::detail

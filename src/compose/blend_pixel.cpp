@@ -66,7 +66,9 @@ inline Rgb per_channel(const Rgb& cb, const Rgb& cs) noexcept {
   return {F(cb[0], cs[0]), F(cb[1], cs[1]), F(cb[2], cs[2])};
 }
 
-inline float hard_mix(float b, float s) noexcept { return color::blend_separable(BlendMode::HardMix, b, s, 1.0f); }
+inline float hard_mix(float b, float s) noexcept {
+  return color::blend_separable(BlendMode::HardMix, b, s, 1.0f);
+}
 
 // B(Cb, Cs) of a mode known at compile time.
 template <BlendMode M>
@@ -84,7 +86,8 @@ inline Rgb blend_fixed(const Rgb& cb, const Rgb& cs, bool float_document) noexce
   } else {
     // Only LinearDodge and Divide look at the ceiling.
     const float ceiling = float_document ? std::numeric_limits<float>::max() : 1.0f;
-    return {color::blend_separable(M, cb[0], cs[0], ceiling), color::blend_separable(M, cb[1], cs[1], ceiling),
+    return {color::blend_separable(M, cb[0], cs[0], ceiling),
+            color::blend_separable(M, cb[1], cs[1], ceiling),
             color::blend_separable(M, cb[2], cs[2], ceiling)};
   }
 }
@@ -107,14 +110,15 @@ inline Rgb blend_fixed(const Rgb& cb, const Rgb& cs, bool float_document) noexce
 // exactly 1 is the identity, so that case, the usual one over an opaque
 // backdrop, skips it. `out` gets the three colours and ao.
 template <bool WithBlend>
-inline void mix_colour(Rgba& out, const Rgba& cb, const Rgba& cs, const Rgb& b, float wb, float ws, float wB,
-                       float ao) noexcept {
+inline void mix_colour(Rgba& out, const Rgba& cb, const Rgba& cs, const Rgb& b, float wb, float ws,
+                       float wB, float ao) noexcept {
 #if defined(__SSE2__)
   // The four lanes do exactly the scalar operations (alpha's lane is
   // overwritten), so this is bit for bit the scalar sum.
   __m128 v = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(wb), _mm_loadu_ps(cb.data())),
                         _mm_mul_ps(_mm_set1_ps(ws), _mm_loadu_ps(cs.data())));
-  if constexpr (WithBlend) v = _mm_add_ps(v, _mm_mul_ps(_mm_set1_ps(wB), _mm_set_ps(0.0f, b[2], b[1], b[0])));
+  if constexpr (WithBlend)
+    v = _mm_add_ps(v, _mm_mul_ps(_mm_set1_ps(wB), _mm_set_ps(0.0f, b[2], b[1], b[0])));
   if (ao != 1.0f) v = _mm_div_ps(v, _mm_set1_ps(ao));
   _mm_storeu_ps(out.data(), v);
 #else
@@ -150,7 +154,8 @@ inline void composite_into(Rgba& d, const Rgba& source, float opacity, BlendFlag
   } else {
     // Every other mode, PassThrough and Dissolve included (Dissolve's random
     // coverage is the caller's business).
-    const Rgb b = blend_fixed<M>(Rgb{d[0], d[1], d[2]}, Rgb{source[0], source[1], source[2]}, flags.float_document);
+    const Rgb b = blend_fixed<M>(Rgb{d[0], d[1], d[2]}, Rgb{source[0], source[1], source[2]},
+                                 flags.float_document);
     if (!(ao > 0.0f)) {
       d = {0.0f, 0.0f, 0.0f, 0.0f};
       return;
@@ -162,7 +167,8 @@ inline void composite_into(Rgba& d, const Rgba& source, float opacity, BlendFlag
 }
 
 template <BlendMode M>
-inline Rgba composite_fixed(const Rgba& backdrop, const Rgba& source, float opacity, BlendFlags flags) noexcept {
+inline Rgba composite_fixed(const Rgba& backdrop, const Rgba& source, float opacity,
+                            BlendFlags flags) noexcept {
   Rgba out = backdrop;
   composite_into<M>(out, source, opacity, flags);
   return out;
@@ -181,15 +187,17 @@ void composite_run_fixed(Rgba* backdrop, const Rgba* source, std::size_t n, floa
 template <class F>
 decltype(auto) with_mode(BlendMode mode, F&& f) {
   switch (mode) {
-#define AV_MODE(m) \
+#define AV_MODE(m)   \
   case BlendMode::m: \
     return f.template operator()<BlendMode::m>();
-    AV_MODE(PassThrough) AV_MODE(Normal) AV_MODE(Dissolve) AV_MODE(Darken) AV_MODE(Multiply)
-    AV_MODE(ColorBurn) AV_MODE(LinearBurn) AV_MODE(DarkerColor) AV_MODE(Lighten) AV_MODE(Screen)
-    AV_MODE(ColorDodge) AV_MODE(LinearDodge) AV_MODE(LighterColor) AV_MODE(Overlay) AV_MODE(SoftLight)
-    AV_MODE(HardLight) AV_MODE(VividLight) AV_MODE(LinearLight) AV_MODE(PinLight) AV_MODE(HardMix)
-    AV_MODE(Difference) AV_MODE(Exclusion) AV_MODE(Subtract) AV_MODE(Divide) AV_MODE(Hue)
-    AV_MODE(Saturation) AV_MODE(Color) AV_MODE(Luminosity)
+    AV_MODE(PassThrough)
+    AV_MODE(Normal) AV_MODE(Dissolve) AV_MODE(Darken) AV_MODE(Multiply) AV_MODE(ColorBurn)
+        AV_MODE(LinearBurn) AV_MODE(DarkerColor) AV_MODE(Lighten) AV_MODE(Screen)
+            AV_MODE(ColorDodge) AV_MODE(LinearDodge) AV_MODE(LighterColor) AV_MODE(Overlay)
+                AV_MODE(SoftLight) AV_MODE(HardLight) AV_MODE(VividLight) AV_MODE(LinearLight)
+                    AV_MODE(PinLight) AV_MODE(HardMix) AV_MODE(Difference) AV_MODE(Exclusion)
+                        AV_MODE(Subtract) AV_MODE(Divide) AV_MODE(Hue) AV_MODE(Saturation)
+                            AV_MODE(Color) AV_MODE(Luminosity)
 #undef AV_MODE
   }
   // Not a stored mode: its blend function is the source itself, as for
@@ -209,11 +217,17 @@ inline float text_decode(float v, float gamma) noexcept {
 
 }  // namespace
 
-BlendFlags blend_flags() noexcept { return t_flags; }
+BlendFlags blend_flags() noexcept {
+  return t_flags;
+}
 
-BlendFlagsScope::BlendFlagsScope(BlendFlags flags) noexcept : saved_(t_flags) { t_flags = flags; }
+BlendFlagsScope::BlendFlagsScope(BlendFlags flags) noexcept : saved_(t_flags) {
+  t_flags = flags;
+}
 
-BlendFlagsScope::~BlendFlagsScope() { t_flags = saved_; }
+BlendFlagsScope::~BlendFlagsScope() {
+  t_flags = saved_;
+}
 
 Rgb blend_channels(BlendMode mode, const Rgb& cb, const Rgb& cs) noexcept {
   const bool float_document = t_flags.float_document;
@@ -222,13 +236,17 @@ Rgb blend_channels(BlendMode mode, const Rgb& cb, const Rgb& cs) noexcept {
 
 Rgba composite(BlendMode mode, const Rgba& backdrop, const Rgba& source, float opacity) noexcept {
   const BlendFlags flags = t_flags;
-  return with_mode(mode, [&]<BlendMode M>() { return composite_fixed<M>(backdrop, source, opacity, flags); });
+  return with_mode(
+      mode, [&]<BlendMode M>() { return composite_fixed<M>(backdrop, source, opacity, flags); });
 }
 
-void composite_run(BlendMode mode, std::span<Rgba> backdrop, std::span<const Rgba> source, float opacity) noexcept {
+void composite_run(BlendMode mode, std::span<Rgba> backdrop, std::span<const Rgba> source,
+                   float opacity) noexcept {
   const std::size_t n = std::min(backdrop.size(), source.size());
   const BlendFlags flags = t_flags;
-  with_mode(mode, [&]<BlendMode M>() { composite_run_fixed<M>(backdrop.data(), source.data(), n, opacity, flags); });
+  with_mode(mode, [&]<BlendMode M>() {
+    composite_run_fixed<M>(backdrop.data(), source.data(), n, opacity, flags);
+  });
 }
 
 Rgba composite_gamma(BlendMode mode, const Rgba& backdrop, const Rgba& source, float opacity,

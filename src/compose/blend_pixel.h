@@ -60,7 +60,8 @@ Rgba composite(BlendMode mode, const Rgba& backdrop, const Rgba& source, float o
 // `composite` of source[i] onto backdrop[i] for each index both spans hold,
 // with the mode chosen once for the whole run; pixels whose source alpha is
 // not above 0 are left alone.
-void composite_run(BlendMode mode, std::span<Rgba> backdrop, std::span<const Rgba> source, float opacity) noexcept;
+void composite_run(BlendMode mode, std::span<Rgba> backdrop, std::span<const Rgba> source,
+                   float opacity) noexcept;
 
 // The same with the colour mixed in a gamma space (type layers); gamma
 // exactly 1 is `composite`.

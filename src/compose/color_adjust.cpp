@@ -20,7 +20,9 @@ constexpr Matrix3 kXyzToRgb{{{3.133856f, -1.616867f, -0.490615f},
                              {0.071945f, -0.228991f, 1.405243f}}};
 
 // Luminance of the whole-colour blend modes; Photo Filter keeps it.
-inline float lum(const Rgb& c) noexcept { return 0.3f * c[0] + 0.59f * c[1] + 0.11f * c[2]; }
+inline float lum(const Rgb& c) noexcept {
+  return 0.3f * c[0] + 0.59f * c[1] + 0.11f * c[2];
+}
 
 }  // namespace
 
@@ -33,15 +35,15 @@ Rgb selective_color(const Rgb& c, bool relative,
   const float hi = mx - md;  // weight of the primary of the largest channel
   const float lo = md - mn;  // weight of the secondary opposite the smallest
   const std::array<float, 9> w{
-      r >= mx ? hi : 0.0f,                                                          // reds
-      b <= mn ? lo : 0.0f,                                                          // yellows
-      g >= mx ? hi : 0.0f,                                                          // greens
-      r <= mn ? lo : 0.0f,                                                          // cyans
-      b >= mx ? hi : 0.0f,                                                          // blues
-      g <= mn ? lo : 0.0f,                                                          // magentas
-      detail::max0(2.0f * (mn - 0.5f)),                                             // whites
-      detail::clamp01(1.0f - std::fabs(mx - 0.5f) - std::fabs(mn - 0.5f)),         // neutrals
-      detail::max0(2.0f * (0.5f - mx)),                                             // blacks
+      r >= mx ? hi : 0.0f,                                                  // reds
+      b <= mn ? lo : 0.0f,                                                  // yellows
+      g >= mx ? hi : 0.0f,                                                  // greens
+      r <= mn ? lo : 0.0f,                                                  // cyans
+      b >= mx ? hi : 0.0f,                                                  // blues
+      g <= mn ? lo : 0.0f,                                                  // magentas
+      detail::max0(2.0f * (mn - 0.5f)),                                     // whites
+      detail::clamp01(1.0f - std::fabs(mx - 0.5f) - std::fabs(mn - 0.5f)),  // neutrals
+      detail::max0(2.0f * (0.5f - mx)),                                     // blacks
   };
   Rgb delta{0.0f, 0.0f, 0.0f};
   for (int i = 0; i < 9; ++i) {
@@ -56,7 +58,8 @@ Rgb selective_color(const Rgb& c, bool relative,
     for (int j = 0; j < 3; ++j) delta[j] += w[i] * d[j];
   }
   // Adding an ink takes its complementary light away.
-  return {detail::clamp01(r - delta[0]), detail::clamp01(g - delta[1]), detail::clamp01(b - delta[2])};
+  return {detail::clamp01(r - delta[0]), detail::clamp01(g - delta[1]),
+          detail::clamp01(b - delta[2])};
 }
 
 Matrix3 photo_filter_matrix(const Rgb& color, float density, bool normalise) noexcept {
@@ -64,11 +67,14 @@ Matrix3 photo_filter_matrix(const Rgb& color, float density, bool normalise) noe
   Rgb l;
   for (int k = 0; k < 3; ++k) l[k] = detail::srgb_decode(detail::clamp01(color[k]));
   // The filter's XYZ relative to the D50 white, mixed with white by density.
-  float fx = (kRgbToXyz[0][0] * l[0] + kRgbToXyz[0][1] * l[1] + kRgbToXyz[0][2] * l[2]) * d / 0.96422f +
-             (1.0f - d);
-  float fy = (kRgbToXyz[1][0] * l[0] + kRgbToXyz[1][1] * l[1] + kRgbToXyz[1][2] * l[2]) * d + (1.0f - d);
-  float fz = (kRgbToXyz[2][0] * l[0] + kRgbToXyz[2][1] * l[1] + kRgbToXyz[2][2] * l[2]) * d / 0.82521f +
-             (1.0f - d);
+  float fx =
+      (kRgbToXyz[0][0] * l[0] + kRgbToXyz[0][1] * l[1] + kRgbToXyz[0][2] * l[2]) * d / 0.96422f +
+      (1.0f - d);
+  float fy =
+      (kRgbToXyz[1][0] * l[0] + kRgbToXyz[1][1] * l[1] + kRgbToXyz[1][2] * l[2]) * d + (1.0f - d);
+  float fz =
+      (kRgbToXyz[2][0] * l[0] + kRgbToXyz[2][1] * l[1] + kRgbToXyz[2][2] * l[2]) * d / 0.82521f +
+      (1.0f - d);
   if (normalise && fy > 1e-6f) {
     fx /= fy;
     fz /= fy;
@@ -108,7 +114,8 @@ void apply_color_balance(const doc::Adjustment::ColorBalance& a, std::span<Rgba>
     const float wm = 1.0f - ws - wh;
     Rgb c;
     for (int k = 0; k < 3; ++k) {
-      const float shift = (a.shadows[k] * ws + a.midtones[k] * wm + a.highlights[k] * wh) / 100.0f * 0.5f;
+      const float shift =
+          (a.shadows[k] * ws + a.midtones[k] * wm + a.highlights[k] * wh) / 100.0f * 0.5f;
       c[k] = clamp01(p[k] + shift);
     }
     if (a.preserve_luminosity) {

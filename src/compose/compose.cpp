@@ -67,20 +67,22 @@ RgbaRegion compose_region(const doc::Document& document, Rect rect, std::int32_t
 }
 
 RgbaRegion compose_document(const doc::Document& document) {
-  return compose_region(document, Rect{0, 0, document.size.width, document.size.height}, kComposeTile);
+  return compose_region(document, Rect{0, 0, document.size.width, document.size.height},
+                        kComposeTile);
 }
 
 RgbaRegion compose_region_single(const doc::Document& document, Rect rect, bool lab, bool float_doc,
                                  const ComposeContext& context) {
-  RgbaRegion region =
-      document.mode == color::ColorMode::Multichannel ? spot_ink_preview(document, rect) : transparent(rect);
+  RgbaRegion region = document.mode == color::ColorMode::Multichannel
+                          ? spot_ink_preview(document, rect)
+                          : transparent(rect);
   const BlendFlagsScope flags(BlendFlags{lab, float_doc});
   compose_sibling_list(document.layers, region, context, true, false);
   return region;
 }
 
-RgbaRegion compose_tile_job(color::CmykTransformsPtr cmyk, const doc::Document& document, Rect tile, bool lab,
-                            bool float_doc, const ComposeContext& context) {
+RgbaRegion compose_tile_job(color::CmykTransformsPtr cmyk, const doc::Document& document, Rect tile,
+                            bool lab, bool float_doc, const ComposeContext& context) {
   RgbaRegion out;
   // While this thread waits inside nested pool work it runs only that work,
   // never another composite's tile with its own colour state.
@@ -97,8 +99,9 @@ RgbaRegion compose_region_with(const doc::Document& document, Rect rect, std::in
   const bool lab = document.mode == color::ColorMode::Lab;
   const bool float_doc = document.depth == color::SampleDepth::F32;
   const std::int32_t s = side >= 2 ? side : 1;
-  const color::CmykTransformsPtr cmyk =
-      document.mode == color::ColorMode::Cmyk ? document_cmyk(document) : color::CmykTransformsPtr{};
+  const color::CmykTransformsPtr cmyk = document.mode == color::ColorMode::Cmyk
+                                            ? document_cmyk(document)
+                                            : color::CmykTransformsPtr{};
   if (rect.is_empty()) return RgbaRegion{{}, rect};
   const std::uint32_t w = rect.width(), h = rect.height();
   if (w <= static_cast<std::uint32_t>(s) && h <= static_cast<std::uint32_t>(s)) {
@@ -121,7 +124,8 @@ RgbaRegion compose_region_with(const doc::Document& document, Rect rect, std::in
   core::parallel_for(core::checked_size(cols, rows), [&](std::size_t t) {
     const std::int32_t x0 = detail::add_sat(rect.x0, static_cast<std::int64_t>(t % cols) * s);
     const std::int32_t y0 = detail::add_sat(rect.y0, static_cast<std::int64_t>(t / cols) * s);
-    const Rect tile{x0, y0, std::min(detail::add_sat(x0, s), rect.x1), std::min(detail::add_sat(y0, s), rect.y1)};
+    const Rect tile{x0, y0, std::min(detail::add_sat(x0, s), rect.x1),
+                    std::min(detail::add_sat(y0, s), rect.y1)};
     place_tile(out, rect, compose_tile_job(cmyk, document, tile, lab, float_doc, context));
   });
   return RgbaRegion{std::move(out), rect};
@@ -147,22 +151,25 @@ RgbaRegion compose_preview(const doc::Document& document, std::uint32_t longest)
   const float scale = std::min(static_cast<float>(longest) / static_cast<float>(M), 1.0f);
   const auto target = [scale](std::uint64_t v) -> std::uint32_t {
     if (v < 1) return 1;
-    const std::uint32_t t = core::saturating_cast<std::uint32_t>(std::round(static_cast<float>(v) * scale));
+    const std::uint32_t t =
+        core::saturating_cast<std::uint32_t>(std::round(static_cast<float>(v) * scale));
     return std::max<std::uint32_t>(t, 1);
   };
   const std::uint32_t tw = target(W), th = target(H);
-  const std::uint64_t factor = M / (2 * static_cast<std::uint64_t>(std::max<std::uint32_t>(longest, 1)));
+  const std::uint64_t factor =
+      M / (2 * static_cast<std::uint64_t>(std::max<std::uint32_t>(longest, 1)));
   if (factor > 1 && W * H > 0x1000000 && proxy_supported(document)) {
-    const doc::Document proxy =
-        proxy_document(document, static_cast<std::uint32_t>(std::min<std::uint64_t>(factor, UINT32_MAX)));
-    return compose_region_scaled(proxy, Rect{0, 0, proxy.size.width, proxy.size.height}, tw, th, std::nullopt);
+    const doc::Document proxy = proxy_document(
+        document, static_cast<std::uint32_t>(std::min<std::uint64_t>(factor, UINT32_MAX)));
+    return compose_region_scaled(proxy, Rect{0, 0, proxy.size.width, proxy.size.height}, tw, th,
+                                 std::nullopt);
   }
-  return compose_region_scaled(document, Rect{0, 0, document.size.width, document.size.height}, tw, th,
-                               std::nullopt);
+  return compose_region_scaled(document, Rect{0, 0, document.size.width, document.size.height}, tw,
+                               th, std::nullopt);
 }
 
-RgbaRegion compose_region_scaled(const doc::Document& document, Rect rect, std::uint32_t width, std::uint32_t height,
-                                 std::optional<Rect> view) {
+RgbaRegion compose_region_scaled(const doc::Document& document, Rect rect, std::uint32_t width,
+                                 std::uint32_t height, std::optional<Rect> view) {
   const std::uint64_t sw = rect.width(), sh = rect.height();
   const std::uint64_t tw = std::max<std::uint64_t>(std::min<std::uint64_t>(width, sw), 1);
   const std::uint64_t th = std::max<std::uint64_t>(std::min<std::uint64_t>(height, sh), 1);
@@ -174,17 +181,22 @@ RgbaRegion compose_region_scaled(const doc::Document& document, Rect rect, std::
     if (!view) return compose_region(document, rect, kComposeTile);
     RgbaRegion r = compose_region(
         document,
-        Rect{rect.x0 + target.x0, rect.y0 + target.y0, rect.x0 + target.x1, rect.y0 + target.y1}, kComposeTile);
+        Rect{rect.x0 + target.x0, rect.y0 + target.y0, rect.x0 + target.x1, rect.y0 + target.y1},
+        kComposeTile);
     r.rect = target;
     return r;
   }
   // Source box of target index d along an axis of n source pixels.
-  const auto box_start = [](std::uint64_t d, std::uint64_t n, std::uint64_t t) { return d * n / t; };
+  const auto box_start = [](std::uint64_t d, std::uint64_t n, std::uint64_t t) {
+    return d * n / t;
+  };
   const auto box_end = [&](std::uint64_t d, std::uint64_t n, std::uint64_t t) {
     return std::min(std::max(box_start(d, n, t) + 1, (d + 1) * n / t), n);
   };
-  const std::uint64_t ux0 = static_cast<std::uint64_t>(target.x0), ux1 = static_cast<std::uint64_t>(target.x1);
-  const std::uint64_t vy0 = static_cast<std::uint64_t>(target.y0), vy1 = static_cast<std::uint64_t>(target.y1);
+  const std::uint64_t ux0 = static_cast<std::uint64_t>(target.x0),
+                      ux1 = static_cast<std::uint64_t>(target.x1);
+  const std::uint64_t vy0 = static_cast<std::uint64_t>(target.y0),
+                      vy1 = static_cast<std::uint64_t>(target.y1);
   const std::uint64_t cols0 = box_start(ux0, sw, tw), cols1 = box_end(ux1 - 1, sw, tw);
   const std::uint64_t rows0 = box_start(vy0, sh, th), rows1 = box_end(vy1 - 1, sh, th);
   const std::uint64_t cols = cols1 - cols0;
@@ -204,7 +216,8 @@ RgbaRegion compose_region_scaled(const doc::Document& document, Rect rect, std::
     const RgbaRegion part = compose_region_with(document, src, kComposeTile, context);
     core::parallel_for(oh, [&](std::size_t ty) {
       const std::uint64_t d = vy0 + ty;
-      const std::uint64_t r0 = std::max(box_start(d, sh, th), y), r1 = std::min(box_end(d, sh, th), y_end);
+      const std::uint64_t r0 = std::max(box_start(d, sh, th), y),
+                          r1 = std::min(box_end(d, sh, th), y_end);
       for (std::uint64_t r = r0; r < r1; ++r) {
         const Rgba* row = part.pixels.data() + (r - y) * cols;
         for (std::size_t tx = 0; tx < ow; ++tx) {
@@ -231,8 +244,9 @@ RgbaRegion compose_region_scaled(const doc::Document& document, Rect rect, std::
       const auto& acc = sums[ty * ow + tx];
       if (!(acc[3] > 0.0)) continue;
       const double count = static_cast<double>(std::max<std::uint64_t>(bw * bh, 1));
-      out.pixels[ty * ow + tx] = Rgba{static_cast<float>(acc[0] / acc[3]), static_cast<float>(acc[1] / acc[3]),
-                                      static_cast<float>(acc[2] / acc[3]), static_cast<float>(acc[3] / count)};
+      out.pixels[ty * ow + tx] =
+          Rgba{static_cast<float>(acc[0] / acc[3]), static_cast<float>(acc[1] / acc[3]),
+               static_cast<float>(acc[2] / acc[3]), static_cast<float>(acc[3] / count)};
     }
   }
   return out;
@@ -242,14 +256,15 @@ RgbaRegion flatten_over_color(const RgbaRegion& region, std::array<float, 3> col
   RgbaRegion out = region;
   for (Rgba& p : out.pixels) {
     const float a = p[3];
-    p = Rgba{color[0] * (1.0f - a) + p[0] * a, color[1] * (1.0f - a) + p[1] * a, color[2] * (1.0f - a) + p[2] * a,
-             1.0f};
+    p = Rgba{color[0] * (1.0f - a) + p[0] * a, color[1] * (1.0f - a) + p[1] * a,
+             color[2] * (1.0f - a) + p[2] * a, 1.0f};
   }
   return out;
 }
 
 std::uint32_t pack_pixel_format(color::PixelFormat f) noexcept {
-  return (f.alpha ? 1u : 0u) | static_cast<std::uint32_t>(f.sample) << 8 | static_cast<std::uint32_t>(f.mode) << 16;
+  return (f.alpha ? 1u : 0u) | static_cast<std::uint32_t>(f.sample) << 8 |
+         static_cast<std::uint32_t>(f.mode) << 16;
 }
 
 raster::Surface compose_to_surface(const doc::Document& document, std::uint32_t packed,
@@ -258,8 +273,8 @@ raster::Surface compose_to_surface(const doc::Document& document, std::uint32_t 
   core::require(mode < static_cast<std::uint32_t>(color::kColorModeCount) &&
                     depth < static_cast<std::uint32_t>(color::kSampleDepthCount),
                 "invalid pixel format");
-  const color::PixelFormat format{static_cast<color::ColorMode>(mode), static_cast<color::SampleDepth>(depth),
-                                  (packed & 0xFF) != 0};
+  const color::PixelFormat format{static_cast<color::ColorMode>(mode),
+                                  static_cast<color::SampleDepth>(depth), (packed & 0xFF) != 0};
   raster::Surface surface = raster::surface_new(format);
   const std::int32_t W = document.size.width, H = document.size.height;
   if (W > 0 && H > 0) {
@@ -322,12 +337,15 @@ std::vector<std::uint8_t> rgba_f32_to_rgba8(const RgbaRegion& region) {
   std::vector<std::uint8_t> out(core::checked_size(n, 4));
   const std::size_t m = std::min(n, region.pixels.size());
   for (std::size_t i = 0; i < m; ++i) {
-    for (int c = 0; c < 4; ++c) out[i * 4 + static_cast<std::size_t>(c)] = color::encode_u8(region.pixels[i][c]);
+    for (int c = 0; c < 4; ++c)
+      out[i * 4 + static_cast<std::size_t>(c)] = color::encode_u8(region.pixels[i][c]);
   }
   return out;
 }
 
-std::vector<Rgba> rgba_vec_filled(Rgba color, std::size_t count) { return std::vector<Rgba>(count, color); }
+std::vector<Rgba> rgba_vec_filled(Rgba color, std::size_t count) {
+  return std::vector<Rgba>(count, color);
+}
 
 std::optional<Rect> stroke_outline_rect(const doc::Document& document, const doc::Layer& layer,
                                         const doc::Effect& effect) {
@@ -340,7 +358,8 @@ std::optional<Rect> stroke_outline_rect(const doc::Document& document, const doc
   const auto maps = render_layer_effects_cached(fx_layer.get(), context);
   const float key = stroke_outside_extent(*stroke);
   for (const StrokeFrame& f : maps->stroke_frames) {
-    if (std::bit_cast<std::uint32_t>(f.outside_extent) == std::bit_cast<std::uint32_t>(key)) return f.frame;
+    if (std::bit_cast<std::uint32_t>(f.outside_extent) == std::bit_cast<std::uint32_t>(key))
+      return f.frame;
   }
   return std::nullopt;
 }

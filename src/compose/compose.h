@@ -42,20 +42,22 @@ RgbaRegion compose_region_with(const doc::Document& document, color::Rect rect, 
                                const ComposeContext& context);
 // One area on the calling thread with the blend flags given (the previous
 // flags are back in place afterwards).
-RgbaRegion compose_region_single(const doc::Document& document, color::Rect rect, bool lab, bool float_doc,
-                                 const ComposeContext& context);
+RgbaRegion compose_region_single(const doc::Document& document, color::Rect rect, bool lab,
+                                 bool float_doc, const ComposeContext& context);
 // compose_region_single with the CMYK pair installed on the running thread
 // and its nested pool work isolated from unrelated tasks.
-RgbaRegion compose_tile_job(color::CmykTransformsPtr cmyk, const doc::Document& document, color::Rect tile, bool lab,
-                            bool float_doc, const ComposeContext& context);
+RgbaRegion compose_tile_job(color::CmykTransformsPtr cmyk, const doc::Document& document,
+                            color::Rect tile, bool lab, bool float_doc,
+                            const ComposeContext& context);
 // The layer alone over transparency, without a document.
 RgbaRegion compose_region_plain(const doc::Layer& layer, color::Rect rect);
 // The document reduced to at most `longest` pixels on its longer side.
 RgbaRegion compose_preview(const doc::Document& document, std::uint32_t longest);
 // The rect shrunk to width x height by area averaging; with a view (target
 // pixels), only view n (0, 0, tw, th).
-RgbaRegion compose_region_scaled(const doc::Document& document, color::Rect rect, std::uint32_t width,
-                                 std::uint32_t height, std::optional<color::Rect> view);
+RgbaRegion compose_region_scaled(const doc::Document& document, color::Rect rect,
+                                 std::uint32_t width, std::uint32_t height,
+                                 std::optional<color::Rect> view);
 // Every pixel composited over an opaque colour.
 RgbaRegion flatten_over_color(const RgbaRegion& region, std::array<float, 3> color);
 
@@ -74,8 +76,8 @@ std::vector<Rgba> rgba_vec_filled(Rgba color, std::size_t count);
 // The outline Rect of a stroke effect of the layer (the frame its gradient
 // is laid out in); none for another effect, a layer whose effects are off,
 // or a stroke without an outline record.
-std::optional<color::Rect> stroke_outline_rect(const doc::Document& document, const doc::Layer& layer,
-                                               const doc::Effect& effect);
+std::optional<color::Rect> stroke_outline_rect(const doc::Document& document,
+                                               const doc::Layer& layer, const doc::Effect& effect);
 
 // A fill layer's paint over the rect outside a composite, laid out in the
 // rect narrowed by the layer's mask.

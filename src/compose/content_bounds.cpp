@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -49,7 +49,9 @@ std::optional<TileBounds> scan_tile(const std::uint8_t* data, std::size_t size,
   for (std::int32_t y = 0; y < raster::kTileSize; ++y) {
     const std::uint8_t* row = data + static_cast<std::size_t>(y) * row_bytes;
     std::int32_t j = 0;
-    while (j < raster::kTileSize && std::memcmp(row + static_cast<std::size_t>(j) * ps, pat, ps) == 0) ++j;
+    while (j < raster::kTileSize &&
+           std::memcmp(row + static_cast<std::size_t>(j) * ps, pat, ps) == 0)
+      ++j;
     if (j == raster::kTileSize) continue;
     std::int32_t k = raster::kTileSize - 1;
     while (k > j && std::memcmp(row + static_cast<std::size_t>(k) * ps, pat, ps) == 0) --k;
@@ -95,8 +97,8 @@ color::Rect cached_content_bounds(const raster::Surface& surface) {
     }
     if (!bounds) continue;
     const color::Rect tr = raster::tile_rect(key.tx, key.ty);
-    const color::Rect r{add_sat(tr.x0, bounds->x0), add_sat(tr.y0, bounds->y0), add_sat(tr.x0, bounds->x1),
-                        add_sat(tr.y0, bounds->y1)};
+    const color::Rect r{add_sat(tr.x0, bounds->x0), add_sat(tr.y0, bounds->y0),
+                        add_sat(tr.x0, bounds->x1), add_sat(tr.y0, bounds->y1)};
     if (!any) {
       out = r;
       any = true;

@@ -62,7 +62,7 @@ std::size_t VectorMaskRasters::size() const {
 }
 
 std::shared_ptr<const vector::CoveragePlan> VectorMaskRasters::get(std::uint64_t layer_id,
-                                                                    const doc::VectorMask& mask) {
+                                                                   const doc::VectorMask& mask) {
   std::string text = doc::to_text(mask);
   const Key key{layer_id, std::hash<std::string_view>{}(text)};
   std::shared_ptr<Entry> entry;

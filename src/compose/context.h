@@ -55,7 +55,8 @@ class VectorMaskRasters {
   VectorMaskRasters& operator=(const VectorMaskRasters&) = delete;
 
   // The prepared coverage of the mask of layer `layer_id`.
-  std::shared_ptr<const vector::CoveragePlan> get(std::uint64_t layer_id, const doc::VectorMask& mask);
+  std::shared_ptr<const vector::CoveragePlan> get(std::uint64_t layer_id,
+                                                  const doc::VectorMask& mask);
   // Number of entries (for tests).
   std::size_t size() const;
 

@@ -24,9 +24,11 @@ std::pair<std::size_t, float> locate(const Stops& stops, float t) {
 EffectGradient effect_gradient_new(const doc::Gradient& gradient) {
   EffectGradient g;
   g.colors.reserve(gradient.stops.size());
-  for (const doc::ColorStop& s : gradient.stops) g.colors.push_back({s.location, color::color_to_display_rgb(s.color)});
+  for (const doc::ColorStop& s : gradient.stops)
+    g.colors.push_back({s.location, color::color_to_display_rgb(s.color)});
   g.opacities.reserve(gradient.opacity_stops.size());
-  for (const doc::OpacityStop& s : gradient.opacity_stops) g.opacities.push_back({s.location, s.opacity});
+  for (const doc::OpacityStop& s : gradient.opacity_stops)
+    g.opacities.push_back({s.location, s.opacity});
   return g;
 }
 

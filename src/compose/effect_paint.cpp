@@ -30,8 +30,8 @@ void for_covered(std::span<const float> coverage, color::Rect region, Body&& bod
   }
 }
 
-void paint_solid(std::span<Rgba> pixels, std::span<const float> coverage, const color::Color& colour,
-                 color::BlendMode mode, float opacity) {
+void paint_solid(std::span<Rgba> pixels, std::span<const float> coverage,
+                 const color::Color& colour, color::BlendMode mode, float opacity) {
   const auto rgb = color::color_to_display_rgb(colour);
   for (std::size_t i = 0; i < pixels.size(); ++i) {
     const float k = coverage[i] * opacity;
@@ -40,11 +40,13 @@ void paint_solid(std::span<Rgba> pixels, std::span<const float> coverage, const 
   }
 }
 
-void paint_gradient(std::span<Rgba> pixels, std::span<const float> coverage, const doc::Gradient& gradient,
-                    color::Rect frame, color::Rect region, color::BlendMode mode, float opacity) {
+void paint_gradient(std::span<Rgba> pixels, std::span<const float> coverage,
+                    const doc::Gradient& gradient, color::Rect frame, color::Rect region,
+                    color::BlendMode mode, float opacity) {
   const EffectGradient g = effect_gradient_new(gradient);
   const GradientGeometry geo = gradient_snap_geometry(
-      gradient.style, {gradient.angle, gradient.scale, gradient.offset[0], gradient.offset[1]}, frame);
+      gradient.style, {gradient.angle, gradient.scale, gradient.offset[0], gradient.offset[1]},
+      frame);
   const GradientPlacer placer(gradient.style, gradient.reverse, geo, frame);
   for_covered(coverage, region, [&](std::size_t i, std::int64_t x, std::int64_t y) {
     const float k = coverage[i] * opacity;
@@ -58,8 +60,8 @@ void paint_gradient(std::span<Rgba> pixels, std::span<const float> coverage, con
 }  // namespace
 
 void paint_pattern(std::span<Rgba> pixels, std::span<const float> coverage, PatternCache* patterns,
-                   std::string_view name, std::string_view id, const PatternPlacement& p, color::Rect region,
-                   color::BlendMode mode, float opacity) {
+                   std::string_view name, std::string_view id, const PatternPlacement& p,
+                   color::Rect region, color::BlendMode mode, float opacity) {
   check_sizes(pixels, coverage, region);
   const auto tile = find_pattern_tile(patterns, id, name);
   if (!tile) return;
@@ -76,8 +78,8 @@ void paint_pattern(std::span<Rgba> pixels, std::span<const float> coverage, Patt
 }
 
 void paint(std::span<Rgba> pixels, std::span<const float> coverage, const doc::FxPaint& fill,
-           color::Rect gradient_frame, std::array<double, 2> reference, color::Rect region, color::BlendMode mode,
-           float opacity, PatternCache* patterns) {
+           color::Rect gradient_frame, std::array<double, 2> reference, color::Rect region,
+           color::BlendMode mode, float opacity, PatternCache* patterns) {
   check_sizes(pixels, coverage, region);
   if (const auto* colour = std::get_if<color::Color>(&fill.paint)) {
     paint_solid(pixels, coverage, *colour, mode, opacity);
@@ -87,9 +89,11 @@ void paint(std::span<Rgba> pixels, std::span<const float> coverage, const doc::F
     PatternPlacement placement;
     placement.origin_x = reference[0];
     placement.origin_y = reference[1];
-    placement.inverse_scale =
-        std::isfinite(pattern->scale) && pattern->scale > 0.001f ? 1.0 / static_cast<double>(pattern->scale) : 1.0;
-    paint_pattern(pixels, coverage, patterns, pattern->name, pattern->id, placement, region, mode, opacity);
+    placement.inverse_scale = std::isfinite(pattern->scale) && pattern->scale > 0.001f
+                                  ? 1.0 / static_cast<double>(pattern->scale)
+                                  : 1.0;
+    paint_pattern(pixels, coverage, patterns, pattern->name, pattern->id, placement, region, mode,
+                  opacity);
   }
 }
 
@@ -98,8 +102,8 @@ void paint_glow(std::span<Rgba> pixels, std::span<const float> coverage, const d
                 PatternCache* patterns) {
   const auto* gradient = std::get_if<doc::Gradient>(&glow.paint.paint);
   if (!gradient) {
-    paint(pixels, coverage, glow.paint, gradient_frame, reference, region, glow.common.blend, glow.common.opacity,
-          patterns);
+    paint(pixels, coverage, glow.paint, gradient_frame, reference, region, glow.common.blend,
+          glow.common.opacity, patterns);
     return;
   }
   check_sizes(pixels, coverage, region);

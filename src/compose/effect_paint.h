@@ -37,8 +37,8 @@ struct PatternPlacement {
 // A solid colour, a gradient laid out in `gradient_frame`, or a pattern
 // anchored at `reference`.
 void paint(std::span<Rgba> pixels, std::span<const float> coverage, const doc::FxPaint& paint,
-           color::Rect gradient_frame, std::array<double, 2> reference, color::Rect region, color::BlendMode mode,
-           float opacity, PatternCache* patterns);
+           color::Rect gradient_frame, std::array<double, 2> reference, color::Rect region,
+           color::BlendMode mode, float opacity, PatternCache* patterns);
 
 // A glow: a gradient runs along the glow's strength (t = 0 where strongest)
 // and its alpha gains 1 / range^2; other paints as `paint`.

@@ -19,7 +19,8 @@ void collect_effect_jobs(std::span<const doc::Layer> layers, color::Rect area, s
     if (effects_any_enabled(layer.effects) && !layer_paints_nothing_in(layer, area))
       jobs.push_back(layer_for_effects(layer));
     if (depth <= 63)
-      if (const auto* children = layer.content.children()) collect_effect_jobs(*children, area, depth + 1, jobs);
+      if (const auto* children = layer.content.children())
+        collect_effect_jobs(*children, area, depth + 1, jobs);
   }
 }
 
@@ -63,8 +64,8 @@ std::size_t effect_jobs_within_budget(std::span<const EffectJob> jobs, const Eff
   return n;
 }
 
-void run_effect_job(const EffectJob& job, const ComposeContext& context, const color::CmykTransformsPtr& cmyk,
-                    BlendFlags flags) {
+void run_effect_job(const EffectJob& job, const ComposeContext& context,
+                    const color::CmykTransformsPtr& cmyk, BlendFlags flags) {
   color::with_cmyk_transforms(cmyk, [&] {
     BlendFlagsScope scope(flags);
     core::pool_isolate([&] { (void)render_layer_effects_cached(job.get(), context); });
@@ -73,7 +74,8 @@ void run_effect_job(const EffectJob& job, const ComposeContext& context, const c
 
 std::size_t run_effect_prepass(std::span<const EffectJob> jobs, const ComposeContext& context,
                                const color::CmykTransformsPtr& cmyk, BlendFlags flags) {
-  const std::size_t n = effect_jobs_within_budget(jobs, effect_request_for(context), effect_map_budget());
+  const std::size_t n =
+      effect_jobs_within_budget(jobs, effect_request_for(context), effect_map_budget());
   if (n == 1) {
     run_effect_job(jobs[0], context, cmyk, flags);
   } else if (n > 1) {

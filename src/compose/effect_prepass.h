@@ -51,8 +51,8 @@ std::size_t effect_jobs_within_budget(std::span<const EffectJob> jobs, const Eff
 // installed on the running thread for the job's duration (the previous state
 // is restored afterwards, also on failure); nested pool work of the render
 // runs isolated.
-void run_effect_job(const EffectJob& job, const ComposeContext& context, const color::CmykTransformsPtr& cmyk,
-                    BlendFlags flags);
+void run_effect_job(const EffectJob& job, const ComposeContext& context,
+                    const color::CmykTransformsPtr& cmyk, BlendFlags flags);
 
 // The prepass over collected jobs: the jobs within the budget of the
 // composite's level, one on the calling thread, several in parallel on the

@@ -9,8 +9,10 @@
 
 namespace av::compose {
 
-RgbaRegion render_fill(const doc::Fill& fill, color::Rect rect, color::Rect frame, PatternCache* patterns) {
-  if (std::holds_alternative<doc::Fill::Gradient>(fill.paint)) return render_fill_gradient(fill, rect, frame);
+RgbaRegion render_fill(const doc::Fill& fill, color::Rect rect, color::Rect frame,
+                       PatternCache* patterns) {
+  if (std::holds_alternative<doc::Fill::Gradient>(fill.paint))
+    return render_fill_gradient(fill, rect, frame);
   RgbaRegion out;
   out.rect = rect;
   const std::size_t n = core::checked_size(rect.width(), rect.height());
@@ -25,7 +27,8 @@ RgbaRegion render_fill(const doc::Fill& fill, color::Rect rect, color::Rect fram
     out.pixels.assign(n, Rgba{0.0f, 0.0f, 0.0f, 0.0f});
     return out;
   }
-  return render_fill_pattern(*tile, pattern_placement(frame, p.link, p.phase[0], p.phase[1], p.scale, p.angle), rect);
+  return render_fill_pattern(
+      *tile, pattern_placement(frame, p.link, p.phase[0], p.phase[1], p.scale, p.angle), rect);
 }
 
 }  // namespace av::compose

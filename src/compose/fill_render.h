@@ -16,6 +16,7 @@ class PatternCache;
 
 // Straight RGBA over `rect`. Patterns come from `patterns` (looked up by id,
 // then name); an unknown pattern, or no store, renders transparent.
-RgbaRegion render_fill(const doc::Fill& fill, color::Rect rect, color::Rect frame, PatternCache* patterns);
+RgbaRegion render_fill(const doc::Fill& fill, color::Rect rect, color::Rect frame,
+                       PatternCache* patterns);
 
 }  // namespace av::compose

@@ -17,8 +17,8 @@ enum class ChiselMode { Outer, Inner, Both };
 
 struct StyleTraits {
   BevelPlacement placement;
-  bool outside;     // outer bevel: shaded outside the shape
-  bool emboss;      // shaded inside and outside, merged
+  bool outside;  // outer bevel: shaded outside the shape
+  bool emboss;   // shaded inside and outside, merged
   ChiselMode chisel;
 };
 
@@ -36,7 +36,9 @@ StyleTraits style_traits(doc::BevelStyle style) {
   }
 }
 
-float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+float clamp01(float v) {
+  return std::clamp(v, 0.0f, 1.0f);
+}
 
 Map chisel_height(const Map& shape, float j, ChiselMode mode) {
   const std::vector<float> din = inside_distance(shape, false);
@@ -49,7 +51,8 @@ Map chisel_height(const Map& shape, float j, ChiselMode mode) {
         h.values[i] = 1.0f - clamp01(dout[i] / j);
         break;
       case ChiselMode::Both:
-        h.values[i] = din[i] > 0.0f ? 0.5f + 0.5f * clamp01(din[i] / half) : 0.5f - 0.5f * clamp01(dout[i] / half);
+        h.values[i] = din[i] > 0.0f ? 0.5f + 0.5f * clamp01(din[i] / half)
+                                    : 0.5f - 0.5f * clamp01(dout[i] / half);
         break;
       case ChiselMode::Inner:
         h.values[i] = clamp01(din[i] / j);
@@ -59,9 +62,10 @@ Map chisel_height(const Map& shape, float j, ChiselMode mode) {
   return h;
 }
 
-void add_texture(Map& h, std::int32_t x0, std::int32_t y0, const doc::BevelTexture& tex, const pattern::Tile& tile,
-                 double ref_x, double ref_y, float q) {
-  const double s = std::isfinite(tex.scale) && tex.scale > 0.001f ? 1.0 / static_cast<double>(tex.scale) : 1.0;
+void add_texture(Map& h, std::int32_t x0, std::int32_t y0, const doc::BevelTexture& tex,
+                 const pattern::Tile& tile, double ref_x, double ref_y, float q) {
+  const double s =
+      std::isfinite(tex.scale) && tex.scale > 0.001f ? 1.0 / static_cast<double>(tex.scale) : 1.0;
   const double ox = static_cast<double>(tex.phase[0]) + (tex.link ? ref_x : 0.0);
   const double oy = static_cast<double>(tex.phase[1]) + (tex.link ? ref_y : 0.0);
   for (std::uint32_t row = 0; row < h.height; ++row) {
@@ -78,8 +82,8 @@ void add_texture(Map& h, std::int32_t x0, std::int32_t y0, const doc::BevelTextu
 
 }  // namespace
 
-ShadeMaps shade_into(const Map& height, const Map& shape, const std::array<float, 3>& light, float se, float k,
-                     bool outside, bool emboss, const doc::Contour& gloss) {
+ShadeMaps shade_into(const Map& height, const Map& shape, const std::array<float, 3>& light,
+                     float se, float k, bool outside, bool emboss, const doc::Contour& gloss) {
   ShadeMaps out{Map(shape.width, shape.height), Map(shape.width, shape.height)};
   const float hi_scale = std::max(1.0f - se, 0.001f);
   const float sh_scale = std::max(se, 0.001f);
@@ -90,7 +94,8 @@ ShadeMaps shade_into(const Map& height, const Map& shape, const std::array<float
       const std::size_t i = static_cast<std::size_t>(y * w + x);
       const float gx = (height.get(x + 1, y) - height.get(x - 1, y)) / 2.0f * (-k);
       const float gy = (height.get(x, y + 1) - height.get(x, y - 1)) / 2.0f * (-k);
-      const float shade = (gx * light[0] + gy * light[1] + light[2]) / std::sqrt(gx * gx + gy * gy + 1.0f);
+      const float shade =
+          (gx * light[0] + gy * light[1] + light[2]) / std::sqrt(gx * gx + gy * gy + 1.0f);
       float region;
       if (!outside) {
         region = shape.values[i];
@@ -118,13 +123,15 @@ Map emboss_merge(const Map& shape, const Map& inner, const Map& outer) {
   Map out(shape.width, shape.height);
   for (std::size_t i = 0; i < out.values.size(); ++i) {
     const float s = shape.values[i];
-    out.values[i] = (s > INSIDE_EPS ? inner.values[i] : 0.0f) + (1.0f - std::min(s, 1.0f)) * outer.values[i];
+    out.values[i] =
+        (s > INSIDE_EPS ? inner.values[i] : 0.0f) + (1.0f - std::min(s, 1.0f)) * outer.values[i];
   }
   return out;
 }
 
-BevelMaps bevel_maps(const Map& shape, std::int32_t x0, std::int32_t y0, float global_angle, float global_altitude,
-                     const doc::Bevel& bevel, double ref_x, double ref_y, PatternCache* patterns) {
+BevelMaps bevel_maps(const Map& shape, std::int32_t x0, std::int32_t y0, float global_angle,
+                     float global_altitude, const doc::Bevel& bevel, double ref_x, double ref_y,
+                     PatternCache* patterns) {
   const StyleTraits traits = style_traits(bevel.style);
   const float j = std::fmax(bevel.size, 1.0f);
   const float smooth_size = traits.emboss ? std::ceil(j / 2.0f) : j;
@@ -145,7 +152,8 @@ BevelMaps bevel_maps(const Map& shape, std::int32_t x0, std::int32_t y0, float g
   // 2. Contour sub-effect; without an effective range a Linear contour still
   // clamps the heights through the identity table.
   if (bevel.contour) {
-    std::optional<ContourTable> table = contour_range_lut(bevel.contour->contour, bevel.contour->range);
+    std::optional<ContourTable> table =
+        contour_range_lut(bevel.contour->contour, bevel.contour->range);
     if (!table) {
       table.emplace(kContourTableSize);
       for (std::size_t i = 0; i < kContourTableSize; ++i)
@@ -159,7 +167,7 @@ BevelMaps bevel_maps(const Map& shape, std::int32_t x0, std::int32_t y0, float g
     const auto& tex = *bevel.texture;
     if (auto tile = find_pattern_tile(patterns, tex.id, tex.name)) {
       const float q = std::fabs(bevel.depth) > 1e-6f ? std::max(std::fabs(k / bevel.depth), 0.001f)
-                                                      : std::max(smooth_size, 1.0f);
+                                                     : std::max(smooth_size, 1.0f);
       add_texture(h, x0, y0, tex, *tile, ref_x, ref_y, q);
     }
   }
@@ -172,7 +180,8 @@ BevelMaps bevel_maps(const Map& shape, std::int32_t x0, std::int32_t y0, float g
   const float altitude = bevel.use_global_light ? global_altitude : bevel.altitude;
   const float a = angle * kDegToRad;
   const float e = altitude * kDegToRad;
-  const std::array<float, 3> light{std::cos(a) * std::cos(e), -std::sin(a) * std::cos(e), std::sin(e)};
+  const std::array<float, 3> light{std::cos(a) * std::cos(e), -std::sin(a) * std::cos(e),
+                                   std::sin(e)};
   const float se = std::sin(e);
 
   // 6. Shading.

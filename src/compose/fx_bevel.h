@@ -35,8 +35,9 @@ struct BevelMaps {
 
 // (x0, y0): document position of S's first value; the texture reference
 // point anchors linked textures; `patterns` may be null (no texture).
-BevelMaps bevel_maps(const Map& shape, std::int32_t x0, std::int32_t y0, float global_angle, float global_altitude,
-                     const doc::Bevel& bevel, double ref_x, double ref_y, PatternCache* patterns);
+BevelMaps bevel_maps(const Map& shape, std::int32_t x0, std::int32_t y0, float global_angle,
+                     float global_altitude, const doc::Bevel& bevel, double ref_x, double ref_y,
+                     PatternCache* patterns);
 
 struct ShadeMaps {
   Map highlight;
@@ -46,8 +47,8 @@ struct ShadeMaps {
 // L and the altitude's sine se. Inside: the region is S; outside: 1 where S
 // is not full and the height (with `emboss`, or a 4-neighbour's) is raised.
 // Both maps go through the gloss contour.
-ShadeMaps shade_into(const Map& height, const Map& shape, const std::array<float, 3>& light, float se, float k,
-                     bool outside, bool emboss, const doc::Contour& gloss);
+ShadeMaps shade_into(const Map& height, const Map& shape, const std::array<float, 3>& light,
+                     float se, float k, bool outside, bool emboss, const doc::Contour& gloss);
 
 // (S > INSIDE_EPS ? inner : 0) + (1 - min(S, 1)) * outer, per pixel.
 Map emboss_merge(const Map& shape, const Map& inner, const Map& outer);

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <condition_variable>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -21,7 +21,6 @@
 #include "raster/surface.h"
 
 namespace av::compose {
-
 
 // ---- Fingerprints ----------------------------------------------------------
 
@@ -66,17 +65,20 @@ void hash_artboard(SipHasher13& h, const std::optional<doc::Artboard>& a) {
   h.i32(a->rect.x1);
   h.i32(a->rect.y1);
   h.u8(static_cast<std::uint8_t>(a->background.kind()));
-  if (const auto* c = std::get_if<doc::ArtboardBackground::Custom>(&a->background.value)) hash_color(h, c->color);
+  if (const auto* c = std::get_if<doc::ArtboardBackground::Custom>(&a->background.value))
+    hash_color(h, c->color);
   h.text(a->preset);
 }
 
 // The pattern references of the layer itself (not of its children).
-void pattern_refs(const doc::Layer& layer, std::vector<std::pair<std::string_view, std::string_view>>& out) {
+void pattern_refs(const doc::Layer& layer,
+                  std::vector<std::pair<std::string_view, std::string_view>>& out) {
   auto fill_ref = [&](const doc::Fill& f) {
     if (const auto* p = std::get_if<doc::Fill::Pattern>(&f.paint)) out.emplace_back(p->id, p->name);
   };
   auto fx_paint_ref = [&](const doc::FxPaint& f) {
-    if (const auto* p = std::get_if<doc::FxPaint::Pattern>(&f.paint)) out.emplace_back(p->id, p->name);
+    if (const auto* p = std::get_if<doc::FxPaint::Pattern>(&f.paint))
+      out.emplace_back(p->id, p->name);
   };
   if (const auto* f = std::get_if<doc::Fill>(&layer.content.value)) fill_ref(*f);
   if (const auto* s = std::get_if<doc::ShapeContent>(&layer.content.value)) {
@@ -89,7 +91,8 @@ void pattern_refs(const doc::Layer& layer, std::vector<std::pair<std::string_vie
           using T = std::decay_t<decltype(fx)>;
           if constexpr (std::is_same_v<T, doc::Effect::PatternOverlay>) {
             out.emplace_back(fx.id, fx.name);
-          } else if constexpr (std::is_same_v<T, doc::Effect::Stroke> || std::is_same_v<T, doc::Effect::OuterGlow> ||
+          } else if constexpr (std::is_same_v<T, doc::Effect::Stroke> ||
+                               std::is_same_v<T, doc::Effect::OuterGlow> ||
                                std::is_same_v<T, doc::Effect::InnerGlow>) {
             fx_paint_ref(fx.paint);
           } else if constexpr (std::is_same_v<T, doc::Effect::BevelEmboss>) {
@@ -106,7 +109,8 @@ void content_identity(SipHasher13& h, const std::optional<raster::Surface>& cach
 
 }  // namespace
 
-void layer_fingerprint(const doc::Layer& layer, SipHasher13& h, const std::vector<doc::Pattern>* patterns) {
+void layer_fingerprint(const doc::Layer& layer, SipHasher13& h,
+                       const std::vector<doc::Pattern>* patterns) {
   h.u64(layer.id);
   h.f32(layer.fill_opacity);
   std::visit(
@@ -127,7 +131,8 @@ void layer_fingerprint(const doc::Layer& layer, SipHasher13& h, const std::vecto
           h.text(doc::to_text(c));
         } else if constexpr (std::is_same_v<T, doc::Fill>) {
           h.text(doc::to_text(c));
-          if (layer.fill_cache && doc::fill_eq(layer.fill_cache->fill, c)) h.u64(surface_fingerprint(layer.fill_cache->surface));
+          if (layer.fill_cache && doc::fill_eq(layer.fill_cache->fill, c))
+            h.u64(surface_fingerprint(layer.fill_cache->surface));
         } else {
           content_identity(h, c.cache);
         }
@@ -146,8 +151,9 @@ void layer_fingerprint(const doc::Layer& layer, SipHasher13& h, const std::vecto
   // through this same walk).
   const doc::AdvancedBlending& adv = layer.advanced;
   h.u8(static_cast<std::uint8_t>(adv.knockout));
-  h.u8(static_cast<std::uint8_t>(adv.blendInterior | adv.blendClipped << 1 | adv.transparencyShapes << 2 |
-                                 adv.layerMaskHidesEffects << 3 | adv.vectorMaskHidesEffects << 4));
+  h.u8(static_cast<std::uint8_t>(adv.blendInterior | adv.blendClipped << 1 |
+                                 adv.transparencyShapes << 2 | adv.layerMaskHidesEffects << 3 |
+                                 adv.vectorMaskHidesEffects << 4));
   h.u64(layer.blend_if.ranges.size());
   for (const auto& [own, under] : layer.blend_if.ranges) {
     for (const doc::BlendRange* r : {&own, &under}) {
@@ -192,7 +198,9 @@ std::uint64_t effect_map_budget() {
   static const std::uint64_t budget = [] {
     const long pages = sysconf(_SC_PHYS_PAGES);
     const long page = sysconf(_SC_PAGE_SIZE);
-    const std::uint64_t ram = pages > 0 && page > 0 ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page) : 0;
+    const std::uint64_t ram =
+        pages > 0 && page > 0 ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page)
+                              : 0;
     return std::max<std::uint64_t>(effect_cache_budget, ram / 4);
   }();
   return budget;
@@ -204,7 +212,8 @@ std::shared_ptr<const FxMaps> EffectMapStore::find(std::uint64_t key) const {
   return it == map_.end() ? nullptr : it->second.maps;
 }
 
-std::shared_ptr<const FxMaps> EffectMapStore::insert(std::uint64_t key, std::shared_ptr<const FxMaps> maps) {
+std::shared_ptr<const FxMaps> EffectMapStore::insert(std::uint64_t key,
+                                                     std::shared_ptr<const FxMaps> maps) {
   std::lock_guard lock(mutex_);
   auto it = map_.find(key);
   if (it != map_.end()) return it->second.maps;
@@ -242,7 +251,7 @@ struct EffectCacheEntry {
   std::mutex mutex;
   std::condition_variable filled_cv;
   bool filled = false;
-  bool rendering = false;               // a thread is rendering the maps
+  bool rendering = false;              // a thread is rendering the maps
   std::optional<doc::Layer> layer;     // keeps every tile named in the key alive
   std::vector<doc::Pattern> patterns;  // likewise for the referenced patterns
   std::shared_ptr<const FxMaps> maps;
@@ -268,7 +277,8 @@ struct EffectCacheEntry {
     filled_cv.notify_all();
   }
   // True when this call filled the entry.
-  bool fill(doc::Layer&& l, std::vector<doc::Pattern>&& p, std::shared_ptr<const FxMaps> m, std::uint64_t c) {
+  bool fill(doc::Layer&& l, std::vector<doc::Pattern>&& p, std::shared_ptr<const FxMaps> m,
+            std::uint64_t c) {
     bool done = false;
     {
       std::lock_guard lock(mutex);
@@ -307,11 +317,13 @@ ProcessCache& process_cache() {
   return *cache;
 }
 
-bool nocache() { return std::getenv("AMBERVALE_FX_NOCACHE") != nullptr; }
+bool nocache() {
+  return std::getenv("AMBERVALE_FX_NOCACHE") != nullptr;
+}
 
 std::int32_t sat(std::int64_t v) {
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
-                                                            std::numeric_limits<std::int32_t>::max()));
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+      v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
 std::array<double, 2> effect_origin(const doc::Layer& layer, const EffectRequest& req) {
@@ -329,14 +341,16 @@ std::array<double, 2> effect_origin(const doc::Layer& layer, const EffectRequest
   return {static_cast<double>(pb.x0), static_cast<double>(pb.y0)};
 }
 
-std::shared_ptr<const FxMaps> render_maps(const doc::Layer& layer, const EffectRequest& req, color::Rect area) {
+std::shared_ptr<const FxMaps> render_maps(const doc::Layer& layer, const EffectRequest& req,
+                                          color::Rect area) {
   std::vector<float> alpha;
   if (!area.is_empty() && req.effect_alpha) alpha = req.effect_alpha(layer, area);
   Map shape(area.width(), area.height(), 0.0f);
   if (alpha.size() == shape.values.size()) shape.values = std::move(alpha);
   const auto origin = effect_origin(layer, req);
   return std::make_shared<const FxMaps>(build_maps(layer, std::move(shape), area, req.light_angle,
-                                                   req.light_altitude, origin[0], origin[1], req.patterns));
+                                                   req.light_altitude, origin[0], origin[1],
+                                                   req.patterns));
 }
 
 void evict(ProcessCache& cache, std::uint64_t keep) {
@@ -366,14 +380,16 @@ void evict(ProcessCache& cache, std::uint64_t keep) {
 color::Rect effect_area(const doc::Layer& layer, const EffectRequest& req) {
   const color::Rect pb = req.pixel_bounds ? req.pixel_bounds(layer, req.canvas) : color::Rect{};
   const color::Rect& c = req.canvas;
-  const color::Rect in{std::max(c.x0, pb.x0), std::max(c.y0, pb.y0), std::min(c.x1, pb.x1), std::min(c.y1, pb.y1)};
+  const color::Rect in{std::max(c.x0, pb.x0), std::max(c.y0, pb.y0), std::min(c.x1, pb.x1),
+                       std::min(c.y1, pb.y1)};
   if (in.is_empty()) return {};
   const std::int64_t r = effects_reach(layer.effects);
   return {sat(in.x0 - r), sat(in.y0 - r), sat(static_cast<std::int64_t>(in.x1) + r),
           sat(static_cast<std::int64_t>(in.y1) + r)};
 }
 
-std::uint64_t effect_cache_key(const doc::Layer& layer, const EffectRequest& req, color::Rect area) {
+std::uint64_t effect_cache_key(const doc::Layer& layer, const EffectRequest& req,
+                               color::Rect area) {
   const std::vector<doc::Pattern>* patterns = req.patterns ? req.patterns->patterns() : nullptr;
   SipHasher13 h;
   layer_fingerprint(layer, h, patterns);
@@ -386,13 +402,14 @@ std::uint64_t effect_cache_key(const doc::Layer& layer, const EffectRequest& req
   return h.finish();
 }
 
-std::shared_ptr<const FxMaps> render_effects_uncached(const doc::Layer& layer, const EffectRequest& req,
-                                                      color::Rect area) {
+std::shared_ptr<const FxMaps> render_effects_uncached(const doc::Layer& layer,
+                                                      const EffectRequest& req, color::Rect area) {
   return render_maps(layer, req, area);
 }
 
-std::shared_ptr<const FxMaps> effects_from_process_cache(const doc::Layer& layer, const EffectRequest& req,
-                                                         color::Rect area, std::uint64_t key) {
+std::shared_ptr<const FxMaps> effects_from_process_cache(const doc::Layer& layer,
+                                                         const EffectRequest& req, color::Rect area,
+                                                         std::uint64_t key) {
   ProcessCache& cache = process_cache();
   std::shared_ptr<EffectCacheEntry> entry;
   {
@@ -432,9 +449,12 @@ std::shared_ptr<const FxMaps> effects_from_process_cache(const doc::Layer& layer
   return result;
 }
 
-bool effect_cache_disabled() { return nocache(); }
+bool effect_cache_disabled() {
+  return nocache();
+}
 
-std::shared_ptr<const FxMaps> render_layer_effects_cached(const doc::Layer& layer, const EffectRequest& req) {
+std::shared_ptr<const FxMaps> render_layer_effects_cached(const doc::Layer& layer,
+                                                          const EffectRequest& req) {
   const color::Rect area = effect_area(layer, req);
   if (nocache()) return render_maps(layer, req, area);
   const std::uint64_t key = effect_cache_key(layer, req, area);

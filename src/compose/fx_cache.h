@@ -14,7 +14,6 @@
 // Setting AMBERVALE_FX_NOCACHE (any value, empty included) renders every
 // request afresh and stores nothing; it is read on every call.
 
-#include "core/siphash.h"
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -24,6 +23,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+#include "core/siphash.h"
 
 #include "color/rect.h"
 
@@ -53,7 +53,8 @@ std::uint64_t surface_fingerprint(const raster::Surface& surface);
 // Feeds everything about the layer that changes its effect maps. `patterns`
 // (may be null) resolves the patterns the layer references, whose pixels
 // then count too.
-void layer_fingerprint(const doc::Layer& layer, SipHasher13& hasher, const std::vector<doc::Pattern>* patterns);
+void layer_fingerprint(const doc::Layer& layer, SipHasher13& hasher,
+                       const std::vector<doc::Pattern>* patterns);
 
 // Bytes an FxMaps holds: 4 x values of the shape plane x (1 + effect planes
 // + present optional planes).
@@ -113,16 +114,20 @@ struct EffectRequest {
 color::Rect effect_area(const doc::Layer& layer, const EffectRequest& request);
 
 // The maps of the layer's effects over its effect area; never fails.
-std::shared_ptr<const FxMaps> render_layer_effects_cached(const doc::Layer& layer, const EffectRequest& request);
+std::shared_ptr<const FxMaps> render_layer_effects_cached(const doc::Layer& layer,
+                                                          const EffectRequest& request);
 
 // The steps of render_layer_effects_cached, for callers that keep the
 // composite's level in a store of their own: the key of the layer's maps
 // over `area`; the maps through the process-wide cache alone; the maps
 // rendered afresh; whether AMBERVALE_FX_NOCACHE is set now.
-std::uint64_t effect_cache_key(const doc::Layer& layer, const EffectRequest& request, color::Rect area);
-std::shared_ptr<const FxMaps> effects_from_process_cache(const doc::Layer& layer, const EffectRequest& request,
+std::uint64_t effect_cache_key(const doc::Layer& layer, const EffectRequest& request,
+                               color::Rect area);
+std::shared_ptr<const FxMaps> effects_from_process_cache(const doc::Layer& layer,
+                                                         const EffectRequest& request,
                                                          color::Rect area, std::uint64_t key);
-std::shared_ptr<const FxMaps> render_effects_uncached(const doc::Layer& layer, const EffectRequest& request,
+std::shared_ptr<const FxMaps> render_effects_uncached(const doc::Layer& layer,
+                                                      const EffectRequest& request,
                                                       color::Rect area);
 bool effect_cache_disabled();
 

@@ -20,11 +20,14 @@ EffectRequest effect_request_for(const ComposeContext& context) {
   req.effect_alpha = [&context](const doc::Layer& layer, color::Rect area) {
     return layer_effect_alpha(layer, area, context);
   };
-  req.pixel_bounds = [](const doc::Layer& layer, color::Rect limit) { return layer_pixel_bounds(layer, limit); };
+  req.pixel_bounds = [](const doc::Layer& layer, color::Rect limit) {
+    return layer_pixel_bounds(layer, limit);
+  };
   return req;
 }
 
-std::shared_ptr<const FxMaps> render_layer_effects_cached(const doc::Layer& layer, const ComposeContext& context) {
+std::shared_ptr<const FxMaps> render_layer_effects_cached(const doc::Layer& layer,
+                                                          const ComposeContext& context) {
   const EffectRequest req = effect_request_for(context);
   const color::Rect area = effect_area(layer, req);
   if (effect_cache_disabled()) return render_effects_uncached(layer, req, area);
@@ -45,7 +48,8 @@ std::shared_ptr<const FxMaps> render_layer_effects_cached(const doc::Layer& laye
   return result;
 }
 
-std::vector<std::shared_ptr<const FxMaps>> bound_effect_table(EffectMapTable& table, std::uint64_t keep,
+std::vector<std::shared_ptr<const FxMaps>> bound_effect_table(EffectMapTable& table,
+                                                              std::uint64_t keep,
                                                               std::uint64_t budget) {
   // Other entries go (they are found again in the process-wide cache or
   // rendered anew) until the rest fits; the maps under `keep` stay.
@@ -64,7 +68,8 @@ std::vector<std::shared_ptr<const FxMaps>> bound_effect_table(EffectMapTable& ta
   return dropped;
 }
 
-std::vector<float> layer_shape(const doc::Document& document, const doc::Layer& layer, color::Rect area) {
+std::vector<float> layer_shape(const doc::Document& document, const doc::Layer& layer,
+                               color::Rect area) {
   PatternCache patterns(&document.patterns);
   const ComposeContext context = compose_context_new(document, patterns);
   return layer_effect_alpha(layer, area, context);

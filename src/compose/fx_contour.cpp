@@ -30,7 +30,9 @@ Map apply_lut(const Map& map, const std::optional<ContourTable>& table) {
   return out;
 }
 
-Map apply_contour(const Map& map, const doc::Contour& contour) { return apply_lut(map, contour_table(contour)); }
+Map apply_contour(const Map& map, const doc::Contour& contour) {
+  return apply_lut(map, contour_table(contour));
+}
 
 std::optional<ContourTable> contour_range_lut(const doc::Contour& contour, float range) {
   std::optional<ContourTable> base = contour_table(contour);

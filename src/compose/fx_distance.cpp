@@ -17,11 +17,14 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 // index are refused like an allocation that cannot succeed.
 std::size_t checked_pixel_count(std::uint32_t width, std::uint32_t height) {
   const std::size_t n = map_value_count(width, height);
-  if (n > static_cast<std::size_t>(std::numeric_limits<std::uint32_t>::max()) + 1u) throw std::bad_alloc();
+  if (n > static_cast<std::size_t>(std::numeric_limits<std::uint32_t>::max()) + 1u)
+    throw std::bad_alloc();
   return n;
 }
 
-bool covered(float v) noexcept { return v > INSIDE_EPS; }
+bool covered(float v) noexcept {
+  return v > INSIDE_EPS;
+}
 
 // Lower envelope of parabolas over n samples of f. v holds n entries and z
 // n + 1 (scratch); d and nearest receive n values.
@@ -74,8 +77,8 @@ struct ChamferStep {
   float weight;
 };
 constexpr ChamferStep kChamfer[8] = {
-    {-1, 0, 1.0f},        {-1, -1, 1.4142135f}, {0, -1, 1.0f},       {1, -1, 1.4142135f},
-    {-1, -2, 2.236068f},  {1, -2, 2.236068f},   {-2, -1, 2.236068f}, {2, -1, 2.236068f},
+    {-1, 0, 1.0f},       {-1, -1, 1.4142135f}, {0, -1, 1.0f},       {1, -1, 1.4142135f},
+    {-1, -2, 2.236068f}, {1, -2, 2.236068f},   {-2, -1, 2.236068f}, {2, -1, 2.236068f},
 };
 
 template <int Sign>
@@ -114,9 +117,11 @@ void chamfer_pass(float* d, std::uint32_t* nearest, std::int64_t w, std::int64_t
 
 std::vector<float> outside_chamfer(std::span<const float> v, std::uint32_t w, std::uint32_t h) {
   std::vector<float> init(v.size());
-  for (std::size_t i = 0; i < v.size(); ++i) init[i] = covered(v[i]) ? 1.0f - std::min(v[i], 1.0f) : kFarDistance;
+  for (std::size_t i = 0; i < v.size(); ++i)
+    init[i] = covered(v[i]) ? 1.0f - std::min(v[i], 1.0f) : kFarDistance;
   DistanceTransform t = chamfer_distance_transform(std::move(init), w, h);
-  for (std::size_t i = 0; i < v.size(); ++i) t.distance[i] = covered(v[i]) ? -0.5f : t.distance[i] - 0.5f;
+  for (std::size_t i = 0; i < v.size(); ++i)
+    t.distance[i] = covered(v[i]) ? -0.5f : t.distance[i] - 0.5f;
   return std::move(t.distance);
 }
 
@@ -157,7 +162,8 @@ std::vector<float> inside_exact(const Map& m) {
   std::vector<std::uint8_t> seeds(m.size());
   for (std::size_t i = 0; i < m.size(); ++i) seeds[i] = covered(m.values[i]) ? 0 : 1;
   DistanceTransform t = exact_distance_transform(seeds, m.width, m.height);
-  for (std::size_t i = 0; i < m.size(); ++i) t.distance[i] = seeds[i] ? -0.5f : t.distance[i] - 0.5f;
+  for (std::size_t i = 0; i < m.size(); ++i)
+    t.distance[i] = seeds[i] ? -0.5f : t.distance[i] - 0.5f;
   return std::move(t.distance);
 }
 
@@ -199,8 +205,8 @@ DistanceTransform exact_distance_transform(std::span<const std::uint8_t> seeds, 
       for (std::size_t c = 0; c < bw; ++c) col_in[c * h + y] = s[c] ? 0.0f : kFarDistance;
     }
     for (std::size_t c = 0; c < bw; ++c)
-      envelope_1d(col_in.data() + c * h, h, col_out.data() + c * h, col_near.data() + c * h, v.data(),
-                  z.data());
+      envelope_1d(col_in.data() + c * h, h, col_out.data() + c * h, col_near.data() + c * h,
+                  v.data(), z.data());
     for (std::size_t y = 0; y < h; ++y) {
       float* d = out.distance.data() + y * w + x0;
       std::uint32_t* r = out.nearest.data() + y * w + x0;
@@ -261,16 +267,18 @@ Map local_peak_normalise(const Map& m) {
 }
 
 std::vector<float> outside_distance(const Map& m, bool chamfer) {
-  return chamfer ? outside_chamfer(m.values, m.width, m.height) : outside_exact(m.values, m.width, m.height);
+  return chamfer ? outside_chamfer(m.values, m.width, m.height)
+                 : outside_exact(m.values, m.width, m.height);
 }
 
 std::vector<float> inside_distance(const Map& m, bool chamfer) {
   return chamfer ? inside_chamfer(m) : inside_exact(m);
 }
 
-std::vector<float> distance_field(std::uint32_t kind, std::span<const float> coverage, std::uint32_t width,
-                                  std::uint32_t height) {
-  core::require(coverage.size() == map_value_count(width, height), "coverage does not match the map size");
+std::vector<float> distance_field(std::uint32_t kind, std::span<const float> coverage,
+                                  std::uint32_t width, std::uint32_t height) {
+  core::require(coverage.size() == map_value_count(width, height),
+                "coverage does not match the map size");
   Map m(std::vector<float>(coverage.begin(), coverage.end()), width, height);
   switch (kind) {
     case static_cast<std::uint32_t>(DistanceFieldKind::InsideExact):

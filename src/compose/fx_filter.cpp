@@ -41,27 +41,30 @@ struct RowScratch {
   std::vector<double> out;
 };
 
-void blur_row_with(RowScratch& s, const BoxShape& shape, float size, float* out, std::size_t out_len,
-                   const float* in, std::size_t in_len) {
+void blur_row_with(RowScratch& s, const BoxShape& shape, float size, float* out,
+                   std::size_t out_len, const float* in, std::size_t in_len) {
   const std::size_t n = static_cast<std::size_t>(shape.radius);
   s.row.assign(in, in + in_len);
   s.wide.assign(core::checked_add(in_len, 2 * n).value(), 0.0);
-  box_blur_pass(s.row.data(), in_len, -static_cast<std::int64_t>(n), s.wide.data(), s.wide.size(), size);
+  box_blur_pass(s.row.data(), in_len, -static_cast<std::int64_t>(n), s.wide.data(), s.wide.size(),
+                size);
   s.out.resize(in_len);
-  box_blur_pass(s.wide.data(), s.wide.size(), static_cast<std::int64_t>(n), s.out.data(), in_len, size);
+  box_blur_pass(s.wide.data(), s.wide.size(), static_cast<std::int64_t>(n), s.out.data(), in_len,
+                size);
   const std::size_t count = std::min(in_len, out_len);
   for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<float>(s.out[i]);
 }
 
 // Blurs every row of `in` (rows of `row_len` values) into `out`.
-void blur_rows(float size, const BoxShape& shape, const std::vector<float>& in, std::vector<float>& out,
-               std::size_t row_len) {
+void blur_rows(float size, const BoxShape& shape, const std::vector<float>& in,
+               std::vector<float>& out, std::size_t row_len) {
   if (row_len == 0) return;
   const std::size_t rows = in.size() / row_len;
   auto run = [&](std::size_t r0, std::size_t r1) {
     RowScratch scratch;
     for (std::size_t r = r0; r < r1; ++r)
-      blur_row_with(scratch, shape, size, out.data() + r * row_len, row_len, in.data() + r * row_len, row_len);
+      blur_row_with(scratch, shape, size, out.data() + r * row_len, row_len,
+                    in.data() + r * row_len, row_len);
   };
   const unsigned cpus = std::thread::hardware_concurrency();
   if (in.size() <= kParallelBlurValues || cpus < 2) {
@@ -75,8 +78,8 @@ void blur_rows(float size, const BoxShape& shape, const std::vector<float>& in, 
 
 }  // namespace
 
-void box_blur_pass(const double* in, std::size_t in_len, std::int64_t start, double* out, std::size_t out_len,
-                   float size) {
+void box_blur_pass(const double* in, std::size_t in_len, std::int64_t start, double* out,
+                   std::size_t out_len, float size) {
   const BoxShape s = box_shape(size);
   const std::int64_t len = static_cast<std::int64_t>(in_len);
   auto at = [&](std::int64_t p) -> double { return p >= 0 && p < len ? in[p] : 0.0; };
@@ -104,7 +107,8 @@ void blur_row(float size, std::span<float> out, std::span<const float> in) {
   blur_row_with(scratch, shape, size, out.data(), out.size(), in.data(), in.size());
 }
 
-std::vector<float> transpose_map(std::span<const float> values, std::uint32_t width, std::uint32_t height) {
+std::vector<float> transpose_map(std::span<const float> values, std::uint32_t width,
+                                 std::uint32_t height) {
   const std::size_t w = width;
   const std::size_t h = height;
   std::vector<float> out(map_value_count(width, height));

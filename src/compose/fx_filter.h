@@ -49,7 +49,8 @@ void box_blur_pass(const double* in, std::size_t in_len, std::int64_t start, dou
 void blur_row(float size, std::span<float> out, std::span<const float> in);
 
 // The height x width transpose of a width x height plane.
-std::vector<float> transpose_map(std::span<const float> values, std::uint32_t width, std::uint32_t height);
+std::vector<float> transpose_map(std::span<const float> values, std::uint32_t width,
+                                 std::uint32_t height);
 
 // The contour's table: none for Linear (the identity).
 std::optional<ContourTable> contour_table(const doc::Contour& contour);

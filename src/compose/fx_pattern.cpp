@@ -48,13 +48,15 @@ Rgba Tile::sample(double u, double v) const noexcept {
 std::optional<pattern::Tile> pattern_tile_from_pattern(const doc::Pattern& p) {
   if (p.width == 0 || p.height == 0) return std::nullopt;
   // A pattern wider or taller than the coordinate range cannot be read.
-  constexpr std::uint32_t kMaxSide = static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max());
+  constexpr std::uint32_t kMaxSide =
+      static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max());
   if (p.width > kMaxSide || p.height > kMaxSide) return std::nullopt;
   pattern::Tile tile;
   tile.width = p.width;
   tile.height = p.height;
   tile.pixels.resize(core::checked_size(p.width, p.height));
-  const color::Rect rect{0, 0, static_cast<std::int32_t>(p.width), static_cast<std::int32_t>(p.height)};
+  const color::Rect rect{0, 0, static_cast<std::int32_t>(p.width),
+                         static_cast<std::int32_t>(p.height)};
   raster::surface_read_region_rgba_f32(p.surface, rect, tile.pixels);
   for (Rgba& px : tile.pixels) {
     px[0] *= px[3];
@@ -92,7 +94,8 @@ std::shared_ptr<const pattern::Tile> PatternCache::get(std::string_view id, std:
     return std::make_shared<const pattern::Tile>(std::move(*tile));
   }
   std::call_once(slot->once, [&] {
-    if (auto tile = pattern_tile_from_pattern(*p)) slot->tile = std::make_shared<const pattern::Tile>(std::move(*tile));
+    if (auto tile = pattern_tile_from_pattern(*p))
+      slot->tile = std::make_shared<const pattern::Tile>(std::move(*tile));
   });
   return slot->tile;
 }

@@ -50,7 +50,8 @@ class PatternCache {
   static constexpr std::uint64_t kDefaultBudget = 64ull << 20;
 
   // `patterns` is borrowed and must outlive the cache unchanged.
-  explicit PatternCache(const std::vector<doc::Pattern>* patterns, std::uint64_t budget = kDefaultBudget);
+  explicit PatternCache(const std::vector<doc::Pattern>* patterns,
+                        std::uint64_t budget = kDefaultBudget);
   PatternCache(const PatternCache&) = delete;
   PatternCache& operator=(const PatternCache&) = delete;
 

@@ -46,8 +46,8 @@ std::array<float, 2> effect_offset(float angle_degrees, float distance) {
   return {std::round(-std::cos(theta) * distance), std::round(std::sin(theta) * distance)};
 }
 
-Map shadow_map(const Map& shape, std::int32_t x0, std::int32_t y0, float global_angle, const doc::Shadow& shadow,
-               bool inner) {
+Map shadow_map(const Map& shape, std::int32_t x0, std::int32_t y0, float global_angle,
+               const doc::Shadow& shadow, bool inner) {
   const float angle = shadow.use_global_light ? global_angle : shadow.angle;
   const auto [dx, dy] = effect_offset(angle, shadow.distance);
   // The inner shadow is cast by the outside of the shape; the region's
@@ -60,7 +60,8 @@ Map shadow_map(const Map& shape, std::int32_t x0, std::int32_t y0, float global_
   return m;
 }
 
-Map glow_map(const Map& shape, const doc::Glow& glow, bool inner, std::int32_t x0, std::int32_t y0) {
+Map glow_map(const Map& shape, const doc::Glow& glow, bool inner, std::int32_t x0,
+             std::int32_t y0) {
   const float solid = glow.spread * glow.size;
   const float soft = std::max(glow.size - solid, 0.001f);
   const bool precise = glow.technique == doc::GlowTechnique::Precise;

@@ -22,8 +22,8 @@ std::array<float, 2> effect_offset(float angle_degrees, float distance);
 
 // (x0, y0) is the document position of S's first value (for noise);
 // global_angle the document's global light angle in degrees.
-Map shadow_map(const Map& shape, std::int32_t x0, std::int32_t y0, float global_angle, const doc::Shadow& shadow,
-               bool inner);
+Map shadow_map(const Map& shape, std::int32_t x0, std::int32_t y0, float global_angle,
+               const doc::Shadow& shadow, bool inner);
 Map glow_map(const Map& shape, const doc::Glow& glow, bool inner, std::int32_t x0, std::int32_t y0);
 Map satin_map(const Map& shape, const doc::Satin& satin);
 

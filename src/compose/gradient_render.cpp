@@ -27,13 +27,15 @@ FrameF frame_f(color::Rect f) {
 }
 
 float chord_f(float c, float s, float w, float h) {
-  return std::max(std::min(w / std::max(std::fabs(c), 1e-6f), h / std::max(std::fabs(s), 1e-6f)), 1.0f);
+  return std::max(std::min(w / std::max(std::fabs(c), 1e-6f), h / std::max(std::fabs(s), 1e-6f)),
+                  1.0f);
 }
 float radius_f(float c, float s, float w, float h) {
   return std::max(std::sqrt((c * w) * (c * w) + (s * h) * (s * h)), 1.0f) / 2.0f;
 }
 double chord_d(double c, double s, double w, double h) {
-  return std::max(std::min(w / std::max(std::fabs(c), 1e-6), h / std::max(std::fabs(s), 1e-6)), 1.0);
+  return std::max(std::min(w / std::max(std::fabs(c), 1e-6), h / std::max(std::fabs(s), 1e-6)),
+                  1.0);
 }
 
 // A key whose integer order is the total order of floats (-0 before +0).
@@ -42,11 +44,14 @@ std::int32_t total_order_key(float v) {
   return bits < 0 ? static_cast<std::int32_t>(bits ^ 0x7fffffff) : bits;
 }
 
-float clamp01(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
+float clamp01(float v) {
+  return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
+}
 
 }  // namespace
 
-GradientEndpoints gradient_fill_endpoints(doc::GradientStyle style, GradientGeometry g, color::Rect frame) {
+GradientEndpoints gradient_fill_endpoints(doc::GradientStyle style, GradientGeometry g,
+                                          color::Rect frame) {
   const FrameF f = frame_f(frame);
   const float cx = f.x0 + f.w / 2.0f + g.offset_x * f.w;
   const float cy = f.y0 + f.h / 2.0f + g.offset_y * f.h;
@@ -67,8 +72,9 @@ GradientEndpoints gradient_fill_endpoints(doc::GradientStyle style, GradientGeom
   return out;
 }
 
-GradientGeometry gradient_params_from_points(doc::GradientStyle style, GradientPoint start, GradientPoint end,
-                                             color::Rect frame, float fallback_angle) {
+GradientGeometry gradient_params_from_points(doc::GradientStyle style, GradientPoint start,
+                                             GradientPoint end, color::Rect frame,
+                                             float fallback_angle) {
   const FrameF f = frame_f(frame);
   const float vx = end[0] - start[0];
   const float vy = end[1] - start[1];
@@ -98,10 +104,12 @@ GradientGeometry gradient_params_from_points(doc::GradientStyle style, GradientP
   return g;
 }
 
-GradientGeometry gradient_snap_geometry(doc::GradientStyle style, GradientGeometry g, color::Rect frame) {
+GradientGeometry gradient_snap_geometry(doc::GradientStyle style, GradientGeometry g,
+                                        color::Rect frame) {
   const bool linear = style == Style::Linear;
   if (!linear && style != Style::Reflected) return g;
-  if (!std::isfinite(g.angle) || !std::isfinite(g.scale) || !std::isfinite(g.offset_x) || !std::isfinite(g.offset_y))
+  if (!std::isfinite(g.angle) || !std::isfinite(g.scale) || !std::isfinite(g.offset_x) ||
+      !std::isfinite(g.offset_y))
     return g;
   const double w = frame.x1 > frame.x0 ? static_cast<double>(frame.x1) - frame.x0 : 1.0;
   const double h = frame.y1 > frame.y0 ? static_cast<double>(frame.y1) - frame.y0 : 1.0;
@@ -132,10 +140,12 @@ GradientGeometry gradient_snap_geometry(doc::GradientStyle style, GradientGeomet
     ox = g.offset_x + ((sx + ex) / 2.0 - cx) / w;
     oy = g.offset_y + ((sy + ey) / 2.0 - cy) / h;
   }
-  return {static_cast<float>(angle), static_cast<float>(scale), static_cast<float>(ox), static_cast<float>(oy)};
+  return {static_cast<float>(angle), static_cast<float>(scale), static_cast<float>(ox),
+          static_cast<float>(oy)};
 }
 
-GradientPlacer::GradientPlacer(doc::GradientStyle style, bool reverse, GradientGeometry g, color::Rect frame) noexcept
+GradientPlacer::GradientPlacer(doc::GradientStyle style, bool reverse, GradientGeometry g,
+                               color::Rect frame) noexcept
     : style_(style), reverse_(reverse) {
   const FrameF f = frame_f(frame);
   cx_ = f.x0 + f.w / 2.0f + g.offset_x * f.w;
@@ -178,8 +188,8 @@ float GradientPlacer::t_at(float px, float py) const noexcept {
   return reverse_ ? 1.0f - t : t;
 }
 
-float gradient_t(GradientPoint point, GradientGeometry geometry, doc::GradientStyle style, bool reverse,
-                 color::Rect frame) noexcept {
+float gradient_t(GradientPoint point, GradientGeometry geometry, doc::GradientStyle style,
+                 bool reverse, color::Rect frame) noexcept {
   return GradientPlacer(style, reverse, geometry, frame).t_at(point[0], point[1]);
 }
 
@@ -220,8 +230,10 @@ Rgba gradient_color_at(const PreparedGradient& g, float t) noexcept {
       float f = a.location < b.location ? (t - a.location) / (b.location - a.location) : 0.0f;
       float m = i < g.midpoints.size() ? g.midpoints[i] : 0.5f;
       m = std::clamp(m, 0.05f, 0.95f);
-      if (std::fabs(m - 0.5f) >= 1e-6f) f = f <= m ? f * 0.5f / m : (f - m) * 0.5f / (1.0f - m) + 0.5f;
-      c = {a.r + (b.r - a.r) * f, a.g + (b.g - a.g) * f, a.b + (b.b - a.b) * f, a.a + (b.a - a.a) * f};
+      if (std::fabs(m - 0.5f) >= 1e-6f)
+        f = f <= m ? f * 0.5f / m : (f - m) * 0.5f / (1.0f - m) + 0.5f;
+      c = {a.r + (b.r - a.r) * f, a.g + (b.g - a.g) * f, a.b + (b.b - a.b) * f,
+           a.a + (b.a - a.a) * f};
       break;
     }
   }
@@ -246,15 +258,16 @@ Rgba gradient_color_at(const PreparedGradient& g, float t) noexcept {
 }
 
 float dither_noise(std::int32_t x, std::int32_t y) noexcept {
-  std::uint32_t h = (static_cast<std::uint32_t>(x) * 0x9E3779B1u) ^ (static_cast<std::uint32_t>(y) * 0x85EBCA77u);
+  std::uint32_t h =
+      (static_cast<std::uint32_t>(x) * 0x9E3779B1u) ^ (static_cast<std::uint32_t>(y) * 0x85EBCA77u);
   h ^= h >> 15;
   h *= 0x2C1B3C6Du;
   h ^= h >> 12;
   return static_cast<float>(h & 0xFFFFu) / 65535.0f;
 }
 
-Rgba gradient_pixel(const PreparedGradient& gradient, const GradientPlacer& placer, bool dither, std::int32_t x,
-                    std::int32_t y) noexcept {
+Rgba gradient_pixel(const PreparedGradient& gradient, const GradientPlacer& placer, bool dither,
+                    std::int32_t x, std::int32_t y) noexcept {
   const float t = placer.t_at(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
   Rgba c = gradient_color_at(gradient, t);
   if (dither) {
@@ -277,10 +290,12 @@ RgbaRegion render_fill_gradient(const doc::Fill& fill, color::Rect area, color::
   const std::size_t w = area.width();
   const bool dither = g.dither;
   auto row = [&](std::size_t r) {
-    const auto y = static_cast<std::int32_t>(static_cast<std::int64_t>(area.y0) + static_cast<std::int64_t>(r));
+    const auto y = static_cast<std::int32_t>(static_cast<std::int64_t>(area.y0) +
+                                             static_cast<std::int64_t>(r));
     Rgba* dst = out.pixels.data() + r * w;
     for (std::size_t i = 0; i < w; ++i) {
-      const auto x = static_cast<std::int32_t>(static_cast<std::int64_t>(area.x0) + static_cast<std::int64_t>(i));
+      const auto x = static_cast<std::int32_t>(static_cast<std::int64_t>(area.x0) +
+                                               static_cast<std::int64_t>(i));
       dst[i] = gradient_pixel(*prepared, placer, dither, x, y);
     }
   };

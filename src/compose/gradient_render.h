@@ -44,22 +44,26 @@ struct GradientEndpoints {
 };
 
 // The ends of the gradient's axis as the handles show them.
-GradientEndpoints gradient_fill_endpoints(doc::GradientStyle style, GradientGeometry geometry, color::Rect frame);
+GradientEndpoints gradient_fill_endpoints(doc::GradientStyle style, GradientGeometry geometry,
+                                          color::Rect frame);
 
 // The geometry of a drag from start to end (the inverse of the above);
 // `fallback_angle` is kept for a drag shorter than 0.0001. Scale not clamped.
-GradientGeometry gradient_params_from_points(doc::GradientStyle style, GradientPoint start, GradientPoint end,
-                                             color::Rect frame, float fallback_angle);
+GradientGeometry gradient_params_from_points(doc::GradientStyle style, GradientPoint start,
+                                             GradientPoint end, color::Rect frame,
+                                             float fallback_angle);
 
 // Moves the ends of Linear and Reflected gradients onto whole pixels; other
 // styles, non-finite geometry and ends closer than half a pixel unchanged.
-GradientGeometry gradient_snap_geometry(doc::GradientStyle style, GradientGeometry geometry, color::Rect frame);
+GradientGeometry gradient_snap_geometry(doc::GradientStyle style, GradientGeometry geometry,
+                                        color::Rect frame);
 
 // The quantities of gradient_t that depend only on the gradient and its
 // frame, computed once for many points.
 class GradientPlacer {
  public:
-  GradientPlacer(doc::GradientStyle style, bool reverse, GradientGeometry geometry, color::Rect frame) noexcept;
+  GradientPlacer(doc::GradientStyle style, bool reverse, GradientGeometry geometry,
+                 color::Rect frame) noexcept;
   // t in 0..1 at a point in document coordinates (a pixel's centre is
   // (x + 0.5, y + 0.5)).
   float t_at(float px, float py) const noexcept;
@@ -70,8 +74,8 @@ class GradientPlacer {
   float theta_, c_, s_, cx_, cy_, k_, chord_, radius_, corner_;
 };
 
-float gradient_t(GradientPoint point, GradientGeometry geometry, doc::GradientStyle style, bool reverse,
-                 color::Rect frame) noexcept;
+float gradient_t(GradientPoint point, GradientGeometry geometry, doc::GradientStyle style,
+                 bool reverse, color::Rect frame) noexcept;
 
 // A fill gradient ready for evaluation: colour stops in display RGB with
 // their alpha, sorted by location (stable, total order of floats); opacity
@@ -102,8 +106,8 @@ float dither_noise(std::int32_t x, std::int32_t y) noexcept;
 
 // One pixel of a gradient fill with an already snapped geometry: the colour
 // at the pixel centre's t, dithered when asked.
-Rgba gradient_pixel(const PreparedGradient& gradient, const GradientPlacer& placer, bool dither, std::int32_t x,
-                    std::int32_t y) noexcept;
+Rgba gradient_pixel(const PreparedGradient& gradient, const GradientPlacer& placer, bool dither,
+                    std::int32_t x, std::int32_t y) noexcept;
 
 // The pixels of a gradient fill over `area`, laid out in `frame`; transparent
 // when the fill is not a gradient or the area is empty. Rows run on the

@@ -27,7 +27,8 @@ std::optional<CoveragePlane> effects_hiding_mask_coverage(const doc::Layer& laye
   doc::Layer masks;
   masks.id = layer.id;
   if (layer.advanced.layerMaskHidesEffects && layer.mask) masks.mask = layer.mask;
-  if (layer.advanced.vectorMaskHidesEffects && layer.vector_mask) masks.vector_mask = layer.vector_mask;
+  if (layer.advanced.vectorMaskHidesEffects && layer.vector_mask)
+    masks.vector_mask = layer.vector_mask;
   return layer_mask_coverage(masks, area, context);
 }
 

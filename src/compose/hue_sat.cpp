@@ -49,7 +49,8 @@ Rgb hsl_to_rgb(float h, float s, float l) noexcept {
   if (!(s > 0.0f)) return {l, l, l};
   const float q = l < 0.5f ? l * (1.0f + s) : l + s - l * s;
   const float p = 2.0f * l - q;
-  return {hsl_channel(p, q, h + 1.0f / 3.0f), hsl_channel(p, q, h), hsl_channel(p, q, h - 1.0f / 3.0f)};
+  return {hsl_channel(p, q, h + 1.0f / 3.0f), hsl_channel(p, q, h),
+          hsl_channel(p, q, h - 1.0f / 3.0f)};
 }
 
 }  // namespace
@@ -63,12 +64,14 @@ HueRangeLuts hue_range_luts(const std::array<doc::HueRange, 6>& ranges) {
       const float v = wrap(bound - a0, 360.0f);
       return std::isfinite(v) ? v : 0.0f;
     };
-    RelRange q{a0, rel(r.bounds[1]), rel(r.bounds[2]), rel(r.bounds[3]), r.hue, r.saturation, r.lightness};
+    RelRange q{a0,    rel(r.bounds[1]), rel(r.bounds[2]), rel(r.bounds[3]),
+               r.hue, r.saturation,     r.lightness};
     q.p2 = q.p2 > q.p1 ? q.p2 : q.p1;
     q.p3 = q.p3 > q.p2 ? q.p3 : q.p2;
     active.push_back(q);
   }
-  HueRangeLuts luts{std::vector<float>(kHueTableSize, 0.0f), std::vector<float>(kHueTableSize, 0.0f),
+  HueRangeLuts luts{std::vector<float>(kHueTableSize, 0.0f),
+                    std::vector<float>(kHueTableSize, 0.0f),
                     std::vector<float>(kHueTableSize, 0.0f)};
   for (std::size_t i = 0; i < kHueTableSize; ++i) {
     const float theta = static_cast<float>(i) / 4095.0f * 360.0f;
@@ -129,14 +132,18 @@ Rgb vibrance_lin(const Rgb& c, float v) noexcept {
     // Skin tones (reds to oranges) get a gentler, curved amount.
     const float hdeg = detail::hue_sixths(c[0], c[1], c[2]) * 60.0f;
     float k;
-    if (hdeg <= 30.0f) k = 1.0f;
-    else if (hdeg < 45.0f) k = (45.0f - hdeg) / 15.0f;
-    else if (hdeg < 300.0f) k = 0.0f;
-    else k = (hdeg - 300.0f) / 60.0f;
+    if (hdeg <= 30.0f)
+      k = 1.0f;
+    else if (hdeg < 45.0f)
+      k = (45.0f - hdeg) / 15.0f;
+    else if (hdeg < 300.0f)
+      k = 0.0f;
+    else
+      k = (hdeg - 300.0f) / 60.0f;
     const float a = (1.0f - k) * v + 0.64f * std::pow(v, 1.6f) * k;
-    const float boost = (0.5001f * a + 0.0887f * a * a) * std::pow(s, 0.4374f) *
-                        std::pow(1.0f - s, 0.7573f) *
-                        std::exp(detail::max0(1.0f - mx) * (2.8026f * (1.0f - s) + 0.5154f * a - 0.8113f));
+    const float boost =
+        (0.5001f * a + 0.0887f * a * a) * std::pow(s, 0.4374f) * std::pow(1.0f - s, 0.7573f) *
+        std::exp(detail::max0(1.0f - mx) * (2.8026f * (1.0f - s) + 0.5154f * a - 0.8113f));
     const float grown = s * (1.0f + boost);
     s2 = grown < 1.0f ? grown : 1.0f;
     v2 = mx + (v / 4.0f) * shape;
@@ -149,7 +156,8 @@ Rgb vibrance_lin(const Rgb& c, float v) noexcept {
 Rgb vibrance_px(const Rgb& c, float vibrance, float saturation, bool transfer, float gamma,
                 float ceiling) noexcept {
   const detail::Transfer tr{transfer, gamma};
-  Rgb lin{tr.decode(detail::max0(c[0])), tr.decode(detail::max0(c[1])), tr.decode(detail::max0(c[2]))};
+  Rgb lin{tr.decode(detail::max0(c[0])), tr.decode(detail::max0(c[1])),
+          tr.decode(detail::max0(c[2]))};
   if (vibrance != 0.0f) lin = vibrance_lin(lin, vibrance);
   if (saturation != 0.0f) {
     // Blue takes no part in this grey.
@@ -194,8 +202,8 @@ void apply_hue_saturation(const doc::Adjustment::HueSaturation& a, std::span<Rgb
   }
 }
 
-void apply_vibrance(const doc::Adjustment::Vibrance& a, std::span<Rgba> px, bool transfer, float gamma,
-                    std::uint8_t depth) {
+void apply_vibrance(const doc::Adjustment::Vibrance& a, std::span<Rgba> px, bool transfer,
+                    float gamma, std::uint8_t depth) {
   const float ceiling = depth == kDepthF32 ? std::numeric_limits<float>::infinity() : 1.0f;
   const float v = a.vibrance / 100.0f;
   const float s = a.saturation / 100.0f;

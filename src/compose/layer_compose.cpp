@@ -9,11 +9,11 @@
 #include "compose/effect_map_set.h"
 #include "compose/fill_render.h"
 #include "compose/fx_cache_context.h"
-#include "compose/layer_effects.h"
-#include "compose/stroke_cache.h"
 #include "compose/hide_effects.h"
+#include "compose/layer_effects.h"
 #include "compose/rect_ops.h"
 #include "compose/siblings.h"
+#include "compose/stroke_cache.h"
 #include "core/checked.h"
 #include "doc/document.h"
 #include "doc/layer.h"
@@ -32,7 +32,9 @@ const Rgba kClear{0.0f, 0.0f, 0.0f, 0.0f};
 // Layers far beyond any canvas: the limit of the skip test.
 constexpr Rect kSkipLimit{-536870912, -536870912, 536870911, 536870911};
 
-RgbaRegion zeroed(Rect rect) { return RgbaRegion{std::vector<Rgba>(core::checked_size(rect.width(), rect.height())), rect}; }
+RgbaRegion zeroed(Rect rect) {
+  return RgbaRegion{std::vector<Rgba>(core::checked_size(rect.width(), rect.height())), rect};
+}
 
 RgbaRegion read_surface(const raster::Surface& s, Rect rect) {
   RgbaRegion out = zeroed(rect);
@@ -45,7 +47,8 @@ bool any_visible(std::span<const doc::Layer> layers) {
 }
 
 // Scales the alpha of the layer's pixels by its masks' coverage.
-void apply_mask_alpha(std::span<Rgba> pixels, const doc::Layer& layer, Rect rect, const ComposeContext& context) {
+void apply_mask_alpha(std::span<Rgba> pixels, const doc::Layer& layer, Rect rect,
+                      const ComposeContext& context) {
   if (auto m = layer_mask_coverage(layer, rect, context)) {
     const std::size_t n = std::min(pixels.size(), m->size());
     for (std::size_t i = 0; i < n; ++i) pixels[i][3] *= (*m)[i];
@@ -55,17 +58,18 @@ void apply_mask_alpha(std::span<Rgba> pixels, const doc::Layer& layer, Rect rect
 // Per-thread buffer for a layer's pixels in one tile, kept between tiles.
 thread_local std::vector<Rgba> t_layer_pixels;
 
-float layer_gamma(const doc::Layer& layer) { return layer.content.kind() == Kind::Text ? text_gamma() : 1.0f; }
+float layer_gamma(const doc::Layer& layer) {
+  return layer.content.kind() == Kind::Text ? text_gamma() : 1.0f;
+}
 
 bool shape_has_stroke(const doc::Layer& layer) {
   const auto* s = std::get_if<doc::ShapeContent>(&layer.content.value);
   return s && s->stroke.has_value();
 }
 
-
 // A pass-through group: its children straight onto the backdrop.
-void compose_pass_through(const doc::Layer& layer, std::span<const doc::Layer> clipped, RgbaRegion& backdrop,
-                          const ComposeContext& context, bool isolated) {
+void compose_pass_through(const doc::Layer& layer, std::span<const doc::Layer> clipped,
+                          RgbaRegion& backdrop, const ComposeContext& context, bool isolated) {
   const Rect r = backdrop.rect;
   const float w = layer.opacity * layer.fill_opacity;
   const bool needs_mix = w < 1.0f || layer.mask.has_value() || layer.vector_mask.has_value();
@@ -86,8 +90,8 @@ void compose_pass_through(const doc::Layer& layer, std::span<const doc::Layer> c
       const float wb = b[3] * k;
       const float alpha = wa + wb;
       if (alpha > 0.0f) {
-        b = Rgba{(a[0] * wa + b[0] * wb) / alpha, (a[1] * wa + b[1] * wb) / alpha, (a[2] * wa + b[2] * wb) / alpha,
-                 alpha};
+        b = Rgba{(a[0] * wa + b[0] * wb) / alpha, (a[1] * wa + b[1] * wb) / alpha,
+                 (a[2] * wa + b[2] * wb) / alpha, alpha};
       } else {
         b = kClear;
       }
@@ -100,17 +104,21 @@ void compose_pass_through(const doc::Layer& layer, std::span<const doc::Layer> c
   compose_clipped_layers(clipped, q, context);
   RgbaRegion x = *s;
   RgbaRegion y = *s;
-  const std::size_t n = std::min({x.pixels.size(), p->pixels.size(), q.pixels.size(), backdrop.pixels.size()});
+  const std::size_t n =
+      std::min({x.pixels.size(), p->pixels.size(), q.pixels.size(), backdrop.pixels.size()});
   for (std::size_t i = 0; i < n; ++i) {
-    if (p->pixels[i][3] > 0.0f) x.pixels[i] = composite(color::BlendMode::Normal, x.pixels[i], p->pixels[i], w);
-    if (q.pixels[i][3] > 0.0f) y.pixels[i] = composite(color::BlendMode::Normal, y.pixels[i], q.pixels[i], w);
+    if (p->pixels[i][3] > 0.0f)
+      x.pixels[i] = composite(color::BlendMode::Normal, x.pixels[i], p->pixels[i], w);
+    if (q.pixels[i][3] > 0.0f)
+      y.pixels[i] = composite(color::BlendMode::Normal, y.pixels[i], q.pixels[i], w);
     const Rgba& X = x.pixels[i];
     const Rgba& Y = y.pixels[i];
     Rgba& b = backdrop.pixels[i];
     const float alpha = std::clamp(Y[3] - X[3] + b[3], 0.0f, 1.0f);
     if (alpha > 0.0f) {
       Rgba o;
-      for (int c = 0; c < 3; ++c) o[c] = std::clamp((Y[c] * Y[3] - X[c] * X[3] + b[c] * b[3]) / alpha, 0.0f, 1.0f);
+      for (int c = 0; c < 3; ++c)
+        o[c] = std::clamp((Y[c] * Y[3] - X[c] * X[3] + b[c] * b[3]) / alpha, 0.0f, 1.0f);
       o[3] = alpha;
       b = o;
     } else {
@@ -173,7 +181,8 @@ void effects_onto(const doc::Layer& layer, std::span<const doc::Layer> clipped, 
       continue;
     }
     Rgba o;
-    for (int c = 0; c < 3; ++c) o[c] = std::clamp((a[c] * a[3] + m * (b[c] * b[3] - a[c] * a[3])) / alpha, 0.0f, 1.0f);
+    for (int c = 0; c < 3; ++c)
+      o[c] = std::clamp((a[c] * a[3] + m * (b[c] * b[3] - a[c] * a[3])) / alpha, 0.0f, 1.0f);
     o[3] = std::min(alpha, 1.0f);
     b = o;
   }
@@ -181,7 +190,8 @@ void effects_onto(const doc::Layer& layer, std::span<const doc::Layer> clipped, 
 
 // A clipped layer with live effects: drawn onto the base seen as opaque,
 // then only the colour goes back into the base where it has any alpha.
-void clipped_effects_onto(const doc::Layer& layer, RgbaRegion& base, const ComposeContext& context) {
+void clipped_effects_onto(const doc::Layer& layer, RgbaRegion& base,
+                          const ComposeContext& context) {
   RgbaRegion opaque = base;
   for (Rgba& p : opaque.pixels) p[3] = 1.0f;
   effects_onto(layer, {}, opaque, context);
@@ -197,10 +207,12 @@ void clipped_effects_onto(const doc::Layer& layer, RgbaRegion& base, const Compo
 
 }  // namespace
 
-bool layer_has_live_effects(const doc::Layer& layer) { return effects_any_enabled(layer.effects); }
+bool layer_has_live_effects(const doc::Layer& layer) {
+  return effects_any_enabled(layer.effects);
+}
 
-void compose_layer(const doc::Layer& layer, std::span<const doc::Layer> clipped, RgbaRegion& backdrop,
-                   const ComposeContext& context, bool isolated) {
+void compose_layer(const doc::Layer& layer, std::span<const doc::Layer> clipped,
+                   RgbaRegion& backdrop, const ComposeContext& context, bool isolated) {
   const Rect r = backdrop.rect;
   if (layer_paints_nothing_in(layer, r)) return;
   const bool live = layer_has_live_effects(layer);
@@ -224,7 +236,8 @@ void compose_layer(const doc::Layer& layer, std::span<const doc::Layer> clipped,
       compose_clipped_layers(clipped, f, context);
       const std::size_t n = std::min(f.pixels.size(), parts->stroke.pixels.size());
       for (std::size_t i = 0; i < n; ++i) {
-        f.pixels[i] = composite(color::BlendMode::Normal, f.pixels[i], parts->stroke.pixels[i], 1.0f);
+        f.pixels[i] =
+            composite(color::BlendMode::Normal, f.pixels[i], parts->stroke.pixels[i], 1.0f);
         if (parts->mask && i < parts->mask->size()) f.pixels[i][3] *= (*parts->mask)[i];
       }
       blend_into(backdrop, f.pixels, layer.blend, w, 1.0f);
@@ -251,12 +264,14 @@ void compose_layer(const doc::Layer& layer, std::span<const doc::Layer> clipped,
   blend_into(backdrop, p->pixels, layer.blend, w, layer_gamma(layer));
 }
 
-std::optional<RgbaRegion> render_layer_pixels(const doc::Layer& layer, Rect rect, const ComposeContext& context) {
+std::optional<RgbaRegion> render_layer_pixels(const doc::Layer& layer, Rect rect,
+                                              const ComposeContext& context) {
   std::optional<RgbaRegion> out;
   switch (layer.content.kind()) {
     case Kind::Group: {
       out = zeroed(rect);
-      compose_sibling_list(std::get<doc::GroupContent>(layer.content.value).children, *out, context, false, true);
+      compose_sibling_list(std::get<doc::GroupContent>(layer.content.value).children, *out, context,
+                           false, true);
       break;
     }
     case Kind::Adjustment:
@@ -266,7 +281,8 @@ std::optional<RgbaRegion> render_layer_pixels(const doc::Layer& layer, Rect rect
       if (layer.fill_cache && doc::fill_eq(layer.fill_cache->fill, fill)) {
         out = read_surface(layer.fill_cache->surface, rect);
       } else {
-        out = render_fill(fill, rect, clip_rect_to_layer_mask(layer, context.canvas), context.patterns);
+        out = render_fill(fill, rect, clip_rect_to_layer_mask(layer, context.canvas),
+                          context.patterns);
       }
       break;
     }
@@ -291,7 +307,8 @@ std::optional<ShapeFillStroke> shape_fill_stroke_pixels(const doc::Layer& layer,
                          layer_mask_coverage(layer, rect, context)};
 }
 
-void compose_clipped_layers(std::span<const doc::Layer> clipped, RgbaRegion& base, const ComposeContext& context) {
+void compose_clipped_layers(std::span<const doc::Layer> clipped, RgbaRegion& base,
+                            const ComposeContext& context) {
   std::optional<RgbaRegion> k;
   if (std::any_of(clipped.begin(), clipped.end(), [](const doc::Layer& l) {
         return l.visible && l.advanced.knockout != doc::Knockout::None;
@@ -344,7 +361,8 @@ void compose_clipped_layers(std::span<const doc::Layer> clipped, RgbaRegion& bas
         }
         Rgba out;
         for (int ch = 0; ch < 3; ++ch) {
-          out[ch] = std::clamp((b[ch] * b[3] + o * (pp[ch] * pp[3] - uu[ch] * uu[3])) / alpha, 0.0f, 1.0f);
+          out[ch] = std::clamp((b[ch] * b[3] + o * (pp[ch] * pp[3] - uu[ch] * uu[3])) / alpha, 0.0f,
+                               1.0f);
         }
         out[3] = alpha;
         b = out;
@@ -353,7 +371,8 @@ void compose_clipped_layers(std::span<const doc::Layer> clipped, RgbaRegion& bas
   }
 }
 
-void compose_clipped_layer(const doc::Layer& layer, RgbaRegion& base, const ComposeContext& context) {
+void compose_clipped_layer(const doc::Layer& layer, RgbaRegion& base,
+                           const ComposeContext& context) {
   const auto weights = channel_weights(layer, context.mode);
   const bool blend_if = layer_has_active_blend_if(layer, context.mode);
   std::optional<RgbaRegion> s;
@@ -370,7 +389,8 @@ void compose_clipped_layer(const doc::Layer& layer, RgbaRegion& base, const Comp
       for (std::size_t i = 0; i < n; ++i) {
         Rgba& b = base.pixels[i];
         if (!(b[3] > 0.0f)) continue;
-        const Rgba c = composite_gamma(layer.blend, Rgba{b[0], b[1], b[2], 1.0f}, p->pixels[i], w, gamma);
+        const Rgba c =
+            composite_gamma(layer.blend, Rgba{b[0], b[1], b[2], 1.0f}, p->pixels[i], w, gamma);
         b[0] = c[0];
         b[1] = c[1];
         b[2] = c[2];
@@ -392,7 +412,8 @@ void compose_clipped_layer(const doc::Layer& layer, RgbaRegion& base, const Comp
 bool layer_paints_nothing_in(const doc::Layer& layer, Rect rect) {
   if (layer_has_live_effects(layer)) {
     if (!layer_has_transparent_surround(layer)) return false;
-    const Rect b = detail::grow(layer_pixel_bounds(layer, kSkipLimit), effects_reach(layer.effects));
+    const Rect b =
+        detail::grow(layer_pixel_bounds(layer, kSkipLimit), effects_reach(layer.effects));
     return !detail::overlaps(b, rect);
   }
   bool surface_kind = false;
@@ -432,7 +453,8 @@ bool layer_needs_advanced_blending(const doc::Layer& layer, std::span<const doc:
   const auto& a = layer.advanced;
   if (a == doc::AdvancedBlending{}) return false;
   if (a.knockout != doc::Knockout::None) return true;
-  if (!a.blendClipped && layer.content.kind() != Kind::Adjustment && any_visible(clipped)) return true;
+  if (!a.blendClipped && layer.content.kind() != Kind::Adjustment && any_visible(clipped))
+    return true;
   if (layer_has_live_effects(layer)) {
     if (a.blendInterior || !a.transparencyShapes) return true;
     if (a.layerMaskHidesEffects && layer.mask && layer.mask->enabled) return true;
@@ -463,15 +485,17 @@ bool fill_layer_is_opaque_cover(const doc::Layer& layer, color::ColorMode mode) 
       return false;
   }
   if (layer.fill_cache && doc::fill_eq(layer.fill_cache->fill, *fill)) return false;
-  return layer.visible && !layer.clipped && layer.blend == color::BlendMode::Normal && layer.opacity >= 1.0f &&
-         layer.fill_opacity >= 1.0f && !(layer.mask && layer.mask->enabled) &&
+  return layer.visible && !layer.clipped && layer.blend == color::BlendMode::Normal &&
+         layer.opacity >= 1.0f && layer.fill_opacity >= 1.0f &&
+         !(layer.mask && layer.mask->enabled) &&
          !(layer.vector_mask && layer.vector_mask->enabled) && !layer_has_live_effects(layer) &&
          layer.excluded_channels == 0 && !layer_has_active_blend_if(layer, mode);
 }
 
 bool layer_has_active_blend_if(const doc::Layer& layer, color::ColorMode mode) {
   using color::ColorMode;
-  if (mode != ColorMode::Grayscale && mode != ColorMode::Rgb && mode != ColorMode::Duotone) return false;
+  if (mode != ColorMode::Grayscale && mode != ColorMode::Rgb && mode != ColorMode::Duotone)
+    return false;
   const doc::BlendRangePair neutral{};
   return std::any_of(layer.blend_if.ranges.begin(), layer.blend_if.ranges.end(),
                      [&](const doc::BlendRangePair& p) { return !(p == neutral); });

@@ -26,8 +26,8 @@ struct ComposeContext;
 
 // Draws the layer, with the layers clipped to it, onto the backdrop in place.
 // `isolated` is only handed on to the children of pass-through groups.
-void compose_layer(const doc::Layer& layer, std::span<const doc::Layer> clipped, RgbaRegion& backdrop,
-                   const ComposeContext& context, bool isolated);
+void compose_layer(const doc::Layer& layer, std::span<const doc::Layer> clipped,
+                   RgbaRegion& backdrop, const ComposeContext& context, bool isolated);
 
 // The layer's own pixels over the rect, multiplied by its mask coverage;
 // absent for adjustment layers.
@@ -38,7 +38,8 @@ std::optional<RgbaRegion> render_layer_pixels(const doc::Layer& layer, color::Re
 // base's alpha never changes.
 void compose_clipped_layers(std::span<const doc::Layer> clipped, RgbaRegion& base,
                             const ComposeContext& context);
-void compose_clipped_layer(const doc::Layer& layer, RgbaRegion& base, const ComposeContext& context);
+void compose_clipped_layer(const doc::Layer& layer, RgbaRegion& base,
+                           const ComposeContext& context);
 
 // A stroked shape's fill and stroke over a rect, rasterised apart, with the
 // layer's mask coverage.

@@ -18,7 +18,9 @@ namespace {
 using Kind = doc::Effect::Kind;
 using Plane = std::vector<float>;
 
-float clamp01(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
+float clamp01(float v) {
+  return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
+}
 
 // Pixel i of `r` lies in `outer` at this index, or -1.
 struct Overlap {
@@ -32,7 +34,8 @@ Overlap overlap(color::Rect a, color::Rect b) {
 }
 
 // composite(mode, pixel, (rgb, coverage), 1) wherever coverage > 0.
-void blend_colour(std::vector<Rgba>& px, const color::Color& colour, const Plane& coverage, color::BlendMode mode) {
+void blend_colour(std::vector<Rgba>& px, const color::Color& colour, const Plane& coverage,
+                  color::BlendMode mode) {
   const auto rgb = color::color_to_display_rgb(colour);
   const std::size_t n = std::min(px.size(), coverage.size());
   for (std::size_t i = 0; i < n; ++i) {
@@ -48,18 +51,28 @@ void scale_plane(Plane& p, float k) {
 
 color::Rect stroke_frame_for(const FxMaps& fx, float key, color::Rect fallback) {
   for (const StrokeFrame& f : fx.stroke_frames)
-    if (std::bit_cast<std::uint32_t>(f.outside_extent) == std::bit_cast<std::uint32_t>(key)) return f.frame;
+    if (std::bit_cast<std::uint32_t>(f.outside_extent) == std::bit_cast<std::uint32_t>(key))
+      return f.frame;
   return fallback;
 }
 
 class Painter {
  public:
-  Painter(const doc::Layer& layer, const RgbaRegion& lp, const FxMaps& fx, color::Rect frame, PatternCache* patterns,
-          const ShapeStrokePixels* stroke)
-      : layer_(layer), lp_(lp), fx_(fx), frame_(frame), patterns_(patterns), stroke_(stroke),
-        R_(lp.rect), n_(core::checked_size(lp.rect.width(), lp.rect.height())), list_(enabled_effects(layer.effects)) {
+  Painter(const doc::Layer& layer, const RgbaRegion& lp, const FxMaps& fx, color::Rect frame,
+          PatternCache* patterns, const ShapeStrokePixels* stroke)
+      : layer_(layer),
+        lp_(lp),
+        fx_(fx),
+        frame_(frame),
+        patterns_(patterns),
+        stroke_(stroke),
+        R_(lp.rect),
+        n_(core::checked_size(lp.rect.width(), lp.rect.height())),
+        list_(enabled_effects(layer.effects)) {
     const auto& ref = layer.effects.reference;
-    pref_ = ref ? *ref : std::array<double, 2>{static_cast<double>(frame.x0), static_cast<double>(frame.y0)};
+    pref_ =
+        ref ? *ref
+            : std::array<double, 2>{static_cast<double>(frame.x0), static_cast<double>(frame.y0)};
     if (stroke_ && stroke_->pixels.size() < n_) stroke_ = nullptr;  // malformed: ignored
     if (stroke_ && stroke_->factors && stroke_->factors->size() < n_) factors_ok_ = false;
   }
@@ -76,7 +89,8 @@ class Painter {
     return fx_.crop(fx_.effect_maps[e][which].values, R_, 0.0f);
   }
   Plane rel(Plane m) const {
-    for (std::size_t i = 0; i < n_; ++i) m[i] = A_[i] > INSIDE_EPS ? std::min(m[i] / A_[i], 1.0f) : 0.0f;
+    for (std::size_t i = 0; i < n_; ++i)
+      m[i] = A_[i] > INSIDE_EPS ? std::min(m[i] / A_[i], 1.0f) : 0.0f;
     return m;
   }
   template <typename F>
@@ -103,7 +117,9 @@ class Painter {
 
 void Painter::bevels(std::vector<Rgba>& target, BevelPlacement placement, bool relative) {
   each_reverse(Kind::BevelEmboss, [&](std::size_t k, const doc::Effect& e) {
-    if (k >= fx_.bevel_placement.size() || fx_.bevel_placement[k] != static_cast<std::uint8_t>(placement)) return;
+    if (k >= fx_.bevel_placement.size() ||
+        fx_.bevel_placement[k] != static_cast<std::uint8_t>(placement))
+      return;
     const auto& b = std::get<doc::Effect::BevelEmboss>(e.fx);
     Plane h = map(k, 0);
     if (relative) h = rel(std::move(h));
@@ -119,7 +135,9 @@ void Painter::bevels(std::vector<Rgba>& target, BevelPlacement placement, bool r
 void Painter::outside_strokes(std::vector<Rgba>& exterior, const std::vector<Rgba>& interior) {
   bool any = false;
   for (const doc::Effect* e : list_)
-    if (e->kind() == Kind::Stroke && stroke_outside_extent(std::get<doc::Effect::Stroke>(e->fx)) > 0.0f) any = true;
+    if (e->kind() == Kind::Stroke &&
+        stroke_outside_extent(std::get<doc::Effect::Stroke>(e->fx)) > 0.0f)
+      any = true;
   if (!any) return;
   const bool is_shape = layer_.content.kind() == doc::LayerContent::Kind::Shape;
   Plane d;
@@ -162,7 +180,8 @@ void Painter::outside_strokes(std::vector<Rgba>& exterior, const std::vector<Rgb
     }
     if (!any_share) continue;
     std::vector<Rgba> x1 = x0;
-    paint(x1, mask, s.paint, stroke_frame_for(fx_, ext, frame_), pref_, R_, s.common.blend, 1.0f, patterns_);
+    paint(x1, mask, s.paint, stroke_frame_for(fx_, ext, frame_), pref_, R_, s.common.blend, 1.0f,
+          patterns_);
     for (std::size_t i = 0; i < n_; ++i) {
       const float sh = share[i];
       if (!(sh > 0.0f)) continue;
@@ -209,7 +228,8 @@ void Painter::run(RgbaRegion& backdrop) {
   const std::size_t bw = backdrop.rect.width();
   if (!ov.empty() && backdrop.pixels.size() >= backdrop.rect.area()) {
     for (std::int64_t y = ov.y0; y < ov.y1; ++y) {
-      const Rgba* src = backdrop.pixels.data() + (y - backdrop.rect.y0) * static_cast<std::int64_t>(bw) +
+      const Rgba* src = backdrop.pixels.data() +
+                        (y - backdrop.rect.y0) * static_cast<std::int64_t>(bw) +
                         (ov.x0 - backdrop.rect.x0);
       Rgba* dst = exterior.data() + (y - R_.y0) * static_cast<std::int64_t>(w) + (ov.x0 - R_.x0);
       std::copy(src, src + (ov.x1 - ov.x0), dst);
@@ -229,7 +249,8 @@ void Painter::run(RgbaRegion& backdrop) {
     blend_colour(exterior, s.color, m, s.common.blend);
   });
   each_reverse(Kind::OuterGlow, [&](std::size_t k, const doc::Effect& e) {
-    paint_glow(exterior, map(k, 0), std::get<doc::Effect::OuterGlow>(e.fx), frame_, pref_, R_, patterns_);
+    paint_glow(exterior, map(k, 0), std::get<doc::Effect::OuterGlow>(e.fx), frame_, pref_, R_,
+               patterns_);
   });
 
   // The layer's interior.
@@ -254,8 +275,10 @@ void Painter::run(RgbaRegion& backdrop) {
     const double radians = static_cast<double>(p.angle) * (3.14159265358979323846 / 180.0);
     pl.cos = std::cos(radians);
     pl.sin = std::sin(radians);
-    pl.inverse_scale = std::isfinite(p.scale) && p.scale > 0.001f ? 1.0 / static_cast<double>(p.scale) : 1.0;
-    paint_pattern(interior, inside, patterns_, p.name, p.id, pl, R_, p.common.blend, p.common.opacity);
+    pl.inverse_scale =
+        std::isfinite(p.scale) && p.scale > 0.001f ? 1.0 / static_cast<double>(p.scale) : 1.0;
+    paint_pattern(interior, inside, patterns_, p.name, p.id, pl, R_, p.common.blend,
+                  p.common.opacity);
   });
   each_reverse(Kind::GradientOverlay, [&](std::size_t, const doc::Effect& e) {
     const auto& g = std::get<doc::Effect::GradientOverlay>(e.fx);
@@ -276,7 +299,8 @@ void Painter::run(RgbaRegion& backdrop) {
     blend_colour(interior, s.color, m, s.common.blend);
   });
   each_reverse(Kind::InnerGlow, [&](std::size_t k, const doc::Effect& e) {
-    paint_glow(interior, rel(map(k, 0)), std::get<doc::Effect::InnerGlow>(e.fx), frame_, pref_, R_, patterns_);
+    paint_glow(interior, rel(map(k, 0)), std::get<doc::Effect::InnerGlow>(e.fx), frame_, pref_, R_,
+               patterns_);
   });
   if (deferred) {
     const float f = std::max(fill, 0.0f);
@@ -293,8 +317,8 @@ void Painter::run(RgbaRegion& backdrop) {
       const Rgba& s = stroke_->pixels[i];
       if (!(s[3] > 0.0f) || !(A_[i] > INSIDE_EPS)) continue;
       const float sa = s[3] * factor(i);
-      interior[i] = composite(color::BlendMode::Normal, interior[i], {s[0], s[1], s[2], std::min(sa / A_[i], 1.0f) * fill},
-                              1.0f);
+      interior[i] = composite(color::BlendMode::Normal, interior[i],
+                              {s[0], s[1], s[2], std::min(sa / A_[i], 1.0f) * fill}, 1.0f);
     }
   }
   if (fx_.inside_distance) {
@@ -309,9 +333,10 @@ void Painter::run(RgbaRegion& backdrop) {
         return;
       }
       Plane band = fx_.crop(*fx_.inside_distance, R_, 0.0f);
-      for (std::size_t i = 0; i < n_; ++i) band[i] = A_[i] > INSIDE_EPS ? clamp01(width + 0.5f - band[i]) : 0.0f;
-      paint(interior, band, s.paint, stroke_frame_for(fx_, stroke_outside_extent(s), frame_), pref_, R_,
-            s.common.blend, s.common.opacity, patterns_);
+      for (std::size_t i = 0; i < n_; ++i)
+        band[i] = A_[i] > INSIDE_EPS ? clamp01(width + 0.5f - band[i]) : 0.0f;
+      paint(interior, band, s.paint, stroke_frame_for(fx_, stroke_outside_extent(s), frame_), pref_,
+            R_, s.common.blend, s.common.opacity, patterns_);
     });
   }
   bevels(interior, BevelPlacement::Interior, true);
@@ -325,7 +350,8 @@ void Painter::run(RgbaRegion& backdrop) {
       layer_.blend == color::BlendMode::PassThrough ? color::BlendMode::Normal : layer_.blend;
   const float gamma = layer_.content.kind() == doc::LayerContent::Kind::Text ? text_gamma() : 1.0f;
   for (std::size_t i = 0; i < n_; ++i)
-    if (interior[i][3] > 0.0f) exterior[i] = composite_gamma(mode, exterior[i], interior[i], 1.0f, gamma);
+    if (interior[i][3] > 0.0f)
+      exterior[i] = composite_gamma(mode, exterior[i], interior[i], 1.0f, gamma);
   bevels(exterior, BevelPlacement::Over, false);
 
   // Layer opacity against the backdrop as it was.
@@ -334,7 +360,8 @@ void Painter::run(RgbaRegion& backdrop) {
   for (std::int64_t y = ov.y0; y < ov.y1; ++y) {
     Rgba* dst = backdrop.pixels.data() + (y - backdrop.rect.y0) * static_cast<std::int64_t>(bw) +
                 (ov.x0 - backdrop.rect.x0);
-    const Rgba* src = exterior.data() + (y - R_.y0) * static_cast<std::int64_t>(w) + (ov.x0 - R_.x0);
+    const Rgba* src =
+        exterior.data() + (y - R_.y0) * static_cast<std::int64_t>(w) + (ov.x0 - R_.x0);
     for (std::int64_t x = 0; x < ov.x1 - ov.x0; ++x) {
       const Rgba a = dst[x];
       const Rgba& b = src[x];
@@ -353,9 +380,9 @@ void Painter::run(RgbaRegion& backdrop) {
 
 }  // namespace
 
-void composite_with_effects(const doc::Layer& layer, const RgbaRegion& layer_pixels, RgbaRegion& backdrop,
-                            const FxMaps& fx, color::Rect effect_frame, PatternCache* patterns,
-                            const ShapeStrokePixels* stroke) {
+void composite_with_effects(const doc::Layer& layer, const RgbaRegion& layer_pixels,
+                            RgbaRegion& backdrop, const FxMaps& fx, color::Rect effect_frame,
+                            PatternCache* patterns, const ShapeStrokePixels* stroke) {
   if (layer_pixels.rect.is_empty()) return;
   Painter(layer, layer_pixels, fx, effect_frame, patterns, stroke).run(backdrop);
 }

@@ -32,8 +32,8 @@ struct ShapeStrokePixels {
 // current effect list over a region that holds R; `effect_frame` is the
 // default gradient frame (shape bounds or content bounds); `patterns` may be
 // null; `stroke` is given only for shape layers with their own stroke.
-void composite_with_effects(const doc::Layer& layer, const RgbaRegion& layer_pixels, RgbaRegion& backdrop,
-                            const FxMaps& fx, color::Rect effect_frame, PatternCache* patterns,
-                            const ShapeStrokePixels* stroke);
+void composite_with_effects(const doc::Layer& layer, const RgbaRegion& layer_pixels,
+                            RgbaRegion& backdrop, const FxMaps& fx, color::Rect effect_frame,
+                            PatternCache* patterns, const ShapeStrokePixels* stroke);
 
 }  // namespace av::compose

@@ -33,8 +33,10 @@ std::array<ChannelTable, 4> levels_tables(const doc::Adjustment::Levels& lv, std
   // 16-bit documents quantise to 32768 steps, the resolution their editing
   // works in, not 65535.
   std::optional<float> steps;
-  if (depth == kDepthU8) steps = 255.0f;
-  else if (depth == kDepthU16) steps = 32768.0f;
+  if (depth == kDepthU8)
+    steps = 255.0f;
+  else if (depth == kDepthU16)
+    steps = 32768.0f;
   const doc::LevelsChannel& master = lv.space == doc::ChannelSpace::Lab ? kNeutral : lv.master;
   for (int k = 0; k < 3; ++k) t[k] = doc::build_levels_table(lv.per_channel[k], master, steps);
   t[3] = doc::build_levels_table(lv.space == doc::ChannelSpace::Cmyk ? lv.black : kNeutral, master,
@@ -47,8 +49,10 @@ std::array<ChannelTable, 4> curves_tables(const doc::Adjustment::Curves& cv) {
       cv.space == doc::ChannelSpace::Lab ? identity_table() : curve_points_lut(cv.master);
   std::array<ChannelTable, 4> t;
   for (int k = 0; k < 3; ++k) t[k] = compose_curve_with_master(master, cv.per_channel[k]);
-  if (cv.space == doc::ChannelSpace::Cmyk) t[3] = compose_curve_with_master(master, cv.black);
-  else t[3] = compose_curve_with_master(master, {});
+  if (cv.space == doc::ChannelSpace::Cmyk)
+    t[3] = compose_curve_with_master(master, cv.black);
+  else
+    t[3] = compose_curve_with_master(master, {});
   return t;
 }
 
@@ -72,9 +76,10 @@ ChannelTable curve_points_lut(std::span<const doc::CurvePoint> points) {
   std::vector<doc::CurvePoint> sorted(points.begin(), points.end());
   // NaN inputs (a damaged file) sort after every number, so the ordering
   // stays a strict weak order.
-  std::stable_sort(sorted.begin(), sorted.end(), [](const doc::CurvePoint& a, const doc::CurvePoint& b) {
-    return a.input < b.input || (!std::isnan(a.input) && std::isnan(b.input));
-  });
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const doc::CurvePoint& a, const doc::CurvePoint& b) {
+                     return a.input < b.input || (!std::isnan(a.input) && std::isnan(b.input));
+                   });
   std::vector<double> x, y;
   x.reserve(sorted.size());
   y.reserve(sorted.size());
@@ -119,7 +124,8 @@ ChannelTable curve_points_lut(std::span<const doc::CurvePoint> points) {
       const double dx = x[w + 1] - x[w];
       const double a = (x[w + 1] - u) / dx;
       const double b = (u - x[w]) / dx;
-      v = a * y[w] + b * y[w + 1] + ((a * a * a - a) * m[w] + (b * b * b - b) * m[w + 1]) * dx * dx / 6.0;
+      v = a * y[w] + b * y[w + 1] +
+          ((a * a * a - a) * m[w] + (b * b * b - b) * m[w + 1]) * dx * dx / 6.0;
     }
     t[i] = detail::clamp01(static_cast<float>(v));
   }
@@ -133,7 +139,8 @@ ChannelTable compose_curve_with_master(std::span<const float> master,
   return t;
 }
 
-std::array<ChannelTable, 4> adjust_channel_luts(const doc::Adjustment& adjustment, std::uint8_t depth) {
+std::array<ChannelTable, 4> adjust_channel_luts(const doc::Adjustment& adjustment,
+                                                std::uint8_t depth) {
   if (const auto* lv = std::get_if<doc::Adjustment::Levels>(&adjustment.params))
     return levels_tables(*lv, depth);
   if (const auto* cv = std::get_if<doc::Adjustment::Curves>(&adjustment.params))
@@ -158,7 +165,8 @@ void apply_channel_luts(const std::array<ChannelTable, 4>& t, std::uint8_t space
       // Only the change goes through the round trip, so the conversion's own
       // error does not reach the pixel.
       const Rgb r0 = color::lab_to_srgb({ln * 100.0f, an * 255.0f - 128.0f, bn * 255.0f - 128.0f});
-      const Rgb r1 = color::lab_to_srgb({ln2 * 100.0f, an2 * 255.0f - 128.0f, bn2 * 255.0f - 128.0f});
+      const Rgb r1 =
+          color::lab_to_srgb({ln2 * 100.0f, an2 * 255.0f - 128.0f, bn2 * 255.0f - 128.0f});
       for (int k = 0; k < 3; ++k) px[k] = detail::clamp01(px[k] + r1[k] - r0[k]);
     }
     return;

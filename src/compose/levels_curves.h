@@ -24,7 +24,8 @@ using ChannelTable = std::vector<float>;
 
 // The four tables of a Levels or Curves adjustment: three channels and the
 // black ink. Any other kind gives four identity tables.
-std::array<ChannelTable, 4> adjust_channel_luts(const doc::Adjustment& adjustment, std::uint8_t depth);
+std::array<ChannelTable, 4> adjust_channel_luts(const doc::Adjustment& adjustment,
+                                                std::uint8_t depth);
 
 // The table of a curve through the points (any order): a natural cubic
 // spline, clamped to 0..1. Fewer than two distinct inputs give the identity.

@@ -38,14 +38,20 @@ inline Axis axis(float c, std::uint32_t n) noexcept {
   return {i, p - static_cast<float>(i)};
 }
 
-inline float mix(float a, float b, float f) noexcept { return a + (b - a) * f; }
+inline float mix(float a, float b, float f) noexcept {
+  return a + (b - a) * f;
+}
 
 // Position of every pixel of a run laid over `rect`: index i at
 // (x0 + i mod w, y0 + i div w).
 struct PixelPos {
   std::int64_t x0, y0, w;
-  std::int64_t x(std::size_t i) const noexcept { return x0 + static_cast<std::int64_t>(i % static_cast<std::size_t>(w)); }
-  std::int64_t y(std::size_t i) const noexcept { return y0 + static_cast<std::int64_t>(i / static_cast<std::size_t>(w)); }
+  std::int64_t x(std::size_t i) const noexcept {
+    return x0 + static_cast<std::int64_t>(i % static_cast<std::size_t>(w));
+  }
+  std::int64_t y(std::size_t i) const noexcept {
+    return y0 + static_cast<std::int64_t>(i / static_cast<std::size_t>(w));
+  }
 };
 
 PixelPos pixel_pos(color::Rect r) {
@@ -60,7 +66,8 @@ float dither_offset(std::int64_t x, std::int64_t y) noexcept {
   return ((static_cast<float>(m) + 0.5f) / 16.0f - 0.5f) / 255.0f;
 }
 
-Rgb lut3d_sample(std::span<const float> t, std::uint32_t n, const Rgb& rgb, bool tetrahedral) noexcept {
+Rgb lut3d_sample(std::span<const float> t, std::uint32_t n, const Rgb& rgb,
+                 bool tetrahedral) noexcept {
   if (!lut_usable(t.size(), n)) return rgb;
   const Axis ar = axis(rgb[0], n), ag = axis(rgb[1], n), ab = axis(rgb[2], n);
   const std::size_t nn = n;
@@ -119,7 +126,8 @@ Rgb lut3d_sample(std::span<const float> t, std::uint32_t n, const Rgb& rgb, bool
 
 namespace detail {
 
-void apply_color_lookup(const doc::Adjustment::ColorLookup& a, std::span<Rgba> px, color::Rect rect) {
+void apply_color_lookup(const doc::Adjustment::ColorLookup& a, std::span<Rgba> px,
+                        color::Rect rect) {
   if (!a.lut || !lut_usable(a.lut->size(), a.size)) return;
   const std::span<const float> table(*a.lut);
   const PixelPos pos = pixel_pos(rect);
@@ -137,7 +145,8 @@ void apply_color_lookup(const doc::Adjustment::ColorLookup& a, std::span<Rgba> p
   }
 }
 
-void apply_gradient_map(const doc::Adjustment::GradientMap& a, std::span<Rgba> px, color::Rect rect) {
+void apply_gradient_map(const doc::Adjustment::GradientMap& a, std::span<Rgba> px,
+                        color::Rect rect) {
   const auto& stops = a.stops;
   const PixelPos pos = pixel_pos(rect);
   for (std::size_t i = 0; i < px.size(); ++i) {

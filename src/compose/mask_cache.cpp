@@ -1,5 +1,5 @@
-#include "core/siphash.h"
 #include "compose/mask_cache.h"
+#include "core/siphash.h"
 
 #include <algorithm>
 #include <bit>
@@ -57,7 +57,8 @@ std::uint64_t mask_key(const doc::Layer& layer, color::Rect canvas) {
   k.put<std::int32_t>(canvas.y0);
   k.put<std::int32_t>(canvas.x1);
   k.put<std::int32_t>(canvas.y1);
-  k.text(layer.vector_mask ? "Some(" + doc::to_text(*layer.vector_mask) + ")" : std::string("None"));
+  k.text(layer.vector_mask ? "Some(" + doc::to_text(*layer.vector_mask) + ")"
+                           : std::string("None"));
   if (layer.mask) {
     const doc::Mask& m = *layer.mask;
     k.put<std::uint8_t>(m.enabled ? 1 : 0);
@@ -93,8 +94,10 @@ struct Cell {
 
 struct Cache {
   std::mutex mutex;
-  std::unordered_map<std::uint64_t, Entry, SeededKeyHash> entries{16, SeededKeyHash{fresh_hash_seed()}};
-  std::unordered_map<std::uint64_t, std::weak_ptr<Cell>, SeededKeyHash> building{16, SeededKeyHash{fresh_hash_seed()}};
+  std::unordered_map<std::uint64_t, Entry, SeededKeyHash> entries{16,
+                                                                  SeededKeyHash{fresh_hash_seed()}};
+  std::unordered_map<std::uint64_t, std::weak_ptr<Cell>, SeededKeyHash> building{
+      16, SeededKeyHash{fresh_hash_seed()}};
   std::uint64_t counter = 0;
   std::uint64_t total = 0;
   std::uint64_t generation = 0;
@@ -111,13 +114,14 @@ Cache& cache() {
 
 bool qualifies(const doc::Layer& layer) {
   if (layer.vector_mask && layer.vector_mask->enabled) return true;
-  return layer.mask && layer.mask->enabled && std::isfinite(layer.mask->feather) && layer.mask->feather > 0.0f;
+  return layer.mask && layer.mask->enabled && std::isfinite(layer.mask->feather) &&
+         layer.mask->feather > 0.0f;
 }
 
 // Bakes the mask and stores it unless the cache was cleared meanwhile or it
 // is too large.
-std::optional<raster::Surface> build_feathered_mask(const doc::Layer& layer, color::Rect canvas, std::uint64_t key,
-                                                    std::uint64_t generation) {
+std::optional<raster::Surface> build_feathered_mask(const doc::Layer& layer, color::Rect canvas,
+                                                    std::uint64_t key, std::uint64_t generation) {
   raster::Surface baked = bake_feathered_mask(layer, canvas);
   const std::uint64_t size = surface_bytes(baked);
   Cache& c = cache();
@@ -129,8 +133,9 @@ std::optional<raster::Surface> build_feathered_mask(const doc::Layer& layer, col
   }
   while (!c.entries.empty() &&
          (c.entries.size() > kMaskCacheMaxEntries - 1 || c.total > kMaskCacheMaxBytes - size)) {
-    auto oldest = std::min_element(c.entries.begin(), c.entries.end(),
-                                   [](const auto& a, const auto& b) { return a.second.stamp < b.second.stamp; });
+    auto oldest = std::min_element(
+        c.entries.begin(), c.entries.end(),
+        [](const auto& a, const auto& b) { return a.second.stamp < b.second.stamp; });
     c.total -= std::min(c.total, oldest->second.size);
     c.entries.erase(oldest);
   }
@@ -168,7 +173,8 @@ std::optional<raster::Surface> feathered_mask_surface(const doc::Layer& layer, c
       c.building.insert_or_assign(key, cell);
     }
   }
-  std::call_once(cell->once, [&] { cell->result = build_feathered_mask(layer, canvas, key, generation); });
+  std::call_once(cell->once,
+                 [&] { cell->result = build_feathered_mask(layer, canvas, key, generation); });
   return cell->result;
 }
 
@@ -203,8 +209,10 @@ void box_blur3(std::span<float> plane, std::size_t width, std::size_t height, fl
   if (r == 0) return;
   if (plane.size() / width < height) return;  // a plane too short for its size is left alone
   std::vector<float> scratch;
-  box_blur_lines(scratch, r, plane, width, height, [width](std::size_t l, std::size_t p) { return l * width + p; });
-  box_blur_lines(scratch, r, plane, height, width, [width](std::size_t l, std::size_t p) { return p * width + l; });
+  box_blur_lines(scratch, r, plane, width, height,
+                 [width](std::size_t l, std::size_t p) { return l * width + p; });
+  box_blur_lines(scratch, r, plane, height, width,
+                 [width](std::size_t l, std::size_t p) { return p * width + l; });
 }
 
 }  // namespace av::compose

@@ -30,9 +30,13 @@ using detail::intersect;
 
 namespace {
 
-bool finite_positive(float v) { return std::isfinite(v) && v > 0.0f; }
+bool finite_positive(float v) {
+  return std::isfinite(v) && v > 0.0f;
+}
 
-float feather_clamped(float f) { return std::isfinite(f) ? std::clamp(f, 0.0f, 1000.0f) : 0.0f; }
+float feather_clamped(float f) {
+  return std::isfinite(f) ? std::clamp(f, 0.0f, 1000.0f) : 0.0f;
+}
 
 // The raster mask's coverage, negative densities counted as 0.
 CoveragePlane raster_coverage(const doc::Mask& mask, Rect rect) {
@@ -45,14 +49,18 @@ CoveragePlane raster_coverage(const doc::Mask& mask, Rect rect) {
   return out;
 }
 
-CoveragePlane to_plane(const vector::CoverageBuffer& buf) { return CoveragePlane(buf.begin(), buf.end()); }
+CoveragePlane to_plane(const vector::CoverageBuffer& buf) {
+  return CoveragePlane(buf.begin(), buf.end());
+}
 
 }  // namespace
 
-std::optional<CoveragePlane> layer_mask_coverage(const doc::Layer& layer, Rect rect, const ComposeContext& context) {
-  const bool raster_feather = layer.mask && layer.mask->enabled && finite_positive(layer.mask->feather);
-  const bool vector_feather =
-      layer.vector_mask && layer.vector_mask->enabled && feather_clamped(layer.vector_mask->feather) > 0.0f;
+std::optional<CoveragePlane> layer_mask_coverage(const doc::Layer& layer, Rect rect,
+                                                 const ComposeContext& context) {
+  const bool raster_feather =
+      layer.mask && layer.mask->enabled && finite_positive(layer.mask->feather);
+  const bool vector_feather = layer.vector_mask && layer.vector_mask->enabled &&
+                              feather_clamped(layer.vector_mask->feather) > 0.0f;
   if (raster_feather || vector_feather) {
     if (auto baked = feathered_mask_surface(layer, context.canvas)) {
       CoveragePlane out;
@@ -66,7 +74,8 @@ std::optional<CoveragePlane> layer_mask_coverage(const doc::Layer& layer, Rect r
     if (context.vector_mask_rasters) {
       plan = context.vector_mask_rasters->get(layer.id, *layer.vector_mask);
     } else {
-      plan = std::make_shared<const vector::CoveragePlan>(vector::coverage_plan_new(*layer.vector_mask));
+      plan = std::make_shared<const vector::CoveragePlan>(
+          vector::coverage_plan_new(*layer.vector_mask));
     }
     v = to_plane(vector::coverage_plan_render_rows(*plan, rect));
   }
@@ -102,7 +111,8 @@ Rect clip_rect_to_layer_mask(const doc::Layer& layer, Rect rect) {
 }
 
 raster::Surface bake_feathered_mask(const doc::Layer& layer, Rect canvas) {
-  const doc::VectorMask* vm = layer.vector_mask && layer.vector_mask->enabled ? &*layer.vector_mask : nullptr;
+  const doc::VectorMask* vm =
+      layer.vector_mask && layer.vector_mask->enabled ? &*layer.vector_mask : nullptr;
   const doc::Mask* rm = layer.mask && layer.mask->enabled ? &*layer.mask : nullptr;
   const float fv = vm ? feather_clamped(vm->feather) : 0.0f;
   const float fr = rm ? feather_clamped(rm->feather) : 0.0f;
@@ -162,13 +172,16 @@ raster::Surface bake_feathered_mask(const doc::Layer& layer, Rect canvas) {
   return out;
 }
 
-void box_blur_lines(std::vector<float>& scratch, std::size_t radius, std::span<float> plane, std::size_t n,
-                    std::size_t count, const std::function<std::size_t(std::size_t, std::size_t)>& index) {
+void box_blur_lines(std::vector<float>& scratch, std::size_t radius, std::span<float> plane,
+                    std::size_t n, std::size_t count,
+                    const std::function<std::size_t(std::size_t, std::size_t)>& index) {
   if (n == 0) return;
   scratch.resize(n);
   const std::int64_t r = static_cast<std::int64_t>(radius);
   const std::int64_t last = static_cast<std::int64_t>(n) - 1;
-  const auto at = [&](std::int64_t j) { return scratch[static_cast<std::size_t>(std::clamp<std::int64_t>(j, 0, last))]; };
+  const auto at = [&](std::int64_t j) {
+    return scratch[static_cast<std::size_t>(std::clamp<std::int64_t>(j, 0, last))];
+  };
   const float div = static_cast<float>(2 * radius + 1);
   for (std::size_t l = 0; l < count; ++l) {
     for (int pass = 0; pass < 3; ++pass) {
@@ -199,10 +212,14 @@ void apply_blend_if(const doc::Layer& layer, const RgbaRegion& before, RgbaRegio
   const auto range_weight = [](const doc::BlendRange& r, float v) {
     float black, white;
     const float blo = r.black[0], bhi = r.black[1], wlo = r.white[0], whi = r.white[1];
-    if (bhi > blo) black = std::clamp((v - blo) / (bhi - blo), 0.0f, 1.0f);
-    else black = v >= blo ? 1.0f : 0.0f;
-    if (whi > wlo) white = std::clamp((whi - v) / (whi - wlo), 0.0f, 1.0f);
-    else white = v <= whi ? 1.0f : 0.0f;
+    if (bhi > blo)
+      black = std::clamp((v - blo) / (bhi - blo), 0.0f, 1.0f);
+    else
+      black = v >= blo ? 1.0f : 0.0f;
+    if (whi > wlo)
+      white = std::clamp((whi - v) / (whi - wlo), 0.0f, 1.0f);
+    else
+      white = v <= whi ? 1.0f : 0.0f;
     return black * white;
   };
   // The weight of one side over the records that apply in this mode.
@@ -233,8 +250,10 @@ void apply_blend_if(const doc::Layer& layer, const RgbaRegion& before, RgbaRegio
     const Rgba& a = before.pixels[i];
     Rgba& b = after.pixels[i];
     const Rgba* self = nullptr;
-    if (is_adjust) self = &b;
-    else if (own && i < own->pixels.size() && own->pixels[i][3] > 0.0f) self = &own->pixels[i];
+    if (is_adjust)
+      self = &b;
+    else if (own && i < own->pixels.size() && own->pixels[i][3] > 0.0f)
+      self = &own->pixels[i];
     const Rgba* under = a[3] > 0.0f ? &a : nullptr;
     if (!self && !under) continue;
     float k = 1.0f;
@@ -255,13 +274,13 @@ void apply_blend_if(const doc::Layer& layer, const RgbaRegion& before, RgbaRegio
   }
 }
 
-void compose_adjustment_layer(const doc::Layer& layer, std::span<const doc::Layer> clipped, RgbaRegion& backdrop,
-                              const ComposeContext& context) {
+void compose_adjustment_layer(const doc::Layer& layer, std::span<const doc::Layer> clipped,
+                              RgbaRegion& backdrop, const ComposeContext& context) {
   const auto* adj = std::get_if<doc::Adjustment>(&layer.content.value);
   if (!adj) return;
   RgbaRegion a = backdrop;
-  apply_adjustment(*adj, a.pixels, a.rect, context.transfer_gamma.has_value(), context.transfer_gamma.value_or(1.0f),
-                   context_depth_code(context));
+  apply_adjustment(*adj, a.pixels, a.rect, context.transfer_gamma.has_value(),
+                   context.transfer_gamma.value_or(1.0f), context_depth_code(context));
   compose_clipped_layers(clipped, a, context);
   const auto m = layer_mask_coverage(layer, backdrop.rect, context);
   const float w = layer.opacity * layer.fill_opacity;
@@ -271,7 +290,8 @@ void compose_adjustment_layer(const doc::Layer& layer, std::span<const doc::Laye
     const float k = m ? (*m)[i] * w : w;
     if (!(k > 0.0f)) continue;
     Rgba& p = backdrop.pixels[i];
-    const Rgb bl = blend_channels(layer.blend, Rgb{p[0], p[1], p[2]}, Rgb{a.pixels[i][0], a.pixels[i][1], a.pixels[i][2]});
+    const Rgb bl = blend_channels(layer.blend, Rgb{p[0], p[1], p[2]},
+                                  Rgb{a.pixels[i][0], a.pixels[i][1], a.pixels[i][2]});
     for (int c = 0; c < 3; ++c) p[c] = p[c] + k * (bl[c] - p[c]);
   }
 }

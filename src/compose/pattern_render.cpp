@@ -7,7 +7,8 @@
 
 namespace av::compose {
 
-Placement pattern_placement(color::Rect frame, bool link, float phase_x, float phase_y, float scale, float angle) {
+Placement pattern_placement(color::Rect frame, bool link, float phase_x, float phase_y, float scale,
+                            float angle) {
   Placement p;
   if (link && !frame.is_empty()) {
     p.origin_x = frame.x0;
@@ -22,7 +23,8 @@ Placement pattern_placement(color::Rect frame, bool link, float phase_x, float p
   return p;
 }
 
-RgbaRegion render_fill_pattern(const pattern::Tile& tile, const Placement& placement, color::Rect area) {
+RgbaRegion render_fill_pattern(const pattern::Tile& tile, const Placement& placement,
+                               color::Rect area) {
   RgbaRegion out;
   out.rect = area;
   out.pixels.resize(core::checked_size(area.width(), area.height()));

@@ -33,9 +33,11 @@ struct Placement {
 // Origin (frame x0, y0) when linked and the frame is not empty, else
 // (0, 0), plus the phase; angle in degrees; scales of 0.001 or less and
 // non-finite scales count as 1.
-Placement pattern_placement(color::Rect frame, bool link, float phase_x, float phase_y, float scale, float angle);
+Placement pattern_placement(color::Rect frame, bool link, float phase_x, float phase_y, float scale,
+                            float angle);
 
 // Every pixel of the area sampled from the tile, on the calling thread.
-RgbaRegion render_fill_pattern(const pattern::Tile& tile, const Placement& placement, color::Rect area);
+RgbaRegion render_fill_pattern(const pattern::Tile& tile, const Placement& placement,
+                               color::Rect area);
 
 }  // namespace av::compose

@@ -22,9 +22,13 @@ std::int64_t floor_div(std::int64_t a, std::int64_t b) {
   if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
   return q;
 }
-std::int64_t ceil_div(std::int64_t a, std::int64_t b) { return -floor_div(-a, b); }
+std::int64_t ceil_div(std::int64_t a, std::int64_t b) {
+  return -floor_div(-a, b);
+}
 
-bool in_i32(std::int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
+bool in_i32(std::int64_t v) {
+  return v >= INT32_MIN && v <= INT32_MAX;
+}
 
 void proxy_optional(std::optional<raster::Surface>& s, std::uint32_t f) {
   if (s) s = proxy_surface(*s, f);
@@ -43,7 +47,8 @@ bool layer_blocks_proxy(const doc::Layer& layer) {
 
 raster::Surface proxy_surface(const raster::Surface& surface, std::uint32_t factor) {
   if (factor <= 1) return surface;
-  raster::Surface out = raster::surface_new_with_default(surface.format(), raster::surface_default_pixel_f32(surface));
+  raster::Surface out = raster::surface_new_with_default(
+      surface.format(), raster::surface_default_pixel_f32(surface));
   const color::Rect b = raster::surface_content_bounds(surface);
   if (b.is_empty()) return out;
   const std::int64_t f = std::min(factor, kMaxFactor);
@@ -74,8 +79,8 @@ raster::Surface proxy_surface(const raster::Surface& surface, std::uint32_t fact
         std::memcpy(d, src.data() + static_cast<std::size_t>(sx - sx0) * ps, ps);
       }
     }
-    const color::Rect dst{static_cast<std::int32_t>(dx0), static_cast<std::int32_t>(y), static_cast<std::int32_t>(dx1),
-                          static_cast<std::int32_t>(y + 1)};
+    const color::Rect dst{static_cast<std::int32_t>(dx0), static_cast<std::int32_t>(y),
+                          static_cast<std::int32_t>(dx1), static_cast<std::int32_t>(y + 1)};
     raster::surface_write_region_interleaved(out, dst, row);
   }
   return out;

@@ -22,28 +22,40 @@ inline std::int32_t add_sat(std::int32_t a, std::int64_t b) noexcept {
 }
 
 inline Rect intersect(Rect a, Rect b) noexcept {
-  return Rect{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+  return Rect{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1),
+              std::min(a.y1, b.y1)};
 }
 
 // The empty Rect in its one written form.
-inline Rect normalized(Rect r) noexcept { return r.is_empty() ? Rect{} : r; }
+inline Rect normalized(Rect r) noexcept {
+  return r.is_empty() ? Rect{} : r;
+}
 
 // Union of two Rects, an empty one ignored.
 inline Rect unite(Rect a, Rect b) noexcept {
   if (a.is_empty()) return b;
   if (b.is_empty()) return a;
-  return Rect{std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+  return Rect{std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1),
+              std::max(a.y1, b.y1)};
 }
 
 inline Rect grow(Rect r, std::int64_t by) noexcept {
   return Rect{add_sat(r.x0, -by), add_sat(r.y0, -by), add_sat(r.x1, by), add_sat(r.y1, by)};
 }
 
-inline bool overlaps(Rect a, Rect b) noexcept { return !intersect(a, b).is_empty(); }
+inline bool overlaps(Rect a, Rect b) noexcept {
+  return !intersect(a, b).is_empty();
+}
 
-inline std::int32_t floor_i32(double v) noexcept { return core::saturating_cast<std::int32_t>(std::floor(v)); }
-inline std::int32_t ceil_i32(double v) noexcept { return core::saturating_cast<std::int32_t>(std::ceil(v)); }
+inline std::int32_t floor_i32(double v) noexcept {
+  return core::saturating_cast<std::int32_t>(std::floor(v));
+}
+inline std::int32_t ceil_i32(double v) noexcept {
+  return core::saturating_cast<std::int32_t>(std::ceil(v));
+}
 
-inline std::size_t rect_pixels(Rect r) noexcept { return static_cast<std::size_t>(r.area()); }
+inline std::size_t rect_pixels(Rect r) noexcept {
+  return static_cast<std::size_t>(r.area());
+}
 
 }  // namespace av::compose::detail

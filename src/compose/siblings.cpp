@@ -35,7 +35,8 @@ Rgba mix(const Rgba& p, const Rgba& q, float k) {
   const float a = p[3] + (q[3] - p[3]) * k;
   if (!(a > 0.0f)) return kClear;
   Rgba o;
-  for (int c = 0; c < 3; ++c) o[c] = std::clamp((p[c] * p[3] + (q[c] * q[3] - p[c] * p[3]) * k) / a, 0.0f, 1.0f);
+  for (int c = 0; c < 3; ++c)
+    o[c] = std::clamp((p[c] * p[3] + (q[c] * q[3] - p[c] * p[3]) * k) / a, 0.0f, 1.0f);
   o[3] = std::min(a, 1.0f);
   return o;
 }
@@ -90,7 +91,9 @@ CoveragePlane alpha_of(const RgbaRegion& r) {
   return out;
 }
 
-CoveragePlane ones(Rect rect) { return CoveragePlane(core::checked_size(rect.width(), rect.height()), 1.0f); }
+CoveragePlane ones(Rect rect) {
+  return CoveragePlane(core::checked_size(rect.width(), rect.height()), 1.0f);
+}
 
 void requantize(RgbaRegion& region, color::SampleDepth depth) {
   if (depth == color::SampleDepth::F32) return;
@@ -102,15 +105,17 @@ void requantize(RgbaRegion& region, color::SampleDepth depth) {
 
 // Composites the base alone or with its clipped layers as one layer, with
 // knockout, channel restriction and blend-if around it.
-void compose_one_layer(const doc::Layer& base, std::span<const doc::Layer> clipped, RgbaRegion& region,
-                       const ComposeContext& context, const RgbaRegion* floor, bool isolated) {
+void compose_one_layer(const doc::Layer& base, std::span<const doc::Layer> clipped,
+                       RgbaRegion& region, const ComposeContext& context, const RgbaRegion* floor,
+                       bool isolated) {
   const auto weights = channel_weights(base, context.mode);
   const bool blend_if = layer_has_active_blend_if(base, context.mode);
   std::optional<RgbaRegion> snapshot;
   if (blend_if || weights) snapshot = region;
 
   const auto composite = [&] {
-    if (const auto* group = std::get_if<doc::GroupContent>(&base.content.value); group && group->artboard) {
+    if (const auto* group = std::get_if<doc::GroupContent>(&base.content.value);
+        group && group->artboard) {
       compose_artboard(base, *group->artboard, clipped, region, context, isolated);
     } else {
       compose_layer(base, clipped, region, context, isolated);
@@ -124,7 +129,8 @@ void compose_one_layer(const doc::Layer& base, std::span<const doc::Layer> clipp
         floor->pixels.size() == region.pixels.size()) {
       const RgbaRegion pre = region;
       for (std::size_t i = 0; i < cov.size(); ++i) {
-        if (cov[i] > 0.0f) region.pixels[i] = mix(region.pixels[i], floor->pixels[i], std::min(cov[i], 1.0f));
+        if (cov[i] > 0.0f)
+          region.pixels[i] = mix(region.pixels[i], floor->pixels[i], std::min(cov[i], 1.0f));
       }
       const bool partial = base.opacity < 1.0f;
       std::optional<RgbaRegion> punched;
@@ -169,8 +175,8 @@ void compose_one_layer(const doc::Layer& base, std::span<const doc::Layer> clipp
 
 }  // namespace
 
-void compose_sibling_list(std::span<const doc::Layer> layers, RgbaRegion& region, const ComposeContext& context,
-                          bool root, bool isolated) {
+void compose_sibling_list(std::span<const doc::Layer> layers, RgbaRegion& region,
+                          const ComposeContext& context, bool root, bool isolated) {
   std::optional<RgbaRegion> group_backdrop;
   if (!root && !layers.empty() &&
       std::any_of(layers.begin(), layers.end(), [](const doc::Layer& l) {
@@ -187,18 +193,21 @@ void compose_sibling_list(std::span<const doc::Layer> layers, RgbaRegion& region
     }
     if (base.visible) {
       std::optional<RgbaRegion> made;
-      const RgbaRegion* floor = knockout_floor(base, group_backdrop, context, region.rect, isolated, made);
-      compose_clipping_run(base, layers.subspan(i + 1, j - i - 1), region, context, floor, root, isolated);
+      const RgbaRegion* floor =
+          knockout_floor(base, group_backdrop, context, region.rect, isolated, made);
+      compose_clipping_run(base, layers.subspan(i + 1, j - i - 1), region, context, floor, root,
+                           isolated);
       if (base.content.kind() == Kind::Adjustment) requantize(region, context.depth);
     }
     i = j;
   }
 }
 
-void compose_clipping_run(const doc::Layer& base, std::span<const doc::Layer> clipped, RgbaRegion& region,
-                          const ComposeContext& context, const RgbaRegion* floor, bool root, bool isolated) {
-  const bool individual =
-      base.content.kind() != Kind::Adjustment && !base.advanced.blendClipped && any_visible(clipped);
+void compose_clipping_run(const doc::Layer& base, std::span<const doc::Layer> clipped,
+                          RgbaRegion& region, const ComposeContext& context,
+                          const RgbaRegion* floor, bool root, bool isolated) {
+  const bool individual = base.content.kind() != Kind::Adjustment && !base.advanced.blendClipped &&
+                          any_visible(clipped);
   if (!individual) {
     compose_one_layer(base, clipped, region, context, floor, isolated);
     return;
@@ -228,16 +237,19 @@ void compose_clipping_run(const doc::Layer& base, std::span<const doc::Layer> cl
     if (!c.visible) continue;
     const RgbaRegion before = region;
     std::optional<RgbaRegion> made;
-    const RgbaRegion* c_floor = knockout_floor(c, clip_backdrop, context, region.rect, isolated, made);
+    const RgbaRegion* c_floor =
+        knockout_floor(c, clip_backdrop, context, region.rect, isolated, made);
     compose_clipping_run(c, {}, region, context, c_floor, root, isolated);
     for (std::size_t i = 0; i < cov.size(); ++i) {
-      if (cov[i] < 1.0f) region.pixels[i] = mix(before.pixels[i], region.pixels[i], std::max(cov[i], 0.0f));
+      if (cov[i] < 1.0f)
+        region.pixels[i] = mix(before.pixels[i], region.pixels[i], std::max(cov[i], 0.0f));
     }
   }
 }
 
-void compose_artboard(const doc::Layer& group, const doc::Artboard& artboard, std::span<const doc::Layer> clipped,
-                      RgbaRegion& region, const ComposeContext& context, bool isolated) {
+void compose_artboard(const doc::Layer& group, const doc::Artboard& artboard,
+                      std::span<const doc::Layer> clipped, RgbaRegion& region,
+                      const ComposeContext& context, bool isolated) {
   const Rect a = detail::intersect(region.rect, artboard.rect);
   if (a.is_empty()) return;
   const std::size_t rw = region.rect.width();
@@ -286,7 +298,8 @@ CoveragePlane knockout_coverage(const doc::Layer& layer, Rect rect, const Compos
   return ones(rect);
 }
 
-CoveragePlane layer_effect_alpha(const doc::Layer& layer, Rect rect, const ComposeContext& context) {
+CoveragePlane layer_effect_alpha(const doc::Layer& layer, Rect rect,
+                                 const ComposeContext& context) {
   if (!layer.advanced.transparencyShapes) {
     if (auto m = layer_mask_coverage(layer, rect, context)) return std::move(*m);
     return ones(rect);
@@ -333,7 +346,9 @@ CoveragePlane layer_effect_alpha(const doc::Layer& layer, Rect rect, const Compo
 
 Rect layer_pixel_bounds(const doc::Layer& layer, Rect rect) {
   const bool live = effects_any_enabled(layer.effects);
-  if (!layer.advanced.transparencyShapes && (layer.advanced.knockout != doc::Knockout::None || live)) return rect;
+  if (!layer.advanced.transparencyShapes &&
+      (layer.advanced.knockout != doc::Knockout::None || live))
+    return rect;
   switch (layer.content.kind()) {
     case Kind::Group: {
       const auto& g = std::get<doc::GroupContent>(layer.content.value);
@@ -372,8 +387,9 @@ bool layer_has_transparent_surround(const doc::Layer& layer) {
       return surface_transparent_outside(std::get<raster::Surface>(layer.content.value));
     case Kind::Group: {
       const auto& kids = std::get<doc::GroupContent>(layer.content.value).children;
-      return std::all_of(kids.begin(), kids.end(),
-                         [](const doc::Layer& c) { return !c.visible || layer_has_transparent_surround(c); });
+      return std::all_of(kids.begin(), kids.end(), [](const doc::Layer& c) {
+        return !c.visible || layer_has_transparent_surround(c);
+      });
     }
     case Kind::Adjustment:
     case Kind::Fill:
@@ -385,7 +401,8 @@ bool layer_has_transparent_surround(const doc::Layer& layer) {
   }
 }
 
-std::optional<std::array<float, 3>> channel_weights(const doc::Layer& layer, color::ColorMode mode) {
+std::optional<std::array<float, 3>> channel_weights(const doc::Layer& layer,
+                                                    color::ColorMode mode) {
   using color::ColorMode;
   const std::uint32_t bits = layer.excluded_channels;
   if (bits == 0) return std::nullopt;
@@ -407,7 +424,8 @@ std::optional<std::array<float, 3>> channel_weights(const doc::Layer& layer, col
   return w;
 }
 
-void blend_into(RgbaRegion& region, std::span<const Rgba> source, color::BlendMode mode, float opacity, float gamma) {
+void blend_into(RgbaRegion& region, std::span<const Rgba> source, color::BlendMode mode,
+                float opacity, float gamma) {
   core::require(source.size() >= region.pixels.size(), core::kIndexOutOfRange);
   if (mode != color::BlendMode::Dissolve && gamma == 1.0f) {
     composite_run(mode, region.pixels, source.first(region.pixels.size()), opacity);
@@ -419,14 +437,17 @@ void blend_into(RgbaRegion& region, std::span<const Rgba> source, color::BlendMo
     if (!(s[3] > 0.0f)) continue;
     Rgba& d = region.pixels[i];
     if (mode == color::BlendMode::Dissolve) {
-      const auto x = static_cast<std::uint32_t>(region.rect.x0) + static_cast<std::uint32_t>(w ? i % w : 0);
-      const auto y = static_cast<std::uint32_t>(region.rect.y0) + static_cast<std::uint32_t>(w ? i / w : 0);
+      const auto x =
+          static_cast<std::uint32_t>(region.rect.x0) + static_cast<std::uint32_t>(w ? i % w : 0);
+      const auto y =
+          static_cast<std::uint32_t>(region.rect.y0) + static_cast<std::uint32_t>(w ? i / w : 0);
       std::uint32_t h = (x * 0x8DA6B343u) ^ (y * 0xD8163841u) ^ 0x9E3779B9u;
       h ^= h >> 15;
       h *= 0x2C1B3C6Du;
       h ^= h >> 12;
       const float n = static_cast<float>(h & 0xFFFFu) / 65536.0f;
-      if (n < s[3] * opacity) d = composite(color::BlendMode::Normal, d, Rgba{s[0], s[1], s[2], 1.0f}, 1.0f);
+      if (n < s[3] * opacity)
+        d = composite(color::BlendMode::Normal, d, Rgba{s[0], s[1], s[2], 1.0f}, 1.0f);
     } else {
       d = composite_gamma(mode, d, s, opacity, gamma);
     }

@@ -25,24 +25,28 @@ struct ComposeContext;
 
 // Composites `layers` (bottom first) onto the region. `root`: the document's
 // root list (or a lone layer); `isolated`: the inside of an isolated group.
-void compose_sibling_list(std::span<const doc::Layer> layers, RgbaRegion& region, const ComposeContext& context,
-                          bool root, bool isolated);
+void compose_sibling_list(std::span<const doc::Layer> layers, RgbaRegion& region,
+                          const ComposeContext& context, bool root, bool isolated);
 
 // A base layer and the layers clipped to it. `floor` is what a knockout of
 // the base reveals (null: no knockout).
-void compose_clipping_run(const doc::Layer& base, std::span<const doc::Layer> clipped, RgbaRegion& region,
-                          const ComposeContext& context, const RgbaRegion* floor, bool root, bool isolated);
+void compose_clipping_run(const doc::Layer& base, std::span<const doc::Layer> clipped,
+                          RgbaRegion& region, const ComposeContext& context,
+                          const RgbaRegion* floor, bool root, bool isolated);
 
 // An artboard group: nothing of it shows outside its Rect; its background
 // is painted first.
-void compose_artboard(const doc::Layer& group, const doc::Artboard& artboard, std::span<const doc::Layer> clipped,
-                      RgbaRegion& region, const ComposeContext& context, bool isolated);
+void compose_artboard(const doc::Layer& group, const doc::Artboard& artboard,
+                      std::span<const doc::Layer> clipped, RgbaRegion& region,
+                      const ComposeContext& context, bool isolated);
 
 // Where the layer knocks out, one value per pixel of the rect.
-CoveragePlane knockout_coverage(const doc::Layer& layer, color::Rect rect, const ComposeContext& context);
+CoveragePlane knockout_coverage(const doc::Layer& layer, color::Rect rect,
+                                const ComposeContext& context);
 
 // The alpha plane that feeds the layer's effects.
-CoveragePlane layer_effect_alpha(const doc::Layer& layer, color::Rect rect, const ComposeContext& context);
+CoveragePlane layer_effect_alpha(const doc::Layer& layer, color::Rect rect,
+                                 const ComposeContext& context);
 
 // The Rect the layer's pixels occupy ((0, 0, 0, 0) when none).
 color::Rect layer_pixel_bounds(const doc::Layer& layer, color::Rect rect);
@@ -57,6 +61,7 @@ std::optional<std::array<float, 3>> channel_weights(const doc::Layer& layer, col
 // Composites every source pixel whose alpha is above 0 onto the region pixel
 // at the same index (Dissolve by a fixed position hash). A source shorter
 // than the region is a contract violation.
-void blend_into(RgbaRegion& region, std::span<const Rgba> source, color::BlendMode mode, float opacity, float gamma);
+void blend_into(RgbaRegion& region, std::span<const Rgba> source, color::BlendMode mode,
+                float opacity, float gamma);
 
 }  // namespace av::compose

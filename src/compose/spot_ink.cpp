@@ -41,14 +41,16 @@ RgbaRegion spot_ink_preview(const doc::Document& document, color::Rect area) {
 
 RgbaRegion knockout_backdrop(const ComposeContext& context, color::Rect area) {
   const doc::Document* doc = context.document;
-  if (!doc) return RgbaRegion{std::vector<Rgba>(core::checked_size(area.width(), area.height())), area};
-  RgbaRegion base = doc->mode == color::ColorMode::Multichannel
-                        ? spot_ink_preview(*doc, area)
-                        : RgbaRegion{std::vector<Rgba>(core::checked_size(area.width(), area.height())), area};
+  if (!doc)
+    return RgbaRegion{std::vector<Rgba>(core::checked_size(area.width(), area.height())), area};
+  RgbaRegion base =
+      doc->mode == color::ColorMode::Multichannel
+          ? spot_ink_preview(*doc, area)
+          : RgbaRegion{std::vector<Rgba>(core::checked_size(area.width(), area.height())), area};
   if (!doc->layers.empty()) {
     const doc::Layer& bottom = doc->layers.front();
-    if (bottom.visible && bottom.name == "Background" && bottom.locks.transparency && !bottom.clipped &&
-        bottom.content.kind() == doc::LayerContent::Kind::Raster) {
+    if (bottom.visible && bottom.name == "Background" && bottom.locks.transparency &&
+        !bottom.clipped && bottom.content.kind() == doc::LayerContent::Kind::Raster) {
       compose_clipping_run(bottom, {}, base, context, nullptr, true, false);
     }
   }

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <string>
 #include <mutex>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -58,8 +58,8 @@ color::Rect intersect(color::Rect a, color::Rect b) {
 
 // Makes stroke-over-fill reproduce the stored pixels where the fill is not
 // opaque.
-void correct_stroke(const raster::Surface& fill, raster::Surface& stroke, const raster::Surface& stored,
-                    color::Rect canvas) {
+void correct_stroke(const raster::Surface& fill, raster::Surface& stroke,
+                    const raster::Surface& stored, color::Rect canvas) {
   const color::Rect region =
       intersect(unite(cached_content_bounds(stored), cached_content_bounds(stroke)), canvas);
   if (region.is_empty()) return;
@@ -95,7 +95,8 @@ void correct_stroke(const raster::Surface& fill, raster::Surface& stroke, const 
 
 }  // namespace
 
-std::uint64_t shape_stroke_cache_key(const doc::ShapeContent& shape, color::Rect canvas, color::SampleDepth depth) {
+std::uint64_t shape_stroke_cache_key(const doc::ShapeContent& shape, color::Rect canvas,
+                                     color::SampleDepth depth) {
   SipHasher13 h;
   h.i32(canvas.x0);
   h.i32(canvas.y0);
@@ -111,9 +112,10 @@ std::uint64_t shape_stroke_cache_key(const doc::ShapeContent& shape, color::Rect
     const raster::Surface& s = *shape.cache;
     const color::PixelFormat f = s.format();
     std::string form = "PixelFormat{mode=" + std::to_string(static_cast<int>(f.mode)) +
-                       ",sample=" + std::to_string(static_cast<int>(f.sample)) + ",alpha=" + (f.alpha ? "1" : "0") +
-                       "}";
-    for (float v : raster::surface_default_pixel_f32(s)) form += "," + std::to_string(std::bit_cast<std::uint32_t>(v));
+                       ",sample=" + std::to_string(static_cast<int>(f.sample)) +
+                       ",alpha=" + (f.alpha ? "1" : "0") + "}";
+    for (float v : raster::surface_default_pixel_f32(s))
+      form += "," + std::to_string(std::bit_cast<std::uint32_t>(v));
     h.text(form);
     for (const auto& [key, tile] : s.tiles()) {
       h.i32(key.tx);
@@ -124,7 +126,8 @@ std::uint64_t shape_stroke_cache_key(const doc::ShapeContent& shape, color::Rect
   return h.finish();
 }
 
-std::optional<ShapeSurfaces> shape_fill_stroke_surfaces(const doc::ShapeContent& shape, color::Rect canvas,
+std::optional<ShapeSurfaces> shape_fill_stroke_surfaces(const doc::ShapeContent& shape,
+                                                        color::Rect canvas,
                                                         color::SampleDepth depth) {
   if (!shape.stroke) return std::nullopt;
   const std::uint64_t key = shape_stroke_cache_key(shape, canvas, depth);
@@ -160,8 +163,9 @@ std::optional<ShapeSurfaces> shape_fill_stroke_surfaces(const doc::ShapeContent&
   {
     std::lock_guard lock(c.mutex);
     if (c.entries.size() > kShapeStrokeCacheEntries - 1) {
-      auto oldest = std::min_element(c.entries.begin(), c.entries.end(),
-                                     [](const auto& a, const auto& b) { return a.second.stamp < b.second.stamp; });
+      auto oldest = std::min_element(
+          c.entries.begin(), c.entries.end(),
+          [](const auto& a, const auto& b) { return a.second.stamp < b.second.stamp; });
       c.entries.erase(oldest);
     }
     e.stamp = c.counter;

@@ -28,11 +28,13 @@ struct ShapeSurfaces {
 // Nothing when the shape has no stroke. Both surfaces are RGB with alpha at
 // `depth` over `canvas`; they share tiles with the cached ones and may be
 // kept or changed freely.
-std::optional<ShapeSurfaces> shape_fill_stroke_surfaces(const doc::ShapeContent& shape, color::Rect canvas,
+std::optional<ShapeSurfaces> shape_fill_stroke_surfaces(const doc::ShapeContent& shape,
+                                                        color::Rect canvas,
                                                         color::SampleDepth depth);
 
 // The cache key of a shape state (exposed for tests).
-std::uint64_t shape_stroke_cache_key(const doc::ShapeContent& shape, color::Rect canvas, color::SampleDepth depth);
+std::uint64_t shape_stroke_cache_key(const doc::ShapeContent& shape, color::Rect canvas,
+                                     color::SampleDepth depth);
 
 inline constexpr std::size_t kShapeStrokeCacheEntries = 32;
 

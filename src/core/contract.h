@@ -23,7 +23,8 @@ class ContractViolation : public std::logic_error {
 // Checks a condition that the caller guarantees; throws with the fixed text
 // when it does not hold.
 inline void require(bool condition, const char* message) {
-  if (!condition) [[unlikely]] contract_violation(message);
+  if (!condition) [[unlikely]]
+    contract_violation(message);
 }
 
 // The text used for every out-of-range slice access.

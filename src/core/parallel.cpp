@@ -32,7 +32,9 @@ void parallel_for_chunks(std::size_t count, std::size_t grain,
   });
 }
 
-void pool_isolate(const std::function<void()>& work) { tbb::this_task_arena::isolate(work); }
+void pool_isolate(const std::function<void()>& work) {
+  tbb::this_task_arena::isolate(work);
+}
 
 std::size_t pool_concurrency() {
   return tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism);
@@ -42,6 +44,8 @@ PoolLimit::PoolLimit(std::size_t threads)
     : control_(new tbb::global_control(tbb::global_control::max_allowed_parallelism,
                                        threads == 0 ? 1 : threads)) {}
 
-PoolLimit::~PoolLimit() { delete static_cast<tbb::global_control*>(control_); }
+PoolLimit::~PoolLimit() {
+  delete static_cast<tbb::global_control*>(control_);
+}
 
 }  // namespace av::core

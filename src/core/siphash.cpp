@@ -6,7 +6,9 @@ namespace av::core {
 
 namespace {
 
-inline std::uint64_t rotl(std::uint64_t x, int b) { return (x << b) | (x >> (64 - b)); }
+inline std::uint64_t rotl(std::uint64_t x, int b) {
+  return (x << b) | (x >> (64 - b));
+}
 
 inline void sip_round(std::uint64_t& v0, std::uint64_t& v1, std::uint64_t& v2, std::uint64_t& v3) {
   v0 += v1;
@@ -76,7 +78,9 @@ void SipHasher::u64(std::uint64_t v) noexcept {
   write(b, 8);
 }
 
-void SipHasher::f32(float v) noexcept { u32(std::bit_cast<std::uint32_t>(v)); }
+void SipHasher::f32(float v) noexcept {
+  u32(std::bit_cast<std::uint32_t>(v));
+}
 
 void SipHasher::text(std::string_view s) noexcept {
   write(s.data(), s.size());

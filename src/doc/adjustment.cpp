@@ -8,9 +8,10 @@ namespace av::doc {
 
 namespace {
 constexpr std::string_view kKindNames[Adjustment::kKindCount] = {
-    "BrightnessContrast", "Levels",       "Curves",      "Exposure",  "Vibrance",    "HueSaturation",
-    "ColorBalance",       "BlackWhite",   "PhotoFilter", "ChannelMixer", "ColorLookup", "Invert",
-    "Posterize",          "Threshold",    "GradientMap", "SelectiveColor", "Unsupported"};
+    "BrightnessContrast", "Levels",       "Curves",     "Exposure",    "Vibrance",
+    "HueSaturation",      "ColorBalance", "BlackWhite", "PhotoFilter", "ChannelMixer",
+    "ColorLookup",        "Invert",       "Posterize",  "Threshold",   "GradientMap",
+    "SelectiveColor",     "Unsupported"};
 }  // namespace
 
 std::string_view adjustment_kind_name(Adjustment::Kind kind) noexcept {
@@ -20,9 +21,12 @@ std::string_view adjustment_kind_name(Adjustment::Kind kind) noexcept {
 
 std::string_view channel_space_name(ChannelSpace space) noexcept {
   switch (space) {
-    case ChannelSpace::Rgb: return "Rgb";
-    case ChannelSpace::Cmyk: return "Cmyk";
-    case ChannelSpace::Lab: return "Lab";
+    case ChannelSpace::Rgb:
+      return "Rgb";
+    case ChannelSpace::Cmyk:
+      return "Cmyk";
+    case ChannelSpace::Lab:
+      return "Lab";
   }
   return "?";
 }
@@ -31,7 +35,9 @@ std::string_view channel_space_name(ChannelSpace space) noexcept {
 
 namespace {
 
-float clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+float clamp01(float v) {
+  return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+}
 
 float input_span(const LevelsChannel& c) {
   const float d = c.in_white - c.in_black;
@@ -88,7 +94,8 @@ std::vector<float> build_levels_table(const LevelsChannel& channel, const Levels
   return table;
 }
 
-std::vector<float> build_levels_table_float(const LevelsChannel& channel, const LevelsChannel& master) {
+std::vector<float> build_levels_table_float(const LevelsChannel& channel,
+                                            const LevelsChannel& master) {
   std::vector<float> table(kLevelsTableSize);
   for (std::size_t i = 0; i < kLevelsTableSize; ++i) {
     const float x = static_cast<float>(i) / 4095.0f;
@@ -276,9 +283,17 @@ void write(TextForm& t, const Adjustment& a) {
 
 }  // namespace detail
 
-std::string to_text(const LevelsChannel& v) { return detail::text_of(v); }
-std::string to_text(const CurvePoint& v) { return detail::text_of(v); }
-std::string to_text(const HueRange& v) { return detail::text_of(v); }
-std::string to_text(const Adjustment& v) { return detail::text_of(v); }
+std::string to_text(const LevelsChannel& v) {
+  return detail::text_of(v);
+}
+std::string to_text(const CurvePoint& v) {
+  return detail::text_of(v);
+}
+std::string to_text(const HueRange& v) {
+  return detail::text_of(v);
+}
+std::string to_text(const Adjustment& v) {
+  return detail::text_of(v);
+}
 
 }  // namespace av::doc

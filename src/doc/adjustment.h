@@ -200,7 +200,8 @@ std::vector<float> build_levels_table(const LevelsChannel& channel, const Levels
                                       std::optional<float> levels);
 // The 32-bit float variant: sign-preserving power, no clamping between the
 // stages, the final value clamped to 0..1.
-std::vector<float> build_levels_table_float(const LevelsChannel& channel, const LevelsChannel& master);
+std::vector<float> build_levels_table_float(const LevelsChannel& channel,
+                                            const LevelsChannel& master);
 
 // Normalises the four bounds of a hue range (non-finite input gives
 // (-45, -15, 15, 45)); the middle of the range ends in [-30, 330).

@@ -6,16 +6,19 @@ namespace av::doc {
 
 namespace {
 constexpr std::string_view kNames[kBlendModeCount] = {
-    "PassThrough", "Normal",      "Dissolve",    "Darken",     "Multiply",     "ColorBurn",  "LinearBurn",
-    "DarkerColor", "Lighten",     "Screen",      "ColorDodge", "LinearDodge",  "LighterColor", "Overlay",
-    "SoftLight",   "HardLight",   "VividLight",  "LinearLight", "PinLight",    "HardMix",    "Difference",
-    "Exclusion",   "Subtract",    "Divide",      "Hue",        "Saturation",   "Color",      "Luminosity"};
+    "PassThrough",  "Normal",      "Dissolve",   "Darken",    "Multiply",   "ColorBurn",
+    "LinearBurn",   "DarkerColor", "Lighten",    "Screen",    "ColorDodge", "LinearDodge",
+    "LighterColor", "Overlay",     "SoftLight",  "HardLight", "VividLight", "LinearLight",
+    "PinLight",     "HardMix",     "Difference", "Exclusion", "Subtract",   "Divide",
+    "Hue",          "Saturation",  "Color",      "Luminosity"};
 constexpr std::string_view kLabels[kBlendModeCount] = {
-    "Pass Through", "Normal",      "Dissolve",    "Darken",       "Multiply",           "Color Burn",
-    "Linear Burn",  "Darker Color", "Lighten",    "Screen",       "Color Dodge",        "Linear Dodge (Add)",
-    "Lighter Color", "Overlay",    "Soft Light",  "Hard Light",   "Vivid Light",        "Linear Light",
-    "Pin Light",    "Hard Mix",    "Difference",  "Exclusion",    "Subtract",           "Divide",
-    "Hue",          "Saturation",  "Color",       "Luminosity"};
+    "Pass Through",  "Normal",       "Dissolve",    "Darken",
+    "Multiply",      "Color Burn",   "Linear Burn", "Darker Color",
+    "Lighten",       "Screen",       "Color Dodge", "Linear Dodge (Add)",
+    "Lighter Color", "Overlay",      "Soft Light",  "Hard Light",
+    "Vivid Light",   "Linear Light", "Pin Light",   "Hard Mix",
+    "Difference",    "Exclusion",    "Subtract",    "Divide",
+    "Hue",           "Saturation",   "Color",       "Luminosity"};
 }  // namespace
 
 std::string_view blend_mode_name(BlendMode mode) noexcept {

@@ -7,8 +7,8 @@
 
 namespace av::doc {
 
-Document document_new(std::string name, std::int32_t width, std::int32_t height, color::ColorMode mode,
-                      color::SampleDepth depth) {
+Document document_new(std::string name, std::int32_t width, std::int32_t height,
+                      color::ColorMode mode, color::SampleDepth depth) {
   Document doc;
   doc.id = next_layer_id();
   doc.name = std::move(name);
@@ -27,7 +27,8 @@ namespace {
 template <typename Doc, typename F>
 void walk(Doc& doc, F&& f) {
   using LayerT = std::conditional_t<std::is_const_v<Doc>, const Layer, Layer>;
-  using ListT = std::conditional_t<std::is_const_v<Doc>, const std::vector<Layer>, std::vector<Layer>>;
+  using ListT =
+      std::conditional_t<std::is_const_v<Doc>, const std::vector<Layer>, std::vector<Layer>>;
   struct Frame {
     ListT* list;
     std::size_t next;
@@ -106,8 +107,12 @@ std::optional<LayerPath> layer_path_by_id(const Document& doc, LayerId id) {
   return found;
 }
 
-const Layer* layer_at_path(const Document& doc, const LayerPath& path) { return resolve(doc, path); }
-Layer* layer_at_path(Document& doc, const LayerPath& path) { return resolve(doc, path); }
+const Layer* layer_at_path(const Document& doc, const LayerPath& path) {
+  return resolve(doc, path);
+}
+Layer* layer_at_path(Document& doc, const LayerPath& path) {
+  return resolve(doc, path);
+}
 
 const Layer* layer_by_id(const Document& doc, LayerId id) {
   auto path = layer_path_by_id(doc, id);
@@ -126,7 +131,8 @@ LayerId document_insert_layer(Document& doc, std::optional<LayerId> anchor, Laye
   if (anchor) {
     if (auto path = layer_path_by_id(doc, *anchor)) {
       if (auto* list = parent_list(doc, *path)) {
-        list->insert(list->begin() + static_cast<std::ptrdiff_t>(path->back() + 1), std::move(layer));
+        list->insert(list->begin() + static_cast<std::ptrdiff_t>(path->back() + 1),
+                     std::move(layer));
         return id;
       }
     }
@@ -155,7 +161,8 @@ bool document_move_layer(Document& doc, LayerId id, std::ptrdiff_t delta) {
   // j = i + delta must lie in [0, size); computed without overflow.
   if (delta < 0 && static_cast<std::size_t>(-(delta + 1)) >= i) return false;
   if (delta > 0 && static_cast<std::size_t>(delta) >= list->size() - i) return false;
-  const std::size_t j = delta < 0 ? i - static_cast<std::size_t>(-(delta + 1)) - 1 : i + static_cast<std::size_t>(delta);
+  const std::size_t j = delta < 0 ? i - static_cast<std::size_t>(-(delta + 1)) - 1
+                                  : i + static_cast<std::size_t>(delta);
   if (i == j) return true;
   Layer moving = std::move((*list)[i]);
   list->erase(list->begin() + static_cast<std::ptrdiff_t>(i));
@@ -205,7 +212,8 @@ std::string layer_copy_name(const Document& doc, std::string_view name) {
     if (rest.empty()) {
       base = name.substr(0, at);
     } else if (rest.size() >= 2 && rest[0] == ' ' &&
-               std::all_of(rest.begin() + 1, rest.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+               std::all_of(rest.begin() + 1, rest.end(),
+                           [](char c) { return c >= '0' && c <= '9'; })) {
       base = name.substr(0, at);
     }
   }

@@ -67,8 +67,8 @@ struct FlatLayer {
   const Layer* layer = nullptr;
 };
 
-Document document_new(std::string name, std::int32_t width, std::int32_t height, color::ColorMode mode,
-                      color::SampleDepth depth);
+Document document_new(std::string name, std::int32_t width, std::int32_t height,
+                      color::ColorMode mode, color::SampleDepth depth);
 
 // Depth-first pre-order, each list bottom-up: a group precedes its children.
 std::vector<FlatLayer> layer_tree_flatten_paths(const Document& doc);

@@ -1,12 +1,12 @@
 #include "doc/document_records.h"
 
+#include <locale.h>
 #include <algorithm>
 #include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cwctype>
-#include <locale.h>
 #include <unordered_set>
 
 #include <fmt/format.h>
@@ -111,7 +111,8 @@ std::vector<LayerId> layer_comp_missing_layers(const Document& doc, const LayerC
 
 namespace {
 Rect clip_to(Rect r, Rect c) {
-  return Rect{std::max(r.x0, c.x0), std::max(r.y0, c.y0), std::min(r.x1, c.x1), std::min(r.y1, c.y1)};
+  return Rect{std::max(r.x0, c.x0), std::max(r.y0, c.y0), std::min(r.x1, c.x1),
+              std::min(r.y1, c.y1)};
 }
 }  // namespace
 
@@ -206,7 +207,11 @@ namespace {
 // byte, reported as code point -1).
 std::size_t utf8_next(std::string_view s, std::size_t i, std::int32_t& cp) {
   const auto b0 = static_cast<unsigned char>(s[i]);
-  std::size_t len = b0 < 0x80 ? 1 : (b0 >> 5) == 6 ? 2 : (b0 >> 4) == 14 ? 3 : (b0 >> 3) == 30 ? 4 : 0;
+  std::size_t len = b0 < 0x80         ? 1
+                    : (b0 >> 5) == 6  ? 2
+                    : (b0 >> 4) == 14 ? 3
+                    : (b0 >> 3) == 30 ? 4
+                                      : 0;
   if (len == 0 || i + len > s.size()) {
     cp = -1;
     return 1;
@@ -284,7 +289,8 @@ std::string plain_shortest(double v) {
   } else if (static_cast<std::size_t>(point) >= digits.size()) {
     out = digits + std::string(static_cast<std::size_t>(point) - digits.size(), '0');
   } else {
-    out = digits.substr(0, static_cast<std::size_t>(point)) + "." + digits.substr(static_cast<std::size_t>(point));
+    out = digits.substr(0, static_cast<std::size_t>(point)) + "." +
+          digits.substr(static_cast<std::size_t>(point));
   }
   return neg ? "-" + out : out;
 }
@@ -326,7 +332,8 @@ std::string_view strip_localized_key(std::string_view text) {
   return text;
 }
 
-const Pattern* find_pattern(const std::vector<Pattern>& patterns, std::string_view id, std::string_view name) {
+const Pattern* find_pattern(const std::vector<Pattern>& patterns, std::string_view id,
+                            std::string_view name) {
   if (!id.empty()) {
     for (const Pattern& p : patterns) {
       if (p.id == id) return &p;
@@ -394,9 +401,9 @@ Adjustment duotone_gradient_map(const Duotone& duotone) {
 namespace av::doc {
 
 std::string_view stack_mode_name(StackMode m) noexcept {
-  static constexpr std::string_view kNames[] = {"Entropy", "Kurtosis",  "Maximum",           "Mean",
-                                                "Median",  "Minimum",   "Range",             "Skewness",
-                                                "StandardDeviation", "Summation", "Variance"};
+  static constexpr std::string_view kNames[] = {
+      "Entropy", "Kurtosis", "Maximum",           "Mean",      "Median",  "Minimum",
+      "Range",   "Skewness", "StandardDeviation", "Summation", "Variance"};
   const auto i = static_cast<std::size_t>(m);
   return i < std::size(kNames) ? kNames[i] : std::string_view("?");
 }

@@ -42,7 +42,8 @@ std::string document_base_name(const Document& doc);
 std::string measurement_scale_text(const MeasurementScale& scale);
 bool measurement_scale_is_default(const MeasurementScale& scale);
 
-const Pattern* find_pattern(const std::vector<Pattern>& patterns, std::string_view id, std::string_view name);
+const Pattern* find_pattern(const std::vector<Pattern>& patterns, std::string_view id,
+                            std::string_view name);
 // "$$$/key=Default" -> "Default"; trailing NULs removed.
 std::string_view strip_localized_key(std::string_view text);
 

@@ -17,54 +17,73 @@ bool Effect::enabled() const noexcept {
       fx);
 }
 
-Effects effects_clone(const Effects& effects) { return effects; }
-Glow glow_clone(const Glow& glow) { return glow; }
+Effects effects_clone(const Effects& effects) {
+  return effects;
+}
+Glow glow_clone(const Glow& glow) {
+  return glow;
+}
 
 std::string_view effect_kind_name(Effect::Kind kind) noexcept {
   static constexpr std::string_view kNames[Effect::kKindCount] = {
-      "DropShadow",      "InnerShadow",    "OuterGlow", "InnerGlow", "Stroke", "ColorOverlay",
-      "GradientOverlay", "PatternOverlay", "Satin",     "BevelEmboss"};
+      "DropShadow",   "InnerShadow",     "OuterGlow",      "InnerGlow", "Stroke",
+      "ColorOverlay", "GradientOverlay", "PatternOverlay", "Satin",     "BevelEmboss"};
   const auto i = static_cast<std::size_t>(kind);
   return i < std::size(kNames) ? kNames[i] : std::string_view("?");
 }
 
 std::string_view glow_technique_name(GlowTechnique v) noexcept {
   switch (v) {
-    case GlowTechnique::Softer: return "Softer";
-    case GlowTechnique::Precise: return "Precise";
+    case GlowTechnique::Softer:
+      return "Softer";
+    case GlowTechnique::Precise:
+      return "Precise";
   }
   return "?";
 }
 std::string_view glow_origin_name(GlowOrigin v) noexcept {
   switch (v) {
-    case GlowOrigin::Center: return "Center";
-    case GlowOrigin::Edge: return "Edge";
+    case GlowOrigin::Center:
+      return "Center";
+    case GlowOrigin::Edge:
+      return "Edge";
   }
   return "?";
 }
 std::string_view stroke_position_name(StrokePosition v) noexcept {
   switch (v) {
-    case StrokePosition::Outside: return "Outside";
-    case StrokePosition::Inside: return "Inside";
-    case StrokePosition::Center: return "Center";
+    case StrokePosition::Outside:
+      return "Outside";
+    case StrokePosition::Inside:
+      return "Inside";
+    case StrokePosition::Center:
+      return "Center";
   }
   return "?";
 }
 std::string_view bevel_style_name(BevelStyle v) noexcept {
   switch (v) {
-    case BevelStyle::OuterBevel: return "OuterBevel";
-    case BevelStyle::InnerBevel: return "InnerBevel";
-    case BevelStyle::Emboss: return "Emboss";
-    case BevelStyle::PillowEmboss: return "PillowEmboss";
-    case BevelStyle::StrokeEmboss: return "StrokeEmboss";
+    case BevelStyle::OuterBevel:
+      return "OuterBevel";
+    case BevelStyle::InnerBevel:
+      return "InnerBevel";
+    case BevelStyle::Emboss:
+      return "Emboss";
+    case BevelStyle::PillowEmboss:
+      return "PillowEmboss";
+    case BevelStyle::StrokeEmboss:
+      return "StrokeEmboss";
   }
   return "?";
 }
 std::string_view bevel_technique_name(BevelTechnique v) noexcept {
   switch (v) {
-    case BevelTechnique::Smooth: return "Smooth";
-    case BevelTechnique::ChiselHard: return "ChiselHard";
-    case BevelTechnique::ChiselSoft: return "ChiselSoft";
+    case BevelTechnique::Smooth:
+      return "Smooth";
+    case BevelTechnique::ChiselHard:
+      return "ChiselHard";
+    case BevelTechnique::ChiselSoft:
+      return "ChiselSoft";
   }
   return "?";
 }
@@ -266,10 +285,20 @@ void write(TextForm& t, const Effects& e) {
 
 }  // namespace detail
 
-std::string to_text(const FxCommon& v) { return detail::text_of(v); }
-std::string to_text(const Contour& v) { return detail::text_of(v); }
-std::string to_text(const FxPaint& v) { return detail::text_of(v); }
-std::string to_text(const Effect& v) { return detail::text_of(v); }
-std::string to_text(const Effects& v) { return detail::text_of(v); }
+std::string to_text(const FxCommon& v) {
+  return detail::text_of(v);
+}
+std::string to_text(const Contour& v) {
+  return detail::text_of(v);
+}
+std::string to_text(const FxPaint& v) {
+  return detail::text_of(v);
+}
+std::string to_text(const Effect& v) {
+  return detail::text_of(v);
+}
+std::string to_text(const Effects& v) {
+  return detail::text_of(v);
+}
 
 }  // namespace av::doc

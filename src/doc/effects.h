@@ -64,7 +64,13 @@ enum class GlowTechnique : std::uint8_t { Softer = 0, Precise = 1 };
 enum class GlowOrigin : std::uint8_t { Center = 0, Edge = 1 };
 // Note the order: shape-stroke alignment lists Inside first.
 enum class StrokePosition : std::uint8_t { Outside = 0, Inside = 1, Center = 2 };
-enum class BevelStyle : std::uint8_t { OuterBevel = 0, InnerBevel = 1, Emboss = 2, PillowEmboss = 3, StrokeEmboss = 4 };
+enum class BevelStyle : std::uint8_t {
+  OuterBevel = 0,
+  InnerBevel = 1,
+  Emboss = 2,
+  PillowEmboss = 3,
+  StrokeEmboss = 4
+};
 enum class BevelTechnique : std::uint8_t { Smooth = 0, ChiselHard = 1, ChiselSoft = 2 };
 
 // Drop and inner shadow. Percentages are fractions; angles degrees; sizes
@@ -224,8 +230,8 @@ struct Effect {
 // The layer's layer style.
 struct Effects {
   bool enabled = true;
-  std::vector<Effect> items;  // stored order; any kind may repeat
-  SharedBytes psd_raw;        // kept PSD effects block (absent: null)
+  std::vector<Effect> items;                       // stored order; any kind may repeat
+  SharedBytes psd_raw;                             // kept PSD effects block (absent: null)
   std::optional<std::array<double, 2>> reference;  // effects reference point
 
   friend bool operator==(const Effects&, const Effects&) = default;

@@ -4,17 +4,28 @@
 
 namespace av::doc {
 
-Fill fill_clone(const Fill& fill) { return fill; }
-bool fill_eq(const Fill& a, const Fill& b) { return a == b; }
-Gradient gradient_clone(const Gradient& gradient) { return gradient; }
+Fill fill_clone(const Fill& fill) {
+  return fill;
+}
+bool fill_eq(const Fill& a, const Fill& b) {
+  return a == b;
+}
+Gradient gradient_clone(const Gradient& gradient) {
+  return gradient;
+}
 
 std::string_view gradient_style_name(GradientStyle style) noexcept {
   switch (style) {
-    case GradientStyle::Linear: return "Linear";
-    case GradientStyle::Radial: return "Radial";
-    case GradientStyle::Angle: return "Angle";
-    case GradientStyle::Reflected: return "Reflected";
-    case GradientStyle::Diamond: return "Diamond";
+    case GradientStyle::Linear:
+      return "Linear";
+    case GradientStyle::Radial:
+      return "Radial";
+    case GradientStyle::Angle:
+      return "Angle";
+    case GradientStyle::Reflected:
+      return "Reflected";
+    case GradientStyle::Diamond:
+      return "Diamond";
   }
   return "?";
 }
@@ -115,10 +126,20 @@ void write(TextForm& t, const Gradient& g) {
 
 }  // namespace detail
 
-std::string to_text(const Color& v) { return detail::text_of(v); }
-std::string to_text(const ColorStop& v) { return detail::text_of(v); }
-std::string to_text(const OpacityStop& v) { return detail::text_of(v); }
-std::string to_text(const Fill& v) { return detail::text_of(v); }
-std::string to_text(const Gradient& v) { return detail::text_of(v); }
+std::string to_text(const Color& v) {
+  return detail::text_of(v);
+}
+std::string to_text(const ColorStop& v) {
+  return detail::text_of(v);
+}
+std::string to_text(const OpacityStop& v) {
+  return detail::text_of(v);
+}
+std::string to_text(const Fill& v) {
+  return detail::text_of(v);
+}
+std::string to_text(const Gradient& v) {
+  return detail::text_of(v);
+}
 
 }  // namespace av::doc

@@ -18,7 +18,13 @@ namespace av::doc {
 using color::Color;
 using color::ColorMode;
 
-enum class GradientStyle : std::uint8_t { Linear = 0, Radial = 1, Angle = 2, Reflected = 3, Diamond = 4 };
+enum class GradientStyle : std::uint8_t {
+  Linear = 0,
+  Radial = 1,
+  Angle = 2,
+  Reflected = 3,
+  Diamond = 4
+};
 inline constexpr int kGradientStyleCount = 5;
 
 // A colour stop at a location 0..1; the colour's alpha counts too.

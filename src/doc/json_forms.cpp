@@ -8,39 +8,43 @@
 
 namespace av::doc {
 
-using json::Object;
-using json::Value;
 using jr::Field;
 using jr::Status;
+using json::Object;
+using json::Value;
 
 namespace {
 
 constexpr std::string_view kUnit = "unit";
 
 constexpr std::string_view kBlendNames[] = {
-    "PassThrough", "Normal",     "Dissolve",    "Darken",      "Multiply",  "ColorBurn",  "LinearBurn",
-    "DarkerColor", "Lighten",    "Screen",      "ColorDodge",  "LinearDodge", "LighterColor", "Overlay",
-    "SoftLight",   "HardLight",  "VividLight",  "LinearLight", "PinLight",  "HardMix",    "Difference",
-    "Exclusion",   "Subtract",   "Divide",      "Hue",         "Saturation", "Color",      "Luminosity"};
-constexpr std::string_view kGradientStyleNames[] = {"Linear", "Radial", "Angle", "Reflected", "Diamond"};
+    "PassThrough",  "Normal",      "Dissolve",   "Darken",    "Multiply",   "ColorBurn",
+    "LinearBurn",   "DarkerColor", "Lighten",    "Screen",    "ColorDodge", "LinearDodge",
+    "LighterColor", "Overlay",     "SoftLight",  "HardLight", "VividLight", "LinearLight",
+    "PinLight",     "HardMix",     "Difference", "Exclusion", "Subtract",   "Divide",
+    "Hue",          "Saturation",  "Color",      "Luminosity"};
+constexpr std::string_view kGradientStyleNames[] = {"Linear", "Radial", "Angle", "Reflected",
+                                                    "Diamond"};
 constexpr std::string_view kPathOpNames[] = {"Combine", "Subtract", "Intersect", "Exclude", "Join"};
 constexpr std::string_view kFillRuleNames[] = {"NonZero", "EvenOdd"};
 constexpr std::string_view kChannelSpaceNames[] = {"Rgb", "Cmyk", "Lab"};
 constexpr std::string_view kGlowTechniqueNames[] = {"Softer", "Precise"};
 constexpr std::string_view kGlowOriginNames[] = {"Center", "Edge"};
 constexpr std::string_view kStrokePositionNames[] = {"Outside", "Inside", "Center"};
-constexpr std::string_view kBevelStyleNames[] = {"OuterBevel", "InnerBevel", "Emboss", "PillowEmboss", "StrokeEmboss"};
+constexpr std::string_view kBevelStyleNames[] = {"OuterBevel", "InnerBevel", "Emboss",
+                                                 "PillowEmboss", "StrokeEmboss"};
 constexpr std::string_view kBevelTechniqueNames[] = {"Smooth", "ChiselHard", "ChiselSoft"};
 constexpr std::string_view kFillNames[] = {"Solid", "Gradient", "Pattern"};
 constexpr std::string_view kContourNames[] = {"Linear", "Custom"};
 constexpr std::string_view kFxPaintNames[] = {"Color", "Gradient", "Pattern"};
 constexpr std::string_view kAdjustmentNames[] = {
-    "BrightnessContrast", "Levels",      "Curves",       "Exposure",    "Vibrance",  "HueSaturation",
-    "ColorBalance",       "BlackWhite",  "PhotoFilter",  "ChannelMixer", "ColorLookup", "Invert",
-    "Posterize",          "Threshold",   "GradientMap",  "SelectiveColor", "Unsupported"};
-constexpr std::string_view kEffectNames[] = {"DropShadow",      "InnerShadow",    "OuterGlow", "InnerGlow",
-                                             "Stroke",          "ColorOverlay",   "GradientOverlay",
-                                             "PatternOverlay",  "Satin",          "BevelEmboss"};
+    "BrightnessContrast", "Levels",       "Curves",     "Exposure",    "Vibrance",
+    "HueSaturation",      "ColorBalance", "BlackWhite", "PhotoFilter", "ChannelMixer",
+    "ColorLookup",        "Invert",       "Posterize",  "Threshold",   "GradientMap",
+    "SelectiveColor",     "Unsupported"};
+constexpr std::string_view kEffectNames[] = {
+    "DropShadow",   "InnerShadow",     "OuterGlow",      "InnerGlow", "Stroke",
+    "ColorOverlay", "GradientOverlay", "PatternOverlay", "Satin",     "BevelEmboss"};
 
 template <typename T>
 JsonResult<T> finish(Status s, T value) {
@@ -50,7 +54,9 @@ JsonResult<T> finish(Status s, T value) {
 
 // ---- small writers ---------------------------------------------------------
 
-Value str(std::string_view s) { return Value(std::string(s)); }
+Value str(std::string_view s) {
+  return Value(std::string(s));
+}
 
 template <std::size_t N>
 Value f32s(const std::array<float, N>& a) {
@@ -141,16 +147,21 @@ Status read_pair(const Value& v, A& a, B& b, RA&& ra, RB&& rb) {
 
 // The payload of a struct variant must be an object (from a value).
 Status struct_variant_payload(const Value& outer, const Value& content) {
-  if (outer.is_string()) return json::invalid_type(json::kFoundUnitVariant, json::kExpectStructVariant);
-  if (!content.is_object()) return json::invalid_type(json::describe(content), json::kExpectStructVariant);
+  if (outer.is_string())
+    return json::invalid_type(json::kFoundUnitVariant, json::kExpectStructVariant);
+  if (!content.is_object())
+    return json::invalid_type(json::describe(content), json::kExpectStructVariant);
   return std::nullopt;
 }
 Status newtype_variant_payload(const Value& outer) {
-  if (outer.is_string()) return json::invalid_type(json::kFoundUnitVariant, json::kExpectNewtypeVariant);
+  if (outer.is_string())
+    return json::invalid_type(json::kFoundUnitVariant, json::kExpectNewtypeVariant);
   return std::nullopt;
 }
 
-Status read_color(const Value& v, Color& c) { return jr::read_color(v, kUnit, c); }
+Status read_color(const Value& v, Color& c) {
+  return jr::read_color(v, kUnit, c);
+}
 
 // ---- Gradient --------------------------------------------------------------
 
@@ -162,25 +173,35 @@ Status read_opacity_stop(const Value& v, OpacityStop& s) {
 }
 
 Status read_gradient(const Value& v, Gradient& g) {
-  static constexpr Field kFields[] = {{"stops", true}, {"opacity_stops", true}, {"style", true}, {"angle", true},
-                                      {"scale", true}, {"reverse", true},       {"align", true}, {"offset", true}};
+  static constexpr Field kFields[] = {{"stops", true}, {"opacity_stops", true}, {"style", true},
+                                      {"angle", true}, {"scale", true},         {"reverse", true},
+                                      {"align", true}, {"offset", true}};
   return jr::read_record(v, "Gradient", kFields, [&g](std::size_t i, const Value& f) -> Status {
     switch (i) {
-      case 0: return jr::read_list(f, g.stops, read_color_stop);
-      case 1: return jr::read_list(f, g.opacity_stops, read_opacity_stop);
-      case 2: return read_enum(f, kGradientStyleNames, g.style);
-      case 3: return jr::read_f32(f, g.angle);
-      case 4: return jr::read_f32(f, g.scale);
-      case 5: return jr::read_bool(f, g.reverse);
-      case 6: return jr::read_bool(f, g.align);
-      default: return jr::read_f32_pair(f, g.offset[0], g.offset[1]);
+      case 0:
+        return jr::read_list(f, g.stops, read_color_stop);
+      case 1:
+        return jr::read_list(f, g.opacity_stops, read_opacity_stop);
+      case 2:
+        return read_enum(f, kGradientStyleNames, g.style);
+      case 3:
+        return jr::read_f32(f, g.angle);
+      case 4:
+        return jr::read_f32(f, g.scale);
+      case 5:
+        return jr::read_bool(f, g.reverse);
+      case 6:
+        return jr::read_bool(f, g.align);
+      default:
+        return jr::read_f32_pair(f, g.offset[0], g.offset[1]);
     }
   });
 }
 
 Value stops_value(const std::vector<ColorStop>& stops) {
   Value::Array out;
-  for (const auto& s : stops) out.emplace_back(Value::Array{Value(s.location), jr::write_color(s.color)});
+  for (const auto& s : stops)
+    out.emplace_back(Value::Array{Value(s.location), jr::write_color(s.color)});
   return Value(std::move(out));
 }
 Value opacity_stops_value(const std::vector<OpacityStop>& stops) {
@@ -215,12 +236,16 @@ Value levels_value(const LevelsChannel& c) {
 }
 
 Status read_levels(const Value& v, LevelsChannel& c) {
-  static constexpr Field kFields[] = {
-      {"in_black", true}, {"in_white", true}, {"gamma", true}, {"out_black", true}, {"out_white", true}};
-  return jr::read_record(v, "LevelsChannel", kFields, [&c](std::size_t i, const Value& f) -> Status {
-    float* slots[] = {&c.in_black, &c.in_white, &c.gamma, &c.out_black, &c.out_white};
-    return jr::read_f32(f, *slots[i]);
-  });
+  static constexpr Field kFields[] = {{"in_black", true},
+                                      {"in_white", true},
+                                      {"gamma", true},
+                                      {"out_black", true},
+                                      {"out_white", true}};
+  return jr::read_record(
+      v, "LevelsChannel", kFields, [&c](std::size_t i, const Value& f) -> Status {
+        float* slots[] = {&c.in_black, &c.in_white, &c.gamma, &c.out_black, &c.out_white};
+        return jr::read_f32(f, *slots[i]);
+      });
 }
 
 Value curve_value(const std::vector<CurvePoint>& pts) {
@@ -240,7 +265,9 @@ Status read_curve_point(const Value& v, CurvePoint& p) {
     return jr::read_f32(f, i == 0 ? p.input : p.output);
   });
 }
-Status read_curve(const Value& v, std::vector<CurvePoint>& out) { return jr::read_list(v, out, read_curve_point); }
+Status read_curve(const Value& v, std::vector<CurvePoint>& out) {
+  return jr::read_list(v, out, read_curve_point);
+}
 
 Value hue_range_value(const HueRange& r) {
   Object o;
@@ -252,13 +279,18 @@ Value hue_range_value(const HueRange& r) {
 }
 
 Status read_hue_range(const Value& v, HueRange& r) {
-  static constexpr Field kFields[] = {{"hue", true}, {"saturation", true}, {"lightness", true}, {"bounds", true}};
+  static constexpr Field kFields[] = {
+      {"hue", true}, {"saturation", true}, {"lightness", true}, {"bounds", true}};
   return jr::read_record(v, "HueRange", kFields, [&r](std::size_t i, const Value& f) -> Status {
     switch (i) {
-      case 0: return jr::read_f32(f, r.hue);
-      case 1: return jr::read_f32(f, r.saturation);
-      case 2: return jr::read_f32(f, r.lightness);
-      default: return read_f32s(f, r.bounds);
+      case 0:
+        return jr::read_f32(f, r.hue);
+      case 1:
+        return jr::read_f32(f, r.saturation);
+      case 2:
+        return jr::read_f32(f, r.lightness);
+      default:
+        return read_f32s(f, r.bounds);
     }
   });
 }
@@ -280,13 +312,18 @@ Status read_point(const Value& v, Point& p) {
 }
 
 Status read_knot(const Value& v, Knot& k) {
-  static constexpr Field kFields[] = {{"anchor", true}, {"in_ctrl", true}, {"out_ctrl", true}, {"smooth", false}};
+  static constexpr Field kFields[] = {
+      {"anchor", true}, {"in_ctrl", true}, {"out_ctrl", true}, {"smooth", false}};
   return jr::read_record(v, "Knot", kFields, [&k](std::size_t i, const Value& f) -> Status {
     switch (i) {
-      case 0: return read_point(f, k.anchor);
-      case 1: return read_point(f, k.in_ctrl);
-      case 2: return read_point(f, k.out_ctrl);
-      default: return jr::read_bool(f, k.smooth);
+      case 0:
+        return read_point(f, k.anchor);
+      case 1:
+        return read_point(f, k.in_ctrl);
+      case 2:
+        return read_point(f, k.out_ctrl);
+      default:
+        return jr::read_bool(f, k.smooth);
     }
   });
 }
@@ -295,20 +332,27 @@ Status read_subpath(const Value& v, Subpath& s) {
   static constexpr Field kFields[] = {{"closed", true}, {"knots", true}, {"op", false}};
   return jr::read_record(v, "Subpath", kFields, [&s](std::size_t i, const Value& f) -> Status {
     switch (i) {
-      case 0: return jr::read_bool(f, s.closed);
-      case 1: return jr::read_list(f, s.knots, read_knot);
-      default: return read_enum(f, kPathOpNames, s.op);
+      case 0:
+        return jr::read_bool(f, s.closed);
+      case 1:
+        return jr::read_list(f, s.knots, read_knot);
+      default:
+        return read_enum(f, kPathOpNames, s.op);
     }
   });
 }
 
 Status read_path(const Value& v, Path& p) {
-  static constexpr Field kFields[] = {{"subpaths", true}, {"fill_rule", false}, {"inverted", false}};
+  static constexpr Field kFields[] = {
+      {"subpaths", true}, {"fill_rule", false}, {"inverted", false}};
   return jr::read_record(v, "Path", kFields, [&p](std::size_t i, const Value& f) -> Status {
     switch (i) {
-      case 0: return jr::read_list(f, p.subpaths, read_subpath);
-      case 1: return read_enum(f, kFillRuleNames, p.fill_rule);
-      default: return jr::read_bool(f, p.inverted);
+      case 0:
+        return jr::read_list(f, p.subpaths, read_subpath);
+      case 1:
+        return read_enum(f, kFillRuleNames, p.fill_rule);
+      default:
+        return jr::read_bool(f, p.inverted);
     }
   });
 }
@@ -387,25 +431,36 @@ Status read_fill(const Value& v, Fill& out) {
   }
   if (Status s = struct_variant_payload(v, *content)) return s;
   if (kind == 1) {
-    static constexpr Field kFields[] = {{"stops", true},     {"angle", true},         {"scale", true},
-                                        {"style", true},     {"reverse", true},       {"opacity_stops", true},
-                                        {"midpoints", true}, {"offset", true},        {"dither", true},
-                                        {"align", true}};
+    static constexpr Field kFields[] = {
+        {"stops", true},   {"angle", true},         {"scale", true},     {"style", true},
+        {"reverse", true}, {"opacity_stops", true}, {"midpoints", true}, {"offset", true},
+        {"dither", true},  {"align", true}};
     Fill::Gradient g;
-    Status s = jr::read_record(*content, "Gradient", kFields, [&g](std::size_t i, const Value& f) -> Status {
-      switch (i) {
-        case 0: return jr::read_list(f, g.stops, read_color_stop);
-        case 1: return jr::read_f32(f, g.angle);
-        case 2: return jr::read_f32(f, g.scale);
-        case 3: return read_enum(f, kGradientStyleNames, g.style);
-        case 4: return jr::read_bool(f, g.reverse);
-        case 5: return jr::read_list(f, g.opacity_stops, read_opacity_stop);
-        case 6: return read_f32_list(f, g.midpoints);
-        case 7: return jr::read_f32_pair(f, g.offset[0], g.offset[1]);
-        case 8: return jr::read_bool(f, g.dither);
-        default: return jr::read_bool(f, g.align);
-      }
-    });
+    Status s = jr::read_record(*content, "Gradient", kFields,
+                               [&g](std::size_t i, const Value& f) -> Status {
+                                 switch (i) {
+                                   case 0:
+                                     return jr::read_list(f, g.stops, read_color_stop);
+                                   case 1:
+                                     return jr::read_f32(f, g.angle);
+                                   case 2:
+                                     return jr::read_f32(f, g.scale);
+                                   case 3:
+                                     return read_enum(f, kGradientStyleNames, g.style);
+                                   case 4:
+                                     return jr::read_bool(f, g.reverse);
+                                   case 5:
+                                     return jr::read_list(f, g.opacity_stops, read_opacity_stop);
+                                   case 6:
+                                     return read_f32_list(f, g.midpoints);
+                                   case 7:
+                                     return jr::read_f32_pair(f, g.offset[0], g.offset[1]);
+                                   case 8:
+                                     return jr::read_bool(f, g.dither);
+                                   default:
+                                     return jr::read_bool(f, g.align);
+                                 }
+                               });
     if (s) return s;
     out.paint = std::move(g);
     return std::nullopt;
@@ -413,16 +468,23 @@ Status read_fill(const Value& v, Fill& out) {
   static constexpr Field kFields[] = {{"name", true},  {"scale", true}, {"id", true},
                                       {"angle", true}, {"link", true},  {"phase", true}};
   Fill::Pattern p;
-  Status s = jr::read_record(*content, "Pattern", kFields, [&p](std::size_t i, const Value& f) -> Status {
-    switch (i) {
-      case 0: return jr::read_string(f, p.name);
-      case 1: return jr::read_f32(f, p.scale);
-      case 2: return jr::read_string(f, p.id);
-      case 3: return jr::read_f32(f, p.angle);
-      case 4: return jr::read_bool(f, p.link);
-      default: return jr::read_f32_pair(f, p.phase[0], p.phase[1]);
-    }
-  });
+  Status s =
+      jr::read_record(*content, "Pattern", kFields, [&p](std::size_t i, const Value& f) -> Status {
+        switch (i) {
+          case 0:
+            return jr::read_string(f, p.name);
+          case 1:
+            return jr::read_f32(f, p.scale);
+          case 2:
+            return jr::read_string(f, p.id);
+          case 3:
+            return jr::read_f32(f, p.angle);
+          case 4:
+            return jr::read_bool(f, p.link);
+          default:
+            return jr::read_f32_pair(f, p.phase[0], p.phase[1]);
+        }
+      });
   if (s) return s;
   out.paint = std::move(p);
   return std::nullopt;
@@ -433,7 +495,9 @@ Status read_fill(const Value& v, Fill& out) {
 // ---- public entries (colours, blend modes, gradients, tone records, paths,
 // fills) ---------------------------------------------------------------------
 
-Value blend_mode_to_json_value(BlendMode mode) { return str(blend_mode_name(mode)); }
+Value blend_mode_to_json_value(BlendMode mode) {
+  return str(blend_mode_name(mode));
+}
 
 JsonResult<BlendMode> blend_mode_from_json_value(const Value& value) {
   BlendMode m = BlendMode::Normal;
@@ -447,7 +511,9 @@ JsonResult<Color> color_param_from_json_value(const Value& value) {
   return finish(st, c);
 }
 
-Value gradient_to_json_value(const Gradient& g) { return gradient_value(g); }
+Value gradient_to_json_value(const Gradient& g) {
+  return gradient_value(g);
+}
 
 JsonResult<Gradient> gradient_from_json_value(const Value& value) {
   Gradient g;
@@ -473,7 +539,9 @@ JsonResult<std::vector<OpacityStop>> opacity_stops_from_json_value(const Value& 
   return finish(st, std::move(out));
 }
 
-Value levels_channel_to_json_value(const LevelsChannel& c) { return levels_value(c); }
+Value levels_channel_to_json_value(const LevelsChannel& c) {
+  return levels_value(c);
+}
 
 JsonResult<LevelsChannel> levels_channel_from_json_value(const Value& value) {
   LevelsChannel c;
@@ -481,7 +549,9 @@ JsonResult<LevelsChannel> levels_channel_from_json_value(const Value& value) {
   return finish(st, c);
 }
 
-Value curve_points_to_json_value(const std::vector<CurvePoint>& points) { return curve_value(points); }
+Value curve_points_to_json_value(const std::vector<CurvePoint>& points) {
+  return curve_value(points);
+}
 
 JsonResult<std::vector<CurvePoint>> curve_points_from_json_value(const Value& value) {
   std::vector<CurvePoint> out;
@@ -489,7 +559,9 @@ JsonResult<std::vector<CurvePoint>> curve_points_from_json_value(const Value& va
   return finish(st, std::move(out));
 }
 
-Value path_to_json_value(const Path& path) { return path_value(path); }
+Value path_to_json_value(const Path& path) {
+  return path_value(path);
+}
 
 JsonResult<Path> path_from_json_value(const Value& value) {
   Path p;
@@ -497,7 +569,9 @@ JsonResult<Path> path_from_json_value(const Value& value) {
   return finish(st, std::move(p));
 }
 
-Value fill_to_json_value(const Fill& fill) { return fill_value(fill); }
+Value fill_to_json_value(const Fill& fill) {
+  return fill_value(fill);
+}
 
 JsonResult<Fill> fill_from_json_value(const Value& value) {
   Fill f;
@@ -613,7 +687,8 @@ template <typename T, std::size_t N, typename ReadField>
 Status read_struct(const Value& v, std::string_view name, const std::string_view (&keys)[N], T& out,
                    ReadField&& rf) {
   const auto fields = all_required(keys);
-  return jr::read_record(v, name, fields, [&](std::size_t i, const Value& f) { return rf(out, i, f); });
+  return jr::read_record(v, name, fields,
+                         [&](std::size_t i, const Value& f) { return rf(out, i, f); });
 }
 
 Status read_adjustment_payload(std::size_t kind, const Value& c, Adjustment& out) {
@@ -621,10 +696,11 @@ Status read_adjustment_payload(std::size_t kind, const Value& c, Adjustment& out
     case 0: {
       static constexpr std::string_view k[] = {"brightness", "contrast", "legacy"};
       Adjustment::BrightnessContrast a;
-      if (Status s = read_struct(c, "BrightnessContrast", k, a, [](auto& a, std::size_t i, const Value& f) -> Status {
-            if (i == 2) return jr::read_bool(f, a.legacy);
-            return jr::read_f32(f, i == 0 ? a.brightness : a.contrast);
-          }))
+      if (Status s = read_struct(c, "BrightnessContrast", k, a,
+                                 [](auto& a, std::size_t i, const Value& f) -> Status {
+                                   if (i == 2) return jr::read_bool(f, a.legacy);
+                                   return jr::read_f32(f, i == 0 ? a.brightness : a.contrast);
+                                 }))
         return s;
       out.params = a;
       return std::nullopt;
@@ -632,14 +708,19 @@ Status read_adjustment_payload(std::size_t kind, const Value& c, Adjustment& out
     case 1: {
       static constexpr std::string_view k[] = {"master", "per_channel", "space", "black"};
       Adjustment::Levels a;
-      if (Status s = read_struct(c, "Levels", k, a, [](auto& a, std::size_t i, const Value& f) -> Status {
-            switch (i) {
-              case 0: return read_levels(f, a.master);
-              case 1: return read_fixed_records(f, a.per_channel, read_levels);
-              case 2: return read_enum(f, kChannelSpaceNames, a.space);
-              default: return read_levels(f, a.black);
-            }
-          }))
+      if (Status s =
+              read_struct(c, "Levels", k, a, [](auto& a, std::size_t i, const Value& f) -> Status {
+                switch (i) {
+                  case 0:
+                    return read_levels(f, a.master);
+                  case 1:
+                    return read_fixed_records(f, a.per_channel, read_levels);
+                  case 2:
+                    return read_enum(f, kChannelSpaceNames, a.space);
+                  default:
+                    return read_levels(f, a.black);
+                }
+              }))
         return s;
       out.params = a;
       return std::nullopt;
@@ -647,14 +728,19 @@ Status read_adjustment_payload(std::size_t kind, const Value& c, Adjustment& out
     case 2: {
       static constexpr std::string_view k[] = {"master", "per_channel", "space", "black"};
       Adjustment::Curves a;
-      if (Status s = read_struct(c, "Curves", k, a, [](auto& a, std::size_t i, const Value& f) -> Status {
-            switch (i) {
-              case 0: return read_curve(f, a.master);
-              case 1: return read_fixed_records(f, a.per_channel, read_curve);
-              case 2: return read_enum(f, kChannelSpaceNames, a.space);
-              default: return read_curve(f, a.black);
-            }
-          }))
+      if (Status s =
+              read_struct(c, "Curves", k, a, [](auto& a, std::size_t i, const Value& f) -> Status {
+                switch (i) {
+                  case 0:
+                    return read_curve(f, a.master);
+                  case 1:
+                    return read_fixed_records(f, a.per_channel, read_curve);
+                  case 2:
+                    return read_enum(f, kChannelSpaceNames, a.space);
+                  default:
+                    return read_curve(f, a.black);
+                }
+              }))
         return s;
       out.params = std::move(a);
       return std::nullopt;
@@ -680,32 +766,45 @@ Status read_adjustment_payload(std::size_t kind, const Value& c, Adjustment& out
       return std::nullopt;
     }
     case 5: {
-      static constexpr std::string_view k[] = {"hue", "saturation", "lightness", "colorize", "ranges"};
+      static constexpr std::string_view k[] = {"hue", "saturation", "lightness", "colorize",
+                                               "ranges"};
       Adjustment::HueSaturation a;
-      if (Status s = read_struct(c, "HueSaturation", k, a, [](auto& a, std::size_t i, const Value& f) -> Status {
-            switch (i) {
-              case 0: return jr::read_f32(f, a.hue);
-              case 1: return jr::read_f32(f, a.saturation);
-              case 2: return jr::read_f32(f, a.lightness);
-              case 3: return jr::read_bool(f, a.colorize);
-              default: return read_fixed_records(f, a.ranges, read_hue_range);
-            }
-          }))
+      if (Status s = read_struct(c, "HueSaturation", k, a,
+                                 [](auto& a, std::size_t i, const Value& f) -> Status {
+                                   switch (i) {
+                                     case 0:
+                                       return jr::read_f32(f, a.hue);
+                                     case 1:
+                                       return jr::read_f32(f, a.saturation);
+                                     case 2:
+                                       return jr::read_f32(f, a.lightness);
+                                     case 3:
+                                       return jr::read_bool(f, a.colorize);
+                                     default:
+                                       return read_fixed_records(f, a.ranges, read_hue_range);
+                                   }
+                                 }))
         return s;
       out.params = a;
       return std::nullopt;
     }
     case 6: {
-      static constexpr std::string_view k[] = {"shadows", "midtones", "highlights", "preserve_luminosity"};
+      static constexpr std::string_view k[] = {"shadows", "midtones", "highlights",
+                                               "preserve_luminosity"};
       Adjustment::ColorBalance a;
-      if (Status s = read_struct(c, "ColorBalance", k, a, [](auto& a, std::size_t i, const Value& f) -> Status {
-            switch (i) {
-              case 0: return read_f32s(f, a.shadows);
-              case 1: return read_f32s(f, a.midtones);
-              case 2: return read_f32s(f, a.highlights);
-              default: return jr::read_bool(f, a.preserve_luminosity);
-            }
-          }))
+      if (Status s = read_struct(c, "ColorBalance", k, a,
+                                 [](auto& a, std::size_t i, const Value& f) -> Status {
+                                   switch (i) {
+                                     case 0:
+                                       return read_f32s(f, a.shadows);
+                                     case 1:
+                                       return read_f32s(f, a.midtones);
+                                     case 2:
+                                       return read_f32s(f, a.highlights);
+                                     default:
+                                       return jr::read_bool(f, a.preserve_luminosity);
+                                   }
+                                 }))
         return s;
       out.params = a;
       return std::nullopt;
@@ -713,17 +812,18 @@ Status read_adjustment_payload(std::size_t kind, const Value& c, Adjustment& out
     case 7: {
       static constexpr std::string_view k[] = {"weights", "tint"};
       Adjustment::BlackWhite a;
-      if (Status s = read_struct(c, "BlackWhite", k, a, [](auto& a, std::size_t i, const Value& f) -> Status {
-            if (i == 0) return read_f32s(f, a.weights);
-            if (f.is_null()) {
-              a.tint.reset();
-              return std::nullopt;
-            }
-            std::array<float, 3> t{};
-            if (Status e = read_f32s(f, t)) return e;
-            a.tint = t;
-            return std::nullopt;
-          }))
+      if (Status s = read_struct(c, "BlackWhite", k, a,
+                                 [](auto& a, std::size_t i, const Value& f) -> Status {
+                                   if (i == 0) return read_f32s(f, a.weights);
+                                   if (f.is_null()) {
+                                     a.tint.reset();
+                                     return std::nullopt;
+                                   }
+                                   std::array<float, 3> t{};
+                                   if (Status e = read_f32s(f, t)) return e;
+                                   a.tint = t;
+                                   return std::nullopt;
+                                 }))
         return s;
       out.params = a;
       return std::nullopt;
@@ -731,11 +831,12 @@ Status read_adjustment_payload(std::size_t kind, const Value& c, Adjustment& out
     case 8: {
       static constexpr std::string_view k[] = {"color", "density", "preserve_luminosity"};
       Adjustment::PhotoFilter a;
-      if (Status s = read_struct(c, "PhotoFilter", k, a, [](auto& a, std::size_t i, const Value& f) -> Status {
-            if (i == 0) return read_f32s(f, a.color);
-            if (i == 1) return jr::read_f32(f, a.density);
-            return jr::read_bool(f, a.preserve_luminosity);
-          }))
+      if (Status s = read_struct(c, "PhotoFilter", k, a,
+                                 [](auto& a, std::size_t i, const Value& f) -> Status {
+                                   if (i == 0) return read_f32s(f, a.color);
+                                   if (i == 1) return jr::read_f32(f, a.density);
+                                   return jr::read_bool(f, a.preserve_luminosity);
+                                 }))
         return s;
       out.params = a;
       return std::nullopt;
@@ -743,13 +844,15 @@ Status read_adjustment_payload(std::size_t kind, const Value& c, Adjustment& out
     case 9: {
       static constexpr std::string_view k[] = {"matrix", "monochrome"};
       Adjustment::ChannelMixer a;
-      if (Status s = read_struct(c, "ChannelMixer", k, a, [](auto& a, std::size_t i, const Value& f) -> Status {
-            if (i == 0) {
-              return read_fixed_records(f, a.matrix,
-                                        [](const Value& row, std::array<float, 4>& r) { return read_f32s(row, r); });
-            }
-            return jr::read_bool(f, a.monochrome);
-          }))
+      if (Status s = read_struct(
+              c, "ChannelMixer", k, a, [](auto& a, std::size_t i, const Value& f) -> Status {
+                if (i == 0) {
+                  return read_fixed_records(
+                      f, a.matrix,
+                      [](const Value& row, std::array<float, 4>& r) { return read_f32s(row, r); });
+                }
+                return jr::read_bool(f, a.monochrome);
+              }))
         return s;
       out.params = a;
       return std::nullopt;
@@ -757,24 +860,29 @@ Status read_adjustment_payload(std::size_t kind, const Value& c, Adjustment& out
     case 10: {
       static constexpr std::string_view k[] = {"name", "lut", "size", "tetrahedral", "dither"};
       Adjustment::ColorLookup a;
-      if (Status s = read_struct(c, "ColorLookup", k, a, [](auto& a, std::size_t i, const Value& f) -> Status {
-            switch (i) {
-              case 0: return jr::read_string(f, a.name);
-              case 1: {
-                if (f.is_null()) {
-                  a.lut = {};
-                  return std::nullopt;
-                }
-                std::vector<float> lut;
-                if (Status e = read_f32_list(f, lut)) return e;
-                a.lut = Shared<std::vector<float>>(std::move(lut));
-                return std::nullopt;
-              }
-              case 2: return jr::read_u32(f, a.size);
-              case 3: return jr::read_bool(f, a.tetrahedral);
-              default: return jr::read_bool(f, a.dither);
-            }
-          }))
+      if (Status s = read_struct(c, "ColorLookup", k, a,
+                                 [](auto& a, std::size_t i, const Value& f) -> Status {
+                                   switch (i) {
+                                     case 0:
+                                       return jr::read_string(f, a.name);
+                                     case 1: {
+                                       if (f.is_null()) {
+                                         a.lut = {};
+                                         return std::nullopt;
+                                       }
+                                       std::vector<float> lut;
+                                       if (Status e = read_f32_list(f, lut)) return e;
+                                       a.lut = Shared<std::vector<float>>(std::move(lut));
+                                       return std::nullopt;
+                                     }
+                                     case 2:
+                                       return jr::read_u32(f, a.size);
+                                     case 3:
+                                       return jr::read_bool(f, a.tetrahedral);
+                                     default:
+                                       return jr::read_bool(f, a.dither);
+                                   }
+                                 }))
         return s;
       out.params = std::move(a);
       return std::nullopt;
@@ -782,8 +890,9 @@ Status read_adjustment_payload(std::size_t kind, const Value& c, Adjustment& out
     case 12: {
       static constexpr std::string_view k[] = {"levels"};
       Adjustment::Posterize a;
-      if (Status s = read_struct(c, "Posterize", k, a,
-                                 [](auto& a, std::size_t, const Value& f) { return jr::read_u32(f, a.levels); }))
+      if (Status s = read_struct(c, "Posterize", k, a, [](auto& a, std::size_t, const Value& f) {
+            return jr::read_u32(f, a.levels);
+          }))
         return s;
       out.params = a;
       return std::nullopt;
@@ -791,8 +900,9 @@ Status read_adjustment_payload(std::size_t kind, const Value& c, Adjustment& out
     case 13: {
       static constexpr std::string_view k[] = {"level"};
       Adjustment::Threshold a;
-      if (Status s = read_struct(c, "Threshold", k, a,
-                                 [](auto& a, std::size_t, const Value& f) { return jr::read_f32(f, a.level); }))
+      if (Status s = read_struct(c, "Threshold", k, a, [](auto& a, std::size_t, const Value& f) {
+            return jr::read_f32(f, a.level);
+          }))
         return s;
       out.params = a;
       return std::nullopt;
@@ -800,15 +910,18 @@ Status read_adjustment_payload(std::size_t kind, const Value& c, Adjustment& out
     case 14: {
       static constexpr std::string_view k[] = {"stops", "reverse", "dither"};
       Adjustment::GradientMap a;
-      if (Status s = read_struct(c, "GradientMap", k, a, [](auto& a, std::size_t i, const Value& f) -> Status {
-            if (i == 0) {
-              return jr::read_list(f, a.stops, [](const Value& e, GradientMapStop& st) {
-                return read_pair(e, st.first, st.second, jr::read_f32,
-                                 [](const Value& c, std::array<float, 3>& rgb) { return read_f32s(c, rgb); });
-              });
-            }
-            return jr::read_bool(f, i == 1 ? a.reverse : a.dither);
-          }))
+      if (Status s = read_struct(
+              c, "GradientMap", k, a, [](auto& a, std::size_t i, const Value& f) -> Status {
+                if (i == 0) {
+                  return jr::read_list(f, a.stops, [](const Value& e, GradientMapStop& st) {
+                    return read_pair(e, st.first, st.second, jr::read_f32,
+                                     [](const Value& c, std::array<float, 3>& rgb) {
+                                       return read_f32s(c, rgb);
+                                     });
+                  });
+                }
+                return jr::read_bool(f, i == 1 ? a.reverse : a.dither);
+              }))
         return s;
       out.params = std::move(a);
       return std::nullopt;
@@ -816,11 +929,13 @@ Status read_adjustment_payload(std::size_t kind, const Value& c, Adjustment& out
     case 15: {
       static constexpr std::string_view k[] = {"relative", "adjustments"};
       Adjustment::SelectiveColor a;
-      if (Status s = read_struct(c, "SelectiveColor", k, a, [](auto& a, std::size_t i, const Value& f) -> Status {
-            if (i == 0) return jr::read_bool(f, a.relative);
-            return read_fixed_records(f, a.adjustments,
-                                      [](const Value& row, std::array<float, 4>& r) { return read_f32s(row, r); });
-          }))
+      if (Status s = read_struct(
+              c, "SelectiveColor", k, a, [](auto& a, std::size_t i, const Value& f) -> Status {
+                if (i == 0) return jr::read_bool(f, a.relative);
+                return read_fixed_records(
+                    f, a.adjustments,
+                    [](const Value& row, std::array<float, 4>& r) { return read_f32s(row, r); });
+              }))
         return s;
       out.params = a;
       return std::nullopt;
@@ -828,10 +943,11 @@ Status read_adjustment_payload(std::size_t kind, const Value& c, Adjustment& out
     default: {
       static constexpr std::string_view k[] = {"psd_key", "raw"};
       Adjustment::Unsupported a;
-      if (Status s = read_struct(c, "Unsupported", k, a, [](auto& a, std::size_t i, const Value& f) -> Status {
-            if (i == 0) return jr::read_string(f, a.psd_key);
-            return read_bytes(f, a.raw);
-          }))
+      if (Status s = read_struct(c, "Unsupported", k, a,
+                                 [](auto& a, std::size_t i, const Value& f) -> Status {
+                                   if (i == 0) return jr::read_string(f, a.psd_key);
+                                   return read_bytes(f, a.raw);
+                                 }))
         return s;
       out.params = std::move(a);
       return std::nullopt;
@@ -852,10 +968,12 @@ Value adjustment_to_json_value(const Adjustment& a) {
 JsonResult<Adjustment> adjustment_from_json_value(const Value& value) {
   std::size_t kind = 0;
   const Value* content = nullptr;
-  if (Status s = jr::read_variant(value, kAdjustmentNames, kind, content)) return core::Err{s->message()};
+  if (Status s = jr::read_variant(value, kAdjustmentNames, kind, content))
+    return core::Err{s->message()};
   Adjustment out{Adjustment::Invert{}};
   if (kind == static_cast<std::size_t>(Adjustment::Kind::Invert)) {
-    if (!content->is_null()) return core::Err{json::invalid_type(json::describe(*content), kUnit).message()};
+    if (!content->is_null())
+      return core::Err{json::invalid_type(json::describe(*content), kUnit).message()};
     out.params = Adjustment::Invert{};
     return out;
   }
@@ -917,8 +1035,10 @@ Status read_contour(const Value& v, Contour& out) {
 
 Value fx_paint_value(const FxPaint& p) {
   switch (p.kind()) {
-    case FxPaint::Kind::Color: return variant_value("Color", jr::write_color(std::get<Color>(p.paint)));
-    case FxPaint::Kind::Gradient: return variant_value("Gradient", gradient_value(std::get<Gradient>(p.paint)));
+    case FxPaint::Kind::Color:
+      return variant_value("Color", jr::write_color(std::get<Color>(p.paint)));
+    case FxPaint::Kind::Gradient:
+      return variant_value("Gradient", gradient_value(std::get<Gradient>(p.paint)));
     case FxPaint::Kind::Pattern: {
       const auto& pat = std::get<FxPaint::Pattern>(p.paint);
       Object o;
@@ -951,10 +1071,11 @@ Status read_fx_paint(const Value& v, FxPaint& out) {
   if (Status s = struct_variant_payload(v, *content)) return s;
   static constexpr Field kFields[] = {{"name", true}, {"id", true}, {"scale", true}};
   FxPaint::Pattern p;
-  if (Status s = jr::read_record(*content, "Pattern", kFields, [&p](std::size_t i, const Value& f) -> Status {
-        if (i == 2) return jr::read_f32(f, p.scale);
-        return jr::read_string(f, i == 0 ? p.name : p.id);
-      }))
+  if (Status s = jr::read_record(*content, "Pattern", kFields,
+                                 [&p](std::size_t i, const Value& f) -> Status {
+                                   if (i == 2) return jr::read_f32(f, p.scale);
+                                   return jr::read_string(f, i == 0 ? p.name : p.id);
+                                 }))
     return s;
   out.paint = std::move(p);
   return std::nullopt;
@@ -977,22 +1098,33 @@ Value shadow_value(const Shadow& s) {
 }
 
 Status read_shadow(const Value& v, Shadow& s) {
-  static constexpr std::string_view k[] = {"common",  "color",   "angle",      "use_global_light",
-                                           "distance", "spread", "size",       "contour",
-                                           "anti_alias", "noise", "knocks_out"};
+  static constexpr std::string_view k[] = {"common",     "color",  "angle",     "use_global_light",
+                                           "distance",   "spread", "size",      "contour",
+                                           "anti_alias", "noise",  "knocks_out"};
   return read_struct(v, "Shadow", k, s, [](Shadow& s, std::size_t i, const Value& f) -> Status {
     switch (i) {
-      case 0: return read_fx_common(f, s.common);
-      case 1: return read_color(f, s.color);
-      case 2: return jr::read_f32(f, s.angle);
-      case 3: return jr::read_bool(f, s.use_global_light);
-      case 4: return jr::read_f32(f, s.distance);
-      case 5: return jr::read_f32(f, s.spread);
-      case 6: return jr::read_f32(f, s.size);
-      case 7: return read_contour(f, s.contour);
-      case 8: return jr::read_bool(f, s.anti_alias);
-      case 9: return jr::read_f32(f, s.noise);
-      default: return jr::read_bool(f, s.knocks_out);
+      case 0:
+        return read_fx_common(f, s.common);
+      case 1:
+        return read_color(f, s.color);
+      case 2:
+        return jr::read_f32(f, s.angle);
+      case 3:
+        return jr::read_bool(f, s.use_global_light);
+      case 4:
+        return jr::read_f32(f, s.distance);
+      case 5:
+        return jr::read_f32(f, s.spread);
+      case 6:
+        return jr::read_f32(f, s.size);
+      case 7:
+        return read_contour(f, s.contour);
+      case 8:
+        return jr::read_bool(f, s.anti_alias);
+      case 9:
+        return jr::read_f32(f, s.noise);
+      default:
+        return jr::read_bool(f, s.knocks_out);
     }
   });
 }
@@ -1014,21 +1146,33 @@ Value glow_value(const Glow& g) {
 }
 
 Status read_glow(const Value& v, Glow& g) {
-  static constexpr std::string_view k[] = {"common",     "paint", "technique", "spread", "size",  "contour",
-                                           "anti_alias", "range", "jitter",    "noise",  "source"};
+  static constexpr std::string_view k[] = {"common", "paint",   "technique",  "spread",
+                                           "size",   "contour", "anti_alias", "range",
+                                           "jitter", "noise",   "source"};
   return read_struct(v, "Glow", k, g, [](Glow& g, std::size_t i, const Value& f) -> Status {
     switch (i) {
-      case 0: return read_fx_common(f, g.common);
-      case 1: return read_fx_paint(f, g.paint);
-      case 2: return read_enum(f, kGlowTechniqueNames, g.technique);
-      case 3: return jr::read_f32(f, g.spread);
-      case 4: return jr::read_f32(f, g.size);
-      case 5: return read_contour(f, g.contour);
-      case 6: return jr::read_bool(f, g.anti_alias);
-      case 7: return jr::read_f32(f, g.range);
-      case 8: return jr::read_f32(f, g.jitter);
-      case 9: return jr::read_f32(f, g.noise);
-      default: return read_enum(f, kGlowOriginNames, g.source);
+      case 0:
+        return read_fx_common(f, g.common);
+      case 1:
+        return read_fx_paint(f, g.paint);
+      case 2:
+        return read_enum(f, kGlowTechniqueNames, g.technique);
+      case 3:
+        return jr::read_f32(f, g.spread);
+      case 4:
+        return jr::read_f32(f, g.size);
+      case 5:
+        return read_contour(f, g.contour);
+      case 6:
+        return jr::read_bool(f, g.anti_alias);
+      case 7:
+        return jr::read_f32(f, g.range);
+      case 8:
+        return jr::read_f32(f, g.jitter);
+      case 9:
+        return jr::read_f32(f, g.noise);
+      default:
+        return read_enum(f, kGlowOriginNames, g.source);
     }
   });
 }
@@ -1046,10 +1190,14 @@ Status read_stroke(const Value& v, StrokeFx& s) {
   static constexpr std::string_view k[] = {"common", "size", "position", "paint"};
   return read_struct(v, "StrokeFx", k, s, [](StrokeFx& s, std::size_t i, const Value& f) -> Status {
     switch (i) {
-      case 0: return read_fx_common(f, s.common);
-      case 1: return jr::read_f32(f, s.size);
-      case 2: return read_enum(f, kStrokePositionNames, s.position);
-      default: return read_fx_paint(f, s.paint);
+      case 0:
+        return read_fx_common(f, s.common);
+      case 1:
+        return jr::read_f32(f, s.size);
+      case 2:
+        return read_enum(f, kStrokePositionNames, s.position);
+      default:
+        return read_fx_paint(f, s.paint);
     }
   });
 }
@@ -1068,18 +1216,26 @@ Value satin_value(const Satin& s) {
 }
 
 Status read_satin(const Value& v, Satin& s) {
-  static constexpr std::string_view k[] = {"common", "color", "angle", "distance", "size", "contour", "anti_alias",
-                                           "invert"};
+  static constexpr std::string_view k[] = {"common", "color",   "angle",      "distance",
+                                           "size",   "contour", "anti_alias", "invert"};
   return read_struct(v, "Satin", k, s, [](Satin& s, std::size_t i, const Value& f) -> Status {
     switch (i) {
-      case 0: return read_fx_common(f, s.common);
-      case 1: return read_color(f, s.color);
-      case 2: return jr::read_f32(f, s.angle);
-      case 3: return jr::read_f32(f, s.distance);
-      case 4: return jr::read_f32(f, s.size);
-      case 5: return read_contour(f, s.contour);
-      case 6: return jr::read_bool(f, s.anti_alias);
-      default: return jr::read_bool(f, s.invert);
+      case 0:
+        return read_fx_common(f, s.common);
+      case 1:
+        return read_color(f, s.color);
+      case 2:
+        return jr::read_f32(f, s.angle);
+      case 3:
+        return jr::read_f32(f, s.distance);
+      case 4:
+        return jr::read_f32(f, s.size);
+      case 5:
+        return read_contour(f, s.contour);
+      case 6:
+        return jr::read_bool(f, s.anti_alias);
+      default:
+        return jr::read_bool(f, s.invert);
     }
   });
 }
@@ -1129,26 +1285,42 @@ Value bevel_value(const Bevel& b) {
 
 Status read_bevel(const Value& v, Bevel& b) {
   static constexpr std::string_view k[] = {
-      "enabled",  "style",         "technique", "depth",           "up",     "size",
-      "soften",   "angle",         "altitude",  "use_global_light", "gloss_contour", "highlight",
-      "highlight_color", "shadow", "shadow_color", "contour",        "texture"};
+      "enabled",       "style",     "technique",       "depth",    "up",
+      "size",          "soften",    "angle",           "altitude", "use_global_light",
+      "gloss_contour", "highlight", "highlight_color", "shadow",   "shadow_color",
+      "contour",       "texture"};
   return read_struct(v, "Bevel", k, b, [](Bevel& b, std::size_t i, const Value& f) -> Status {
     switch (i) {
-      case 0: return jr::read_bool(f, b.enabled);
-      case 1: return read_enum(f, kBevelStyleNames, b.style);
-      case 2: return read_enum(f, kBevelTechniqueNames, b.technique);
-      case 3: return jr::read_f32(f, b.depth);
-      case 4: return jr::read_bool(f, b.up);
-      case 5: return jr::read_f32(f, b.size);
-      case 6: return jr::read_f32(f, b.soften);
-      case 7: return jr::read_f32(f, b.angle);
-      case 8: return jr::read_f32(f, b.altitude);
-      case 9: return jr::read_bool(f, b.use_global_light);
-      case 10: return read_contour(f, b.gloss_contour);
-      case 11: return read_fx_common(f, b.highlight);
-      case 12: return read_color(f, b.highlight_color);
-      case 13: return read_fx_common(f, b.shadow);
-      case 14: return read_color(f, b.shadow_color);
+      case 0:
+        return jr::read_bool(f, b.enabled);
+      case 1:
+        return read_enum(f, kBevelStyleNames, b.style);
+      case 2:
+        return read_enum(f, kBevelTechniqueNames, b.technique);
+      case 3:
+        return jr::read_f32(f, b.depth);
+      case 4:
+        return jr::read_bool(f, b.up);
+      case 5:
+        return jr::read_f32(f, b.size);
+      case 6:
+        return jr::read_f32(f, b.soften);
+      case 7:
+        return jr::read_f32(f, b.angle);
+      case 8:
+        return jr::read_f32(f, b.altitude);
+      case 9:
+        return jr::read_bool(f, b.use_global_light);
+      case 10:
+        return read_contour(f, b.gloss_contour);
+      case 11:
+        return read_fx_common(f, b.highlight);
+      case 12:
+        return read_color(f, b.highlight_color);
+      case 13:
+        return read_fx_common(f, b.shadow);
+      case 14:
+        return read_color(f, b.shadow_color);
       case 15: {
         if (f.is_null()) {
           b.contour.reset();
@@ -1156,11 +1328,12 @@ Status read_bevel(const Value& v, Bevel& b) {
         }
         static constexpr std::string_view ck[] = {"contour", "range", "anti_alias"};
         BevelContour c;
-        if (Status s = read_struct(f, "BevelContour", ck, c, [](BevelContour& c, std::size_t j, const Value& g) -> Status {
-              if (j == 0) return read_contour(g, c.contour);
-              if (j == 1) return jr::read_f32(g, c.range);
-              return jr::read_bool(g, c.anti_alias);
-            }))
+        if (Status s = read_struct(f, "BevelContour", ck, c,
+                                   [](BevelContour& c, std::size_t j, const Value& g) -> Status {
+                                     if (j == 0) return read_contour(g, c.contour);
+                                     if (j == 1) return jr::read_f32(g, c.range);
+                                     return jr::read_bool(g, c.anti_alias);
+                                   }))
           return s;
         b.contour = std::move(c);
         return std::nullopt;
@@ -1170,19 +1343,28 @@ Status read_bevel(const Value& v, Bevel& b) {
           b.texture.reset();
           return std::nullopt;
         }
-        static constexpr std::string_view tk[] = {"name", "id", "scale", "depth", "invert", "link", "phase"};
+        static constexpr std::string_view tk[] = {"name",   "id",   "scale", "depth",
+                                                  "invert", "link", "phase"};
         BevelTexture t;
-        if (Status s = read_struct(f, "BevelTexture", tk, t, [](BevelTexture& t, std::size_t j, const Value& g) -> Status {
-              switch (j) {
-                case 0: return jr::read_string(g, t.name);
-                case 1: return jr::read_string(g, t.id);
-                case 2: return jr::read_f32(g, t.scale);
-                case 3: return jr::read_f32(g, t.depth);
-                case 4: return jr::read_bool(g, t.invert);
-                case 5: return jr::read_bool(g, t.link);
-                default: return jr::read_f32_pair(g, t.phase[0], t.phase[1]);
-              }
-            }))
+        if (Status s = read_struct(f, "BevelTexture", tk, t,
+                                   [](BevelTexture& t, std::size_t j, const Value& g) -> Status {
+                                     switch (j) {
+                                       case 0:
+                                         return jr::read_string(g, t.name);
+                                       case 1:
+                                         return jr::read_string(g, t.id);
+                                       case 2:
+                                         return jr::read_f32(g, t.scale);
+                                       case 3:
+                                         return jr::read_f32(g, t.depth);
+                                       case 4:
+                                         return jr::read_bool(g, t.invert);
+                                       case 5:
+                                         return jr::read_bool(g, t.link);
+                                       default:
+                                         return jr::read_f32_pair(g, t.phase[0], t.phase[1]);
+                                     }
+                                   }))
           return s;
         b.texture = std::move(t);
         return std::nullopt;
@@ -1195,9 +1377,11 @@ Value effect_value(const Effect& e) {
   Value payload = std::visit(
       [](const auto& fx) -> Value {
         using F = std::decay_t<decltype(fx)>;
-        if constexpr (std::is_same_v<F, Effect::DropShadow> || std::is_same_v<F, Effect::InnerShadow>) {
+        if constexpr (std::is_same_v<F, Effect::DropShadow> ||
+                      std::is_same_v<F, Effect::InnerShadow>) {
           return shadow_value(fx);
-        } else if constexpr (std::is_same_v<F, Effect::OuterGlow> || std::is_same_v<F, Effect::InnerGlow>) {
+        } else if constexpr (std::is_same_v<F, Effect::OuterGlow> ||
+                             std::is_same_v<F, Effect::InnerGlow>) {
           return glow_value(fx);
         } else if constexpr (std::is_same_v<F, Effect::Stroke>) {
           return stroke_value(fx);
@@ -1237,7 +1421,8 @@ Status read_effect(const Value& v, Effect& out) {
   const Value* content = nullptr;
   if (Status s = jr::read_variant(v, kEffectNames, kind, content)) return s;
   const bool struct_like = kind == 5 || kind == 6 || kind == 7;
-  if (Status s = struct_like ? struct_variant_payload(v, *content) : newtype_variant_payload(v)) return s;
+  if (Status s = struct_like ? struct_variant_payload(v, *content) : newtype_variant_payload(v))
+    return s;
   const Value& c = *content;
   switch (kind) {
     case 0:
@@ -1271,9 +1456,10 @@ Status read_effect(const Value& v, Effect& out) {
     case 5: {
       static constexpr std::string_view k[] = {"common", "color"};
       Effect::ColorOverlay o;
-      if (Status e = read_struct(c, "ColorOverlay", k, o, [](auto& o, std::size_t i, const Value& f) -> Status {
-            return i == 0 ? read_fx_common(f, o.common) : read_color(f, o.color);
-          }))
+      if (Status e = read_struct(
+              c, "ColorOverlay", k, o, [](auto& o, std::size_t i, const Value& f) -> Status {
+                return i == 0 ? read_fx_common(f, o.common) : read_color(f, o.color);
+              }))
         return e;
       out.fx = o;
       return std::nullopt;
@@ -1281,29 +1467,39 @@ Status read_effect(const Value& v, Effect& out) {
     case 6: {
       static constexpr std::string_view k[] = {"common", "gradient", "dither"};
       Effect::GradientOverlay o;
-      if (Status e = read_struct(c, "GradientOverlay", k, o, [](auto& o, std::size_t i, const Value& f) -> Status {
-            if (i == 0) return read_fx_common(f, o.common);
-            if (i == 1) return read_gradient(f, o.gradient);
-            return jr::read_bool(f, o.dither);
-          }))
+      if (Status e = read_struct(c, "GradientOverlay", k, o,
+                                 [](auto& o, std::size_t i, const Value& f) -> Status {
+                                   if (i == 0) return read_fx_common(f, o.common);
+                                   if (i == 1) return read_gradient(f, o.gradient);
+                                   return jr::read_bool(f, o.dither);
+                                 }))
         return e;
       out.fx = std::move(o);
       return std::nullopt;
     }
     case 7: {
-      static constexpr std::string_view k[] = {"common", "name", "id", "scale", "angle", "link", "phase"};
+      static constexpr std::string_view k[] = {"common", "name", "id",   "scale",
+                                               "angle",  "link", "phase"};
       Effect::PatternOverlay o;
-      if (Status e = read_struct(c, "PatternOverlay", k, o, [](auto& o, std::size_t i, const Value& f) -> Status {
-            switch (i) {
-              case 0: return read_fx_common(f, o.common);
-              case 1: return jr::read_string(f, o.name);
-              case 2: return jr::read_string(f, o.id);
-              case 3: return jr::read_f32(f, o.scale);
-              case 4: return jr::read_f32(f, o.angle);
-              case 5: return jr::read_bool(f, o.link);
-              default: return jr::read_f32_pair(f, o.phase[0], o.phase[1]);
-            }
-          }))
+      if (Status e = read_struct(c, "PatternOverlay", k, o,
+                                 [](auto& o, std::size_t i, const Value& f) -> Status {
+                                   switch (i) {
+                                     case 0:
+                                       return read_fx_common(f, o.common);
+                                     case 1:
+                                       return jr::read_string(f, o.name);
+                                     case 2:
+                                       return jr::read_string(f, o.id);
+                                     case 3:
+                                       return jr::read_f32(f, o.scale);
+                                     case 4:
+                                       return jr::read_f32(f, o.angle);
+                                     case 5:
+                                       return jr::read_bool(f, o.link);
+                                     default:
+                                       return jr::read_f32_pair(f, o.phase[0], o.phase[1]);
+                                   }
+                                 }))
         return e;
       out.fx = std::move(o);
       return std::nullopt;
@@ -1325,7 +1521,9 @@ Status read_effect(const Value& v, Effect& out) {
 
 }  // namespace
 
-Value effect_to_json_value(const Effect& effect) { return effect_value(effect); }
+Value effect_to_json_value(const Effect& effect) {
+  return effect_value(effect);
+}
 
 JsonResult<Effect> effect_from_json_value(const Value& value) {
   Effect e;
@@ -1339,40 +1537,45 @@ Value effects_to_json_value(const Effects& fx) {
   Value::Array items;
   for (const Effect& e : fx.items) items.push_back(effect_value(e));
   o.insert_or_assign("items", Value(std::move(items)));
-  o.insert_or_assign("psd_raw", fx.psd_raw ? bytes_value(fx.psd_raw->data(), fx.psd_raw->size()) : Value());
+  o.insert_or_assign("psd_raw",
+                     fx.psd_raw ? bytes_value(fx.psd_raw->data(), fx.psd_raw->size()) : Value());
   o.insert_or_assign("reference", fx.reference ? f64s(*fx.reference) : Value());
   return Value(std::move(o));
 }
 
 JsonResult<Effects> effects_from_json_value(const Value& value) {
-  static constexpr Field kFields[] = {{"enabled", true}, {"items", true}, {"psd_raw", false}, {"reference", false}};
+  static constexpr Field kFields[] = {
+      {"enabled", true}, {"items", true}, {"psd_raw", false}, {"reference", false}};
   Effects fx;
-  Status s = jr::read_record(value, "Effects", kFields, [&fx](std::size_t i, const Value& f) -> Status {
-    switch (i) {
-      case 0: return jr::read_bool(f, fx.enabled);
-      case 1: return jr::read_list(f, fx.items, read_effect);
-      case 2: {
-        if (f.is_null()) {
-          fx.psd_raw = {};
-          return std::nullopt;
+  Status s =
+      jr::read_record(value, "Effects", kFields, [&fx](std::size_t i, const Value& f) -> Status {
+        switch (i) {
+          case 0:
+            return jr::read_bool(f, fx.enabled);
+          case 1:
+            return jr::read_list(f, fx.items, read_effect);
+          case 2: {
+            if (f.is_null()) {
+              fx.psd_raw = {};
+              return std::nullopt;
+            }
+            Bytes raw;
+            if (Status e = read_bytes(f, raw)) return e;
+            fx.psd_raw = SharedBytes(std::move(raw));
+            return std::nullopt;
+          }
+          default: {
+            if (f.is_null()) {
+              fx.reference.reset();
+              return std::nullopt;
+            }
+            std::array<double, 2> r{};
+            if (Status e = read_f64s(f, r)) return e;
+            fx.reference = r;
+            return std::nullopt;
+          }
         }
-        Bytes raw;
-        if (Status e = read_bytes(f, raw)) return e;
-        fx.psd_raw = SharedBytes(std::move(raw));
-        return std::nullopt;
-      }
-      default: {
-        if (f.is_null()) {
-          fx.reference.reset();
-          return std::nullopt;
-        }
-        std::array<double, 2> r{};
-        if (Status e = read_f64s(f, r)) return e;
-        fx.reference = r;
-        return std::nullopt;
-      }
-    }
-  });
+      });
   Status st = s;
   return finish(st, std::move(fx));
 }

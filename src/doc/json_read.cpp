@@ -48,10 +48,18 @@ Status read_f64(const Value& v, double& out) {
   return std::nullopt;
 }
 
-Status read_u8(const Value& v, std::uint8_t& out) { return read_unsigned(v, out, "u8"); }
-Status read_u16(const Value& v, std::uint16_t& out) { return read_unsigned(v, out, "u16"); }
-Status read_u32(const Value& v, std::uint32_t& out) { return read_unsigned(v, out, "u32"); }
-Status read_u64(const Value& v, std::uint64_t& out) { return read_unsigned(v, out, "u64"); }
+Status read_u8(const Value& v, std::uint8_t& out) {
+  return read_unsigned(v, out, "u8");
+}
+Status read_u16(const Value& v, std::uint16_t& out) {
+  return read_unsigned(v, out, "u16");
+}
+Status read_u32(const Value& v, std::uint32_t& out) {
+  return read_unsigned(v, out, "u32");
+}
+Status read_u64(const Value& v, std::uint64_t& out) {
+  return read_unsigned(v, out, "u64");
+}
 
 Status read_i32(const Value& v, std::int32_t& out) {
   if (v.is_u64()) {
@@ -62,7 +70,8 @@ Status read_i32(const Value& v, std::int32_t& out) {
     return std::nullopt;
   }
   if (v.is_i64()) {
-    if (v.as_i64() < std::numeric_limits<std::int32_t>::min()) return json::invalid_value(json::describe(v), "i32");
+    if (v.as_i64() < std::numeric_limits<std::int32_t>::min())
+      return json::invalid_value(json::describe(v), "i32");
     out = static_cast<std::int32_t>(v.as_i64());
     return std::nullopt;
   }
@@ -104,8 +113,8 @@ Status read_variant(const Value& v, std::span<const std::string_view> names, std
   return json::unknown_variant(name, names);
 }
 
-Status read_unit_variant(const Value& v, std::span<const std::string_view> names, std::string_view unit_expect,
-                         std::size_t& out) {
+Status read_unit_variant(const Value& v, std::span<const std::string_view> names,
+                         std::string_view unit_expect, std::size_t& out) {
   const Value* content = nullptr;
   if (Status s = read_variant(v, names, out, content)) return s;
   if (!content->is_null()) return json::invalid_type(json::describe(*content), unit_expect);
@@ -127,8 +136,12 @@ Status read_fixed(const Value& v, T* out, std::size_t n, ReadOne&& one) {
 }
 }  // namespace
 
-Status read_f32_array(const Value& v, float* out, std::size_t n) { return read_fixed(v, out, n, read_f32); }
-Status read_f64_array(const Value& v, double* out, std::size_t n) { return read_fixed(v, out, n, read_f64); }
+Status read_f32_array(const Value& v, float* out, std::size_t n) {
+  return read_fixed(v, out, n, read_f32);
+}
+Status read_f64_array(const Value& v, double* out, std::size_t n) {
+  return read_fixed(v, out, n, read_f64);
+}
 
 Status read_f32_pair(const Value& v, float& a, float& b) {
   static constexpr std::string_view kTuple = "a tuple of size 2";
@@ -164,7 +177,8 @@ Status record_missing(std::span<const Field> fields, const std::vector<bool>& se
 
 Status record_short_array(std::span<const Field> fields, std::size_t count, std::string_view name) {
   for (std::size_t i = count; i < fields.size(); ++i) {
-    if (fields[i].required) return json::invalid_length(count, json::struct_len_expectation(name, fields.size()));
+    if (fields[i].required)
+      return json::invalid_length(count, json::struct_len_expectation(name, fields.size()));
   }
   return std::nullopt;
 }

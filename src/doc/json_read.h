@@ -37,8 +37,8 @@ Status read_string(const Value& v, std::string& out);
 
 // A unit variant: "Name" or {"Name": null}. unit_expect is the expectation
 // for a non-null payload ("unit" or "unit variant").
-Status read_unit_variant(const Value& v, std::span<const std::string_view> names, std::string_view unit_expect,
-                         std::size_t& out);
+Status read_unit_variant(const Value& v, std::span<const std::string_view> names,
+                         std::string_view unit_expect, std::size_t& out);
 
 // A variant that may carry data: "Name" (content null) or {"Name": content}.
 // Gives the index and the content (null for the string form).
@@ -64,7 +64,8 @@ struct Field {
 // field i into the caller's record (which holds the defaults beforehand).
 // Wrong kinds: "invalid type: F, expected struct <name>".
 template <typename ReadField>
-Status read_record(const Value& v, std::string_view name, std::span<const Field> fields, ReadField&& read_field);
+Status read_record(const Value& v, std::string_view name, std::span<const Field> fields,
+                   ReadField&& read_field);
 
 // Non-template parts of read_record.
 Error record_type_error(const Value& v, std::string_view name);
@@ -72,7 +73,8 @@ Status record_missing(std::span<const Field> fields, const std::vector<bool>& se
 Status record_short_array(std::span<const Field> fields, std::size_t count, std::string_view name);
 
 template <typename ReadField>
-Status read_record(const Value& v, std::string_view name, std::span<const Field> fields, ReadField&& read_field) {
+Status read_record(const Value& v, std::string_view name, std::span<const Field> fields,
+                   ReadField&& read_field) {
   if (const auto* obj = v.object_if()) {
     std::vector<bool> seen(fields.size(), false);
     for (const auto& m : *obj) {
@@ -92,7 +94,8 @@ Status read_record(const Value& v, std::string_view name, std::span<const Field>
       if (Status s = read_field(i, (*arr)[i])) return s;
     }
     if (Status s = record_short_array(fields, arr->size(), name)) return s;
-    if (arr->size() > fields.size()) return json::invalid_length(arr->size(), json::kExpectFewerElements);
+    if (arr->size() > fields.size())
+      return json::invalid_length(arr->size(), json::kExpectFewerElements);
     return std::nullopt;
   }
   return record_type_error(v, name);
@@ -115,6 +118,8 @@ Status read_list(const Value& v, std::vector<T>& out, ReadElem&& read_elem) {
 }
 
 // Writing: a float field widened exactly; NaN and infinities become null.
-inline Value f32_value(float f) { return Value(f); }
+inline Value f32_value(float f) {
+  return Value(f);
+}
 
 }  // namespace av::doc::jr

@@ -8,7 +8,9 @@ namespace {
 std::atomic<std::uint64_t> g_next_id{1};
 }  // namespace
 
-LayerId next_layer_id() noexcept { return g_next_id.fetch_add(1, std::memory_order_seq_cst); }
+LayerId next_layer_id() noexcept {
+  return g_next_id.fetch_add(1, std::memory_order_seq_cst);
+}
 
 void raise_layer_id_counter(LayerId loaded) noexcept {
   if (loaded == UINT64_MAX) {
@@ -39,15 +41,15 @@ std::vector<Layer>* LayerContent::children() noexcept {
 }
 
 std::string_view layer_content_tag(LayerContent::Kind kind) noexcept {
-  static constexpr std::string_view kTags[LayerContent::kKindCount] = {"raster", "group", "adjustment", "fill",
-                                                                        "text",   "shape", "smart"};
+  static constexpr std::string_view kTags[LayerContent::kKindCount] = {
+      "raster", "group", "adjustment", "fill", "text", "shape", "smart"};
   const auto i = static_cast<std::size_t>(kind);
   return i < std::size(kTags) ? kTags[i] : std::string_view("?");
 }
 
 std::string_view layer_content_label(LayerContent::Kind kind) noexcept {
-  static constexpr std::string_view kLabels[LayerContent::kKindCount] = {"Pixel", "Group", "Adjustment", "Fill",
-                                                                          "Type",  "Shape", "Smart Object"};
+  static constexpr std::string_view kLabels[LayerContent::kKindCount] = {
+      "Pixel", "Group", "Adjustment", "Fill", "Type", "Shape", "Smart Object"};
   const auto i = static_cast<std::size_t>(kind);
   return i < std::size(kLabels) ? kLabels[i] : std::string_view("?");
 }
@@ -111,12 +113,15 @@ void free_subtree(std::vector<Layer>& list) {
 GroupContent::GroupContent(std::vector<Layer> c, std::optional<Artboard> a, bool e)
     : children(std::move(c)), artboard(std::move(a)), expanded(e) {}
 
-GroupContent::GroupContent(const GroupContent& other) : artboard(other.artboard), expanded(other.expanded) {
+GroupContent::GroupContent(const GroupContent& other)
+    : artboard(other.artboard), expanded(other.expanded) {
   if (t_shallow_group_copy == 0) copy_subtree(other.children, children);
 }
 
 GroupContent::GroupContent(GroupContent&& other) noexcept
-    : children(std::move(other.children)), artboard(std::move(other.artboard)), expanded(other.expanded) {}
+    : children(std::move(other.children)),
+      artboard(std::move(other.artboard)),
+      expanded(other.expanded) {}
 
 GroupContent& GroupContent::operator=(const GroupContent& other) {
   if (this != &other) {
@@ -136,9 +141,13 @@ GroupContent& GroupContent::operator=(GroupContent&& other) noexcept {
   return *this;
 }
 
-GroupContent::~GroupContent() { free_subtree(children); }
+GroupContent::~GroupContent() {
+  free_subtree(children);
+}
 
-Layer layer_clone(const Layer& layer) { return layer; }
+Layer layer_clone(const Layer& layer) {
+  return layer;
+}
 
 void layer_renew_ids(Layer& layer) {
   // An explicit stack: imported trees can be deep.

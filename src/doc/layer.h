@@ -32,7 +32,8 @@ struct Layer;
 // copied and freed without deep recursion. Moves take the children over.
 struct GroupContent {
   GroupContent() = default;
-  GroupContent(std::vector<Layer> children, std::optional<Artboard> artboard = std::nullopt, bool expanded = true);
+  GroupContent(std::vector<Layer> children, std::optional<Artboard> artboard = std::nullopt,
+               bool expanded = true);
   GroupContent(const GroupContent& other);
   GroupContent(GroupContent&& other) noexcept;
   GroupContent& operator=(const GroupContent& other);
@@ -57,10 +58,19 @@ struct ShapeContent {
 
 // What a layer is.
 struct LayerContent {
-  enum class Kind : std::uint8_t { Raster = 0, Group = 1, Adjustment = 2, Fill = 3, Text = 4, Shape = 5, Smart = 6 };
+  enum class Kind : std::uint8_t {
+    Raster = 0,
+    Group = 1,
+    Adjustment = 2,
+    Fill = 3,
+    Text = 4,
+    Shape = 5,
+    Smart = 6
+  };
   static constexpr int kKindCount = 7;
 
-  using Value = std::variant<Surface, GroupContent, Adjustment, Fill, TextContent, ShapeContent, SmartContent>;
+  using Value = std::variant<Surface, GroupContent, Adjustment, Fill, TextContent, ShapeContent,
+                             SmartContent>;
 
   // An empty RGBA 8-bit raster (no tiles, transparent default pixel).
   LayerContent();

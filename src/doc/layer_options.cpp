@@ -7,11 +7,14 @@ namespace av::doc {
 
 namespace {
 constexpr std::string_view kLabelNames[kLabelColorCount] = {
-    "None", "Red", "Orange", "Yellow", "Green", "Blue", "Violet", "Gray", "Seafoam", "Indigo", "Magenta", "Fuchsia"};
+    "None",   "Red",  "Orange",  "Yellow", "Green",   "Blue",
+    "Violet", "Gray", "Seafoam", "Indigo", "Magenta", "Fuchsia"};
 constexpr std::string_view kLabelWords[kLabelColorCount] = {
-    "none", "red", "orange", "yellow", "green", "blue", "violet", "gray", "seafoam", "indigo", "magenta", "fuchsia"};
+    "none",   "red",  "orange",  "yellow", "green",   "blue",
+    "violet", "gray", "seafoam", "indigo", "magenta", "fuchsia"};
 
-constexpr color::PixelFormat kMaskFormat{color::ColorMode::Grayscale, color::SampleDepth::U8, false};
+constexpr color::PixelFormat kMaskFormat{color::ColorMode::Grayscale, color::SampleDepth::U8,
+                                         false};
 }  // namespace
 
 std::string_view label_color_name(LabelColor c) noexcept {
@@ -63,8 +66,10 @@ float mask_sample_at(const Mask& mask, std::int32_t x, std::int32_t y) {
   const Surface& s = mask.surface;
   const std::size_t psize = s.pixel_size();
   std::span<const std::uint8_t> pixel;
-  if (const raster::TileBuffer* tile = s.find_tile(x >> raster::kTileShift, y >> raster::kTileShift)) {
-    const std::size_t index = static_cast<std::size_t>(y & 255) * 256 + static_cast<std::size_t>(x & 255);
+  if (const raster::TileBuffer* tile =
+          s.find_tile(x >> raster::kTileShift, y >> raster::kTileShift)) {
+    const std::size_t index =
+        static_cast<std::size_t>(y & 255) * 256 + static_cast<std::size_t>(x & 255);
     pixel = tile->bytes().subspan(index * psize, psize);
   } else {
     pixel = s.default_pixel();
@@ -89,9 +94,12 @@ bool blend_if_is_default(const BlendIf& blend_if) {
 
 std::string_view knockout_name(Knockout k) noexcept {
   switch (k) {
-    case Knockout::None: return "None";
-    case Knockout::Shallow: return "Shallow";
-    case Knockout::Deep: return "Deep";
+    case Knockout::None:
+      return "None";
+    case Knockout::Shallow:
+      return "Shallow";
+    case Knockout::Deep:
+      return "Deep";
   }
   return "?";
 }

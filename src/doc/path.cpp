@@ -6,7 +6,9 @@
 
 namespace av::doc {
 
-std::vector<Subpath> path_clone(const std::vector<Subpath>& subpaths) { return subpaths; }
+std::vector<Subpath> path_clone(const std::vector<Subpath>& subpaths) {
+  return subpaths;
+}
 
 namespace {
 // Minimum and maximum that ignore a NaN operand (the result is NaN only when
@@ -76,29 +78,40 @@ std::vector<CubicSegment> subpath_segments(const Subpath& subpath) {
 
 std::string_view path_op_name(PathOp op) noexcept {
   switch (op) {
-    case PathOp::Combine: return "Combine";
-    case PathOp::Subtract: return "Subtract";
-    case PathOp::Intersect: return "Intersect";
-    case PathOp::Exclude: return "Exclude";
-    case PathOp::Join: return "Join";
+    case PathOp::Combine:
+      return "Combine";
+    case PathOp::Subtract:
+      return "Subtract";
+    case PathOp::Intersect:
+      return "Intersect";
+    case PathOp::Exclude:
+      return "Exclude";
+    case PathOp::Join:
+      return "Join";
   }
   return "?";
 }
 
 std::string_view fill_rule_name(FillRule rule) noexcept {
   switch (rule) {
-    case FillRule::NonZero: return "NonZero";
-    case FillRule::EvenOdd: return "EvenOdd";
+    case FillRule::NonZero:
+      return "NonZero";
+    case FillRule::EvenOdd:
+      return "EvenOdd";
   }
   return "?";
 }
 
 std::string_view live_shape_kind_name(LiveShape::Kind kind) noexcept {
   switch (kind) {
-    case LiveShape::Kind::Rect: return "Rect";
-    case LiveShape::Kind::Ellipse: return "Ellipse";
-    case LiveShape::Kind::Polygon: return "Polygon";
-    case LiveShape::Kind::Line: return "Line";
+    case LiveShape::Kind::Rect:
+      return "Rect";
+    case LiveShape::Kind::Ellipse:
+      return "Ellipse";
+    case LiveShape::Kind::Polygon:
+      return "Polygon";
+    case LiveShape::Kind::Line:
+      return "Line";
   }
   return "?";
 }
@@ -186,12 +199,26 @@ void write(TextForm& t, const Affine& a) {
 
 }  // namespace detail
 
-std::string to_text(const Point& v) { return detail::text_of(v); }
-std::string to_text(const Knot& v) { return detail::text_of(v); }
-std::string to_text(const Subpath& v) { return detail::text_of(v); }
-std::string to_text(const Path& v) { return detail::text_of(v); }
-std::string to_text(const LiveShape& v) { return detail::text_of(v); }
-std::string to_text(const VectorMask& v) { return detail::text_of(v); }
-std::string to_text(const Affine& v) { return detail::text_of(v); }
+std::string to_text(const Point& v) {
+  return detail::text_of(v);
+}
+std::string to_text(const Knot& v) {
+  return detail::text_of(v);
+}
+std::string to_text(const Subpath& v) {
+  return detail::text_of(v);
+}
+std::string to_text(const Path& v) {
+  return detail::text_of(v);
+}
+std::string to_text(const LiveShape& v) {
+  return detail::text_of(v);
+}
+std::string to_text(const VectorMask& v) {
+  return detail::text_of(v);
+}
+std::string to_text(const Affine& v) {
+  return detail::text_of(v);
+}
 
 }  // namespace av::doc

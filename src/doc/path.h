@@ -39,7 +39,13 @@ struct Knot {
 
 // How a subpath's component combines with what comes before it. A `Join`
 // subpath belongs to the component of the subpath before it.
-enum class PathOp : std::uint8_t { Combine = 0, Subtract = 1, Intersect = 2, Exclude = 3, Join = 4 };
+enum class PathOp : std::uint8_t {
+  Combine = 0,
+  Subtract = 1,
+  Intersect = 2,
+  Exclude = 3,
+  Join = 4
+};
 using SubpathOp = PathOp;
 inline constexpr int kPathOpCount = 5;
 
@@ -119,8 +125,9 @@ struct LiveShape {
   // whether its alternatives are default-constructible once the nested
   // structs are complete. The default is an empty sharp rectangle.
   LiveShape() : shape(Rect{}) {}
-  template <typename S, typename = std::enable_if_t<std::is_same_v<S, Rect> || std::is_same_v<S, Ellipse> ||
-                                                     std::is_same_v<S, Polygon> || std::is_same_v<S, Line>>>
+  template <typename S,
+            typename = std::enable_if_t<std::is_same_v<S, Rect> || std::is_same_v<S, Ellipse> ||
+                                        std::is_same_v<S, Polygon> || std::is_same_v<S, Line>>>
   LiveShape(S s) : shape(std::move(s)) {}
 
   std::variant<Rect, Ellipse, Polygon, Line> shape;

@@ -25,14 +25,18 @@ Value bytes_value(const SharedBytes& x) {
 
 }  // namespace
 
-bool BytesCodec::read(Value&& v, SharedBytes& out, ValueCtx& cx) { return read_bytes(std::move(v), out, cx); }
+bool BytesCodec::read(Value&& v, SharedBytes& out, ValueCtx& cx) {
+  return read_bytes(std::move(v), out, cx);
+}
 bool BytesCodec::read(TextReader& r, SharedBytes& out) {
   Bytes bytes;
   if (!json::Codec<Bytes>::read(r, bytes)) return false;
   out = SharedBytes(std::move(bytes));
   return true;
 }
-Value BytesCodec::to_value(const SharedBytes& x) { return bytes_value(x); }
+Value BytesCodec::to_value(const SharedBytes& x) {
+  return bytes_value(x);
+}
 void BytesCodec::write(Writer& w, const SharedBytes& x) {
   w.begin_array();
   if (x) {
@@ -57,7 +61,9 @@ bool OptionalBytesCodec::read(TextReader& r, SharedBytes& out) {
   }
   return BytesCodec::read(r, out);
 }
-Value OptionalBytesCodec::to_value(const SharedBytes& x) { return x ? bytes_value(x) : Value(); }
+Value OptionalBytesCodec::to_value(const SharedBytes& x) {
+  return x ? bytes_value(x) : Value();
+}
 void OptionalBytesCodec::write(Writer& w, const SharedBytes& x) {
   if (x) {
     BytesCodec::write(w, x);
@@ -92,8 +98,10 @@ ShapeStroke shape_stroke_json_default() {
 }
 
 constexpr std::array<std::string_view, 4> kLiveShapeTags = {"rect", "ellipse", "polygon", "line"};
-constexpr std::array<std::string_view, 4> kArtboardBackgroundNames = {"white", "black", "transparent", "custom"};
-constexpr std::array<std::string_view, 3> kVarKindTags = {"visibility", "textReplacement", "pixelReplacement"};
+constexpr std::array<std::string_view, 4> kArtboardBackgroundNames = {"white", "black",
+                                                                      "transparent", "custom"};
+constexpr std::array<std::string_view, 3> kVarKindTags = {"visibility", "textReplacement",
+                                                          "pixelReplacement"};
 constexpr std::array<std::string_view, 3> kVarValueKinds = {"visibility", "text", "pixels"};
 
 template <typename S, typename Def>
@@ -112,7 +120,8 @@ Value tagged_value(const Def& def, std::string_view tag_key, std::string_view ta
 }
 
 template <typename Def, typename S>
-void write_tagged(const Def& def, Writer& w, std::string_view tag_key, std::string_view tag, const S& s) {
+void write_tagged(const Def& def, Writer& w, std::string_view tag_key, std::string_view tag,
+                  const S& s) {
   w.begin_object();
   w.key(tag_key);
   w.string(tag);
@@ -139,8 +148,12 @@ bool Codec<color::Color>::read(TextReader& r, color::Color& out) {
     return Codec<color::Color>::read(std::move(v), o, cx);
   });
 }
-Value Codec<color::Color>::to_value(const color::Color& x) { return doc::jr::write_color(x); }
-void Codec<color::Color>::write(Writer& w, const color::Color& x) { w.value(to_value(x)); }
+Value Codec<color::Color>::to_value(const color::Color& x) {
+  return doc::jr::write_color(x);
+}
+void Codec<color::Color>::write(Writer& w, const color::Color& x) {
+  w.value(to_value(x));
+}
 
 // ---- shape stroke ----
 
@@ -159,16 +172,22 @@ bool Codec<doc::LiveShape>::read(Value&& v, doc::LiveShape& out, ValueCtx& cx) {
   return with_buffered(cx, [&] {
     std::size_t index = 0;
     Value rest;
-    if (!split_internal_tag(std::move(v), "LiveShape", "kind", doc::kLiveShapeTags, index, rest, cx)) return false;
+    if (!split_internal_tag(std::move(v), "LiveShape", "kind", doc::kLiveShapeTags, index, rest,
+                            cx))
+      return false;
     switch (index) {
       case 0:
-        return doc::read_live_variant<doc::LiveShape::Rect>(kLiveRectRecord, std::move(rest), out, cx);
+        return doc::read_live_variant<doc::LiveShape::Rect>(kLiveRectRecord, std::move(rest), out,
+                                                            cx);
       case 1:
-        return doc::read_live_variant<doc::LiveShape::Ellipse>(kLiveEllipseRecord, std::move(rest), out, cx);
+        return doc::read_live_variant<doc::LiveShape::Ellipse>(kLiveEllipseRecord, std::move(rest),
+                                                               out, cx);
       case 2:
-        return doc::read_live_variant<doc::LiveShape::Polygon>(kLivePolygonRecord, std::move(rest), out, cx);
+        return doc::read_live_variant<doc::LiveShape::Polygon>(kLivePolygonRecord, std::move(rest),
+                                                               out, cx);
       default:
-        return doc::read_live_variant<doc::LiveShape::Line>(kLiveLineRecord, std::move(rest), out, cx);
+        return doc::read_live_variant<doc::LiveShape::Line>(kLiveLineRecord, std::move(rest), out,
+                                                            cx);
     }
   });
 }
@@ -227,11 +246,19 @@ bool Codec<doc::ArtboardBackground>::read(Value&& v, doc::ArtboardBackground& ou
     return true;
   }
   std::size_t index = 0;
-  if (!unit_variant_from(name, content ? &*content : nullptr, doc::kArtboardBackgroundNames, index, cx)) return false;
+  if (!unit_variant_from(name, content ? &*content : nullptr, doc::kArtboardBackgroundNames, index,
+                         cx))
+    return false;
   switch (index) {
-    case 0: out.value = doc::ArtboardBackground::White{}; break;
-    case 1: out.value = doc::ArtboardBackground::Black{}; break;
-    default: out.value = doc::ArtboardBackground::Transparent{}; break;
+    case 0:
+      out.value = doc::ArtboardBackground::White{};
+      break;
+    case 1:
+      out.value = doc::ArtboardBackground::Black{};
+      break;
+    default:
+      out.value = doc::ArtboardBackground::Transparent{};
+      break;
   }
   return true;
 }
@@ -255,7 +282,8 @@ Value Codec<doc::ArtboardBackground>::to_value(const doc::ArtboardBackground& x)
 bool Codec<doc::VarKind>::read(Value&& v, doc::VarKind& out, ValueCtx& cx) {
   std::size_t index = 0;
   Value rest;
-  if (!split_internal_tag(std::move(v), "VarKind", "type", doc::kVarKindTags, index, rest, cx)) return false;
+  if (!split_internal_tag(std::move(v), "VarKind", "type", doc::kVarKindTags, index, rest, cx))
+    return false;
   return with_buffered(cx, [&] {
     switch (index) {
       case 0:
@@ -263,7 +291,8 @@ bool Codec<doc::VarKind>::read(Value&& v, doc::VarKind& out, ValueCtx& cx) {
         out.kind = doc::VarKind::Visibility{};
         return true;
       case 1:
-        if (!read_internal_unit_variant(std::move(rest), "VarKind::TextReplacement", cx)) return false;
+        if (!read_internal_unit_variant(std::move(rest), "VarKind::TextReplacement", cx))
+          return false;
         out.kind = doc::VarKind::TextReplacement{};
         return true;
       default: {
@@ -404,10 +433,10 @@ JsonResult<T> record_from_json_text(std::string_view text) {
   return std::move(r).value();
 }
 
-#define AV_DOC_RECORD_JSON(T)                                         \
-  template json::Value record_to_json_value<T>(const T&);             \
-  template JsonResult<T> record_from_json_value<T>(json::Value);      \
-  template std::string record_to_json_text<T>(const T&);              \
+#define AV_DOC_RECORD_JSON(T)                                    \
+  template json::Value record_to_json_value<T>(const T&);        \
+  template JsonResult<T> record_from_json_value<T>(json::Value); \
+  template std::string record_to_json_text<T>(const T&);         \
   template JsonResult<T> record_from_json_text<T>(std::string_view);
 
 AV_DOC_RECORD_JSON(ShapeStroke)

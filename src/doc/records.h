@@ -129,8 +129,8 @@ struct Slices {
 
 // One entry of document_slices_for_export.
 struct ExportSlice {
-  std::string name;          // file name stem
-  bool automatic = true;     // else a user slice with `id`
+  std::string name;       // file name stem
+  bool automatic = true;  // else a user slice with `id`
   std::uint32_t id = 0;
   std::uint32_t number = 0;  // 1-based position in the sorted list
   Rect rect;                 // clipped to the canvas
@@ -190,8 +190,8 @@ struct Pattern {
 
 struct DuotoneInk {
   std::string name;
-  std::array<float, 3> color{};        // RGB 0..1
-  std::vector<CurvePoint> curve;       // transfer curve, sorted by input
+  std::array<float, 3> color{};   // RGB 0..1
+  std::vector<CurvePoint> curve;  // transfer curve, sorted by input
 
   friend bool operator==(const DuotoneInk&, const DuotoneInk&) = default;
 };
@@ -325,8 +325,9 @@ struct VarValue {
   // Constructors rather than member initialisers (see LiveShape). The
   // default is a visible visibility value.
   VarValue() : value(Visibility{}) {}
-  template <typename V, typename = std::enable_if_t<std::is_same_v<V, Visibility> || std::is_same_v<V, Text> ||
-                                                     std::is_same_v<V, Pixels>>>
+  template <typename V,
+            typename = std::enable_if_t<std::is_same_v<V, Visibility> || std::is_same_v<V, Text> ||
+                                        std::is_same_v<V, Pixels>>>
   VarValue(V v) : value(std::move(v)) {}
 
   std::variant<Visibility, Text, Pixels> value;

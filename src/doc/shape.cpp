@@ -6,27 +6,36 @@ namespace av::doc {
 
 std::string_view stroke_align_name(StrokeAlign v) noexcept {
   switch (v) {
-    case StrokeAlign::Inside: return "Inside";
-    case StrokeAlign::Center: return "Center";
-    case StrokeAlign::Outside: return "Outside";
+    case StrokeAlign::Inside:
+      return "Inside";
+    case StrokeAlign::Center:
+      return "Center";
+    case StrokeAlign::Outside:
+      return "Outside";
   }
   return "?";
 }
 
 std::string_view line_cap_name(LineCap v) noexcept {
   switch (v) {
-    case LineCap::Butt: return "Butt";
-    case LineCap::Round: return "Round";
-    case LineCap::Square: return "Square";
+    case LineCap::Butt:
+      return "Butt";
+    case LineCap::Round:
+      return "Round";
+    case LineCap::Square:
+      return "Square";
   }
   return "?";
 }
 
 std::string_view line_join_name(LineJoin v) noexcept {
   switch (v) {
-    case LineJoin::Miter: return "Miter";
-    case LineJoin::Round: return "Round";
-    case LineJoin::Bevel: return "Bevel";
+    case LineJoin::Miter:
+      return "Miter";
+    case LineJoin::Round:
+      return "Round";
+    case LineJoin::Bevel:
+      return "Bevel";
   }
   return "?";
 }
@@ -49,6 +58,8 @@ void write(TextForm& t, const ShapeStroke& s) {
 
 }  // namespace detail
 
-std::string to_text(const ShapeStroke& v) { return detail::text_of(v); }
+std::string to_text(const ShapeStroke& v) {
+  return detail::text_of(v);
+}
 
 }  // namespace av::doc

@@ -12,7 +12,8 @@ namespace av::doc {
 namespace {
 
 template <typename Run, typename Style>
-std::vector<Run> normalize_runs(const std::string& text, const std::vector<Run>& stored, const Style& fallback) {
+std::vector<Run> normalize_runs(const std::string& text, const std::vector<Run>& stored,
+                                const Style& fallback) {
   std::vector<Run> out;
   const std::uint64_t text_len = text.size();
   if (text_len == 0) {
@@ -23,7 +24,8 @@ std::vector<Run> normalize_runs(const std::string& text, const std::vector<Run>&
   for (const Run& run : stored) {
     if (covered >= text_len) break;
     std::uint64_t sum;
-    if (__builtin_add_overflow(covered, run.len, &sum)) sum = std::numeric_limits<std::uint64_t>::max();
+    if (__builtin_add_overflow(covered, run.len, &sum))
+      sum = std::numeric_limits<std::uint64_t>::max();
     std::uint64_t end = sum < text_len ? sum : text_len;
     if (sum != 0) {
       // Never end inside a character: move past UTF-8 continuation bytes.
@@ -108,12 +110,14 @@ json::Object difference(const json::Object& attrs, const json::Object& resolved)
 }  // namespace
 
 CharStyle resolve_char_style(const TextStyles& styles, std::optional<std::uint32_t> paragraph_sheet,
-                             std::optional<std::uint32_t> character_sheet, std::string_view base_family) {
+                             std::optional<std::uint32_t> character_sheet,
+                             std::string_view base_family) {
   CharStyle style;
   style.font_family = std::string(base_family);
   try_patch(style, styles.basic.char_attrs);
   if (paragraph_sheet) {
-    if (const auto* def = find_paragraph_sheet(styles, *paragraph_sheet)) try_patch(style, def->char_attrs);
+    if (const auto* def = find_paragraph_sheet(styles, *paragraph_sheet))
+      try_patch(style, def->char_attrs);
   }
   style.style_sheet.reset();
   if (character_sheet) {
@@ -125,14 +129,17 @@ CharStyle resolve_char_style(const TextStyles& styles, std::optional<std::uint32
   return style;
 }
 
-ParagraphStyle resolve_paragraph_style(const TextStyles& styles, std::optional<std::uint32_t> paragraph_sheet) {
+ParagraphStyle resolve_paragraph_style(const TextStyles& styles,
+                                       std::optional<std::uint32_t> paragraph_sheet) {
   ParagraphStyle style;
   try_patch(style, styles.basic.para_attrs);
   if (paragraph_sheet) {
-    if (const auto* def = find_paragraph_sheet(styles, *paragraph_sheet)) try_patch(style, def->para_attrs);
+    if (const auto* def = find_paragraph_sheet(styles, *paragraph_sheet))
+      try_patch(style, def->para_attrs);
   }
   style.style_sheet.reset();
-  if (paragraph_sheet && paragraph_sheet_listed(styles, *paragraph_sheet)) style.style_sheet = *paragraph_sheet;
+  if (paragraph_sheet && paragraph_sheet_listed(styles, *paragraph_sheet))
+    style.style_sheet = *paragraph_sheet;
   return style;
 }
 
@@ -153,8 +160,10 @@ json::Object paragraph_style_attrs(const ParagraphStyle& style) {
 }
 
 json::Object char_style_overrides(const TextStyles& styles, const CharStyle& style,
-                                  std::optional<std::uint32_t> paragraph_sheet, std::string_view base_family) {
-  const CharStyle resolved = resolve_char_style(styles, paragraph_sheet, style.style_sheet, base_family);
+                                  std::optional<std::uint32_t> paragraph_sheet,
+                                  std::string_view base_family) {
+  const CharStyle resolved =
+      resolve_char_style(styles, paragraph_sheet, style.style_sheet, base_family);
   return difference(char_style_attrs(style), char_style_attrs(resolved));
 }
 
@@ -163,12 +172,16 @@ json::Object paragraph_style_overrides(const TextStyles& styles, const Paragraph
   return difference(paragraph_style_attrs(style), paragraph_style_attrs(resolved));
 }
 
-CharStyle rebase_char_style(const TextStyles& new_styles, const TextStyles& old_styles, const CharStyle& style,
+CharStyle rebase_char_style(const TextStyles& new_styles, const TextStyles& old_styles,
+                            const CharStyle& style,
                             std::optional<std::uint32_t> old_paragraph_sheet,
                             std::optional<std::uint32_t> new_paragraph_sheet,
-                            std::optional<std::uint32_t> new_character_sheet, std::string_view base_family) {
-  const json::Object overrides = char_style_overrides(old_styles, style, old_paragraph_sheet, base_family);
-  CharStyle resolved = resolve_char_style(new_styles, new_paragraph_sheet, new_character_sheet, base_family);
+                            std::optional<std::uint32_t> new_character_sheet,
+                            std::string_view base_family) {
+  const json::Object overrides =
+      char_style_overrides(old_styles, style, old_paragraph_sheet, base_family);
+  CharStyle resolved =
+      resolve_char_style(new_styles, new_paragraph_sheet, new_character_sheet, base_family);
   auto patched = patch_char_style(resolved, overrides);
   if (!patched.ok()) return resolved;
   CharStyle out = std::move(patched).value();
@@ -177,7 +190,8 @@ CharStyle rebase_char_style(const TextStyles& new_styles, const TextStyles& old_
 }
 
 ParagraphStyle rebase_paragraph_style(const TextStyles& new_styles, const TextStyles& old_styles,
-                                      const ParagraphStyle& style, std::optional<std::uint32_t> new_paragraph_sheet) {
+                                      const ParagraphStyle& style,
+                                      std::optional<std::uint32_t> new_paragraph_sheet) {
   const json::Object overrides = paragraph_style_overrides(old_styles, style);
   ParagraphStyle resolved = resolve_paragraph_style(new_styles, new_paragraph_sheet);
   auto patched = patch_paragraph_style(resolved, overrides);
@@ -189,7 +203,9 @@ ParagraphStyle rebase_paragraph_style(const TextStyles& new_styles, const TextSt
   return out;
 }
 
-TextStyles text_styles_default() { return TextStyles{}; }
+TextStyles text_styles_default() {
+  return TextStyles{};
+}
 
 std::string unique_style_name(const TextStyles& styles, StyleKind kind, std::string_view base) {
   auto taken = [&](const std::string& name) {
@@ -204,7 +220,8 @@ std::string unique_style_name(const TextStyles& styles, StyleKind kind, std::str
     }
     return false;
   };
-  const std::size_t count = kind == StyleKind::Character ? styles.character.size() : styles.paragraph.size();
+  const std::size_t count =
+      kind == StyleKind::Character ? styles.character.size() : styles.paragraph.size();
   // One of the first count + 1 numbers is free.
   for (std::size_t n = 1; n <= count + 1; ++n) {
     std::string candidate(base);
@@ -252,7 +269,11 @@ void write(TextForm& t, const TextWarp& w) {
 
 }  // namespace detail
 
-std::string to_text(const TextShape& v) { return detail::text_of(v); }
-std::string to_text(const TextWarp& v) { return detail::text_of(v); }
+std::string to_text(const TextShape& v) {
+  return detail::text_of(v);
+}
+std::string to_text(const TextWarp& v) {
+  return detail::text_of(v);
+}
 
 }  // namespace av::doc

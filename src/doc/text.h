@@ -99,41 +99,52 @@ std::vector<ParagraphRun> paragraph_runs_normalized(const TextContent& content);
 
 // The style the sheets alone give.
 CharStyle resolve_char_style(const TextStyles& styles, std::optional<std::uint32_t> paragraph_sheet,
-                             std::optional<std::uint32_t> character_sheet, std::string_view base_family);
-ParagraphStyle resolve_paragraph_style(const TextStyles& styles, std::optional<std::uint32_t> paragraph_sheet);
+                             std::optional<std::uint32_t> character_sheet,
+                             std::string_view base_family);
+ParagraphStyle resolve_paragraph_style(const TextStyles& styles,
+                                       std::optional<std::uint32_t> paragraph_sheet);
 
 // The attributes of a style that differ from what its sheets give (never
 // "style_sheet").
 json::Object char_style_overrides(const TextStyles& styles, const CharStyle& style,
-                                  std::optional<std::uint32_t> paragraph_sheet, std::string_view base_family);
+                                  std::optional<std::uint32_t> paragraph_sheet,
+                                  std::string_view base_family);
 json::Object paragraph_style_overrides(const TextStyles& styles, const ParagraphStyle& style);
 
 // The style on new sheets, keeping what it set on top of the old ones.
-CharStyle rebase_char_style(const TextStyles& new_styles, const TextStyles& old_styles, const CharStyle& style,
+CharStyle rebase_char_style(const TextStyles& new_styles, const TextStyles& old_styles,
+                            const CharStyle& style,
                             std::optional<std::uint32_t> old_paragraph_sheet,
                             std::optional<std::uint32_t> new_paragraph_sheet,
-                            std::optional<std::uint32_t> new_character_sheet, std::string_view base_family);
+                            std::optional<std::uint32_t> new_character_sheet,
+                            std::string_view base_family);
 ParagraphStyle rebase_paragraph_style(const TextStyles& new_styles, const TextStyles& old_styles,
-                                      const ParagraphStyle& style, std::optional<std::uint32_t> new_paragraph_sheet);
+                                      const ParagraphStyle& style,
+                                      std::optional<std::uint32_t> new_paragraph_sheet);
 
 // The names the type commands and the geometry use for the same operations;
 // a sheet choice is an optional id (none: no sheet chosen).
-inline CharStyle char_style_at(const TextStyles& styles, std::optional<std::uint32_t> paragraph_sheet,
-                               std::optional<std::uint32_t> character_sheet, std::string_view base_family) {
+inline CharStyle char_style_at(const TextStyles& styles,
+                               std::optional<std::uint32_t> paragraph_sheet,
+                               std::optional<std::uint32_t> character_sheet,
+                               std::string_view base_family) {
   return resolve_char_style(styles, paragraph_sheet, character_sheet, base_family);
 }
-inline ParagraphStyle paragraph_style_at(const TextStyles& styles, std::optional<std::uint32_t> paragraph_sheet) {
+inline ParagraphStyle paragraph_style_at(const TextStyles& styles,
+                                         std::optional<std::uint32_t> paragraph_sheet) {
   return resolve_paragraph_style(styles, paragraph_sheet);
 }
-inline CharStyle char_style_keep_overrides(const TextStyles& new_styles, const TextStyles& old_styles,
-                                           const CharStyle& style, std::optional<std::uint32_t> old_paragraph_sheet,
+inline CharStyle char_style_keep_overrides(const TextStyles& new_styles,
+                                           const TextStyles& old_styles, const CharStyle& style,
+                                           std::optional<std::uint32_t> old_paragraph_sheet,
                                            std::optional<std::uint32_t> new_paragraph_sheet,
                                            std::optional<std::uint32_t> character_sheet,
                                            std::string_view base_family) {
-  return rebase_char_style(new_styles, old_styles, style, old_paragraph_sheet, new_paragraph_sheet, character_sheet,
-                           base_family);
+  return rebase_char_style(new_styles, old_styles, style, old_paragraph_sheet, new_paragraph_sheet,
+                           character_sheet, base_family);
 }
-inline ParagraphStyle paragraph_style_keep_overrides(const TextStyles& new_styles, const TextStyles& old_styles,
+inline ParagraphStyle paragraph_style_keep_overrides(const TextStyles& new_styles,
+                                                     const TextStyles& old_styles,
                                                      const ParagraphStyle& style,
                                                      std::optional<std::uint32_t> paragraph_sheet) {
   return rebase_paragraph_style(new_styles, old_styles, style, paragraph_sheet);
@@ -148,7 +159,8 @@ TextStyles text_styles_default();
 // (Such a name can never be "Basic Paragraph" or "None", the names the
 // panels reserve.)
 std::string unique_style_name(const TextStyles& styles, StyleKind kind, std::string_view base);
-inline std::string unique_style_sheet_name(const TextStyles& styles, StyleKind kind, std::string_view base) {
+inline std::string unique_style_sheet_name(const TextStyles& styles, StyleKind kind,
+                                           std::string_view base) {
   return unique_style_name(styles, kind, base);
 }
 // Copies the first stored run's family, size and colour into the content.

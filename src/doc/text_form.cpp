@@ -33,11 +33,21 @@ void write_float(std::string& out, F v) {
 }
 }  // namespace
 
-void TextForm::f32(float v) { write_float(out, v); }
-void TextForm::f64(double v) { write_float(out, v); }
-void TextForm::u64(std::uint64_t v) { fmt::format_to(std::back_inserter(out), "{}", v); }
-void TextForm::i64(std::int64_t v) { fmt::format_to(std::back_inserter(out), "{}", v); }
-void TextForm::boolean(bool v) { out += v ? "true" : "false"; }
+void TextForm::f32(float v) {
+  write_float(out, v);
+}
+void TextForm::f64(double v) {
+  write_float(out, v);
+}
+void TextForm::u64(std::uint64_t v) {
+  fmt::format_to(std::back_inserter(out), "{}", v);
+}
+void TextForm::i64(std::int64_t v) {
+  fmt::format_to(std::back_inserter(out), "{}", v);
+}
+void TextForm::boolean(bool v) {
+  out += v ? "true" : "false";
+}
 
 void TextForm::str(std::string_view v) {
   out += '"';

@@ -4,60 +4,87 @@
 
 namespace av::doc {
 
-CharStyle char_style_clone(const CharStyle& style) { return style; }
+CharStyle char_style_clone(const CharStyle& style) {
+  return style;
+}
 
 std::string_view kerning_name(Kerning v) noexcept {
   switch (v) {
-    case Kerning::Metrics: return "Metrics";
-    case Kerning::Optical: return "Optical";
-    case Kerning::Off: return "Off";
+    case Kerning::Metrics:
+      return "Metrics";
+    case Kerning::Optical:
+      return "Optical";
+    case Kerning::Off:
+      return "Off";
   }
   return "?";
 }
 std::string_view caps_name(Caps v) noexcept {
   switch (v) {
-    case Caps::Normal: return "Normal";
-    case Caps::SmallCaps: return "SmallCaps";
-    case Caps::AllCaps: return "AllCaps";
+    case Caps::Normal:
+      return "Normal";
+    case Caps::SmallCaps:
+      return "SmallCaps";
+    case Caps::AllCaps:
+      return "AllCaps";
   }
   return "?";
 }
 std::string_view text_align_name(TextAlign v) noexcept {
   switch (v) {
-    case TextAlign::Left: return "Left";
-    case TextAlign::Center: return "Center";
-    case TextAlign::Right: return "Right";
-    case TextAlign::JustifyLeft: return "JustifyLeft";
-    case TextAlign::JustifyCenter: return "JustifyCenter";
-    case TextAlign::JustifyRight: return "JustifyRight";
-    case TextAlign::JustifyAll: return "JustifyAll";
+    case TextAlign::Left:
+      return "Left";
+    case TextAlign::Center:
+      return "Center";
+    case TextAlign::Right:
+      return "Right";
+    case TextAlign::JustifyLeft:
+      return "JustifyLeft";
+    case TextAlign::JustifyCenter:
+      return "JustifyCenter";
+    case TextAlign::JustifyRight:
+      return "JustifyRight";
+    case TextAlign::JustifyAll:
+      return "JustifyAll";
   }
   return "?";
 }
 std::string_view text_direction_name(TextDirection v) noexcept {
   switch (v) {
-    case TextDirection::Auto: return "Auto";
-    case TextDirection::Ltr: return "Ltr";
-    case TextDirection::Rtl: return "Rtl";
+    case TextDirection::Auto:
+      return "Auto";
+    case TextDirection::Ltr:
+      return "Ltr";
+    case TextDirection::Rtl:
+      return "Rtl";
   }
   return "?";
 }
 std::string_view text_orientation_name(TextOrientation v) noexcept {
   switch (v) {
-    case TextOrientation::Horizontal: return "Horizontal";
-    case TextOrientation::Vertical: return "Vertical";
+    case TextOrientation::Horizontal:
+      return "Horizontal";
+    case TextOrientation::Vertical:
+      return "Vertical";
   }
   return "?";
 }
 std::string_view text_antialias_name(TextAntialias v) noexcept {
   switch (v) {
-    case TextAntialias::None: return "None";
-    case TextAntialias::Sharp: return "Sharp";
-    case TextAntialias::Crisp: return "Crisp";
-    case TextAntialias::Strong: return "Strong";
-    case TextAntialias::Smooth: return "Smooth";
-    case TextAntialias::Windows: return "Windows";
-    case TextAntialias::WindowsLcd: return "WindowsLcd";
+    case TextAntialias::None:
+      return "None";
+    case TextAntialias::Sharp:
+      return "Sharp";
+    case TextAntialias::Crisp:
+      return "Crisp";
+    case TextAntialias::Strong:
+      return "Strong";
+    case TextAntialias::Smooth:
+      return "Smooth";
+    case TextAntialias::Windows:
+      return "Windows";
+    case TextAntialias::WindowsLcd:
+      return "WindowsLcd";
   }
   return "?";
 }
@@ -115,12 +142,14 @@ void write(TextForm& t, const CharStyle& s) {
   t.key("discretionary_ligatures"), t.boolean(s.discretionary_ligatures);
   t.key("features"), t.list_open();
   for (const FontFeature& f : s.features) {
-    t.list_sep(), t.open("FontFeature"), t.key("tag"), t.str(f.tag), t.key("value"), t.u64(f.value), t.close();
+    t.list_sep(), t.open("FontFeature"), t.key("tag"), t.str(f.tag), t.key("value"), t.u64(f.value),
+        t.close();
   }
   t.list_close();
   t.key("variations"), t.list_open();
   for (const FontVariation& v : s.variations) {
-    t.list_sep(), t.open("FontVariation"), t.key("axis"), t.str(v.axis), t.key("value"), t.f32(v.value), t.close();
+    t.list_sep(), t.open("FontVariation"), t.key("axis"), t.str(v.axis), t.key("value"),
+        t.f32(v.value), t.close();
   }
   t.list_close();
   t.key("language"), write_opt_str(t, s.language);
@@ -145,7 +174,11 @@ void write(TextForm& t, const ParagraphStyle& s) {
 
 }  // namespace detail
 
-std::string to_text(const CharStyle& v) { return detail::text_of(v); }
-std::string to_text(const ParagraphStyle& v) { return detail::text_of(v); }
+std::string to_text(const CharStyle& v) {
+  return detail::text_of(v);
+}
+std::string to_text(const ParagraphStyle& v) {
+  return detail::text_of(v);
+}
 
 }  // namespace av::doc

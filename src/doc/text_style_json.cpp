@@ -9,9 +9,9 @@
 
 namespace av::doc {
 
+using jr::Status;
 using json::Object;
 using json::Value;
-using jr::Status;
 
 namespace jr {
 
@@ -56,26 +56,42 @@ namespace {
 constexpr std::string_view kUnitVariant = "unit variant";
 constexpr std::string_view kKerningNames[] = {"Metrics", "Optical", "Off"};
 constexpr std::string_view kCapsNames[] = {"Normal", "SmallCaps", "AllCaps"};
-constexpr std::string_view kAlignNames[] = {"Left",        "Center",        "Right",     "JustifyLeft",
-                                            "JustifyCenter", "JustifyRight", "JustifyAll"};
+constexpr std::string_view kAlignNames[] = {
+    "Left", "Center", "Right", "JustifyLeft", "JustifyCenter", "JustifyRight", "JustifyAll"};
 constexpr std::string_view kDirectionNames[] = {"Auto", "Ltr", "Rtl"};
 
-constexpr jr::Field kCharFields[] = {
-    {"font_family", false},      {"font_style", false},  {"postscript_name", false},
-    {"weight", false},           {"italic", false},      {"size_pt", false},
-    {"color", false},            {"tracking", false},    {"leading_pt", false},
-    {"baseline_shift_pt", false}, {"horizontal_scale", false}, {"vertical_scale", false},
-    {"underline", false},        {"strikethrough", false}, {"faux_bold", false},
-    {"faux_italic", false},      {"kerning", false},     {"kern", false},
-    {"caps", false},             {"ligatures", false},   {"discretionary_ligatures", false},
-    {"features", false},         {"variations", false},  {"language", false},
-    {"style_sheet", false}};
+constexpr jr::Field kCharFields[] = {{"font_family", false},
+                                     {"font_style", false},
+                                     {"postscript_name", false},
+                                     {"weight", false},
+                                     {"italic", false},
+                                     {"size_pt", false},
+                                     {"color", false},
+                                     {"tracking", false},
+                                     {"leading_pt", false},
+                                     {"baseline_shift_pt", false},
+                                     {"horizontal_scale", false},
+                                     {"vertical_scale", false},
+                                     {"underline", false},
+                                     {"strikethrough", false},
+                                     {"faux_bold", false},
+                                     {"faux_italic", false},
+                                     {"kerning", false},
+                                     {"kern", false},
+                                     {"caps", false},
+                                     {"ligatures", false},
+                                     {"discretionary_ligatures", false},
+                                     {"features", false},
+                                     {"variations", false},
+                                     {"language", false},
+                                     {"style_sheet", false}};
 
 constexpr jr::Field kParagraphFields[] = {
-    {"align", false},           {"first_line_indent_pt", false}, {"start_indent_pt", false},
-    {"end_indent_pt", false},   {"space_before_pt", false},      {"space_after_pt", false},
-    {"auto_leading", false},    {"direction", false},            {"hyphenate", false},
-    {"style_sheet", false}};
+    {"align", false},           {"first_line_indent_pt", false},
+    {"start_indent_pt", false}, {"end_indent_pt", false},
+    {"space_before_pt", false}, {"space_after_pt", false},
+    {"auto_leading", false},    {"direction", false},
+    {"hyphenate", false},       {"style_sheet", false}};
 
 template <typename E>
 Status read_enum(const Value& v, std::span<const std::string_view> names, E& out) {
@@ -123,14 +139,22 @@ Status read_variation(const Value& v, FontVariation& out) {
 
 Status read_char_field(CharStyle& s, std::size_t i, const Value& f) {
   switch (i) {
-    case 0: return jr::read_string(f, s.font_family);
-    case 1: return jr::read_string(f, s.font_style);
-    case 2: return read_opt_string(f, s.postscript_name);
-    case 3: return jr::read_u16(f, s.weight);
-    case 4: return jr::read_bool(f, s.italic);
-    case 5: return jr::read_f32(f, s.size_pt);
-    case 6: return jr::read_color(f, kUnitVariant, s.color);
-    case 7: return jr::read_f32(f, s.tracking);
+    case 0:
+      return jr::read_string(f, s.font_family);
+    case 1:
+      return jr::read_string(f, s.font_style);
+    case 2:
+      return read_opt_string(f, s.postscript_name);
+    case 3:
+      return jr::read_u16(f, s.weight);
+    case 4:
+      return jr::read_bool(f, s.italic);
+    case 5:
+      return jr::read_f32(f, s.size_pt);
+    case 6:
+      return jr::read_color(f, kUnitVariant, s.color);
+    case 7:
+      return jr::read_f32(f, s.tracking);
     case 8: {
       if (f.is_null()) {
         s.leading_pt.reset();
@@ -141,41 +165,69 @@ Status read_char_field(CharStyle& s, std::size_t i, const Value& f) {
       s.leading_pt = x;
       return std::nullopt;
     }
-    case 9: return jr::read_f32(f, s.baseline_shift_pt);
-    case 10: return jr::read_f32(f, s.horizontal_scale);
-    case 11: return jr::read_f32(f, s.vertical_scale);
-    case 12: return jr::read_bool(f, s.underline);
-    case 13: return jr::read_bool(f, s.strikethrough);
-    case 14: return jr::read_bool(f, s.faux_bold);
-    case 15: return jr::read_bool(f, s.faux_italic);
-    case 16: return read_enum(f, kKerningNames, s.kerning);
-    case 17: return jr::read_f32(f, s.kern);
-    case 18: return read_enum(f, kCapsNames, s.caps);
-    case 19: return jr::read_bool(f, s.ligatures);
-    case 20: return jr::read_bool(f, s.discretionary_ligatures);
-    case 21: return jr::read_list(f, s.features, read_feature);
-    case 22: return jr::read_list(f, s.variations, read_variation);
-    case 23: return read_opt_string(f, s.language);
-    default: return read_opt_u32(f, s.style_sheet);
+    case 9:
+      return jr::read_f32(f, s.baseline_shift_pt);
+    case 10:
+      return jr::read_f32(f, s.horizontal_scale);
+    case 11:
+      return jr::read_f32(f, s.vertical_scale);
+    case 12:
+      return jr::read_bool(f, s.underline);
+    case 13:
+      return jr::read_bool(f, s.strikethrough);
+    case 14:
+      return jr::read_bool(f, s.faux_bold);
+    case 15:
+      return jr::read_bool(f, s.faux_italic);
+    case 16:
+      return read_enum(f, kKerningNames, s.kerning);
+    case 17:
+      return jr::read_f32(f, s.kern);
+    case 18:
+      return read_enum(f, kCapsNames, s.caps);
+    case 19:
+      return jr::read_bool(f, s.ligatures);
+    case 20:
+      return jr::read_bool(f, s.discretionary_ligatures);
+    case 21:
+      return jr::read_list(f, s.features, read_feature);
+    case 22:
+      return jr::read_list(f, s.variations, read_variation);
+    case 23:
+      return read_opt_string(f, s.language);
+    default:
+      return read_opt_u32(f, s.style_sheet);
   }
 }
 
 Status read_paragraph_field(ParagraphStyle& s, std::size_t i, const Value& f) {
   switch (i) {
-    case 0: return read_enum(f, kAlignNames, s.align);
-    case 1: return jr::read_f32(f, s.first_line_indent_pt);
-    case 2: return jr::read_f32(f, s.start_indent_pt);
-    case 3: return jr::read_f32(f, s.end_indent_pt);
-    case 4: return jr::read_f32(f, s.space_before_pt);
-    case 5: return jr::read_f32(f, s.space_after_pt);
-    case 6: return jr::read_f32(f, s.auto_leading);
-    case 7: return read_enum(f, kDirectionNames, s.direction);
-    case 8: return jr::read_bool(f, s.hyphenate);
-    default: return read_opt_u32(f, s.style_sheet);
+    case 0:
+      return read_enum(f, kAlignNames, s.align);
+    case 1:
+      return jr::read_f32(f, s.first_line_indent_pt);
+    case 2:
+      return jr::read_f32(f, s.start_indent_pt);
+    case 3:
+      return jr::read_f32(f, s.end_indent_pt);
+    case 4:
+      return jr::read_f32(f, s.space_before_pt);
+    case 5:
+      return jr::read_f32(f, s.space_after_pt);
+    case 6:
+      return jr::read_f32(f, s.auto_leading);
+    case 7:
+      return read_enum(f, kDirectionNames, s.direction);
+    case 8:
+      return jr::read_bool(f, s.hyphenate);
+    default:
+      return read_opt_u32(f, s.style_sheet);
   }
 }
 
-Value opt_string_value(const std::optional<std::string>& s) { return s ? Value(*s) : Value(); }
+Value opt_string_value(const std::optional<std::string>& s) {
+  return s ? Value(*s) : Value();
+}
 
 // Rust-style debug quoting of a key: quotes, escapes for quote, backslash,
 // tab, CR and LF, and \u{hex} for other control characters.
@@ -184,12 +236,23 @@ std::string debug_quoted(std::string_view key) {
   for (std::size_t i = 0; i < key.size(); ++i) {
     const auto c = static_cast<unsigned char>(key[i]);
     switch (c) {
-      case '"': out += "\\\""; continue;
-      case '\\': out += "\\\\"; continue;
-      case '\t': out += "\\t"; continue;
-      case '\r': out += "\\r"; continue;
-      case '\n': out += "\\n"; continue;
-      default: break;
+      case '"':
+        out += "\\\"";
+        continue;
+      case '\\':
+        out += "\\\\";
+        continue;
+      case '\t':
+        out += "\\t";
+        continue;
+      case '\r':
+        out += "\\r";
+        continue;
+      case '\n':
+        out += "\\n";
+        continue;
+      default:
+        break;
     }
     char buf[16];
     if (c < 0x20 || c == 0x7f) {
@@ -210,7 +273,8 @@ std::string debug_quoted(std::string_view key) {
 }
 
 template <typename Style, typename Write, typename Read>
-core::Result<Style, std::string> patch_style(const Style& base, const Object& patch, Write&& write, Read&& read) {
+core::Result<Style, std::string> patch_style(const Style& base, const Object& patch, Write&& write,
+                                             Read&& read) {
   Value written = write(base);
   if (patch.empty()) return read(std::move(written));
   Object* obj = written.object_if();
@@ -226,7 +290,9 @@ core::Result<Style, std::string> patch_style(const Style& base, const Object& pa
 
 }  // namespace
 
-Value color_to_json_value(const Color& color) { return jr::write_color(color); }
+Value color_to_json_value(const Color& color) {
+  return jr::write_color(color);
+}
 
 core::Result<Color, std::string> color_from_json_value(Value value) {
   Color c;
@@ -295,16 +361,18 @@ Value paragraph_style_to_json_value(const ParagraphStyle& s) {
 
 core::Result<CharStyle, std::string> char_style_from_json_value(Value value) {
   CharStyle s;
-  Status st = jr::read_record(value, "CharStyle", kCharFields,
-                              [&s](std::size_t i, const Value& f) { return read_char_field(s, i, f); });
+  Status st = jr::read_record(value, "CharStyle", kCharFields, [&s](std::size_t i, const Value& f) {
+    return read_char_field(s, i, f);
+  });
   if (st) return core::Err{st->message()};
   return s;
 }
 
 core::Result<ParagraphStyle, std::string> paragraph_style_from_json_value(Value value) {
   ParagraphStyle s;
-  Status st = jr::read_record(value, "ParagraphStyle", kParagraphFields,
-                              [&s](std::size_t i, const Value& f) { return read_paragraph_field(s, i, f); });
+  Status st = jr::read_record(
+      value, "ParagraphStyle", kParagraphFields,
+      [&s](std::size_t i, const Value& f) { return read_paragraph_field(s, i, f); });
   if (st) return core::Err{st->message()};
   return s;
 }
@@ -313,7 +381,8 @@ core::Result<CharStyle, std::string> patch_char_style(const CharStyle& base, con
   return patch_style(base, patch, char_style_to_json_value, char_style_from_json_value);
 }
 
-core::Result<ParagraphStyle, std::string> patch_paragraph_style(const ParagraphStyle& base, const Object& patch) {
+core::Result<ParagraphStyle, std::string> patch_paragraph_style(const ParagraphStyle& base,
+                                                                const Object& patch) {
   return patch_style(base, patch, paragraph_style_to_json_value, paragraph_style_from_json_value);
 }
 

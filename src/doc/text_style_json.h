@@ -28,7 +28,8 @@ core::Result<Color, std::string> color_from_json_value(json::Value value);
 
 // The base with the patch's attributes replaced whole; "style_sheet" entries
 // are skipped, unknown keys fail with "unknown style attribute \"key\"".
-core::Result<CharStyle, std::string> patch_char_style(const CharStyle& base, const json::Object& patch);
+core::Result<CharStyle, std::string> patch_char_style(const CharStyle& base,
+                                                      const json::Object& patch);
 core::Result<ParagraphStyle, std::string> patch_paragraph_style(const ParagraphStyle& base,
                                                                 const json::Object& patch);
 

@@ -6,8 +6,9 @@ namespace av::doc {
 
 namespace {
 constexpr const char* kWarpStyleNames[kWarpStyleCount] = {
-    "None",  "Custom", "Arc",  "ArcLower", "ArcUpper", "Arch",    "Bulge",   "ShellLower", "ShellUpper",
-    "Flag",  "Wave",   "Fish", "Rise",     "Fisheye",  "Inflate", "Squeeze", "Twist"};
+    "None",  "Custom",     "Arc",        "ArcLower", "ArcUpper", "Arch",
+    "Bulge", "ShellLower", "ShellUpper", "Flag",     "Wave",     "Fish",
+    "Rise",  "Fisheye",    "Inflate",    "Squeeze",  "Twist"};
 }  // namespace
 
 namespace detail {
@@ -51,7 +52,11 @@ void write(TextForm& t, const Warp& w) {
 
 }  // namespace detail
 
-std::string to_text(const BezierMesh& v) { return detail::text_of(v); }
-std::string to_text(const Warp& v) { return detail::text_of(v); }
+std::string to_text(const BezierMesh& v) {
+  return detail::text_of(v);
+}
+std::string to_text(const Warp& v) {
+  return detail::text_of(v);
+}
 
 }  // namespace av::doc

@@ -27,7 +27,8 @@ std::string display_name(std::string_view kind) {
     if (row.key != kind) continue;
     std::string_view label = row.label;
     constexpr std::string_view kEllipsis = "\u2026";
-    if (label.size() >= kEllipsis.size() && label.substr(label.size() - kEllipsis.size()) == kEllipsis) {
+    if (label.size() >= kEllipsis.size() &&
+        label.substr(label.size() - kEllipsis.size()) == kEllipsis) {
       label.remove_suffix(kEllipsis.size());
     }
     return std::string(label);
@@ -44,8 +45,8 @@ std::optional<std::string_view> kind_key_of(doc::Adjustment::Kind kind) {
 }
 
 // The adjustment a command builds: Curves resolve their eyedropper first.
-CommandResult<doc::Adjustment> build_adjustment(Session& s, std::string_view kind, const json::Value& params,
-                                                color::ColorMode mode) {
+CommandResult<doc::Adjustment> build_adjustment(Session& s, std::string_view kind,
+                                                const json::Value& params, color::ColorMode mode) {
   if (kind == "curves") {
     auto picked = curves_eyedropper_from_params(s, params);
     if (!picked.ok()) return core::Err{std::move(picked).error()};
@@ -65,16 +66,17 @@ CommandResult<json::Value> cmd_adjustment_layer_new(Session& s, const json::Valu
   const std::string name = display_name(kind);
   const std::string command_id = "layer.newAdjustmentLayer." + kind;
   LayerId created = 0;
-  auto r = edit_active_document(s, fmt::format("New {} Layer", name),
-                                [&](doc::Document& d, std::optional<LayerId>& active) -> CommandResult<Done> {
-                                  doc::Layer layer(doc::LayerContent(std::move(adjustment).value()));
-                                  layer.name = doc::unique_layer_name(d, name);
-                                  auto masked = apply_fill_layer_shape_or_mask(d, layer, params, command_id);
-                                  if (!masked.ok()) return core::Err{std::move(masked).error()};
-                                  created = doc::document_insert_layer(d, active, std::move(layer));
-                                  active = created;
-                                  return Done{};
-                                });
+  auto r = edit_active_document(
+      s, fmt::format("New {} Layer", name),
+      [&](doc::Document& d, std::optional<LayerId>& active) -> CommandResult<Done> {
+        doc::Layer layer(doc::LayerContent(std::move(adjustment).value()));
+        layer.name = doc::unique_layer_name(d, name);
+        auto masked = apply_fill_layer_shape_or_mask(d, layer, params, command_id);
+        if (!masked.ok()) return core::Err{std::move(masked).error()};
+        created = doc::document_insert_layer(d, active, std::move(layer));
+        active = created;
+        return Done{};
+      });
   if (!r.ok()) return core::Err{std::move(r).error()};
   return json::Value(json::Object{{"layer", json::Value(created)}});
 }
@@ -94,22 +96,25 @@ CommandResult<json::Value> cmd_set_adjustment(Session& s, const json::Value& par
   const LayerId id = *target;
   const json::Value settings = adjustment_settings_params(params);
   const bool has_settings = settings.is_object() && !settings.as_object().empty();
-  auto r = edit_active_document(s, "Modify Adjustment", [&](doc::Document& d, std::optional<LayerId>&)
-                                                            -> CommandResult<Done> {
-    doc::Layer* layer = doc::layer_by_id(d, id);
-    if (!layer) return core::Err{CommandError::no_such_layer(id)};
-    auto* current = std::get_if<doc::Adjustment>(&layer->content.value);
-    if (!current) return core::Err{CommandError::failed("not an adjustment layer")};
-    const std::optional<std::string_view> kind = kind_key_of(current->kind());
-    if (current->kind() == doc::Adjustment::Kind::Unsupported || !kind) {
-      return core::Err{CommandError::failed("this adjustment can't be edited (kept as imported)")};
-    }
-    auto rebuilt = has_settings ? adjustment_from_params(*kind, params, current, d.mode)
-                                : adjustment_from_params(*kind, json::Value::object(), nullptr, d.mode);
-    if (!rebuilt.ok()) return core::Err{std::move(rebuilt).error()};
-    *current = std::move(rebuilt).value();
-    return Done{};
-  });
+  auto r = edit_active_document(
+      s, "Modify Adjustment",
+      [&](doc::Document& d, std::optional<LayerId>&) -> CommandResult<Done> {
+        doc::Layer* layer = doc::layer_by_id(d, id);
+        if (!layer) return core::Err{CommandError::no_such_layer(id)};
+        auto* current = std::get_if<doc::Adjustment>(&layer->content.value);
+        if (!current) return core::Err{CommandError::failed("not an adjustment layer")};
+        const std::optional<std::string_view> kind = kind_key_of(current->kind());
+        if (current->kind() == doc::Adjustment::Kind::Unsupported || !kind) {
+          return core::Err{
+              CommandError::failed("this adjustment can't be edited (kept as imported)")};
+        }
+        auto rebuilt = has_settings
+                           ? adjustment_from_params(*kind, params, current, d.mode)
+                           : adjustment_from_params(*kind, json::Value::object(), nullptr, d.mode);
+        if (!rebuilt.ok()) return core::Err{std::move(rebuilt).error()};
+        *current = std::move(rebuilt).value();
+        return Done{};
+      });
   if (!r.ok()) return core::Err{std::move(r).error()};
   return json::Value();
 }

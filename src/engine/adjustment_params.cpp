@@ -15,11 +15,11 @@ namespace av::engine {
 
 using doc::Adjustment;
 
-#define AV_TRY_ASSIGN(lhs, expr)                                   \
-  do {                                                             \
-    auto av_try_r_ = (expr);                                       \
+#define AV_TRY_ASSIGN(lhs, expr)                                         \
+  do {                                                                   \
+    auto av_try_r_ = (expr);                                             \
     if (!av_try_r_.ok()) return core::Err{std::move(av_try_r_).error()}; \
-    lhs = std::move(av_try_r_).value();                            \
+    lhs = std::move(av_try_r_).value();                                  \
   } while (false)
 
 namespace {
@@ -34,15 +34,20 @@ const json::Value* member_set(const json::Value& params, std::string_view key) {
   return v && !v->is_null() ? v : nullptr;
 }
 
-float clampf(float v, float lo, float hi) { return std::min(std::max(v, lo), hi); }
+float clampf(float v, float lo, float hi) {
+  return std::min(std::max(v, lo), hi);
+}
 
 // Rounds half away from zero (std::round does) and converts without
 // undefined behaviour.
-std::int64_t round_i64(float v) { return core::saturating_cast<std::int64_t>(std::round(v)); }
+std::int64_t round_i64(float v) {
+  return core::saturating_cast<std::int64_t>(std::round(v));
+}
 
-constexpr std::array<std::string_view, 6> kHueRangeKeys{"reds", "yellows", "greens", "cyans", "blues", "magentas"};
-constexpr std::array<std::string_view, 9> kSelectiveRanges{"reds",     "yellows", "greens",   "cyans", "blues",
-                                                           "magentas", "whites",  "neutrals", "blacks"};
+constexpr std::array<std::string_view, 6> kHueRangeKeys{"reds",  "yellows", "greens",
+                                                        "cyans", "blues",   "magentas"};
+constexpr std::array<std::string_view, 9> kSelectiveRanges{
+    "reds", "yellows", "greens", "cyans", "blues", "magentas", "whites", "neutrals", "blacks"};
 constexpr std::array<std::array<float, 4>, 6> kDefaultHueBounds{{{-45.0f, -15.0f, 15.0f, 45.0f},
                                                                  {15.0f, 45.0f, 75.0f, 105.0f},
                                                                  {75.0f, 105.0f, 135.0f, 165.0f},
@@ -116,25 +121,32 @@ CommandResult<Adjustment> read_brightness_contrast(std::string_view id, const js
   Adjustment::BrightnessContrast out;
   if (base) out = *base;
   AV_TRY_ASSIGN(out.legacy, param_bool_or(id, p, "legacy", base ? base->legacy : false));
-  AV_TRY_ASSIGN(out.brightness, param_f32_or(id, p, "brightness", base ? base->brightness : 0.0f, -150.0f, 150.0f));
+  AV_TRY_ASSIGN(out.brightness,
+                param_f32_or(id, p, "brightness", base ? base->brightness : 0.0f, -150.0f, 150.0f));
   const float min_contrast = out.legacy ? -100.0f : -50.0f;
-  AV_TRY_ASSIGN(out.contrast, param_f32_or(id, p, "contrast", base ? base->contrast : 0.0f, min_contrast, 100.0f));
+  AV_TRY_ASSIGN(out.contrast, param_f32_or(id, p, "contrast", base ? base->contrast : 0.0f,
+                                           min_contrast, 100.0f));
   return Adjustment{out};
 }
 
-CommandResult<Adjustment> read_exposure(std::string_view id, const json::Value& p, const Adjustment::Exposure* base) {
+CommandResult<Adjustment> read_exposure(std::string_view id, const json::Value& p,
+                                        const Adjustment::Exposure* base) {
   Adjustment::Exposure out;
   if (base) out = *base;
-  AV_TRY_ASSIGN(out.exposure, param_f32_or(id, p, "exposure", base ? base->exposure : 0.0f, -20.0f, 20.0f));
+  AV_TRY_ASSIGN(out.exposure,
+                param_f32_or(id, p, "exposure", base ? base->exposure : 0.0f, -20.0f, 20.0f));
   AV_TRY_ASSIGN(out.offset, param_f32_or(id, p, "offset", base ? base->offset : 0.0f, -0.5f, 0.5f));
   AV_TRY_ASSIGN(out.gamma, param_f32_or(id, p, "gamma", base ? base->gamma : 1.0f, 0.01f, 9.99f));
   return Adjustment{out};
 }
 
-CommandResult<Adjustment> read_vibrance(std::string_view id, const json::Value& p, const Adjustment::Vibrance* base) {
+CommandResult<Adjustment> read_vibrance(std::string_view id, const json::Value& p,
+                                        const Adjustment::Vibrance* base) {
   Adjustment::Vibrance out;
-  AV_TRY_ASSIGN(out.vibrance, param_f32_or(id, p, "vibrance", base ? base->vibrance : 0.0f, -100.0f, 100.0f));
-  AV_TRY_ASSIGN(out.saturation, param_f32_or(id, p, "saturation", base ? base->saturation : 0.0f, -100.0f, 100.0f));
+  AV_TRY_ASSIGN(out.vibrance,
+                param_f32_or(id, p, "vibrance", base ? base->vibrance : 0.0f, -100.0f, 100.0f));
+  AV_TRY_ASSIGN(out.saturation,
+                param_f32_or(id, p, "saturation", base ? base->saturation : 0.0f, -100.0f, 100.0f));
   return Adjustment{out};
 }
 
@@ -155,7 +167,8 @@ CommandResult<Adjustment> read_hue_saturation(std::string_view id, const json::V
     AV_TRY_ASSIGN(out.saturation, param_f32_or(id, p, "saturation", out.saturation, 0.0f, 100.0f));
   } else {
     AV_TRY_ASSIGN(out.hue, param_f32_or(id, p, "hue", out.hue, -180.0f, 180.0f));
-    AV_TRY_ASSIGN(out.saturation, param_f32_or(id, p, "saturation", out.saturation, -100.0f, 100.0f));
+    AV_TRY_ASSIGN(out.saturation,
+                  param_f32_or(id, p, "saturation", out.saturation, -100.0f, 100.0f));
   }
   AV_TRY_ASSIGN(out.lightness, param_f32_or(id, p, "lightness", out.lightness, -100.0f, 100.0f));
   for (std::size_t i = 0; i < kHueRangeKeys.size(); ++i) {
@@ -164,11 +177,14 @@ CommandResult<Adjustment> read_hue_saturation(std::string_view id, const json::V
     if (!range) continue;
     doc::HueRange& r = out.ranges[i];
     AV_TRY_ASSIGN(r.hue, param_f32_or(id, *range, "hue", r.hue, -180.0f, 180.0f));
-    AV_TRY_ASSIGN(r.saturation, param_f32_or(id, *range, "saturation", r.saturation, -100.0f, 100.0f));
+    AV_TRY_ASSIGN(r.saturation,
+                  param_f32_or(id, *range, "saturation", r.saturation, -100.0f, 100.0f));
     AV_TRY_ASSIGN(r.lightness, param_f32_or(id, *range, "lightness", r.lightness, -100.0f, 100.0f));
     std::optional<std::vector<float>> bounds;
     AV_TRY_ASSIGN(bounds, param_f32_array_opt(id, *range, "range", 4));
-    if (bounds) r.bounds = doc::hue_range_bounds_normalized({(*bounds)[0], (*bounds)[1], (*bounds)[2], (*bounds)[3]});
+    if (bounds)
+      r.bounds = doc::hue_range_bounds_normalized(
+          {(*bounds)[0], (*bounds)[1], (*bounds)[2], (*bounds)[3]});
   }
   return Adjustment{out};
 }
@@ -184,7 +200,8 @@ CommandResult<Adjustment> read_color_balance(std::string_view id, const json::Va
     if (!values) continue;
     for (std::size_t i = 0; i < 3; ++i) (*tones[t])[i] = clampf((*values)[i], -100.0f, 100.0f);
   }
-  AV_TRY_ASSIGN(out.preserve_luminosity, param_bool_or(id, p, "preserveLuminosity", out.preserve_luminosity));
+  AV_TRY_ASSIGN(out.preserve_luminosity,
+                param_bool_or(id, p, "preserveLuminosity", out.preserve_luminosity));
   return Adjustment{out};
 }
 
@@ -193,11 +210,13 @@ CommandResult<Adjustment> read_black_white(std::string_view id, const json::Valu
   Adjustment::BlackWhite out;
   out.weights = base ? base->weights : kDefaultBlackWhiteWeights;
   for (std::size_t i = 0; i < kHueRangeKeys.size(); ++i) {
-    AV_TRY_ASSIGN(out.weights[i], param_f32_or(id, p, kHueRangeKeys[i], out.weights[i], -200.0f, 300.0f));
+    AV_TRY_ASSIGN(out.weights[i],
+                  param_f32_or(id, p, kHueRangeKeys[i], out.weights[i], -200.0f, 300.0f));
   }
   const bool base_tint = base && base->tint.has_value();
   std::array<float, 3> tint_color = base_tint ? *base->tint : kDefaultTintColor;
-  if (const json::Value* v = member_set(p, "tintColor")) AV_TRY_ASSIGN(tint_color, param_rgb_color(id, "tintColor", *v));
+  if (const json::Value* v = member_set(p, "tintColor"))
+    AV_TRY_ASSIGN(tint_color, param_rgb_color(id, "tintColor", *v));
   bool tint = false;
   AV_TRY_ASSIGN(tint, param_bool_or(id, p, "tint", base_tint));
   if (tint) out.tint = tint_color;
@@ -215,19 +234,22 @@ CommandResult<Adjustment> read_photo_filter(std::string_view id, const json::Val
     if (!preset) return core::Err{bad(id, fmt::format("unknown filter `{}`", f->as_string()))};
     color = preset_color(*preset);
   }
-  if (const json::Value* c = member_set(p, "color")) AV_TRY_ASSIGN(color, param_rgb_color(id, "color", *c));
+  if (const json::Value* c = member_set(p, "color"))
+    AV_TRY_ASSIGN(color, param_rgb_color(id, "color", *c));
   Adjustment::PhotoFilter out;
   out.color = color;
   float density = 0.0f;
   AV_TRY_ASSIGN(density, param_f32_or(id, p, "density", start_density, 0.0f, 100.0f));
-  AV_TRY_ASSIGN(out.preserve_luminosity, param_bool_or(id, p, "preserveLuminosity", start_preserve));
+  AV_TRY_ASSIGN(out.preserve_luminosity,
+                param_bool_or(id, p, "preserveLuminosity", start_preserve));
   out.density = density / 100.0f;
   return Adjustment{out};
 }
 
 std::array<float, 4> mixer_row(const std::vector<float>& values) {
   std::array<float, 4> row{};
-  for (std::size_t i = 0; i < 4 && i < values.size(); ++i) row[i] = clampf(values[i], -200.0f, 200.0f) / 100.0f;
+  for (std::size_t i = 0; i < 4 && i < values.size(); ++i)
+    row[i] = clampf(values[i], -200.0f, 200.0f) / 100.0f;
   return row;
 }
 
@@ -256,14 +278,16 @@ CommandResult<Adjustment> read_channel_mixer(std::string_view id, const json::Va
   return Adjustment{out};
 }
 
-CommandResult<Adjustment> read_posterize(std::string_view id, const json::Value& p, const Adjustment::Posterize* base) {
+CommandResult<Adjustment> read_posterize(std::string_view id, const json::Value& p,
+                                         const Adjustment::Posterize* base) {
   const float fallback = base ? static_cast<float>(base->levels) : 4.0f;
   float levels = 0.0f;
   AV_TRY_ASSIGN(levels, param_f32_or(id, p, "levels", fallback, 2.0f, 255.0f));
   return Adjustment{Adjustment::Posterize{static_cast<std::uint32_t>(round_i64(levels))}};
 }
 
-CommandResult<Adjustment> read_threshold(std::string_view id, const json::Value& p, const Adjustment::Threshold* base) {
+CommandResult<Adjustment> read_threshold(std::string_view id, const json::Value& p,
+                                         const Adjustment::Threshold* base) {
   const float fallback = base ? base->level * 255.0f : 128.0f;
   float level = 0.0f;
   AV_TRY_ASSIGN(level, param_f32_or(id, p, "level", fallback, 1.0f, 255.0f));
@@ -278,19 +302,22 @@ CommandResult<Adjustment> read_gradient_map(std::string_view id, const json::Val
   } else {
     out.stops = {{0.0f, {0.0f, 0.0f, 0.0f}}, {1.0f, {1.0f, 1.0f, 1.0f}}};
   }
-  if (const json::Value* s = member_set(p, "stops")) AV_TRY_ASSIGN(out.stops, gradient_map_stops_from_json(id, *s));
+  if (const json::Value* s = member_set(p, "stops"))
+    AV_TRY_ASSIGN(out.stops, gradient_map_stops_from_json(id, *s));
   AV_TRY_ASSIGN(out.reverse, param_bool_or(id, p, "reverse", out.reverse));
   AV_TRY_ASSIGN(out.dither, param_bool_or(id, p, "dither", out.dither));
   return Adjustment{out};
 }
 
 CommandResult<float> selective_color_value(std::string_view key, const json::Value& v) {
-  if (!v.is_number()) return core::Err{bad("selectiveColor", fmt::format("`{}` must be a number", key))};
+  if (!v.is_number())
+    return core::Err{bad("selectiveColor", fmt::format("`{}` must be a number", key))};
   const float f = f64_to_f32(v.number_to_f64());
   return clampf(f, -100.0f, 100.0f);
 }
 
-CommandResult<Adjustment> read_selective_color(const json::Value& p, const Adjustment::SelectiveColor* base) {
+CommandResult<Adjustment> read_selective_color(const json::Value& p,
+                                               const Adjustment::SelectiveColor* base) {
   constexpr std::string_view id = "selectiveColor";
   Adjustment::SelectiveColor out = base ? *base : Adjustment::SelectiveColor{};
   if (const json::Value* m = member_set(p, "method")) {
@@ -300,7 +327,9 @@ CommandResult<Adjustment> read_selective_color(const json::Value& p, const Adjus
     } else if (m->as_string() == "absolute") {
       out.relative = false;
     } else {
-      return core::Err{bad(id, fmt::format("`method` must be \"relative\" or \"absolute\", not `{}`", m->as_string()))};
+      return core::Err{bad(
+          id,
+          fmt::format("`method` must be \"relative\" or \"absolute\", not `{}`", m->as_string()))};
     }
   }
   if (const json::Value* r = member_set(p, "relative")) {
@@ -312,23 +341,26 @@ CommandResult<Adjustment> read_selective_color(const json::Value& p, const Adjus
     if (!v) continue;
     const json::Array* items = v->array_if();
     if (!items || items->size() != 4) {
-      return core::Err{
-          bad(id, fmt::format("`{}` must be an array of 4 numbers [c, m, y, k]", kSelectiveRanges[i]))};
+      return core::Err{bad(
+          id, fmt::format("`{}` must be an array of 4 numbers [c, m, y, k]", kSelectiveRanges[i]))};
     }
-    for (std::size_t k = 0; k < 4; ++k) AV_TRY_ASSIGN(out.adjustments[i][k], selective_color_value(kSelectiveRanges[i], (*items)[k]));
+    for (std::size_t k = 0; k < 4; ++k)
+      AV_TRY_ASSIGN(out.adjustments[i][k], selective_color_value(kSelectiveRanges[i], (*items)[k]));
   }
   if (const json::Value* c = member_set(p, "colors")) {
     if (!c->is_string()) return core::Err{bad(id, "`colors` must be a string")};
     const auto it = std::find(kSelectiveRanges.begin(), kSelectiveRanges.end(), c->as_string());
     if (it == kSelectiveRanges.end()) {
-      return core::Err{bad(id, fmt::format("unknown range `{}` (ranges: reds, yellows, greens, cyans, blues, "
-                                           "magentas, whites, neutrals, blacks)",
-                                           c->as_string()))};
+      return core::Err{
+          bad(id, fmt::format("unknown range `{}` (ranges: reds, yellows, greens, cyans, blues, "
+                              "magentas, whites, neutrals, blacks)",
+                              c->as_string()))};
     }
     auto& row = out.adjustments[static_cast<std::size_t>(it - kSelectiveRanges.begin())];
     constexpr std::string_view inks[] = {"cyan", "magenta", "yellow", "black"};
     for (std::size_t k = 0; k < 4; ++k) {
-      if (const json::Value* v = member_set(p, inks[k])) AV_TRY_ASSIGN(row[k], selective_color_value(inks[k], *v));
+      if (const json::Value* v = member_set(p, inks[k]))
+        AV_TRY_ASSIGN(row[k], selective_color_value(inks[k], *v));
     }
   }
   return Adjustment{out};
@@ -345,7 +377,9 @@ std::optional<Adjustment::Kind> adjustment_variant_of_kind(std::string_view kind
   return std::nullopt;
 }
 
-std::span<const PhotoFilterPreset> photo_filter_presets() { return kPhotoFilterPresets; }
+std::span<const PhotoFilterPreset> photo_filter_presets() {
+  return kPhotoFilterPresets;
+}
 
 const PhotoFilterPreset* find_photo_filter_preset(std::string_view id) {
   for (const PhotoFilterPreset& p : kPhotoFilterPresets) {
@@ -366,30 +400,31 @@ float f64_to_f32(double value) noexcept {
   return static_cast<float>(value);
 }
 
-CommandResult<float> param_f32_clamped(std::string_view id_text, std::string_view key, const json::Value& value,
-                                       float min, float max) {
+CommandResult<float> param_f32_clamped(std::string_view id_text, std::string_view key,
+                                       const json::Value& value, float min, float max) {
   if (!value.is_number()) return core::Err{bad(id_text, fmt::format("`{}` must be a number", key))};
   const double d = value.number_to_f64();
   if (!std::isfinite(d)) return core::Err{bad(id_text, fmt::format("`{}` must be a number", key))};
   return clampf(f64_to_f32(d), min, max);
 }
 
-CommandResult<float> param_f32_or(std::string_view id_text, const json::Value& params, std::string_view key,
-                                  float fallback, float min, float max) {
+CommandResult<float> param_f32_or(std::string_view id_text, const json::Value& params,
+                                  std::string_view key, float fallback, float min, float max) {
   const json::Value* v = member_set(params, key);
   if (!v) return clampf(fallback, min, max);
   return param_f32_clamped(id_text, key, *v, min, max);
 }
 
-CommandResult<bool> param_bool_or(std::string_view id_text, const json::Value& params, std::string_view key,
-                                  bool fallback) {
+CommandResult<bool> param_bool_or(std::string_view id_text, const json::Value& params,
+                                  std::string_view key, bool fallback) {
   const json::Value* v = member_set(params, key);
   if (!v) return fallback;
   if (!v->is_bool()) return core::Err{bad(id_text, fmt::format("`{}` must be true or false", key))};
   return v->as_bool();
 }
 
-CommandResult<const json::Value*> param_object_opt(std::string_view id_text, const json::Value& params,
+CommandResult<const json::Value*> param_object_opt(std::string_view id_text,
+                                                   const json::Value& params,
                                                    std::string_view key) {
   const json::Value* v = member_set(params, key);
   if (!v) return static_cast<const json::Value*>(nullptr);
@@ -399,7 +434,8 @@ CommandResult<const json::Value*> param_object_opt(std::string_view id_text, con
 
 CommandResult<std::optional<std::vector<float>>> param_f32_array_opt(std::string_view id_text,
                                                                      const json::Value& params,
-                                                                     std::string_view key, std::size_t n) {
+                                                                     std::string_view key,
+                                                                     std::size_t n) {
   const json::Value* v = member_set(params, key);
   if (!v) return std::optional<std::vector<float>>();
   const json::Array* items = v->array_if();
@@ -407,7 +443,8 @@ CommandResult<std::optional<std::vector<float>>> param_f32_array_opt(std::string
     return core::Err{bad(id_text, fmt::format("`{}` must be an array of {} numbers", key, n))};
   }
   std::vector<float> out(n);
-  for (std::size_t i = 0; i < n; ++i) AV_TRY_ASSIGN(out[i], param_f32_clamped(id_text, key, (*items)[i], -1e6f, 1e6f));
+  for (std::size_t i = 0; i < n; ++i)
+    AV_TRY_ASSIGN(out[i], param_f32_clamped(id_text, key, (*items)[i], -1e6f, 1e6f));
   return std::optional<std::vector<float>>(std::move(out));
 }
 
@@ -428,10 +465,11 @@ CommandResult<std::array<float, 3>> param_rgb_color(std::string_view id_text, st
   return core::Err{bad(id_text, fmt::format("`{}` must be \"#rrggbb\" or [r, g, b] in 0..1", key))};
 }
 
-CommandResult<std::vector<doc::GradientMapStop>> gradient_map_stops_from_json(std::string_view id_text,
-                                                                              const json::Value& value) {
+CommandResult<std::vector<doc::GradientMapStop>> gradient_map_stops_from_json(
+    std::string_view id_text, const json::Value& value) {
   const auto shape_error = [&] {
-    return core::Err{bad(id_text, "`stops` must be an array of 2..=64 [location 0..1, colour] pairs")};
+    return core::Err{
+        bad(id_text, "`stops` must be an array of 2..=64 [location 0..1, colour] pairs")};
   };
   const json::Array* items = value.array_if();
   if (!items || items->size() < 2 || items->size() > 64) return shape_error();
@@ -457,7 +495,8 @@ CommandResult<std::vector<doc::GradientMapStop>> gradient_map_stops_from_json(st
     AV_TRY_ASSIGN(rgb, param_rgb_color(id_text, "stops", *color));
     stops.emplace_back(at, rgb);
   }
-  std::stable_sort(stops.begin(), stops.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::stable_sort(stops.begin(), stops.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
   return stops;
 }
 
@@ -466,11 +505,13 @@ CommandResult<std::vector<doc::GradientMapStop>> gradient_map_stops_from_json(st
 CommandResult<Adjustment> adjustment_from_params(std::string_view kind, const json::Value& params,
                                                  const Adjustment* base, color::ColorMode mode) {
   const std::string id = fmt::format("adjustment `{}`", kind);
-  if (!params.is_null() && !params.is_object()) return core::Err{bad(id, "params must be an object")};
+  if (!params.is_null() && !params.is_object())
+    return core::Err{bad(id, "params must be an object")};
   const json::Value empty = json::Value::object();
   const json::Value& p = params.is_null() ? empty : params;
   const auto variant = adjustment_variant_of_kind(kind);
-  if (!variant) return core::Err{bad("adjustment", fmt::format("unknown adjustment kind `{}`", kind))};
+  if (!variant)
+    return core::Err{bad("adjustment", fmt::format("unknown adjustment kind `{}`", kind))};
   switch (*variant) {
     case Adjustment::Kind::BrightnessContrast:
       return read_brightness_contrast(id, p, base_as<Adjustment::BrightnessContrast>(base));
@@ -484,25 +525,37 @@ CommandResult<Adjustment> adjustment_from_params(std::string_view kind, const js
       if (!curves.ok()) return core::Err{std::move(curves).error()};
       return Adjustment{std::move(curves).value()};
     }
-    case Adjustment::Kind::Exposure: return read_exposure(id, p, base_as<Adjustment::Exposure>(base));
-    case Adjustment::Kind::Vibrance: return read_vibrance(id, p, base_as<Adjustment::Vibrance>(base));
-    case Adjustment::Kind::HueSaturation: return read_hue_saturation(id, p, base_as<Adjustment::HueSaturation>(base));
-    case Adjustment::Kind::ColorBalance: return read_color_balance(id, p, base_as<Adjustment::ColorBalance>(base));
-    case Adjustment::Kind::BlackWhite: return read_black_white(id, p, base_as<Adjustment::BlackWhite>(base));
-    case Adjustment::Kind::PhotoFilter: return read_photo_filter(id, p, base_as<Adjustment::PhotoFilter>(base));
-    case Adjustment::Kind::ChannelMixer: return read_channel_mixer(id, p, base_as<Adjustment::ChannelMixer>(base));
+    case Adjustment::Kind::Exposure:
+      return read_exposure(id, p, base_as<Adjustment::Exposure>(base));
+    case Adjustment::Kind::Vibrance:
+      return read_vibrance(id, p, base_as<Adjustment::Vibrance>(base));
+    case Adjustment::Kind::HueSaturation:
+      return read_hue_saturation(id, p, base_as<Adjustment::HueSaturation>(base));
+    case Adjustment::Kind::ColorBalance:
+      return read_color_balance(id, p, base_as<Adjustment::ColorBalance>(base));
+    case Adjustment::Kind::BlackWhite:
+      return read_black_white(id, p, base_as<Adjustment::BlackWhite>(base));
+    case Adjustment::Kind::PhotoFilter:
+      return read_photo_filter(id, p, base_as<Adjustment::PhotoFilter>(base));
+    case Adjustment::Kind::ChannelMixer:
+      return read_channel_mixer(id, p, base_as<Adjustment::ChannelMixer>(base));
     case Adjustment::Kind::ColorLookup: {
       auto lookup = color_lookup_from_params(p, base_as<Adjustment::ColorLookup>(base));
       if (!lookup.ok()) return core::Err{std::move(lookup).error()};
       return Adjustment{std::move(lookup).value()};
     }
-    case Adjustment::Kind::Invert: return Adjustment{Adjustment::Invert{}};
-    case Adjustment::Kind::Posterize: return read_posterize(id, p, base_as<Adjustment::Posterize>(base));
-    case Adjustment::Kind::Threshold: return read_threshold(id, p, base_as<Adjustment::Threshold>(base));
-    case Adjustment::Kind::GradientMap: return read_gradient_map(id, p, base_as<Adjustment::GradientMap>(base));
+    case Adjustment::Kind::Invert:
+      return Adjustment{Adjustment::Invert{}};
+    case Adjustment::Kind::Posterize:
+      return read_posterize(id, p, base_as<Adjustment::Posterize>(base));
+    case Adjustment::Kind::Threshold:
+      return read_threshold(id, p, base_as<Adjustment::Threshold>(base));
+    case Adjustment::Kind::GradientMap:
+      return read_gradient_map(id, p, base_as<Adjustment::GradientMap>(base));
     case Adjustment::Kind::SelectiveColor:
       return read_selective_color(p, base_as<Adjustment::SelectiveColor>(base));
-    case Adjustment::Kind::Unsupported: break;
+    case Adjustment::Kind::Unsupported:
+      break;
   }
   return core::Err{bad("adjustment", fmt::format("unknown adjustment kind `{}`", kind))};
 }
@@ -511,7 +564,8 @@ json::Value adjustment_settings_params(const json::Value& params) {
   json::Object out;
   if (const json::Object* o = params.object_if()) {
     for (const json::Member& m : *o) {
-      if (m.key == "layer" || m.key == "channel" || m.key == "coalesce" || m.key == "targetChannel") continue;
+      if (m.key == "layer" || m.key == "channel" || m.key == "coalesce" || m.key == "targetChannel")
+        continue;
       if (m.key.starts_with("__")) continue;
       out.push_back_sorted(m.key, m.value);
     }

@@ -46,8 +46,10 @@ const PhotoFilterPreset* find_photo_filter_preset(std::string_view id);
 // empty one). `base` stands in for missing keys when it is of the variant
 // being built. `mode` is the target document's colour mode (Levels and
 // Curves choose their channels by it).
-CommandResult<doc::Adjustment> adjustment_from_params(std::string_view kind, const json::Value& params,
-                                                      const doc::Adjustment* base, color::ColorMode mode);
+CommandResult<doc::Adjustment> adjustment_from_params(std::string_view kind,
+                                                      const json::Value& params,
+                                                      const doc::Adjustment* base,
+                                                      color::ColorMode mode);
 
 // A copy of the params object without the command-control keys ("layer",
 // "channel", "coalesce", "targetChannel" and every key starting with "__");
@@ -62,45 +64,51 @@ float f64_to_f32(double value) noexcept;
 
 // A finite JSON number as f32, clamped into [min, max]; else "`key` must be a
 // number".
-CommandResult<float> param_f32_clamped(std::string_view id_text, std::string_view key, const json::Value& value,
-                                       float min, float max);
+CommandResult<float> param_f32_clamped(std::string_view id_text, std::string_view key,
+                                       const json::Value& value, float min, float max);
 // Missing or null member (or params not an object): the default clamped.
-CommandResult<float> param_f32_or(std::string_view id_text, const json::Value& params, std::string_view key,
-                                  float fallback, float min, float max);
-CommandResult<bool> param_bool_or(std::string_view id_text, const json::Value& params, std::string_view key,
-                                  bool fallback);
+CommandResult<float> param_f32_or(std::string_view id_text, const json::Value& params,
+                                  std::string_view key, float fallback, float min, float max);
+CommandResult<bool> param_bool_or(std::string_view id_text, const json::Value& params,
+                                  std::string_view key, bool fallback);
 // The member when it is an object; none when missing or null.
-CommandResult<const json::Value*> param_object_opt(std::string_view id_text, const json::Value& params,
-                                                   std::string_view key);
+CommandResult<const json::Value*> param_object_opt(std::string_view id_text,
+                                                   const json::Value& params, std::string_view key);
 // Exactly n numbers, each within -1e6..1e6; none when missing or null.
 CommandResult<std::optional<std::vector<float>>> param_f32_array_opt(std::string_view id_text,
                                                                      const json::Value& params,
-                                                                     std::string_view key, std::size_t n);
+                                                                     std::string_view key,
+                                                                     std::size_t n);
 // "rrggbb" / "rrggbbaa" after any leading '#', or [r, g, b, ...] of finite
 // numbers clamped into 0..1.
 CommandResult<std::array<float, 3>> param_rgb_color(std::string_view id_text, std::string_view key,
                                                     const json::Value& value);
 // 2..64 entries [location, colour] or {"location", "color"}, sorted by
 // location (stable).
-CommandResult<std::vector<doc::GradientMapStop>> gradient_map_stops_from_json(std::string_view id_text,
-                                                                              const json::Value& value);
+CommandResult<std::vector<doc::GradientMapStop>> gradient_map_stops_from_json(
+    std::string_view id_text, const json::Value& value);
 
 // ---- Levels and Curves ----------------------------------------------------------
 
-doc::ChannelSpace adjustment_space_from_params(const json::Value& params, std::optional<doc::ChannelSpace> start,
+doc::ChannelSpace adjustment_space_from_params(const json::Value& params,
+                                               std::optional<doc::ChannelSpace> start,
                                                color::ColorMode mode);
 // One channel's five keys read over its current values.
-CommandResult<doc::LevelsChannel> levels_channel_from_params(std::string_view id_text, const json::Value& object,
+CommandResult<doc::LevelsChannel> levels_channel_from_params(std::string_view id_text,
+                                                             const json::Value& object,
                                                              const doc::LevelsChannel& current);
-CommandResult<doc::Adjustment::Levels> levels_from_params(std::string_view id_text, const json::Value& params,
+CommandResult<doc::Adjustment::Levels> levels_from_params(std::string_view id_text,
+                                                          const json::Value& params,
                                                           const doc::Adjustment::Levels* base,
                                                           color::ColorMode mode);
-CommandResult<doc::Adjustment::Curves> curves_from_params(std::string_view id_text, const json::Value& params,
+CommandResult<doc::Adjustment::Curves> curves_from_params(std::string_view id_text,
+                                                          const json::Value& params,
                                                           const doc::Adjustment::Curves* base,
                                                           color::ColorMode mode);
 // [[input, output], ...] in level units: 2..64 entries, clamped, sorted,
 // near-duplicate inputs merged, 2..19 points left.
-CommandResult<std::vector<doc::CurvePoint>> curve_points_from_json(std::string_view id_text, std::string_view key,
+CommandResult<std::vector<doc::CurvePoint>> curve_points_from_json(std::string_view id_text,
+                                                                   std::string_view key,
                                                                    const json::Value& value);
 
 // Inputs closer than this count as one input.
@@ -109,8 +117,8 @@ inline constexpr std::size_t kMaxCurvePoints = 19;
 
 // ---- Color Lookup ---------------------------------------------------------------
 
-CommandResult<doc::Adjustment::ColorLookup> color_lookup_from_params(const json::Value& params,
-                                                                     const doc::Adjustment::ColorLookup* base);
+CommandResult<doc::Adjustment::ColorLookup> color_lookup_from_params(
+    const json::Value& params, const doc::Adjustment::ColorLookup* base);
 // The part after the last '/' or '\'.
 std::string_view file_name_of_path(std::string_view path);
 

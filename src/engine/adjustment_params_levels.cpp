@@ -25,14 +25,19 @@ const json::Value* member_set(const json::Value& params, std::string_view key) {
 
 std::array<std::string_view, 4> channel_names(ChannelSpace space) {
   switch (space) {
-    case ChannelSpace::Cmyk: return {"cyan", "magenta", "yellow", "black"};
-    case ChannelSpace::Lab: return {"lightness", "a", "b", ""};
-    case ChannelSpace::Rgb: break;
+    case ChannelSpace::Cmyk:
+      return {"cyan", "magenta", "yellow", "black"};
+    case ChannelSpace::Lab:
+      return {"lightness", "a", "b", ""};
+    case ChannelSpace::Rgb:
+      break;
   }
   return {"red", "green", "blue", ""};
 }
 
-std::vector<CurvePoint> identity_curve() { return {CurvePoint{0.0f, 0.0f}, CurvePoint{1.0f, 1.0f}}; }
+std::vector<CurvePoint> identity_curve() {
+  return {CurvePoint{0.0f, 0.0f}, CurvePoint{1.0f, 1.0f}};
+}
 
 bool is_identity_curve(const std::vector<CurvePoint>& c) {
   return c.size() == 2 && c[0] == CurvePoint{0.0f, 0.0f} && c[1] == CurvePoint{1.0f, 1.0f};
@@ -40,7 +45,8 @@ bool is_identity_curve(const std::vector<CurvePoint>& c) {
 
 }  // namespace
 
-ChannelSpace adjustment_space_from_params(const json::Value& params, std::optional<ChannelSpace> start,
+ChannelSpace adjustment_space_from_params(const json::Value& params,
+                                          std::optional<ChannelSpace> start,
                                           color::ColorMode mode) {
   const auto set = [&](std::string_view key) { return member_set(params, key) != nullptr; };
   if (set("cyan") || set("magenta") || set("yellow") || set("black")) return ChannelSpace::Cmyk;
@@ -54,20 +60,26 @@ ChannelSpace adjustment_space_from_params(const json::Value& params, std::option
   return ChannelSpace::Rgb;
 }
 
-CommandResult<LevelsChannel> levels_channel_from_params(std::string_view id_text, const json::Value& object,
+CommandResult<LevelsChannel> levels_channel_from_params(std::string_view id_text,
+                                                        const json::Value& object,
                                                         const LevelsChannel& current) {
   float in_black = 0.0f, in_white = 0.0f, gamma = 0.0f, out_black = 0.0f, out_white = 0.0f;
-  const auto read = [&](float& out, std::string_view key, float fallback, float lo, float hi) -> std::optional<CommandError> {
+  const auto read = [&](float& out, std::string_view key, float fallback, float lo,
+                        float hi) -> std::optional<CommandError> {
     auto r = param_f32_or(id_text, object, key, fallback, lo, hi);
     if (!r.ok()) return std::move(r).error();
     out = r.value();
     return std::nullopt;
   };
-  if (auto e = read(in_black, "inBlack", current.in_black * 255.0f, 0.0f, 253.0f)) return core::Err{std::move(*e)};
-  if (auto e = read(in_white, "inWhite", current.in_white * 255.0f, 2.0f, 255.0f)) return core::Err{std::move(*e)};
+  if (auto e = read(in_black, "inBlack", current.in_black * 255.0f, 0.0f, 253.0f))
+    return core::Err{std::move(*e)};
+  if (auto e = read(in_white, "inWhite", current.in_white * 255.0f, 2.0f, 255.0f))
+    return core::Err{std::move(*e)};
   if (auto e = read(gamma, "gamma", current.gamma, 0.01f, 9.99f)) return core::Err{std::move(*e)};
-  if (auto e = read(out_black, "outBlack", current.out_black * 255.0f, 0.0f, 255.0f)) return core::Err{std::move(*e)};
-  if (auto e = read(out_white, "outWhite", current.out_white * 255.0f, 0.0f, 255.0f)) return core::Err{std::move(*e)};
+  if (auto e = read(out_black, "outBlack", current.out_black * 255.0f, 0.0f, 255.0f))
+    return core::Err{std::move(*e)};
+  if (auto e = read(out_white, "outWhite", current.out_white * 255.0f, 0.0f, 255.0f))
+    return core::Err{std::move(*e)};
   LevelsChannel out;
   out.in_black = in_black / 255.0f;
   out.in_white = std::max(in_white, in_black + 2.0f) / 255.0f;
@@ -77,12 +89,14 @@ CommandResult<LevelsChannel> levels_channel_from_params(std::string_view id_text
   return out;
 }
 
-CommandResult<Adjustment::Levels> levels_from_params(std::string_view id_text, const json::Value& params,
-                                                     const Adjustment::Levels* base, color::ColorMode mode) {
+CommandResult<Adjustment::Levels> levels_from_params(std::string_view id_text,
+                                                     const json::Value& params,
+                                                     const Adjustment::Levels* base,
+                                                     color::ColorMode mode) {
   Adjustment::Levels out;
   if (base) out = *base;
-  const ChannelSpace space =
-      adjustment_space_from_params(params, base ? std::optional<ChannelSpace>(base->space) : std::nullopt, mode);
+  const ChannelSpace space = adjustment_space_from_params(
+      params, base ? std::optional<ChannelSpace>(base->space) : std::nullopt, mode);
   if (base && space != base->space) {
     out.per_channel = {};
     out.black = LevelsChannel{};
@@ -90,14 +104,16 @@ CommandResult<Adjustment::Levels> levels_from_params(std::string_view id_text, c
   out.space = space;
 
   // Reads an object's five keys over a channel.
-  const auto over = [&](const json::Value& object, LevelsChannel& channel) -> std::optional<CommandError> {
+  const auto over = [&](const json::Value& object,
+                        LevelsChannel& channel) -> std::optional<CommandError> {
     auto r = levels_channel_from_params(id_text, object, channel);
     if (!r.ok()) return std::move(r).error();
     channel = r.value();
     return std::nullopt;
   };
   // Reads the member `key` (an object) over a channel when given.
-  const auto member_over = [&](std::string_view key, LevelsChannel& channel) -> std::optional<CommandError> {
+  const auto member_over = [&](std::string_view key,
+                               LevelsChannel& channel) -> std::optional<CommandError> {
     auto object = param_object_opt(id_text, params, key);
     if (!object.ok()) return std::move(object).error();
     if (!object.value()) return std::nullopt;
@@ -122,8 +138,10 @@ CommandResult<Adjustment::Levels> levels_from_params(std::string_view id_text, c
   return out;
 }
 
-CommandResult<Adjustment::Curves> curves_from_params(std::string_view id_text, const json::Value& params,
-                                                     const Adjustment::Curves* base, color::ColorMode mode) {
+CommandResult<Adjustment::Curves> curves_from_params(std::string_view id_text,
+                                                     const json::Value& params,
+                                                     const Adjustment::Curves* base,
+                                                     color::ColorMode mode) {
   Adjustment::Curves out;
   if (base) {
     out = *base;
@@ -132,8 +150,8 @@ CommandResult<Adjustment::Curves> curves_from_params(std::string_view id_text, c
     for (auto& c : out.per_channel) c = identity_curve();
     out.black = identity_curve();
   }
-  const ChannelSpace space =
-      adjustment_space_from_params(params, base ? std::optional<ChannelSpace>(base->space) : std::nullopt, mode);
+  const ChannelSpace space = adjustment_space_from_params(
+      params, base ? std::optional<ChannelSpace>(base->space) : std::nullopt, mode);
   if (base && space != base->space) {
     for (auto& c : out.per_channel) c = identity_curve();
     out.black = identity_curve();
@@ -158,15 +176,18 @@ CommandResult<Adjustment::Curves> curves_from_params(std::string_view id_text, c
     if (!curve.ok()) return core::Err{std::move(curve).error()};
     (i < 3 ? out.per_channel[i] : out.black) = std::move(curve).value();
   }
-  if (space != ChannelSpace::Cmyk || out.black.size() < 2 || is_identity_curve(out.black)) out.black.clear();
+  if (space != ChannelSpace::Cmyk || out.black.size() < 2 || is_identity_curve(out.black))
+    out.black.clear();
   return out;
 }
 
-CommandResult<std::vector<CurvePoint>> curve_points_from_json(std::string_view id_text, std::string_view key,
+CommandResult<std::vector<CurvePoint>> curve_points_from_json(std::string_view id_text,
+                                                              std::string_view key,
                                                               const json::Value& value) {
   const auto fail = [&] {
     return core::Err{command_error_invalid_params_owned(
-        id_text, fmt::format("`{}` must be an array of 2..=19 [input, output] pairs in 0..255", key))};
+        id_text,
+        fmt::format("`{}` must be an array of 2..=19 [input, output] pairs in 0..255", key))};
   };
   const json::Array* items = value.array_if();
   if (!items || items->size() < 2 || items->size() > 64) return fail();
@@ -183,7 +204,8 @@ CommandResult<std::vector<CurvePoint>> curve_points_from_json(std::string_view i
     }
     points.push_back(CurvePoint{io[0], io[1]});
   }
-  std::stable_sort(points.begin(), points.end(), [](const CurvePoint& a, const CurvePoint& b) { return a.input < b.input; });
+  std::stable_sort(points.begin(), points.end(),
+                   [](const CurvePoint& a, const CurvePoint& b) { return a.input < b.input; });
   std::vector<CurvePoint> kept;
   kept.reserve(points.size());
   for (const CurvePoint& p : points) {

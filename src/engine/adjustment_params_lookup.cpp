@@ -3,8 +3,8 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <system_error>
 #include <memory>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -28,9 +28,12 @@ constexpr std::string_view kId = "colorLookup";
 // reader hold an arbitrary amount of memory.
 constexpr long kMaxLutFileBytes = 256L << 20;
 
-CommandError bad(std::string message) { return command_error_invalid_params_owned(kId, std::move(message)); }
+CommandError bad(std::string message) {
+  return command_error_invalid_params_owned(kId, std::move(message));
+}
 
-CommandResult<std::optional<std::string>> param_str_opt(const json::Value& params, std::string_view key) {
+CommandResult<std::optional<std::string>> param_str_opt(const json::Value& params,
+                                                        std::string_view key) {
   const json::Value* v = params.find(key);
   if (!v || v->is_null()) return std::optional<std::string>();
   if (!v->is_string()) return core::Err{bad(fmt::format("`{}` must be a string", key))};
@@ -50,14 +53,16 @@ CommandResult<std::optional<bool>> param_bool_opt(const json::Value& params, std
 std::optional<std::vector<std::uint8_t>> read_file_bytes(const std::string& path) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec) || ec) return std::nullopt;
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
+                                                       &std::fclose);
   if (!file) return std::nullopt;
   if (std::fseek(file.get(), 0, SEEK_END) != 0) return std::nullopt;
   const long size = std::ftell(file.get());
   if (size < 0 || size > kMaxLutFileBytes) return std::nullopt;
   if (std::fseek(file.get(), 0, SEEK_SET) != 0) return std::nullopt;
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-  if (!bytes.empty() && std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) return std::nullopt;
+  if (!bytes.empty() && std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
+    return std::nullopt;
   // A file that grew after it was measured is read up to its size then.
   if (std::ferror(file.get())) return std::nullopt;
   return bytes;
@@ -87,8 +92,8 @@ std::string_view file_name_of_path(std::string_view path) {
   return cut == std::string_view::npos ? path : path.substr(cut + 1);
 }
 
-CommandResult<Adjustment::ColorLookup> color_lookup_from_params(const json::Value& params,
-                                                                const Adjustment::ColorLookup* base) {
+CommandResult<Adjustment::ColorLookup> color_lookup_from_params(
+    const json::Value& params, const Adjustment::ColorLookup* base) {
   Adjustment::ColorLookup out = base ? *base : Adjustment::ColorLookup{};
   std::optional<Pending> pending;
 
@@ -107,9 +112,10 @@ CommandResult<Adjustment::ColorLookup> color_lookup_from_params(const json::Valu
     } else {
       std::optional<cms::Lut3d> table = cms::builtin_look(*look);
       if (!table) {
-        return core::Err{bad(fmt::format("unknown look `{}` (built-ins: warm, cool, tealOrange, bleachBypass, "
-                                         "fadedFilm, dayForNight, monoContrast, crossProcess)",
-                                         *look))};
+        return core::Err{
+            bad(fmt::format("unknown look `{}` (built-ins: warm, cool, tealOrange, bleachBypass, "
+                            "fadedFilm, dayForNight, monoContrast, crossProcess)",
+                            *look))};
       }
       std::string title = table->title;
       pending = Pending{std::move(table), std::move(title)};
@@ -154,10 +160,11 @@ CommandResult<Adjustment::ColorLookup> color_lookup_from_params(const json::Valu
     cms::Lut3d& lut = *pending->lut;
     const std::array<float, 3> plain_min{0.0f, 0.0f, 0.0f}, plain_max{1.0f, 1.0f, 1.0f};
     if (lut.domain_min != plain_min || lut.domain_max != plain_max) {
-      return core::Err{bad(fmt::format("`{}` declares DOMAIN_MIN {} / DOMAIN_MAX {}: Color Lookup applies the plain "
-                                       "0..1 domain, so the look would shift; honouring a custom domain is not "
-                                       "supported yet",
-                                       pending->name, triple_text(lut.domain_min), triple_text(lut.domain_max)))};
+      return core::Err{bad(
+          fmt::format("`{}` declares DOMAIN_MIN {} / DOMAIN_MAX {}: Color Lookup applies the plain "
+                      "0..1 domain, so the look would shift; honouring a custom domain is not "
+                      "supported yet",
+                      pending->name, triple_text(lut.domain_min), triple_text(lut.domain_max)))};
     }
     out.size = static_cast<std::uint32_t>(lut.size);
     out.lut = doc::Shared<std::vector<float>>(std::move(lut.data));
@@ -171,8 +178,8 @@ CommandResult<Adjustment::ColorLookup> color_lookup_from_params(const json::Valu
     } else if (v->as_string() == "tetrahedral") {
       out.tetrahedral = true;
     } else {
-      return core::Err{
-          bad(fmt::format("`interpolation` must be \"trilinear\" or \"tetrahedral\", not `{}`", v->as_string()))};
+      return core::Err{bad(fmt::format(
+          "`interpolation` must be \"trilinear\" or \"tetrahedral\", not `{}`", v->as_string()))};
     }
   }
   {

@@ -48,20 +48,26 @@ json::Value f32_array(std::span<const float> values) {
 
 std::array<std::string_view, 4> channel_names(ChannelSpace space) {
   switch (space) {
-    case ChannelSpace::Cmyk: return {"cyan", "magenta", "yellow", "black"};
-    case ChannelSpace::Lab: return {"lightness", "a", "b", ""};
-    case ChannelSpace::Rgb: break;
+    case ChannelSpace::Cmyk:
+      return {"cyan", "magenta", "yellow", "black"};
+    case ChannelSpace::Lab:
+      return {"lightness", "a", "b", ""};
+    case ChannelSpace::Rgb:
+      break;
   }
   return {"red", "green", "blue", ""};
 }
 
-constexpr std::array<std::string_view, 6> kHueRangeKeys{"reds", "yellows", "greens", "cyans", "blues", "magentas"};
-constexpr std::array<std::string_view, 9> kSelectiveRanges{"reds",     "yellows", "greens",   "cyans", "blues",
-                                                           "magentas", "whites",  "neutrals", "blacks"};
+constexpr std::array<std::string_view, 6> kHueRangeKeys{"reds",  "yellows", "greens",
+                                                        "cyans", "blues",   "magentas"};
+constexpr std::array<std::string_view, 9> kSelectiveRanges{
+    "reds", "yellows", "greens", "cyans", "blues", "magentas", "whites", "neutrals", "blacks"};
 
 struct Writer {
   json::Object& o;
-  void put(std::string_view key, json::Value v) { o.insert_or_assign(std::string(key), std::move(v)); }
+  void put(std::string_view key, json::Value v) {
+    o.insert_or_assign(std::string(key), std::move(v));
+  }
 
   void operator()(const Adjustment::BrightnessContrast& a) {
     put("brightness", json::Value(a.brightness));
@@ -116,8 +122,10 @@ struct Writer {
   }
   void operator()(const Adjustment::BlackWhite& a) {
     put("tint", json::Value(a.tint.has_value()));
-    put("tintColor", json::Value(hex_color(a.tint ? *a.tint : std::array<float, 3>{0.882f, 0.827f, 0.702f})));
-    for (std::size_t i = 0; i < kHueRangeKeys.size(); ++i) put(kHueRangeKeys[i], json::Value(a.weights[i]));
+    put("tintColor",
+        json::Value(hex_color(a.tint ? *a.tint : std::array<float, 3>{0.882f, 0.827f, 0.702f})));
+    for (std::size_t i = 0; i < kHueRangeKeys.size(); ++i)
+      put(kHueRangeKeys[i], json::Value(a.weights[i]));
   }
   void operator()(const Adjustment::PhotoFilter& a) {
     put("color", json::Value(hex_color(a.color)));
@@ -145,19 +153,22 @@ struct Writer {
   void operator()(const Adjustment::Threshold& a) {
     const float level = std::round(a.level * 255.0f);
     // A finite level is written as an integer; a non-finite one as null.
-    put("level", std::isfinite(level) ? json::Value(core::saturating_cast<std::int64_t>(level)) : json::Value());
+    put("level", std::isfinite(level) ? json::Value(core::saturating_cast<std::int64_t>(level))
+                                      : json::Value());
   }
   void operator()(const Adjustment::GradientMap& a) {
     json::Array stops;
     stops.reserve(a.stops.size());
-    for (const auto& [location, rgb] : a.stops) stops.emplace_back(json::Array{json::Value(location), json::Value(hex_color(rgb))});
+    for (const auto& [location, rgb] : a.stops)
+      stops.emplace_back(json::Array{json::Value(location), json::Value(hex_color(rgb))});
     put("stops", json::Value(std::move(stops)));
     put("reverse", json::Value(a.reverse));
     put("dither", json::Value(a.dither));
   }
   void operator()(const Adjustment::SelectiveColor& a) {
     put("method", json::Value(a.relative ? "relative" : "absolute"));
-    for (std::size_t i = 0; i < kSelectiveRanges.size(); ++i) put(kSelectiveRanges[i], f32_array(a.adjustments[i]));
+    for (std::size_t i = 0; i < kSelectiveRanges.size(); ++i)
+      put(kSelectiveRanges[i], f32_array(a.adjustments[i]));
   }
   void operator()(const Adjustment::Unsupported&) {}
 };
@@ -182,7 +193,8 @@ json::Value curve_points_to_json(std::span<const doc::CurvePoint> points) {
     return json::Value(std::move(out));
   }
   out.reserve(points.size());
-  for (const doc::CurvePoint& p : points) out.emplace_back(json::Array{level_units(p.input), level_units(p.output)});
+  for (const doc::CurvePoint& p : points)
+    out.emplace_back(json::Array{level_units(p.input), level_units(p.output)});
   return json::Value(std::move(out));
 }
 

@@ -27,10 +27,13 @@ namespace {
 constexpr std::int64_t kI32Min = std::numeric_limits<std::int32_t>::min();
 constexpr std::int64_t kI32Max = std::numeric_limits<std::int32_t>::max();
 
-bool fits_i32(std::int64_t v) { return v >= kI32Min && v <= kI32Max; }
+bool fits_i32(std::int64_t v) {
+  return v >= kI32Min && v <= kI32Max;
+}
 
 // Where the operation sends pixel (x, y).
-std::pair<std::int64_t, std::int64_t> map_pixel(const CanvasOp& op, std::int64_t x, std::int64_t y) {
+std::pair<std::int64_t, std::int64_t> map_pixel(const CanvasOp& op, std::int64_t x,
+                                                std::int64_t y) {
   const std::int64_t W = op.width, H = op.height;
   switch (op.kind) {
     case 0:
@@ -49,7 +52,8 @@ std::pair<std::int64_t, std::int64_t> map_pixel(const CanvasOp& op, std::int64_t
 // The destination rectangle of a source rectangle (exclusive maxima).
 std::array<std::int64_t, 4> map_rect(const CanvasOp& op, const color::Rect& r) {
   const auto [ax, ay] = map_pixel(op, r.x0, r.y0);
-  const auto [bx, by] = map_pixel(op, static_cast<std::int64_t>(r.x1) - 1, static_cast<std::int64_t>(r.y1) - 1);
+  const auto [bx, by] =
+      map_pixel(op, static_cast<std::int64_t>(r.x1) - 1, static_cast<std::int64_t>(r.y1) - 1);
   return {std::min(ax, bx), std::min(ay, by), std::max(ax, bx) + 1, std::max(ay, by) + 1};
 }
 
@@ -61,9 +65,9 @@ std::array<double, 2> map_point(const doc::Affine& m, std::array<double, 2> p) {
 doc::Affine compose_affine(const doc::Affine& m, const doc::Affine& t) {
   const auto& a = m.m;
   const auto& b = t.m;
-  return doc::Affine{{a[0] * b[0] + a[2] * b[1], a[1] * b[0] + a[3] * b[1], a[0] * b[2] + a[2] * b[3],
-                      a[1] * b[2] + a[3] * b[3], a[0] * b[4] + a[2] * b[5] + a[4],
-                      a[1] * b[4] + a[3] * b[5] + a[5]}};
+  return doc::Affine{{a[0] * b[0] + a[2] * b[1], a[1] * b[0] + a[3] * b[1],
+                      a[0] * b[2] + a[2] * b[3], a[1] * b[2] + a[3] * b[3],
+                      a[0] * b[4] + a[2] * b[5] + a[4], a[1] * b[4] + a[3] * b[5] + a[5]}};
 }
 
 // x, y, width, height mapped and normalised.
@@ -90,7 +94,9 @@ std::array<double, 4> map_radii(std::uint8_t kind, const std::array<double, 4>& 
   }
 }
 
-void transform_surface(raster::Surface& surface, const CanvasOp& op) { surface = surface_canvas_transform(surface, op); }
+void transform_surface(raster::Surface& surface, const CanvasOp& op) {
+  surface = surface_canvas_transform(surface, op);
+}
 
 void transform_layer_rasters(doc::Layer& layer, const CanvasOp& op) {
   if (layer.mask) transform_surface(layer.mask->surface, op);
@@ -117,7 +123,8 @@ void transform_layer_rasters(doc::Layer& layer, const CanvasOp& op) {
 // ---- adjustment of samples ------------------------------------------------------------
 
 bool mode_is_gray(color::ColorMode mode) {
-  return mode == color::ColorMode::Bitmap || mode == color::ColorMode::Grayscale || mode == color::ColorMode::Duotone;
+  return mode == color::ColorMode::Bitmap || mode == color::ColorMode::Grayscale ||
+         mode == color::ColorMode::Duotone;
 }
 
 // Decodes one pixel of own samples to straight RGBA.
@@ -131,7 +138,8 @@ compose::Rgba samples_to_rgba(const float* px, color::PixelFormat format, bool g
       return {rgb[0], rgb[1], rgb[2], alpha};
     }
     case color::ColorMode::Lab: {
-      const auto rgb = color::lab_to_srgb({px[0] * 100.0f, px[1] * 255.0f - 128.0f, px[2] * 255.0f - 128.0f});
+      const auto rgb =
+          color::lab_to_srgb({px[0] * 100.0f, px[1] * 255.0f - 128.0f, px[2] * 255.0f - 128.0f});
       return {rgb[0], rgb[1], rgb[2], alpha};
     }
     default:
@@ -159,14 +167,16 @@ struct AdjustSettings {
 };
 
 // The adjusted own samples of a block of pixels (alpha kept).
-std::vector<float> adjusted_samples(const std::vector<float>& samples, color::PixelFormat format, bool gray,
-                                    const color::Rect& rect, const AdjustSettings& settings) {
+std::vector<float> adjusted_samples(const std::vector<float>& samples, color::PixelFormat format,
+                                    bool gray, const color::Rect& rect,
+                                    const AdjustSettings& settings) {
   const std::size_t spp = color::sample_count(format);
   const std::size_t n = spp == 0 ? 0 : samples.size() / spp;
   std::vector<compose::Rgba> rgba(n);
-  for (std::size_t i = 0; i < n; ++i) rgba[i] = samples_to_rgba(samples.data() + i * spp, format, gray);
-  compose::apply_adjustment(*settings.adjustment, std::span<compose::Rgba>(rgba), rect, settings.transfer,
-                            settings.gamma, settings.depth);
+  for (std::size_t i = 0; i < n; ++i)
+    rgba[i] = samples_to_rgba(samples.data() + i * spp, format, gray);
+  compose::apply_adjustment(*settings.adjustment, std::span<compose::Rgba>(rgba), rect,
+                            settings.transfer, settings.gamma, settings.depth);
   std::vector<float> out = samples;
   for (std::size_t i = 0; i < n; ++i) rgba_to_samples(rgba[i], format, gray, out.data() + i * spp);
   return out;
@@ -180,8 +190,9 @@ void adjust_region(const raster::Surface& source, raster::Surface& target, const
   const std::size_t spp = color::sample_count(format);
   // Work in bands of tile rows so a huge region never needs one huge buffer.
   for (std::int64_t y = rect.y0; y < rect.y1; y += raster::kTileSize) {
-    const color::Rect band{rect.x0, static_cast<std::int32_t>(y), rect.x1,
-                           static_cast<std::int32_t>(std::min<std::int64_t>(y + raster::kTileSize, rect.y1))};
+    const color::Rect band{
+        rect.x0, static_cast<std::int32_t>(y), rect.x1,
+        static_cast<std::int32_t>(std::min<std::int64_t>(y + raster::kTileSize, rect.y1))};
     const std::vector<float> old_samples = raster::surface_read_region_f32(source, band);
     std::vector<float> result = adjusted_samples(old_samples, format, gray, band, settings);
     if (selection) {
@@ -198,7 +209,8 @@ void adjust_region(const raster::Surface& source, raster::Surface& target, const
   }
 }
 
-AdjustSettings settings_for(const doc::Adjustment& adjustment, bool gray_doc, std::uint8_t depth_code) {
+AdjustSettings settings_for(const doc::Adjustment& adjustment, bool gray_doc,
+                            std::uint8_t depth_code) {
   AdjustSettings s;
   s.adjustment = &adjustment;
   const bool float_doc = depth_code == compose::kDepthF32;
@@ -219,8 +231,8 @@ std::uint8_t depth_code_of(color::SampleDepth depth) {
   }
 }
 
-void apply_adjustment_with(raster::Surface& surface, const raster::Surface* selection, const color::Rect& canvas,
-                           bool gray, const AdjustSettings& settings) {
+void apply_adjustment_with(raster::Surface& surface, const raster::Surface* selection,
+                           const color::Rect& canvas, bool gray, const AdjustSettings& settings) {
   if (!selection && surface_default_is_visible(surface)) {
     // The default pixel is content: adjust it, and every stored tile.
     const color::PixelFormat format = surface.format();
@@ -243,7 +255,8 @@ void apply_adjustment_with(raster::Surface& surface, const raster::Surface* sele
 
 raster::Surface surface_canvas_transform(const raster::Surface& surface, const CanvasOp& op) {
   const color::PixelFormat format = surface.format();
-  raster::Surface out = raster::surface_new_with_default(format, raster::surface_default_pixel_f32(surface));
+  raster::Surface out =
+      raster::surface_new_with_default(format, raster::surface_default_pixel_f32(surface));
   color::Rect bounds = compose::cached_content_bounds(surface);
   if (bounds.is_empty()) return out;
   {
@@ -257,8 +270,9 @@ raster::Surface surface_canvas_transform(const raster::Surface& surface, const C
   }
   const std::size_t p = color::pixel_size(format);
   for (std::int64_t y = bounds.y0; y < bounds.y1; y += raster::kTileSize) {
-    const color::Rect band{bounds.x0, static_cast<std::int32_t>(y), bounds.x1,
-                           static_cast<std::int32_t>(std::min<std::int64_t>(y + raster::kTileSize, bounds.y1))};
+    const color::Rect band{
+        bounds.x0, static_cast<std::int32_t>(y), bounds.x1,
+        static_cast<std::int32_t>(std::min<std::int64_t>(y + raster::kTileSize, bounds.y1))};
     const std::vector<std::uint8_t> src = raster::surface_read_region_bytes(surface, band);
     const auto d = map_rect(op, band);
     const color::Rect dest{static_cast<std::int32_t>(d[0]), static_cast<std::int32_t>(d[1]),
@@ -268,9 +282,12 @@ raster::Surface surface_canvas_transform(const raster::Surface& surface, const C
     for (std::int64_t yy = band.y0; yy < band.y1; ++yy) {
       for (std::int64_t xx = band.x0; xx < band.x1; ++xx) {
         const auto [mx, my] = map_pixel(op, xx, yy);
-        const std::size_t si = (static_cast<std::size_t>(yy - band.y0) * w + static_cast<std::size_t>(xx - band.x0)) * p;
+        const std::size_t si =
+            (static_cast<std::size_t>(yy - band.y0) * w + static_cast<std::size_t>(xx - band.x0)) *
+            p;
         const std::size_t di = (static_cast<std::size_t>(my - dest.y0) * dest.width() +
-                                static_cast<std::size_t>(mx - dest.x0)) * p;
+                                static_cast<std::size_t>(mx - dest.x0)) *
+                               p;
         std::memcpy(dst.data() + di, src.data() + si, p);
       }
     }
@@ -297,16 +314,19 @@ doc::Affine canvas_op_affine(const CanvasOp& op) {
 }
 
 void layers_transform_vectors(doc::Layer& layer, const doc::Affine& map, const CanvasOp& op) {
-  if (layer.vector_mask) layer.vector_mask->path = doc::path_transformed(layer.vector_mask->path, map);
+  if (layer.vector_mask)
+    layer.vector_mask->path = doc::path_transformed(layer.vector_mask->path, map);
   auto& value = layer.content.value;
   if (auto* group = std::get_if<doc::GroupContent>(&value)) {
     if (group->artboard) {
       color::Rect& r = group->artboard->rect;
       const auto a = map_point(map, {static_cast<double>(r.x0), static_cast<double>(r.y0)});
       const auto b = map_point(map, {static_cast<double>(r.x1), static_cast<double>(r.y1)});
-      auto to_i32 = [](double v) { return static_cast<std::int32_t>(std::clamp<double>(v, kI32Min, kI32Max)); };
-      r = color::Rect{to_i32(std::min(a[0], b[0])), to_i32(std::min(a[1], b[1])), to_i32(std::max(a[0], b[0])),
-                      to_i32(std::max(a[1], b[1]))};
+      auto to_i32 = [](double v) {
+        return static_cast<std::int32_t>(std::clamp<double>(v, kI32Min, kI32Max));
+      };
+      r = color::Rect{to_i32(std::min(a[0], b[0])), to_i32(std::min(a[1], b[1])),
+                      to_i32(std::max(a[0], b[0])), to_i32(std::max(a[1], b[1]))};
     }
     for (doc::Layer& child : group->children) layers_transform_vectors(child, map, op);
   } else if (auto* shape = std::get_if<doc::ShapeContent>(&value)) {
@@ -379,27 +399,32 @@ void document_transform_vectors(doc::Document& d, const doc::Affine& map, const 
     if (ruler.protractor) ruler.protractor = map_point(map, *ruler.protractor);
   }
   for (doc::Slice& slice : d.slices.list) {
-    const auto a = map_point(map, {static_cast<double>(slice.rect.x0), static_cast<double>(slice.rect.y0)});
-    const auto b = map_point(map, {static_cast<double>(slice.rect.x1), static_cast<double>(slice.rect.y1)});
-    auto to_i32 = [](double v) { return static_cast<std::int32_t>(std::clamp<double>(v, kI32Min, kI32Max)); };
-    slice.rect = color::Rect{to_i32(std::min(a[0], b[0])), to_i32(std::min(a[1], b[1])), to_i32(std::max(a[0], b[0])),
-                             to_i32(std::max(a[1], b[1]))};
+    const auto a =
+        map_point(map, {static_cast<double>(slice.rect.x0), static_cast<double>(slice.rect.y0)});
+    const auto b =
+        map_point(map, {static_cast<double>(slice.rect.x1), static_cast<double>(slice.rect.y1)});
+    auto to_i32 = [](double v) {
+      return static_cast<std::int32_t>(std::clamp<double>(v, kI32Min, kI32Max));
+    };
+    slice.rect = color::Rect{to_i32(std::min(a[0], b[0])), to_i32(std::min(a[1], b[1])),
+                             to_i32(std::max(a[0], b[0])), to_i32(std::max(a[1], b[1]))};
   }
 }
 
 CommandResult<json::Value> transform_canvas(Session& s, std::string_view label, std::uint8_t kind) {
-  auto r = edit_active_document(s, label, [&](doc::Document& d, std::optional<LayerId>&) -> CommandResult<Done> {
-    const CanvasOp op{kind, d.size.width, d.size.height};
-    for (doc::Layer& layer : d.layers) transform_layer_rasters(layer, op);
-    for (doc::Channel& channel : d.channels) transform_surface(channel.surface, op);
-    if (d.quick_mask) transform_surface(d.quick_mask->surface, op);
-    if (d.selection) transform_surface(*d.selection, op);
-    if (kind == 3 || kind == 4) std::swap(d.size.width, d.size.height);
-    const doc::Affine map = canvas_op_affine(op);
-    for (doc::Layer& layer : d.layers) layers_transform_vectors(layer, map, op);
-    document_transform_vectors(d, map, op);
-    return Done{};
-  });
+  auto r = edit_active_document(
+      s, label, [&](doc::Document& d, std::optional<LayerId>&) -> CommandResult<Done> {
+        const CanvasOp op{kind, d.size.width, d.size.height};
+        for (doc::Layer& layer : d.layers) transform_layer_rasters(layer, op);
+        for (doc::Channel& channel : d.channels) transform_surface(channel.surface, op);
+        if (d.quick_mask) transform_surface(d.quick_mask->surface, op);
+        if (d.selection) transform_surface(*d.selection, op);
+        if (kind == 3 || kind == 4) std::swap(d.size.width, d.size.height);
+        const doc::Affine map = canvas_op_affine(op);
+        for (doc::Layer& layer : d.layers) layers_transform_vectors(layer, map, op);
+        document_transform_vectors(d, map, op);
+        return Done{};
+      });
   if (!r.ok()) return core::Err{std::move(r).error()};
   return json::Value();
 }
@@ -412,37 +437,40 @@ PaintTarget parse_paint_target(const json::Value& params) {
     if (*text == "quickMask") return {PaintTarget::Kind::QuickMask, 0};
     return {};
   }
-  if (const json::Value* channel = t->find("channel"); channel && channel->is_u64() &&
-                                                        channel->as_u64() <= 0xffffffffu) {
+  if (const json::Value* channel = t->find("channel");
+      channel && channel->is_u64() && channel->as_u64() <= 0xffffffffu) {
     return {PaintTarget::Kind::Channel, static_cast<std::uint32_t>(channel->as_u64())};
   }
   return {};
 }
 
-CommandResult<raster::Surface*> resolve_mask_or_channel_target(doc::Document& d, const PaintTarget& target) {
+CommandResult<raster::Surface*> resolve_mask_or_channel_target(doc::Document& d,
+                                                               const PaintTarget& target) {
   if (target.kind == PaintTarget::Kind::QuickMask) {
     if (!d.quick_mask) return core::Err{CommandError::failed("not in Quick Mask mode")};
     return &d.quick_mask->surface;
   }
   if (target.channel >= d.channels.size()) {
-    return core::Err{
-        CommandError::failed(fmt::format("no alpha channel {} (document has {})", target.channel, d.channels.size()))};
+    return core::Err{CommandError::failed(
+        fmt::format("no alpha channel {} (document has {})", target.channel, d.channels.size()))};
   }
   return &d.channels[target.channel].surface;
 }
 
 void apply_adjustment_to_surface(raster::Surface& surface, const doc::Adjustment& adjustment,
-                                 const raster::Surface* selection, const color::Rect& canvas, bool gray,
-                                 std::uint8_t depth_code) {
-  apply_adjustment_with(surface, selection, canvas, gray, settings_for(adjustment, gray, depth_code));
+                                 const raster::Surface* selection, const color::Rect& canvas,
+                                 bool gray, std::uint8_t depth_code) {
+  apply_adjustment_with(surface, selection, canvas, gray,
+                        settings_for(adjustment, gray, depth_code));
 }
 
-CommandResult<json::Value> apply_adjustment_in_place(Session& s, std::string_view label, doc::Adjustment adjustment,
+CommandResult<json::Value> apply_adjustment_in_place(Session& s, std::string_view label,
+                                                     doc::Adjustment adjustment,
                                                      const json::Value& params) {
   const bool mask_target = params_target_is_mask(params);
   const PaintTarget target = parse_paint_target(params);
-  const bool channel_target =
-      !mask_target && (target.kind == PaintTarget::Kind::QuickMask || target.kind == PaintTarget::Kind::Channel);
+  const bool channel_target = !mask_target && (target.kind == PaintTarget::Kind::QuickMask ||
+                                               target.kind == PaintTarget::Kind::Channel);
   std::optional<LayerId> layer_id;
   if (!channel_target) {
     // The active layer, whatever "layer" names.
@@ -450,30 +478,33 @@ CommandResult<json::Value> apply_adjustment_in_place(Session& s, std::string_vie
     if (!active.ok()) return core::Err{std::move(active).error()};
     layer_id = *active;
   }
-  auto r = edit_active_document(s, label, [&](doc::Document& d, std::optional<LayerId>&) -> CommandResult<Done> {
-    const color::Rect canvas{0, 0, d.size.width, d.size.height};
-    const bool gray_doc = mode_is_gray(d.mode);
-    const std::uint8_t depth = depth_code_of(d.depth);
-    const std::optional<raster::Surface> selection = d.selection;
-    const raster::Surface* coverage = selection ? &*selection : nullptr;
-    if (mask_target) {
-      doc::Layer* layer = doc::layer_by_id(d, *layer_id);
-      if (!layer) return core::Err{CommandError::no_such_layer(*layer_id)};
-      if (!layer->mask) return core::Err{CommandError::failed("layer has no mask")};
-      apply_adjustment_to_surface(layer->mask->surface, adjustment, coverage, canvas, true, depth);
-      return Done{};
-    }
-    if (channel_target) {
-      auto surface = resolve_mask_or_channel_target(d, target);
-      if (!surface.ok()) return core::Err{std::move(surface).error()};
-      apply_adjustment_to_surface(**surface, adjustment, coverage, canvas, true, depth);
-      return Done{};
-    }
-    auto surface = ensure_layer_unlocked(d, *layer_id, json::Value::object());
-    if (!surface.ok()) return core::Err{std::move(surface).error()};
-    apply_adjustment_with(**surface, coverage, canvas, gray_doc, settings_for(adjustment, gray_doc, depth));
-    return Done{};
-  });
+  auto r = edit_active_document(
+      s, label, [&](doc::Document& d, std::optional<LayerId>&) -> CommandResult<Done> {
+        const color::Rect canvas{0, 0, d.size.width, d.size.height};
+        const bool gray_doc = mode_is_gray(d.mode);
+        const std::uint8_t depth = depth_code_of(d.depth);
+        const std::optional<raster::Surface> selection = d.selection;
+        const raster::Surface* coverage = selection ? &*selection : nullptr;
+        if (mask_target) {
+          doc::Layer* layer = doc::layer_by_id(d, *layer_id);
+          if (!layer) return core::Err{CommandError::no_such_layer(*layer_id)};
+          if (!layer->mask) return core::Err{CommandError::failed("layer has no mask")};
+          apply_adjustment_to_surface(layer->mask->surface, adjustment, coverage, canvas, true,
+                                      depth);
+          return Done{};
+        }
+        if (channel_target) {
+          auto surface = resolve_mask_or_channel_target(d, target);
+          if (!surface.ok()) return core::Err{std::move(surface).error()};
+          apply_adjustment_to_surface(**surface, adjustment, coverage, canvas, true, depth);
+          return Done{};
+        }
+        auto surface = ensure_layer_unlocked(d, *layer_id, json::Value::object());
+        if (!surface.ok()) return core::Err{std::move(surface).error()};
+        apply_adjustment_with(**surface, coverage, canvas, gray_doc,
+                              settings_for(adjustment, gray_doc, depth));
+        return Done{};
+      });
   if (!r.ok()) return core::Err{std::move(r).error()};
   return json::Value();
 }

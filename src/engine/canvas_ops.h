@@ -30,7 +30,7 @@ struct Session;
 // as 1).
 struct CanvasOp {
   std::uint8_t kind = 0;
-  std::int32_t width = 0;   // canvas size before the operation
+  std::int32_t width = 0;  // canvas size before the operation
   std::int32_t height = 0;
 };
 
@@ -45,10 +45,12 @@ doc::Affine canvas_op_affine(const CanvasOp& op);
 void layers_transform_vectors(doc::Layer& layer, const doc::Affine& map, const CanvasOp& op);
 // Applies it to the document's own vector and position data: saved and work
 // paths, guides, notes, count marks, the ruler and slices.
-void document_transform_vectors(doc::Document& document, const doc::Affine& map, const CanvasOp& op);
+void document_transform_vectors(doc::Document& document, const doc::Affine& map,
+                                const CanvasOp& op);
 
 // Flips or rotates the active document under `label`. Result null.
-CommandResult<json::Value> transform_canvas(Session& session, std::string_view label, std::uint8_t kind);
+CommandResult<json::Value> transform_canvas(Session& session, std::string_view label,
+                                            std::uint8_t kind);
 
 // Paint targets a pixel edit can be pointed at by its "target" parameter.
 struct PaintTarget {
@@ -59,7 +61,8 @@ struct PaintTarget {
 // "mask", "quickMask", {"channel": unsigned integer}; anything else pixels.
 PaintTarget parse_paint_target(const json::Value& params);
 // The alpha channel or quick-mask surface of the document copy.
-CommandResult<raster::Surface*> resolve_mask_or_channel_target(doc::Document& document, const PaintTarget& target);
+CommandResult<raster::Surface*> resolve_mask_or_channel_target(doc::Document& document,
+                                                               const PaintTarget& target);
 
 // Adjusts the surface in place, blending each changed sample as
 // old + coverage x (adjusted - old) with the selection's coverage (1 without
@@ -69,13 +72,14 @@ CommandResult<raster::Surface*> resolve_mask_or_channel_target(doc::Document& do
 // surface's content, limited to the selected pixels. `gray` treats the
 // samples as grey whatever the surface format.
 void apply_adjustment_to_surface(raster::Surface& surface, const doc::Adjustment& adjustment,
-                                 const raster::Surface* selection, const color::Rect& canvas, bool gray,
-                                 std::uint8_t depth_code);
+                                 const raster::Surface* selection, const color::Rect& canvas,
+                                 bool gray, std::uint8_t depth_code);
 
 // Applies the adjustment to the target of the parameters (the active
 // layer's pixels or mask, an alpha channel or the quick mask) under
 // `label`. Result null.
 CommandResult<json::Value> apply_adjustment_in_place(Session& session, std::string_view label,
-                                                     doc::Adjustment adjustment, const json::Value& params);
+                                                     doc::Adjustment adjustment,
+                                                     const json::Value& params);
 
 }  // namespace av::engine

@@ -69,9 +69,9 @@ CommandError command_error_invalid_params_owned(std::string_view id, std::string
 
 // InvalidParams with one fixed command id, for the families that report many
 // parameter errors of one command.
-CommandError crop_params_error(std::string message);                    // image.crop
-CommandError merge_to_hdr_params_error(std::string message);            // file.automate.mergeToHdrPro
-CommandError plugin_install_params_error(std::string message);          // plugin.install
+CommandError crop_params_error(std::string message);            // image.crop
+CommandError merge_to_hdr_params_error(std::string message);    // file.automate.mergeToHdrPro
+CommandError plugin_install_params_error(std::string message);  // plugin.install
 CommandError effects_expanded_params_error(std::string_view message);   // layer.setEffectsExpanded
 CommandError effects_expanded_params_error_owned(std::string message);  // layer.setEffectsExpanded
 CommandError artboard_set_params_error(std::string message);            // layer.artboard.set

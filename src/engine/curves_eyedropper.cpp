@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "compose/compose.h"
-#include "core/saturate.h"
 #include "compose/levels_curves.h"
+#include "core/saturate.h"
 #include "doc/document.h"
 #include "engine/adjustment_params.h"
 #include "engine/session.h"
@@ -21,9 +21,13 @@ namespace {
 
 constexpr std::string_view kId = "curves eyedropper";
 
-CommandError bad(std::string_view message) { return CommandError::invalid_params(kId, message); }
+CommandError bad(std::string_view message) {
+  return CommandError::invalid_params(kId, message);
+}
 
-float clamp01(float v) { return std::min(std::max(v, 0.0f), 1.0f); }
+float clamp01(float v) {
+  return std::min(std::max(v, 0.0f), 1.0f);
+}
 
 // A coordinate as the parameter writer rounds it and the reader reads it back.
 float round_trip_value(float v) {
@@ -39,8 +43,9 @@ std::int32_t saturating_add_one(std::int32_t v) {
 // to the target level.
 void set_gray_point(std::vector<CurvePoint>& curve, float c, float target) {
   std::vector<CurvePoint> copy = curve;
-  auto near = std::find_if(copy.begin(), copy.end(),
-                           [c](const CurvePoint& p) { return std::fabs(p.input - c) < kCurveInputTolerance; });
+  auto near = std::find_if(copy.begin(), copy.end(), [c](const CurvePoint& p) {
+    return std::fabs(p.input - c) < kCurveInputTolerance;
+  });
   if (near != copy.end()) {
     near->output = target;
   } else if (copy.size() < kMaxCurvePoints) {
@@ -58,7 +63,8 @@ void set_gray_point(std::vector<CurvePoint>& curve, float c, float target) {
     }
     copy[best] = CurvePoint{c, target};
   }
-  std::stable_sort(copy.begin(), copy.end(), [](const CurvePoint& a, const CurvePoint& b) { return a.input < b.input; });
+  std::stable_sort(copy.begin(), copy.end(),
+                   [](const CurvePoint& a, const CurvePoint& b) { return a.input < b.input; });
   if (curve_round_trip_has_point(copy, c, target)) {
     curve = std::move(copy);
     return;
@@ -107,8 +113,8 @@ void curve_set_end_point(std::vector<CurvePoint>& curve, float level, bool black
 }
 
 float curve_gray_target(std::span<const CurvePoint> master, float luminance) {
-  const bool identity =
-      master.size() == 2 && master[0] == CurvePoint{0.0f, 0.0f} && master[1] == CurvePoint{1.0f, 1.0f};
+  const bool identity = master.size() == 2 && master[0] == CurvePoint{0.0f, 0.0f} &&
+                        master[1] == CurvePoint{1.0f, 1.0f};
   if (master.size() < 2 || identity) return luminance;
   const compose::ChannelTable table = compose::curve_points_lut(master);
   std::size_t best = 0;
@@ -135,7 +141,8 @@ bool curve_round_trip_has_point(std::span<const CurvePoint> points, float a, flo
 }
 
 CommandResult<Adjustment> curves_eyedropper_apply(const json::Value& params, EyedropperPoint point,
-                                                  std::array<float, 3> sample, color::ColorMode mode) {
+                                                  std::array<float, 3> sample,
+                                                  color::ColorMode mode) {
   for (float v : sample) {
     if (!std::isfinite(v)) return core::Err{bad("sample components must be finite")};
   }
@@ -157,7 +164,8 @@ CommandResult<Adjustment> curves_eyedropper_apply(const json::Value& params, Eye
       curve_set_end_point(curves.master, (sample[0] + sample[1] + sample[2]) / 3.0f, black);
       return adjustment;
     }
-    for (std::size_t i = 0; i < 3; ++i) curve_set_end_point(curves.per_channel[i], sample[i], black);
+    for (std::size_t i = 0; i < 3; ++i)
+      curve_set_end_point(curves.per_channel[i], sample[i], black);
     if (!curves.master.empty()) {
       if (black) {
         curves.master.front().output = 0.0f;
@@ -196,18 +204,23 @@ CommandResult<std::optional<Adjustment>> curves_eyedropper_from_params(const Ses
   std::array<float, 3> sample{};
   if (const json::Value* color = eyedropper->find("color")) {
     const json::Array* items = color->array_if();
-    if (!items || items->size() != 3) return core::Err{bad("`eyedropper.color` must be [r, g, b] in 0..1")};
+    if (!items || items->size() != 3)
+      return core::Err{bad("`eyedropper.color` must be [r, g, b] in 0..1")};
     for (std::size_t i = 0; i < 3; ++i) {
-      if (!(*items)[i].is_number()) return core::Err{bad("`eyedropper.color` must be [r, g, b] in 0..1")};
+      if (!(*items)[i].is_number())
+        return core::Err{bad("`eyedropper.color` must be [r, g, b] in 0..1")};
       sample[i] = f64_to_f32((*items)[i].number_to_f64());
     }
   } else if (const json::Value* at = eyedropper->find("at")) {
     const json::Array* items = at->array_if();
-    const auto coordinate_error = [] { return core::Err{bad("`eyedropper.at` must be [x, y] in document pixels")}; };
+    const auto coordinate_error = [] {
+      return core::Err{bad("`eyedropper.at` must be [x, y] in document pixels")};
+    };
     if (!items || items->size() != 2) return coordinate_error();
     double xy[2] = {0.0, 0.0};
     for (std::size_t i = 0; i < 2; ++i) {
-      if (!(*items)[i].is_number() || !std::isfinite((*items)[i].number_to_f64())) return coordinate_error();
+      if (!(*items)[i].is_number() || !std::isfinite((*items)[i].number_to_f64()))
+        return coordinate_error();
       xy[i] = (*items)[i].number_to_f64();
     }
     if (xy[0] < 0.0 || xy[1] < 0.0 || xy[0] >= static_cast<double>(document.size.width) ||
@@ -217,7 +230,8 @@ CommandResult<std::optional<Adjustment>> curves_eyedropper_from_params(const Ses
     const auto x = core::saturating_cast<std::int32_t>(std::floor(xy[0]));
     const auto y = core::saturating_cast<std::int32_t>(std::floor(xy[1]));
     const color::Rect rect{x, y, saturating_add_one(x), saturating_add_one(y)};
-    const compose::RgbaRegion region = compose::compose_region(document, rect, compose::kComposeTile);
+    const compose::RgbaRegion region =
+        compose::compose_region(document, rect, compose::kComposeTile);
     const compose::Rgba pixel = region.pixels.empty() ? compose::Rgba{} : region.pixels.front();
     if (!(pixel[3] > 0.0f)) return core::Err{bad("the sampled pixel is transparent")};
     sample = {pixel[0], pixel[1], pixel[2]};

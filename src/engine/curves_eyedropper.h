@@ -24,12 +24,14 @@ enum class EyedropperPoint : std::uint8_t { Black = 0, Gray = 1, White = 2 };
 // None when params has no "eyedropper" member (the caller then reads the
 // params as usual); else the Curves adjustment with the picker applied, the
 // sample taken from "color" or from the active document's composite at "at".
-CommandResult<std::optional<doc::Adjustment>> curves_eyedropper_from_params(const Session& session,
-                                                                            const json::Value& params);
+CommandResult<std::optional<doc::Adjustment>> curves_eyedropper_from_params(
+    const Session& session, const json::Value& params);
 // Builds the curves from params (without "eyedropper") and applies the point
 // for the sample in a document of the mode.
-CommandResult<doc::Adjustment> curves_eyedropper_apply(const json::Value& params, EyedropperPoint point,
-                                                       std::array<float, 3> sample, color::ColorMode mode);
+CommandResult<doc::Adjustment> curves_eyedropper_apply(const json::Value& params,
+                                                       EyedropperPoint point,
+                                                       std::array<float, 3> sample,
+                                                       color::ColorMode mode);
 
 // Moves one end of a curve to the level (black: input `level` gives 0;
 // white: input `level` gives 1), falling back to flattening the curve's far

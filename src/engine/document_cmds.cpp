@@ -26,7 +26,8 @@ std::int32_t param_side(const json::Value& params, std::string_view key, std::in
   if (!v || !v->is_number()) return fallback;
   std::int64_t n = 0;
   if (v->is_u64()) {
-    n = v->as_u64() > static_cast<std::uint64_t>(kMaxSide) ? kMaxSide : static_cast<std::int64_t>(v->as_u64());
+    n = v->as_u64() > static_cast<std::uint64_t>(kMaxSide) ? kMaxSide
+                                                           : static_cast<std::int64_t>(v->as_u64());
   } else if (v->is_i64()) {
     n = v->as_i64();
   } else {
@@ -59,7 +60,8 @@ bool rgb_in_unit_range(const json::Value& v, std::array<float, 3>& out) {
 
 // The "backgroundColor" member (or the session's background colour when it
 // is absent) as an opaque RGB colour.
-CommandResult<doc::Color> param_background_color(const json::Value& params, const std::array<float, 4>& fallback,
+CommandResult<doc::Color> param_background_color(const json::Value& params,
+                                                 const std::array<float, 4>& fallback,
                                                  std::string_view id) {
   std::array<float, 3> rgb{};
   bool ok = false;
@@ -72,7 +74,8 @@ CommandResult<doc::Color> param_background_color(const json::Value& params, cons
       rgb[i] = fallback[i];
     }
   }
-  if (!ok) return core::Err{CommandError::invalid_params(id, "`backgroundColor` must be [r,g,b] in 0..1")};
+  if (!ok)
+    return core::Err{CommandError::invalid_params(id, "`backgroundColor` must be [r,g,b] in 0..1")};
   return doc::Color{color::ColorMode::Rgb, rgb[0], rgb[1], rgb[2], 0.0f, 1.0f};
 }
 
@@ -90,7 +93,8 @@ CommandResult<json::Value> cmd_file_new(Session& s, const json::Value& params) {
   const std::int32_t width = param_side(params, "width", 1920);
   const std::int32_t height = param_side(params, "height", 1080);
   color::ColorMode mode = color::ColorMode::Rgb;
-  if (const json::Value* m = params.find("mode"); m && m->is_string()) mode = color_mode_from_name(m->as_string());
+  if (const json::Value* m = params.find("mode"); m && m->is_string())
+    mode = color_mode_from_name(m->as_string());
   color::SampleDepth depth = color::SampleDepth::U8;
   if (const json::Value* d = params.find("depth"); d && d->is_u64()) {
     if (d->as_u64() == 16) depth = color::SampleDepth::U16;
@@ -103,12 +107,14 @@ CommandResult<json::Value> cmd_file_new(Session& s, const json::Value& params) {
   std::string name = "Untitled";
   if (const json::Value* n = params.find("name"); n && n->is_string()) name = n->as_string();
   std::string background = "white";
-  if (const json::Value* b = params.find("background"); b && b->is_string()) background = b->as_string();
+  if (const json::Value* b = params.find("background"); b && b->is_string())
+    background = b->as_string();
 
   doc::Document document;
   if (background == "transparent") {
     document = document_new(std::move(name), width, height, mode, depth);
-    doc::Layer layer = layer_new_named("Layer 1", doc::LayerContent(raster::surface_new(doc_layer_pixel_format(mode, depth))));
+    doc::Layer layer = layer_new_named(
+        "Layer 1", doc::LayerContent(raster::surface_new(doc_layer_pixel_format(mode, depth))));
     document.layers.push_back(std::move(layer));
   } else {
     doc::Color fill{color::ColorMode::Rgb, 1.0f, 1.0f, 1.0f, 0.0f, 1.0f};
@@ -136,15 +142,21 @@ CommandResult<json::Value> cmd_file_close(Session& s, const json::Value& params)
   return json::Value();
 }
 
-CommandResult<json::Value> cmd_undo(Session& s, const json::Value&) { return json::Value(session_undo_step(s)); }
+CommandResult<json::Value> cmd_undo(Session& s, const json::Value&) {
+  return json::Value(session_undo_step(s));
+}
 
-CommandResult<json::Value> cmd_redo(Session& s, const json::Value&) { return json::Value(session_redo_step(s)); }
+CommandResult<json::Value> cmd_redo(Session& s, const json::Value&) {
+  return json::Value(session_redo_step(s));
+}
 
 CommandResult<json::Value> cmd_document_activate(Session& s, const json::Value& params) {
   const json::Value* v = params.find("document");
-  if (!v || !v->is_u64()) return core::Err{CommandError::invalid_params("document.activate", "missing `document`")};
+  if (!v || !v->is_u64())
+    return core::Err{CommandError::invalid_params("document.activate", "missing `document`")};
   const std::uint64_t index = v->as_u64();
-  if (index >= s.documents.size()) return core::Err{CommandError::failed(fmt::format("no document at index {}", index))};
+  if (index >= s.documents.size())
+    return core::Err{CommandError::failed(fmt::format("no document at index {}", index))};
   s.active = static_cast<std::size_t>(index);
   return json::Value();
 }
@@ -165,7 +177,8 @@ CommandResult<json::Value> cmd_document_move(Session& s, const json::Value& para
   }
   if (index >= s.documents.size()) return core::Err{CommandError::no_active_document()};
   const std::uint64_t target = std::min<std::uint64_t>(**to, s.documents.size() - 1);
-  auto at = session_move_document(s, static_cast<std::size_t>(index), static_cast<std::size_t>(target));
+  auto at =
+      session_move_document(s, static_cast<std::size_t>(index), static_cast<std::size_t>(target));
   if (!at) return core::Err{CommandError::no_active_document()};
   return json::Value(json::Object{{"document", json::Value(static_cast<std::uint64_t>(*at))}});
 }

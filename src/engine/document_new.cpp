@@ -16,8 +16,8 @@ color::PixelFormat doc_layer_pixel_format(color::ColorMode mode, color::SampleDe
   return color::PixelFormat{stored, depth, true};
 }
 
-doc::Document document_new(std::string name, std::int32_t width, std::int32_t height, color::ColorMode mode,
-                           color::SampleDepth depth) {
+doc::Document document_new(std::string name, std::int32_t width, std::int32_t height,
+                           color::ColorMode mode, color::SampleDepth depth) {
   return doc::document_new(std::move(name), width, height, mode, depth);
 }
 
@@ -32,16 +32,19 @@ doc::Layer layer_new_named(std::string name, doc::LayerContent content) {
   return layer;
 }
 
-doc::Document document_new_with_background(std::string name, std::int32_t width, std::int32_t height,
-                                           color::ColorMode mode, color::SampleDepth depth, const doc::Color& color) {
+doc::Document document_new_with_background(std::string name, std::int32_t width,
+                                           std::int32_t height, color::ColorMode mode,
+                                           color::SampleDepth depth, const doc::Color& color) {
   doc::Document d = document_new(std::move(name), width, height, mode, depth);
   const color::PixelFormat format = doc_layer_pixel_format(mode, depth);
   const color::ColorTriple rgb = color::color_to_display_rgb(color);
   float pixel[5] = {};
-  const std::size_t n = color_to_mode_pixel(true, format.mode, {rgb[0], rgb[1], rgb[2], color.alpha}, pixel);
+  const std::size_t n =
+      color_to_mode_pixel(true, format.mode, {rgb[0], rgb[1], rgb[2], color.alpha}, pixel);
   // The colour is the default pixel: a plain background stores no tiles, so
   // a new document costs nothing whatever its size.
-  raster::Surface surface = raster::surface_new_with_default(format, std::span<const float>(pixel, n));
+  raster::Surface surface =
+      raster::surface_new_with_default(format, std::span<const float>(pixel, n));
   doc::Layer background = layer_new_named("Background", doc::LayerContent(std::move(surface)));
   background.locks.transparency = true;
   background.locks.position = true;
@@ -57,8 +60,8 @@ std::pair<std::string_view, std::string_view> layer_kind_label(doc::LayerContent
   return {kind == doc::LayerContent::Kind::Adjustment ? "an" : "a", doc::layer_content_label(kind)};
 }
 
-std::size_t color_to_mode_pixel(bool with_alpha, color::ColorMode mode, const std::array<float, 4>& rgba,
-                                std::span<float> out) {
+std::size_t color_to_mode_pixel(bool with_alpha, color::ColorMode mode,
+                                const std::array<float, 4>& rgba, std::span<float> out) {
   using color::ColorMode;
   const float r = rgba[0], g = rgba[1], b = rgba[2];
   std::size_t n = 0;
@@ -92,7 +95,8 @@ std::size_t color_to_mode_pixel(bool with_alpha, color::ColorMode mode, const st
   return n;
 }
 
-float sample_to_f32(std::span<const std::uint8_t> bytes, color::SampleDepth depth, std::size_t index) {
+float sample_to_f32(std::span<const std::uint8_t> bytes, color::SampleDepth depth,
+                    std::size_t index) {
   return color::decode_sample_f32(bytes, depth, index);
 }
 
@@ -113,9 +117,12 @@ const std::array<std::uint8_t, 65536>& linear_to_srgb_u8_table() {
 
 std::optional<DavarevazeLayout> davarevaze_layout_from_name(std::string_view name) {
   static constexpr std::pair<std::string_view, DavarevazeLayout> kNames[] = {
-      {"auto", DavarevazeLayout::Auto},           {"perspective", DavarevazeLayout::Perspective},
-      {"cylindrical", DavarevazeLayout::Cylindrical}, {"spherical", DavarevazeLayout::Spherical},
-      {"collage", DavarevazeLayout::Collage},     {"reposition", DavarevazeLayout::Reposition}};
+      {"auto", DavarevazeLayout::Auto},
+      {"perspective", DavarevazeLayout::Perspective},
+      {"cylindrical", DavarevazeLayout::Cylindrical},
+      {"spherical", DavarevazeLayout::Spherical},
+      {"collage", DavarevazeLayout::Collage},
+      {"reposition", DavarevazeLayout::Reposition}};
   for (const auto& [n, layout] : kNames) {
     if (n == name) return layout;
   }

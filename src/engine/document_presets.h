@@ -28,7 +28,7 @@ struct DocumentPresetSettings {
   // or a colour text such as "#rrggbb".
   std::string background;
   std::optional<std::array<float, 3>> background_color;
-  std::string unit = "px";            // px, in, cm, mm, pt, pica
+  std::string unit = "px";             // px, in, cm, mm, pt, pica
   std::string resolution_unit = "in";  // in, cm
 };
 
@@ -39,6 +39,7 @@ inline constexpr float kMaxPresetResolution = 30000.0f;
 // stored colour, "backgroundColor"; the units are not part of it.
 json::Value document_preset_to_json(const DocumentPresetSettings& settings);
 // The first failing rule's message.
-core::Result<std::monostate, std::string> validate_document_preset(const DocumentPresetSettings& settings);
+core::Result<std::monostate, std::string> validate_document_preset(
+    const DocumentPresetSettings& settings);
 
 }  // namespace av::engine

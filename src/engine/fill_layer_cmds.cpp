@@ -31,22 +31,26 @@ doc::GradientStyle gradient_style_from_name(std::string_view name) {
   return doc::GradientStyle::Linear;
 }
 
-doc::Color rgb_color(const Rgba& c) { return doc::Color{color::ColorMode::Rgb, c[0], c[1], c[2], 0.0f, c[3]}; }
+doc::Color rgb_color(const Rgba& c) {
+  return doc::Color{color::ColorMode::Rgb, c[0], c[1], c[2], 0.0f, c[3]};
+}
 
 // The steps every new fill layer shares: the starting mask, the place above
 // the active layer, and becoming active.
-CommandResult<json::Value> insert_fill_layer(Session& s, const json::Value& params, std::string_view id,
-                                             std::string_view label, std::string_view base_name, doc::Fill fill) {
+CommandResult<json::Value> insert_fill_layer(Session& s, const json::Value& params,
+                                             std::string_view id, std::string_view label,
+                                             std::string_view base_name, doc::Fill fill) {
   LayerId created = 0;
-  auto r = edit_active_document(s, label, [&](doc::Document& d, std::optional<LayerId>& active) -> CommandResult<Done> {
-    doc::Layer layer(doc::LayerContent(std::move(fill)));
-    layer.name = doc::unique_layer_name(d, base_name);
-    auto masked = apply_fill_layer_shape_or_mask(d, layer, params, id);
-    if (!masked.ok()) return core::Err{std::move(masked).error()};
-    created = doc::document_insert_layer(d, active, std::move(layer));
-    active = created;
-    return Done{};
-  });
+  auto r = edit_active_document(
+      s, label, [&](doc::Document& d, std::optional<LayerId>& active) -> CommandResult<Done> {
+        doc::Layer layer(doc::LayerContent(std::move(fill)));
+        layer.name = doc::unique_layer_name(d, base_name);
+        auto masked = apply_fill_layer_shape_or_mask(d, layer, params, id);
+        if (!masked.ok()) return core::Err{std::move(masked).error()};
+        created = doc::document_insert_layer(d, active, std::move(layer));
+        active = created;
+        return Done{};
+      });
   if (!r.ok()) return core::Err{std::move(r).error()};
   return json::Value(json::Object{{"layer", json::Value(created)}});
 }
@@ -55,8 +59,8 @@ CommandResult<json::Value> insert_fill_layer(Session& s, const json::Value& para
 
 CommandResult<json::Value> cmd_fill_layer_solid(Session& s, const json::Value& params) {
   const Rgba c = param_color(params, "color", s.foreground);
-  return insert_fill_layer(s, params, "layer.newFillLayer.solidColor", "New Color Fill Layer", "Color Fill",
-                           doc::Fill{doc::Fill::Solid{rgb_color(c)}});
+  return insert_fill_layer(s, params, "layer.newFillLayer.solidColor", "New Color Fill Layer",
+                           "Color Fill", doc::Fill{doc::Fill::Solid{rgb_color(c)}});
 }
 
 CommandResult<json::Value> cmd_fill_layer_gradient(Session& s, const json::Value& params) {
@@ -71,12 +75,13 @@ CommandResult<json::Value> cmd_fill_layer_gradient(Session& s, const json::Value
   if (const json::Value* st = params.find("style"); st && st->is_string()) {
     gradient.style = gradient_style_from_name(st->as_string());
   }
-  if (const json::Value* rv = params.find("reverse"); rv && rv->is_bool()) gradient.reverse = rv->as_bool();
+  if (const json::Value* rv = params.find("reverse"); rv && rv->is_bool())
+    gradient.reverse = rv->as_bool();
   gradient.scale = 1.0f;
   gradient.dither = false;
   gradient.align = true;
-  return insert_fill_layer(s, params, "layer.newFillLayer.gradient", "New Gradient Fill Layer", "Gradient Fill",
-                           doc::Fill{std::move(gradient)});
+  return insert_fill_layer(s, params, "layer.newFillLayer.gradient", "New Gradient Fill Layer",
+                           "Gradient Fill", doc::Fill{std::move(gradient)});
 }
 
 CommandResult<json::Value> cmd_desaturate(Session& s, const json::Value& params) {

@@ -11,7 +11,9 @@ namespace {
 using u128 = unsigned __int128;
 constexpr std::uint64_t kU64Max = std::numeric_limits<std::uint64_t>::max();
 
-std::uint64_t saturate(u128 v) { return v > kU64Max ? kU64Max : static_cast<std::uint64_t>(v); }
+std::uint64_t saturate(u128 v) {
+  return v > kU64Max ? kU64Max : static_cast<std::uint64_t>(v);
+}
 
 std::uint64_t add_sat(std::uint64_t a, std::uint64_t b) {
   std::uint64_t r;
@@ -49,7 +51,8 @@ u128 unaccounted_bytes(const TileAccounting& acc, const doc::Document& current) 
     const void* map = surface.tile_map_identity();
     if (!map || acc.maps.count(map) != 0 || !seen_maps.insert(map).second) return;
     for (const auto& [key, tile] : surface.tiles()) {
-      if (acc.tiles.count(tile.identity()) == 0 && seen.insert(tile.identity()).second) sum += tile.size();
+      if (acc.tiles.count(tile.identity()) == 0 && seen.insert(tile.identity()).second)
+        sum += tile.size();
     }
   });
   return sum;
@@ -158,7 +161,9 @@ std::uint64_t history_trim_to_memory_budget(DocHistory& h, const doc::Document& 
   return drop;
 }
 
-void history_set_selection_state(DocHistory& h, LayerSelectionState state) { h.selection = std::move(state); }
+void history_set_selection_state(DocHistory& h, LayerSelectionState state) {
+  h.selection = std::move(state);
+}
 
 bool history_discard_last_step(DocHistory& h) {
   history_clear_redo(h);
@@ -180,7 +185,8 @@ void history_clear(DocHistory& h) {
 }
 
 std::uint64_t history_memory_bytes(const DocHistory& h, const doc::Document& current) {
-  if (h.accounting) return saturate(h.accounting->total_bytes + unaccounted_bytes(*h.accounting, current));
+  if (h.accounting)
+    return saturate(h.accounting->total_bytes + unaccounted_bytes(*h.accounting, current));
   std::unordered_set<const void*> seen_maps;
   std::unordered_set<const void*> seen;
   std::uint64_t sum = 0;

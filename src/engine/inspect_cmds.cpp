@@ -27,7 +27,9 @@ Value rect_json(const color::Rect& r) {
   return Value(json::Array{Value(r.x0), Value(r.y0), Value(r.width()), Value(r.height())});
 }
 
-Value point_json(const std::array<double, 2>& p) { return Value(json::Array{Value(p[0]), Value(p[1])}); }
+Value point_json(const std::array<double, 2>& p) {
+  return Value(json::Array{Value(p[0]), Value(p[1])});
+}
 
 Value ids_json(std::span<const LayerId> ids) {
   json::Array out;
@@ -36,45 +38,62 @@ Value ids_json(std::span<const LayerId> ids) {
   return Value(std::move(out));
 }
 
-Value rgba_json(const std::array<float, 4>& c) { return json_array_from_f32x4(c); }
+Value rgba_json(const std::array<float, 4>& c) {
+  return json_array_from_f32x4(c);
+}
 
 std::string_view mode_name(color::ColorMode mode) {
   switch (mode) {
-    case color::ColorMode::Bitmap: return "Bitmap";
-    case color::ColorMode::Grayscale: return "Grayscale";
-    case color::ColorMode::Indexed: return "Indexed";
-    case color::ColorMode::Rgb: return "Rgb";
-    case color::ColorMode::Cmyk: return "Cmyk";
-    case color::ColorMode::Lab: return "Lab";
-    case color::ColorMode::Multichannel: return "Multichannel";
-    case color::ColorMode::Duotone: return "Duotone";
+    case color::ColorMode::Bitmap:
+      return "Bitmap";
+    case color::ColorMode::Grayscale:
+      return "Grayscale";
+    case color::ColorMode::Indexed:
+      return "Indexed";
+    case color::ColorMode::Rgb:
+      return "Rgb";
+    case color::ColorMode::Cmyk:
+      return "Cmyk";
+    case color::ColorMode::Lab:
+      return "Lab";
+    case color::ColorMode::Multichannel:
+      return "Multichannel";
+    case color::ColorMode::Duotone:
+      return "Duotone";
   }
   return "Rgb";
 }
 
 std::uint64_t depth_bits(color::SampleDepth depth) {
   switch (depth) {
-    case color::SampleDepth::U8: return 8;
-    case color::SampleDepth::U16: return 16;
-    case color::SampleDepth::F32: return 32;
+    case color::SampleDepth::U8:
+      return 8;
+    case color::SampleDepth::U16:
+      return 16;
+    case color::SampleDepth::F32:
+      return 32;
   }
   return 8;
 }
 
 std::string_view effect_display_name(doc::Effect::Kind kind) {
   static constexpr std::string_view kNames[doc::Effect::kKindCount] = {
-      "Drop Shadow",      "Inner Shadow",    "Outer Glow", "Inner Glow", "Stroke", "Color Overlay",
-      "Gradient Overlay", "Pattern Overlay", "Satin",      "Bevel & Emboss"};
+      "Drop Shadow",   "Inner Shadow",     "Outer Glow",      "Inner Glow", "Stroke",
+      "Color Overlay", "Gradient Overlay", "Pattern Overlay", "Satin",      "Bevel & Emboss"};
   const auto i = static_cast<std::size_t>(kind);
   return i < std::size(kNames) ? kNames[i] : std::string_view("?");
 }
 
 std::string_view artboard_background_name(const doc::ArtboardBackground& b) {
   switch (b.kind()) {
-    case doc::ArtboardBackground::Kind::White: return "white";
-    case doc::ArtboardBackground::Kind::Black: return "black";
-    case doc::ArtboardBackground::Kind::Transparent: return "transparent";
-    case doc::ArtboardBackground::Kind::Custom: return "custom";
+    case doc::ArtboardBackground::Kind::White:
+      return "white";
+    case doc::ArtboardBackground::Kind::Black:
+      return "black";
+    case doc::ArtboardBackground::Kind::Transparent:
+      return "transparent";
+    case doc::ArtboardBackground::Kind::Custom:
+      return "custom";
   }
   return "white";
 }
@@ -83,7 +102,9 @@ std::string_view artboard_background_name(const doc::ArtboardBackground& b) {
 Value layer_bounds_json(const doc::Layer& layer) {
   const raster::Surface* surface = nullptr;
   switch (layer.content.kind()) {
-    case doc::LayerContent::Kind::Raster: surface = &std::get<raster::Surface>(layer.content.value); break;
+    case doc::LayerContent::Kind::Raster:
+      surface = &std::get<raster::Surface>(layer.content.value);
+      break;
     case doc::LayerContent::Kind::Text: {
       const auto& text = std::get<doc::TextContent>(layer.content.value);
       if (text.cache) surface = &*text.cache;
@@ -99,16 +120,20 @@ Value layer_bounds_json(const doc::Layer& layer) {
       if (smart.cache) surface = &*smart.cache;
       break;
     }
-    default: break;
+    default:
+      break;
   }
   if (!surface) return Value();
   return rect_json(raster::surface_content_bounds(*surface));
 }
 
-bool blend_range_full(const doc::BlendRange& r) { return r == doc::BlendRange{}; }
+bool blend_range_full(const doc::BlendRange& r) {
+  return r == doc::BlendRange{};
+}
 
 Value blend_range_json(const doc::BlendRange& r) {
-  return Value(json::Array{Value(r.black[0]), Value(r.black[1]), Value(r.white[0]), Value(r.white[1])});
+  return Value(
+      json::Array{Value(r.black[0]), Value(r.black[1]), Value(r.white[0]), Value(r.white[1])});
 }
 
 // The rows' own look-up table: the session's, or the process-wide one.
@@ -123,7 +148,8 @@ Value measurement_json(const doc::Measurement& m) {
     json::Object ruler;
     ruler.insert_or_assign("start", point_json(m.ruler->start));
     ruler.insert_or_assign("end", point_json(m.ruler->end));
-    ruler.insert_or_assign("protractor", m.ruler->protractor ? point_json(*m.ruler->protractor) : Value());
+    ruler.insert_or_assign("protractor",
+                           m.ruler->protractor ? point_json(*m.ruler->protractor) : Value());
     o.insert_or_assign("ruler", Value(std::move(ruler)));
   } else {
     o.insert_or_assign("ruler", Value());
@@ -153,24 +179,37 @@ Value variables_json(const doc::Variables& v) {
 std::vector<std::string_view> component_names(color::ColorMode mode) {
   switch (mode) {
     case color::ColorMode::Bitmap:
-    case color::ColorMode::Grayscale: return {"Gray"};
-    case color::ColorMode::Duotone: return {"Duotone"};
-    case color::ColorMode::Cmyk: return {"Cyan", "Magenta", "Yellow", "Black"};
-    case color::ColorMode::Lab: return {"Lightness", "a", "b"};
-    default: return {"Red", "Green", "Blue"};
+    case color::ColorMode::Grayscale:
+      return {"Gray"};
+    case color::ColorMode::Duotone:
+      return {"Duotone"};
+    case color::ColorMode::Cmyk:
+      return {"Cyan", "Magenta", "Yellow", "Black"};
+    case color::ColorMode::Lab:
+      return {"Lightness", "a", "b"};
+    default:
+      return {"Red", "Green", "Blue"};
   }
 }
 
 std::string_view composite_name(color::ColorMode mode) {
   switch (mode) {
-    case color::ColorMode::Bitmap: return "Bitmap";
-    case color::ColorMode::Grayscale: return "Gray";
-    case color::ColorMode::Indexed: return "Indexed";
-    case color::ColorMode::Rgb: return "RGB";
-    case color::ColorMode::Cmyk: return "CMYK";
-    case color::ColorMode::Lab: return "Lab";
-    case color::ColorMode::Multichannel: return "Multichannel";
-    case color::ColorMode::Duotone: return "Duotone";
+    case color::ColorMode::Bitmap:
+      return "Bitmap";
+    case color::ColorMode::Grayscale:
+      return "Gray";
+    case color::ColorMode::Indexed:
+      return "Indexed";
+    case color::ColorMode::Rgb:
+      return "RGB";
+    case color::ColorMode::Cmyk:
+      return "CMYK";
+    case color::ColorMode::Lab:
+      return "Lab";
+    case color::ColorMode::Multichannel:
+      return "Multichannel";
+    case color::ColorMode::Duotone:
+      return "Duotone";
   }
   return "RGB";
 }
@@ -186,8 +225,12 @@ std::string_view indicates_name(doc::ChannelIndicates i) {
 
 // Colour components are shown unless a flag hides them; alpha channels are
 // hidden unless a flag shows them.
-bool component_shown(const std::vector<bool>& flags, std::size_t i) { return i >= flags.size() || flags[i]; }
-bool alpha_shown(const std::vector<bool>& flags, std::size_t i) { return i < flags.size() && flags[i]; }
+bool component_shown(const std::vector<bool>& flags, std::size_t i) {
+  return i >= flags.size() || flags[i];
+}
+bool alpha_shown(const std::vector<bool>& flags, std::size_t i) {
+  return i < flags.size() && flags[i];
+}
 
 // Bounds of the pixels whose bytes are not all zero, inside `area`.
 color::Rect nonzero_bounds_in(const raster::Surface& surface, const color::Rect& area) {
@@ -201,14 +244,16 @@ color::Rect nonzero_bounds_in(const raster::Surface& surface, const color::Rect&
   };
   const std::size_t px = surface.pixel_size();
   const auto default_px = surface.default_pixel();
-  const bool default_selected = std::any_of(default_px.begin(), default_px.end(), [](std::uint8_t b) { return b != 0; });
+  const bool default_selected =
+      std::any_of(default_px.begin(), default_px.end(), [](std::uint8_t b) { return b != 0; });
   const std::int32_t tx0 = area.x0 >> raster::kTileShift, ty0 = area.y0 >> raster::kTileShift;
-  const std::int32_t tx1 = (area.x1 - 1) >> raster::kTileShift, ty1 = (area.y1 - 1) >> raster::kTileShift;
+  const std::int32_t tx1 = (area.x1 - 1) >> raster::kTileShift,
+                     ty1 = (area.y1 - 1) >> raster::kTileShift;
   for (std::int32_t ty = ty0; ty <= ty1; ++ty) {
     for (std::int32_t tx = tx0; tx <= tx1; ++tx) {
       const color::Rect t = raster::tile_rect(tx, ty);
-      const color::Rect part{std::max(t.x0, area.x0), std::max(t.y0, area.y0), std::min(t.x1, area.x1),
-                             std::min(t.y1, area.y1)};
+      const color::Rect part{std::max(t.x0, area.x0), std::max(t.y0, area.y0),
+                             std::min(t.x1, area.x1), std::min(t.y1, area.y1)};
       const raster::TileBuffer* tile = surface.find_tile(tx, ty);
       if (!tile) {
         if (default_selected) include(part.x0, part.y0, part.x1, part.y1);
@@ -247,7 +292,8 @@ Value inspect_layer(const doc::Layer& layer, std::span<const LayerId> selected) 
   o.insert_or_assign("blend", Value(doc::blend_mode_label(layer.blend)));
   o.insert_or_assign("clipped", Value(layer.clipped));
   o.insert_or_assign("hasMask", Value(layer.mask.has_value()));
-  o.insert_or_assign("selected", Value(std::find(selected.begin(), selected.end(), layer.id) != selected.end()));
+  o.insert_or_assign(
+      "selected", Value(std::find(selected.begin(), selected.end(), layer.id) != selected.end()));
   o.insert_or_assign("linkGroup", layer.link_group ? Value(*layer.link_group) : Value());
 
   switch (layer.content.kind()) {
@@ -263,15 +309,16 @@ Value inspect_layer(const doc::Layer& layer, std::span<const LayerId> selected) 
       if (group.artboard) {
         json::Object artboard;
         artboard.insert_or_assign("rect", rect_json(group.artboard->rect));
-        artboard.insert_or_assign("background", Value(artboard_background_name(group.artboard->background)));
+        artboard.insert_or_assign("background",
+                                  Value(artboard_background_name(group.artboard->background)));
         artboard.insert_or_assign("preset", Value(group.artboard->preset));
         o.insert_or_assign("artboard", Value(std::move(artboard)));
       }
       break;
     }
     case doc::LayerContent::Kind::Adjustment:
-      o.insert_or_assign("adjustment",
-                         doc::adjustment_to_json_value(std::get<doc::Adjustment>(layer.content.value)));
+      o.insert_or_assign("adjustment", doc::adjustment_to_json_value(
+                                           std::get<doc::Adjustment>(layer.content.value)));
       break;
     case doc::LayerContent::Kind::Text: {
       const auto& text = std::get<doc::TextContent>(layer.content.value);
@@ -298,12 +345,14 @@ Value inspect_layer(const doc::Layer& layer, std::span<const LayerId> selected) 
       o.insert_or_assign("smartFiltersEnabled", Value(smart.filters_enabled));
       break;
     }
-    default: break;
+    default:
+      break;
   }
 
   if (layer.excluded_channels != 0) {
     json::Array channels;
-    for (std::uint32_t i = 0; i < 4; ++i) channels.emplace_back((layer.excluded_channels & (1u << i)) == 0);
+    for (std::uint32_t i = 0; i < 4; ++i)
+      channels.emplace_back((layer.excluded_channels & (1u << i)) == 0);
     o.insert_or_assign("channels", Value(std::move(channels)));
   }
   if (layer.advanced != doc::AdvancedBlending{}) {
@@ -333,10 +382,11 @@ Value inspect_layer(const doc::Layer& layer, std::span<const LayerId> selected) 
   if (!layer.effects.items.empty()) {
     json::Array items;
     for (const doc::Effect& e : layer.effects.items) {
-      items.emplace_back(json::Object{{"kind", Value(effect_display_name(e.kind()))}, {"enabled", Value(e.enabled())}});
+      items.emplace_back(json::Object{{"kind", Value(effect_display_name(e.kind()))},
+                                      {"enabled", Value(e.enabled())}});
     }
-    o.insert_or_assign("effects",
-                       Value(json::Object{{"enabled", Value(layer.effects.enabled)}, {"items", Value(std::move(items))}}));
+    o.insert_or_assign("effects", Value(json::Object{{"enabled", Value(layer.effects.enabled)},
+                                                     {"items", Value(std::move(items))}}));
   }
   if (layer.video) {
     const doc::VideoData& v = *layer.video;
@@ -357,7 +407,8 @@ Value inspect_layer(const doc::Layer& layer, std::span<const LayerId> selected) 
 Value inspect_session(const Session& session) {
   json::Object o;
   const bool has_active = session.active && *session.active < session.documents.size();
-  o.insert_or_assign("active", has_active ? Value(static_cast<std::uint64_t>(*session.active)) : Value());
+  o.insert_or_assign("active",
+                     has_active ? Value(static_cast<std::uint64_t>(*session.active)) : Value());
   json::Array documents;
   documents.reserve(session.documents.size());
   for (std::size_t i = 0; i < session.documents.size(); ++i) {
@@ -379,13 +430,15 @@ Value inspect_session(const Session& session) {
 }
 
 Value layer_mask_view_json(const OpenDocument& entry) {
-  if (!entry.mask_view || !entry.active_layer || entry.mask_view->layer != *entry.active_layer || !entry.document) {
+  if (!entry.mask_view || !entry.active_layer || entry.mask_view->layer != *entry.active_layer ||
+      !entry.document) {
     return Value();
   }
   const doc::Layer* layer = doc::layer_by_id(*entry.document, entry.mask_view->layer);
   if (!layer || !layer->mask) return Value();
-  return Value(json::Object{{"layer", Value(layer->id)},
-                            {"mode", Value(entry.mask_view->mode == MaskView::Mode::Overlay ? "overlay" : "gray")}});
+  return Value(json::Object{
+      {"layer", Value(layer->id)},
+      {"mode", Value(entry.mask_view->mode == MaskView::Mode::Overlay ? "overlay" : "gray")}});
 }
 
 Value channels_state_json(const OpenDocument& entry) {
@@ -398,10 +451,12 @@ Value channels_state_json(const OpenDocument& entry) {
   for (std::size_t i = 0; i < names.size(); ++i) {
     const bool visible = component_shown(entry.component_visibility, i);
     all_visible = all_visible && visible;
-    components.emplace_back(json::Object{
-        {"index", Value(static_cast<std::uint64_t>(i))}, {"name", Value(names[i])}, {"visible", Value(visible)}});
+    components.emplace_back(json::Object{{"index", Value(static_cast<std::uint64_t>(i))},
+                                         {"name", Value(names[i])},
+                                         {"visible", Value(visible)}});
   }
-  o.insert_or_assign("composite", Value(json::Object{{"name", Value(composite_name(d.mode))}, {"visible", Value(all_visible)}}));
+  o.insert_or_assign("composite", Value(json::Object{{"name", Value(composite_name(d.mode))},
+                                                     {"visible", Value(all_visible)}}));
   o.insert_or_assign("components", Value(std::move(components)));
   json::Array alphas;
   for (std::size_t i = 0; i < d.channels.size(); ++i) {
@@ -419,20 +474,25 @@ Value channels_state_json(const OpenDocument& entry) {
   o.insert_or_assign("alphas", Value(std::move(alphas)));
   if (d.quick_mask) {
     const doc::Channel& q = *d.quick_mask;
-    o.insert_or_assign("quickMask", Value(json::Object{{"visible", Value(true)},
-                                                       {"color", channel_color_json(q.color)},
-                                                       {"opacity", Value(q.opacity)},
-                                                       {"indicates", Value(indicates_name(q.indicates))}}));
+    o.insert_or_assign("quickMask",
+                       Value(json::Object{{"visible", Value(true)},
+                                          {"color", channel_color_json(q.color)},
+                                          {"opacity", Value(q.opacity)},
+                                          {"indicates", Value(indicates_name(q.indicates))}}));
   } else {
     o.insert_or_assign("quickMask", Value());
   }
   switch (entry.channel_target.kind) {
-    case ChannelTarget::Kind::None: o.insert_or_assign("target", Value("composite")); break;
+    case ChannelTarget::Kind::None:
+      o.insert_or_assign("target", Value("composite"));
+      break;
     case ChannelTarget::Kind::Component:
-      o.insert_or_assign("target", Value(json::Object{{"component", Value(entry.channel_target.index)}}));
+      o.insert_or_assign("target",
+                         Value(json::Object{{"component", Value(entry.channel_target.index)}}));
       break;
     case ChannelTarget::Kind::Alpha:
-      o.insert_or_assign("target", Value(json::Object{{"alpha", Value(entry.channel_target.index)}}));
+      o.insert_or_assign("target",
+                         Value(json::Object{{"alpha", Value(entry.channel_target.index)}}));
       break;
   }
   o.insert_or_assign("layerMaskView", layer_mask_view_json(entry));
@@ -444,7 +504,8 @@ Value selection_bounds_json(const OpenDocument& entry) {
   const doc::Document& d = *entry.document;
   const raster::Surface& selection = *d.selection;
   const auto default_px = selection.default_pixel();
-  const bool default_selected = std::any_of(default_px.begin(), default_px.end(), [](std::uint8_t b) { return b != 0; });
+  const bool default_selected =
+      std::any_of(default_px.begin(), default_px.end(), [](std::uint8_t b) { return b != 0; });
   if (!default_selected) return rect_json(raster::surface_content_bounds(selection));
   // Select All (and selections built on it) keep the selected area in the
   // default pixel: the plane is selected everywhere the tiles do not say
@@ -473,7 +534,8 @@ Value inspect_document(const OpenDocument& entry) {
   o.insert_or_assign("selectionBounds", selection_bounds_json(entry));
   json::Array layers;
   layers.reserve(d.layers.size());
-  for (auto it = d.layers.rbegin(); it != d.layers.rend(); ++it) layers.push_back(inspect_layer(*it, selected));
+  for (auto it = d.layers.rbegin(); it != d.layers.rend(); ++it)
+    layers.push_back(inspect_layer(*it, selected));
   o.insert_or_assign("layers", Value(std::move(layers)));
   json::Array history;
   for (std::string& label : history_labels(entry.history)) history.emplace_back(std::move(label));
@@ -489,11 +551,14 @@ Value inspect_document(const OpenDocument& entry) {
     comps.emplace_back(json::Object{{"id", Value(c.id)}, {"name", Value(c.name)}});
   }
   o.insert_or_assign("layerComps", Value(std::move(comps)));
-  o.insert_or_assign("lastAppliedComp", d.last_applied_comp ? Value(*d.last_applied_comp) : Value());
+  o.insert_or_assign("lastAppliedComp",
+                     d.last_applied_comp ? Value(*d.last_applied_comp) : Value());
   o.insert_or_assign("measurement", measurement_json(d.measurement));
   json::Array notes;
   for (const doc::Note& n : d.notes) {
-    notes.emplace_back(json::Object{{"author", Value(n.author)}, {"text", Value(n.text)}, {"position", point_json(n.position)}});
+    notes.emplace_back(json::Object{{"author", Value(n.author)},
+                                    {"text", Value(n.text)},
+                                    {"position", point_json(n.position)}});
   }
   o.insert_or_assign("notes", Value(std::move(notes)));
   if (d.timeline) {
@@ -535,10 +600,14 @@ CommandResult<Value> cmd_document_pixel(Session& session, const Value& params) {
   if (!y.ok()) return core::Err{std::move(y).error()};
   const OpenDocument* entry = session_active_document(session);
   if (!entry || !entry->document) return core::Err{CommandError::no_active_document()};
-  const auto next = [](std::int32_t v) { return v == std::numeric_limits<std::int32_t>::max() ? v : v + 1; };
+  const auto next = [](std::int32_t v) {
+    return v == std::numeric_limits<std::int32_t>::max() ? v : v + 1;
+  };
   const color::Rect rect{*x, *y, next(*x), next(*y)};
-  const compose::RgbaRegion region = compose::compose_region(*entry->document, rect, compose::kComposeTile);
-  const std::array<float, 4> pixel = region.pixels.empty() ? std::array<float, 4>{} : region.pixels.front();
+  const compose::RgbaRegion region =
+      compose::compose_region(*entry->document, rect, compose::kComposeTile);
+  const std::array<float, 4> pixel =
+      region.pixels.empty() ? std::array<float, 4>{} : region.pixels.front();
   return json_array_from_f32x4(pixel);
 }
 
@@ -568,15 +637,19 @@ CommandResult<Value> cmd_wia_support(Session&, const Value&) {
                             {"note", Value("WIA device import is available only on Windows")}});
 }
 
-CommandResult<Value> cmd_session_inspect(Session& session, const Value&) { return inspect_session(session); }
+CommandResult<Value> cmd_session_inspect(Session& session, const Value&) {
+  return inspect_session(session);
+}
 
 CommandResult<Value> cmd_document_inspect(Session& session, const Value& params) {
   if (const Value* index = params.find("document")) {
     if (!index->is_u64()) {
-      return core::Err{CommandError::invalid_params("document.inspect", "`document` must be an index")};
+      return core::Err{
+          CommandError::invalid_params("document.inspect", "`document` must be an index")};
     }
     if (index->as_u64() >= session.documents.size()) {
-      return core::Err{CommandError::failed(fmt::format("no document at index {}", index->as_u64()))};
+      return core::Err{
+          CommandError::failed(fmt::format("no document at index {}", index->as_u64()))};
     }
     return inspect_document(session.documents[static_cast<std::size_t>(index->as_u64())]);
   }
@@ -587,22 +660,25 @@ CommandResult<Value> cmd_document_inspect(Session& session, const Value& params)
 
 std::vector<CommandRow> inspect_command_rows() {
   std::vector<CommandRow> rows;
-  rows.push_back(command_row("command.list", "List Commands", {}, "{}", pred_always, cmd_command_list, std::nullopt, false));
-  rows.push_back(command_row("document.pixel", "Read Composite Pixel", {}, R"({"x":i32,"y":i32})", pred_document_open,
-                     cmd_document_pixel, std::nullopt, false));
-  rows.push_back(command_row("tools.setColors", "Set Colors", {}, R"({"foreground":"#rrggbb"?,"background":"#rrggbb"?})",
-                     pred_always, cmd_set_colors, std::nullopt, true));
-  rows.push_back(command_row("tools.swapColors", "Switch Foreground and Background Colors", {}, "{}", pred_always,
-                     cmd_swap_colors, std::string("X"), true));
-  rows.push_back(command_row("tools.defaultColors", "Default Foreground and Background Colors", {}, "{}", pred_always,
-                     cmd_default_colors, std::string("D"), true));
-  rows.push_back(command_row("session.inspect", "Inspect Session", {}, "{}", pred_always, cmd_session_inspect, std::nullopt,
-                     false));
-  rows.push_back(command_row("document.inspect", "Inspect Document", {}, R"({"document":index?})", pred_document_open,
-                     cmd_document_inspect, std::nullopt, false));
-  rows.push_back(command_row("file.import.wiaSupport", "WIA Support\u2026", {"File", "Import"},
-                     "{} \u2192 {available, devices, note}: acquire from a scanner/camera (Windows only)", pred_always,
-                     cmd_wia_support, std::nullopt, false));
+  rows.push_back(command_row("command.list", "List Commands", {}, "{}", pred_always,
+                             cmd_command_list, std::nullopt, false));
+  rows.push_back(command_row("document.pixel", "Read Composite Pixel", {}, R"({"x":i32,"y":i32})",
+                             pred_document_open, cmd_document_pixel, std::nullopt, false));
+  rows.push_back(command_row("tools.setColors", "Set Colors", {},
+                             R"({"foreground":"#rrggbb"?,"background":"#rrggbb"?})", pred_always,
+                             cmd_set_colors, std::nullopt, true));
+  rows.push_back(command_row("tools.swapColors", "Switch Foreground and Background Colors", {},
+                             "{}", pred_always, cmd_swap_colors, std::string("X"), true));
+  rows.push_back(command_row("tools.defaultColors", "Default Foreground and Background Colors", {},
+                             "{}", pred_always, cmd_default_colors, std::string("D"), true));
+  rows.push_back(command_row("session.inspect", "Inspect Session", {}, "{}", pred_always,
+                             cmd_session_inspect, std::nullopt, false));
+  rows.push_back(command_row("document.inspect", "Inspect Document", {}, R"({"document":index?})",
+                             pred_document_open, cmd_document_inspect, std::nullopt, false));
+  rows.push_back(command_row(
+      "file.import.wiaSupport", "WIA Support\u2026", {"File", "Import"},
+      "{} \u2192 {available, devices, note}: acquire from a scanner/camera (Windows only)",
+      pred_always, cmd_wia_support, std::nullopt, false));
   return rows;
 }
 

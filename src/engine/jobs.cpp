@@ -79,7 +79,9 @@ JobReceiver& JobReceiver::operator=(JobReceiver&& other) noexcept {
   return *this;
 }
 
-JobReceiver::~JobReceiver() { close(); }
+JobReceiver::~JobReceiver() {
+  close();
+}
 
 void JobReceiver::close() noexcept {
   if (!state_) return;
@@ -137,7 +139,8 @@ std::string os_error_text(int err) {
 }
 
 std::string internal_error_text(std::string_view label) {
-  return fmt::format("`{}` failed with an internal error (logged); the document is unchanged", label);
+  return fmt::format("`{}` failed with an internal error (logged); the document is unchanged",
+                     label);
 }
 
 struct ThreadStart {
@@ -178,14 +181,17 @@ int spawn_job_thread(std::unique_ptr<ThreadStart> start) {
 }  // namespace
 
 namespace detail {
-void force_job_thread_start_error(int error_number) { g_forced_start_error.store(error_number); }
+void force_job_thread_start_error(int error_number) {
+  g_forced_start_error.store(error_number);
+}
 }  // namespace detail
 
 std::string job_thread_os_name(std::string_view full_name) {
   return std::string(full_name.substr(0, std::min<std::size_t>(full_name.size(), 15)));
 }
 
-void run_job_thread(const std::string& label, JobProgress& progress, const JobBody& body, JobSender& sender) {
+void run_job_thread(const std::string& label, JobProgress& progress, const JobBody& body,
+                    JobSender& sender) {
   JobResultMessage message;
   try {
     message = body(progress);
@@ -201,8 +207,8 @@ void run_job_thread(const std::string& label, JobProgress& progress, const JobBo
 
 // ---- starting -----------------------------------------------------------------
 
-CommandResult<json::Value> start_job_erased(Session& s, std::string label, JobTarget target, JobBody body,
-                                            JobApply apply) {
+CommandResult<json::Value> start_job_erased(Session& s, std::string label, JobTarget target,
+                                            JobBody body, JobApply apply) {
   if (!s.jobs_allowed) {
     JobProgress progress;
     JobResultMessage message = body(progress);
@@ -210,7 +216,8 @@ CommandResult<json::Value> start_job_erased(Session& s, std::string label, JobTa
     return apply(s, std::move(std::get<JobOutput>(message)));
   }
   if (s.job_start_slot) {
-    return core::Err{CommandError::failed(fmt::format("`{}` started a second background job in one command", label))};
+    return core::Err{CommandError::failed(
+        fmt::format("`{}` started a second background job in one command", label))};
   }
   std::optional<std::uint64_t> document;
   std::weak_ptr<const doc::Document> snapshot;
@@ -225,9 +232,11 @@ CommandResult<json::Value> start_job_erased(Session& s, std::string label, JobTa
   const std::uint64_t id = ++s.last_job_id;
   auto handle = std::make_shared<JobThreadState>();
   handle->name = fmt::format("ambervale-job-{}", id);
-  auto start = std::make_unique<ThreadStart>(ThreadStart{label, progress, std::move(body), std::move(tx), handle});
+  auto start = std::make_unique<ThreadStart>(
+      ThreadStart{label, progress, std::move(body), std::move(tx), handle});
   if (int err = spawn_job_thread(std::move(start))) {
-    return core::Err{CommandError::failed("could not start a background job: " + os_error_text(err))};
+    return core::Err{
+        CommandError::failed("could not start a background job: " + os_error_text(err))};
   }
   JobRecord record;
   record.started_ms = job_clock_now_ms();
@@ -319,15 +328,17 @@ void finish_job(Session& s, JobRecord record, JobResultMessage message) {
           break;
         }
       }
-      if (!target) return JobOutcome::failed(fmt::format("`{}`: the document was closed", record.label));
+      if (!target)
+        return JobOutcome::failed(fmt::format("`{}`: the document was closed", record.label));
       if (!document_is_unchanged(s.documents, *target, record.snapshot)) {
-        return JobOutcome::failed(
-            fmt::format("`{}`: the document changed while it ran; the result was discarded", record.label));
+        return JobOutcome::failed(fmt::format(
+            "`{}`: the document changed while it ran; the result was discarded", record.label));
       }
       previously_active = s.active;
       s.active = *target;
     }
-    CommandResult<json::Value> applied = core::Err{CommandError::failed("internal error: job applied twice")};
+    CommandResult<json::Value> applied =
+        core::Err{CommandError::failed("internal error: job applied twice")};
     {
       JobContextGuard guard{s};
       s.coalesce_key = record.coalesce_key;
@@ -345,7 +356,8 @@ void finish_job(Session& s, JobRecord record, JobResultMessage message) {
       }
     }
     if (applied.ok()) apply_command_outcome(s, record.command, record.params, record.undoable);
-    if (target && s.active == target && previously_active && *previously_active < s.documents.size()) {
+    if (target && s.active == target && previously_active &&
+        *previously_active < s.documents.size()) {
       s.active = previously_active;
     }
     if (applied.ok()) return JobOutcome::done(std::move(applied).value());
@@ -367,17 +379,20 @@ std::vector<JobEvent> poll_jobs(Session& s) {
     if (poll == JobReceiver::Poll::Message) {
       finish_job(s, std::move(record), std::move(*message));
     } else {
-      std::string text = fmt::format("`{}` stopped unexpectedly; the document is unchanged", record.label);
+      std::string text =
+          fmt::format("`{}` stopped unexpectedly; the document is unchanged", record.label);
       finish_job(s, std::move(record), CommandError::failed(std::move(text)));
     }
   }
-  std::erase_if(s.detached_job_threads,
-                [](const JobThreadHandle& h) { return !h || h->ended.load(std::memory_order_acquire); });
+  std::erase_if(s.detached_job_threads, [](const JobThreadHandle& h) {
+    return !h || h->ended.load(std::memory_order_acquire);
+  });
   return std::exchange(s.job_events, {});
 }
 
 CommandResult<json::Value> wait_for_job(Session& s, std::uint64_t id) {
-  auto it = std::find_if(s.jobs.begin(), s.jobs.end(), [&](const JobRecord& r) { return r.id == id; });
+  auto it =
+      std::find_if(s.jobs.begin(), s.jobs.end(), [&](const JobRecord& r) { return r.id == id; });
   if (it != s.jobs.end()) {
     JobRecord record = std::move(*it);
     s.jobs.erase(it);
@@ -399,7 +414,8 @@ CommandResult<json::Value> wait_for_job(Session& s, std::uint64_t id) {
 }
 
 bool cancel_job(Session& s, std::uint64_t id) {
-  auto it = std::find_if(s.jobs.begin(), s.jobs.end(), [&](const JobRecord& r) { return r.id == id; });
+  auto it =
+      std::find_if(s.jobs.begin(), s.jobs.end(), [&](const JobRecord& r) { return r.id == id; });
   if (it == s.jobs.end()) return false;
   JobRecord record = std::move(*it);
   s.jobs.erase(it);

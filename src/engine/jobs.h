@@ -33,14 +33,14 @@ CommandResult<json::Value> start_job_erased(Session& session, std::string label,
 // the job thread; apply(session, Output) -> CommandResult<json::Value> runs on
 // the UI thread.
 template <typename Inputs, typename Work, typename Apply>
-CommandResult<json::Value> start_job(Session& session, std::string label, JobTarget target, Inputs inputs,
-                                     Work work, Apply apply);
+CommandResult<json::Value> start_job(Session& session, std::string label, JobTarget target,
+                                     Inputs inputs, Work work, Apply apply);
 
 // An edit job on the active document: body(input, progress) on the job
 // thread, commit(session, context, result) on the UI thread.
 template <typename Input, typename Context, typename Body, typename Commit>
-CommandResult<json::Value> start_edit_job(Session& session, std::string label, Input input, Context context,
-                                          Body body, Commit commit) {
+CommandResult<json::Value> start_edit_job(Session& session, std::string label, Input input,
+                                          Context context, Body body, Commit commit) {
   return start_job(
       session, std::move(label), JobTarget::ActiveDocument, std::move(input), std::move(body),
       [context = std::move(context), commit = std::move(commit)](Session& s, auto result) mutable {
@@ -50,7 +50,8 @@ CommandResult<json::Value> start_edit_job(Session& session, std::string label, I
 
 // The body of a job thread: runs the work with failures caught, sends the one
 // message and ends.
-void run_job_thread(const std::string& label, JobProgress& progress, const JobBody& body, JobSender& sender);
+void run_job_thread(const std::string& label, JobProgress& progress, const JobBody& body,
+                    JobSender& sender);
 
 // Per frame: applies the results that arrived, records jobs whose thread
 // vanished, releases ended detached threads, and returns the queued events.
@@ -83,8 +84,8 @@ struct ResultValue<core::Result<T, E>> {
 }  // namespace detail
 
 template <typename Inputs, typename Work, typename Apply>
-CommandResult<json::Value> start_job(Session& session, std::string label, JobTarget target, Inputs inputs,
-                                     Work work, Apply apply) {
+CommandResult<json::Value> start_job(Session& session, std::string label, JobTarget target,
+                                     Inputs inputs, Work work, Apply apply) {
   using WorkResult = std::decay_t<std::invoke_result_t<Work&, Inputs&, JobProgress&>>;
   using Output = typename detail::ResultValue<WorkResult>::type;
   auto state = std::make_shared<std::pair<Inputs, Work>>(std::move(inputs), std::move(work));

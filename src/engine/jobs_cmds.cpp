@@ -23,9 +23,11 @@ CommandResult<json::Value> cmd_jobs_cancel(Session& s, const json::Value& params
     cancel_all_jobs(s);
     return json::Value(json::Object{{"cancelled", json::Value(running)}});
   }
-  if (!job->is_u64()) return core::Err{CommandError::invalid_params("jobs.cancel", "`job` must be a job id")};
+  if (!job->is_u64())
+    return core::Err{CommandError::invalid_params("jobs.cancel", "`job` must be a job id")};
   const std::uint64_t id = job->as_u64();
-  if (!cancel_job(s, id)) return core::Err{CommandError::failed(fmt::format("no running job {}", id))};
+  if (!cancel_job(s, id))
+    return core::Err{CommandError::failed(fmt::format("no running job {}", id))};
   return json::Value(json::Object{{"cancelled", json::Value(1)}});
 }
 

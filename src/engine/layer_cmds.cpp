@@ -19,31 +19,34 @@ namespace av::engine {
 
 namespace {
 
-json::Value layer_result(LayerId id) { return json::Value(json::Object{{"layer", json::Value(id)}}); }
+json::Value layer_result(LayerId id) {
+  return json::Value(json::Object{{"layer", json::Value(id)}});
+}
 
 CommandResult<json::Value> new_layer(Session& s, const json::Value& params, bool group) {
   std::optional<std::string> name;
   if (const json::Value* n = params.find("name"); n && n->is_string()) name = n->as_string();
   LayerId created = 0;
-  auto r = edit_active_document(s, group ? "New Group" : "New Layer",
-                                [&](doc::Document& d, std::optional<LayerId>& active) -> CommandResult<Done> {
-                                  doc::Layer layer = group
-                                                         ? doc::Layer(doc::LayerContent(doc::GroupContent{}))
-                                                         : doc::Layer(doc::LayerContent(raster::surface_new(
-                                                               doc_layer_pixel_format(d.mode, d.depth))));
-                                  if (group) layer.blend = doc::BlendMode::PassThrough;
-                                  layer.name = name ? *name : doc::unique_layer_name(d, group ? "Group" : "Layer");
-                                  created = doc::document_insert_layer(d, active, std::move(layer));
-                                  active = created;
-                                  return Done{};
-                                });
+  auto r = edit_active_document(
+      s, group ? "New Group" : "New Layer",
+      [&](doc::Document& d, std::optional<LayerId>& active) -> CommandResult<Done> {
+        doc::Layer layer = group ? doc::Layer(doc::LayerContent(doc::GroupContent{}))
+                                 : doc::Layer(doc::LayerContent(raster::surface_new(
+                                       doc_layer_pixel_format(d.mode, d.depth))));
+        if (group) layer.blend = doc::BlendMode::PassThrough;
+        layer.name = name ? *name : doc::unique_layer_name(d, group ? "Group" : "Layer");
+        created = doc::document_insert_layer(d, active, std::move(layer));
+        active = created;
+        return Done{};
+      });
   if (!r.ok()) return core::Err{std::move(r).error()};
   return layer_result(created);
 }
 
 // The listed layers that exist and lie in no other listed group, in tree
 // order.
-std::vector<LayerId> outermost_layers_in_tree_order(const doc::Document& d, const std::vector<LayerId>& ids) {
+std::vector<LayerId> outermost_layers_in_tree_order(const doc::Document& d,
+                                                    const std::vector<LayerId>& ids) {
   std::unordered_set<LayerId> wanted(ids.begin(), ids.end());
   std::vector<LayerId> out;
   std::vector<doc::LayerPath> taken;
@@ -68,16 +71,21 @@ bool only_keys(const json::Value& params, std::initializer_list<std::string_view
   const json::Object* object = params.object_if();
   if (!object) return true;
   for (const auto& member : *object) {
-    if (std::find(allowed.begin(), allowed.end(), std::string_view(member.key)) == allowed.end()) return false;
+    if (std::find(allowed.begin(), allowed.end(), std::string_view(member.key)) == allowed.end())
+      return false;
   }
   return true;
 }
 
 }  // namespace
 
-CommandResult<json::Value> cmd_layer_new(Session& s, const json::Value& params) { return new_layer(s, params, false); }
+CommandResult<json::Value> cmd_layer_new(Session& s, const json::Value& params) {
+  return new_layer(s, params, false);
+}
 
-CommandResult<json::Value> cmd_group_new(Session& s, const json::Value& params) { return new_layer(s, params, true); }
+CommandResult<json::Value> cmd_group_new(Session& s, const json::Value& params) {
+  return new_layer(s, params, true);
+}
 
 CommandResult<json::Value> cmd_layer_duplicate(Session& s, const json::Value& params) {
   const json::Value* in_place_param = params.find("inPlace");
@@ -87,14 +95,15 @@ CommandResult<json::Value> cmd_layer_duplicate(Session& s, const json::Value& pa
   if (!target.ok()) return core::Err{std::move(target).error()};
   const LayerId id = *target;
   LayerId created = 0;
-  auto r = edit_active_document(s, "Duplicate Layer",
-                                [&](doc::Document& d, std::optional<LayerId>& active) -> CommandResult<Done> {
-                                  auto copy = duplicate_layer_copy(d, id);
-                                  if (!copy.ok()) return core::Err{std::move(copy).error()};
-                                  created = doc::document_insert_layer(d, id, std::move(copy).value());
-                                  active = created;
-                                  return Done{};
-                                });
+  auto r = edit_active_document(
+      s, "Duplicate Layer",
+      [&](doc::Document& d, std::optional<LayerId>& active) -> CommandResult<Done> {
+        auto copy = duplicate_layer_copy(d, id);
+        if (!copy.ok()) return core::Err{std::move(copy).error()};
+        created = doc::document_insert_layer(d, id, std::move(copy).value());
+        active = created;
+        return Done{};
+      });
   if (!r.ok()) return core::Err{std::move(r).error()};
   return layer_result(created);
 }
@@ -104,25 +113,27 @@ CommandResult<json::Value> cmd_layer_delete(Session& s, const json::Value& param
   auto target = param_target_layer_id(s, params);
   if (!target.ok()) return core::Err{std::move(target).error()};
   const LayerId id = *target;
-  auto r = edit_active_document(s, "Delete Layer",
-                                [&](doc::Document& d, std::optional<LayerId>& active) -> CommandResult<Done> {
-                                  if (!doc::document_remove_layer(d, id)) {
-                                    return core::Err{CommandError::no_such_layer(id)};
-                                  }
-                                  if (d.layers.empty()) {
-                                    return core::Err{CommandError::failed("a document must keep at least one layer")};
-                                  }
-                                  if (active == id || (active && !doc::layer_by_id(d, *active))) {
-                                    active = d.layers.back().id;
-                                  }
-                                  return Done{};
-                                });
+  auto r = edit_active_document(
+      s, "Delete Layer",
+      [&](doc::Document& d, std::optional<LayerId>& active) -> CommandResult<Done> {
+        if (!doc::document_remove_layer(d, id)) {
+          return core::Err{CommandError::no_such_layer(id)};
+        }
+        if (d.layers.empty()) {
+          return core::Err{CommandError::failed("a document must keep at least one layer")};
+        }
+        if (active == id || (active && !doc::layer_by_id(d, *active))) {
+          active = d.layers.back().id;
+        }
+        return Done{};
+      });
   if (!r.ok()) return core::Err{std::move(r).error()};
   return json::Value();
 }
 
 CommandResult<json::Value> cmd_layer_set_props(Session& s, const json::Value& params) {
-  const bool visibility_only = params.find("visible") && only_keys(params, {"layer", "visible", "coalesce"});
+  const bool visibility_only =
+      params.find("visible") && only_keys(params, {"layer", "visible", "coalesce"});
   auto target = param_target_layer_id(s, params);
   if (!target.ok()) return core::Err{std::move(target).error()};
   const LayerId id = *target;
@@ -131,8 +142,10 @@ CommandResult<json::Value> cmd_layer_set_props(Session& s, const json::Value& pa
       [&](doc::Document& d, std::optional<LayerId>&) -> CommandResult<Done> {
         doc::Layer* layer = doc::layer_by_id(d, id);
         if (!layer) return core::Err{CommandError::no_such_layer(id)};
-        if (const json::Value* v = params.find("name"); v && v->is_string()) layer->name = v->as_string();
-        if (const json::Value* v = params.find("visible"); v && v->is_bool()) layer->visible = v->as_bool();
+        if (const json::Value* v = params.find("name"); v && v->is_string())
+          layer->name = v->as_string();
+        if (const json::Value* v = params.find("visible"); v && v->is_bool())
+          layer->visible = v->as_bool();
         if (const json::Value* v = params.find("opacity"); v && v->is_number()) {
           layer->opacity = static_cast<float>(std::clamp(v->number_to_f64(), 0.0, 1.0));
         }
@@ -147,8 +160,10 @@ CommandResult<json::Value> cmd_layer_set_props(Session& s, const json::Value& pa
           }
           layer->blend = *mode;
         }
-        if (const json::Value* v = params.find("clipped"); v && v->is_bool()) layer->clipped = v->as_bool();
-        if (const json::Value* v = params.find("locked"); v && v->is_bool()) layer->locks.all = v->as_bool();
+        if (const json::Value* v = params.find("clipped"); v && v->is_bool())
+          layer->clipped = v->as_bool();
+        if (const json::Value* v = params.find("locked"); v && v->is_bool())
+          layer->locks.all = v->as_bool();
         if (const json::Value* v = params.find("channels"); v && v->is_array()) {
           std::uint32_t mask = 0;
           const json::Array& items = v->as_array();
@@ -172,8 +187,8 @@ CommandResult<json::Value> cmd_layer_set_props(Session& s, const json::Value& pa
             } else if (key == "all") {
               layer->locks.all = on;
             } else {
-              return core::Err{
-                  command_error_invalid_params_owned("layer.setProps", fmt::format("unknown lock `{}`", key))};
+              return core::Err{command_error_invalid_params_owned(
+                  "layer.setProps", fmt::format("unknown lock `{}`", key))};
             }
           }
         }
@@ -207,43 +222,44 @@ CommandResult<json::Value> multi_layer_delete(Session& s) {
   if (!entry) return core::Err{CommandError::no_active_document()};
   const std::vector<LayerId> selected = doc_selected_layers_in_tree_order(*entry);
   const std::unordered_set<LayerId> selected_set(selected.begin(), selected.end());
-  auto r = edit_active_document(s, "Delete Layers",
-                                [&](doc::Document& d, std::optional<LayerId>& active) -> CommandResult<Done> {
-                                  const std::vector<LayerId> roots = outermost_layers_in_tree_order(d, selected);
-                                  // The layer that becomes active: the nearest unselected layer before
-                                  // the first removed one in tree order.
-                                  std::optional<LayerId> candidate;
-                                  const auto flat = doc::layer_tree_flatten_paths(d);
-                                  for (std::size_t i = 0; !roots.empty() && i < flat.size(); ++i) {
-                                    if (flat[i].layer->id != roots.front()) continue;
-                                    for (std::size_t j = i; j-- > 0;) {
-                                      if (!selected_set.count(flat[j].layer->id)) {
-                                        candidate = flat[j].layer->id;
-                                        break;
-                                      }
-                                    }
-                                    break;
-                                  }
-                                  for (LayerId id : roots) {
-                                    if (!doc::document_remove_layer(d, id)) {
-                                      return core::Err{CommandError::no_such_layer(id)};
-                                    }
-                                  }
-                                  if (d.layers.empty()) {
-                                    return core::Err{CommandError::failed("a document must keep at least one layer")};
-                                  }
-                                  active = candidate && doc::layer_by_id(d, *candidate)
-                                               ? *candidate
-                                               : d.layers.back().id;
-                                  return Done{};
-                                });
+  auto r = edit_active_document(
+      s, "Delete Layers",
+      [&](doc::Document& d, std::optional<LayerId>& active) -> CommandResult<Done> {
+        const std::vector<LayerId> roots = outermost_layers_in_tree_order(d, selected);
+        // The layer that becomes active: the nearest unselected layer before
+        // the first removed one in tree order.
+        std::optional<LayerId> candidate;
+        const auto flat = doc::layer_tree_flatten_paths(d);
+        for (std::size_t i = 0; !roots.empty() && i < flat.size(); ++i) {
+          if (flat[i].layer->id != roots.front()) continue;
+          for (std::size_t j = i; j-- > 0;) {
+            if (!selected_set.count(flat[j].layer->id)) {
+              candidate = flat[j].layer->id;
+              break;
+            }
+          }
+          break;
+        }
+        for (LayerId id : roots) {
+          if (!doc::document_remove_layer(d, id)) {
+            return core::Err{CommandError::no_such_layer(id)};
+          }
+        }
+        if (d.layers.empty()) {
+          return core::Err{CommandError::failed("a document must keep at least one layer")};
+        }
+        active = candidate && doc::layer_by_id(d, *candidate) ? *candidate : d.layers.back().id;
+        return Done{};
+      });
   if (!r.ok()) return core::Err{std::move(r).error()};
   if (OpenDocument* e = session_active_document(s)) {
-    e->selected_layers = e->active_layer ? std::vector<LayerId>{*e->active_layer} : std::vector<LayerId>{};
+    e->selected_layers =
+        e->active_layer ? std::vector<LayerId>{*e->active_layer} : std::vector<LayerId>{};
     e->anchor_layer = e->active_layer;
     history_set_selection_state(e->history, doc_selection_state(*e));
   }
-  return json::Value(json::Object{{"deleted", json::Value(static_cast<std::uint64_t>(selected.size()))}});
+  return json::Value(
+      json::Object{{"deleted", json::Value(static_cast<std::uint64_t>(selected.size()))}});
 }
 
 // Copies inside an artboard stay on the original artboard: placing them
@@ -254,20 +270,21 @@ CommandResult<json::Value> multi_layer_duplicate(Session& s, bool /*in_place*/) 
   const std::vector<LayerId> selected = doc_selected_layers_in_tree_order(*entry);
   const std::optional<LayerId> remembered = entry->active_layer;
   std::vector<LayerId> copies;
-  auto r = edit_active_document(s, "Duplicate Layers",
-                                [&](doc::Document& d, std::optional<LayerId>& active) -> CommandResult<Done> {
-                                  const std::vector<LayerId> roots = outermost_layers_in_tree_order(d, selected);
-                                  std::optional<LayerId> copy_of_active;
-                                  for (LayerId id : roots) {
-                                    auto copy = duplicate_layer_copy(d, id);
-                                    if (!copy.ok()) return core::Err{std::move(copy).error()};
-                                    const LayerId made = doc::document_insert_layer(d, id, std::move(copy).value());
-                                    copies.push_back(made);
-                                    if (remembered == id) copy_of_active = made;
-                                  }
-                                  if (!copies.empty()) active = copy_of_active ? *copy_of_active : copies.back();
-                                  return Done{};
-                                });
+  auto r = edit_active_document(
+      s, "Duplicate Layers",
+      [&](doc::Document& d, std::optional<LayerId>& active) -> CommandResult<Done> {
+        const std::vector<LayerId> roots = outermost_layers_in_tree_order(d, selected);
+        std::optional<LayerId> copy_of_active;
+        for (LayerId id : roots) {
+          auto copy = duplicate_layer_copy(d, id);
+          if (!copy.ok()) return core::Err{std::move(copy).error()};
+          const LayerId made = doc::document_insert_layer(d, id, std::move(copy).value());
+          copies.push_back(made);
+          if (remembered == id) copy_of_active = made;
+        }
+        if (!copies.empty()) active = copy_of_active ? *copy_of_active : copies.back();
+        return Done{};
+      });
   if (!r.ok()) return core::Err{std::move(r).error()};
   if (OpenDocument* e = session_active_document(s)) {
     e->selected_layers = copies;

@@ -19,8 +19,8 @@ namespace {
 
 std::int32_t add_saturating(std::int32_t a, std::int32_t b) {
   const std::int64_t sum = static_cast<std::int64_t>(a) + b;
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, std::numeric_limits<std::int32_t>::min(),
-                                                            std::numeric_limits<std::int32_t>::max()));
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+      sum, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
 void translate_surface(raster::Surface& surface, std::int32_t dx, std::int32_t dy) {
@@ -40,7 +40,8 @@ bool ascii_iequals(std::string_view a, std::string_view b) {
 }  // namespace
 
 CommandResult<LayerId> param_target_layer_id(const Session& s, const json::Value& params) {
-  if (const json::Value* layer = params.find("layer"); layer && layer->is_u64()) return layer->as_u64();
+  if (const json::Value* layer = params.find("layer"); layer && layer->is_u64())
+    return layer->as_u64();
   const OpenDocument* entry = session_active_document(s);
   if (!entry || !entry->active_layer) return core::Err{failed_no_active_layer()};
   return *entry->active_layer;
@@ -55,8 +56,8 @@ bool is_background_layer(const doc::Document& d, LayerId layer) {
 void background_to_layer0(std::vector<doc::Layer>& root, LayerId layer) {
   if (root.empty()) return;
   doc::Layer& bottom = root.front();
-  if (bottom.id != layer || bottom.name != "Background" || !bottom.locks.transparency || !bottom.locks.position ||
-      bottom.content.kind() != doc::LayerContent::Kind::Raster) {
+  if (bottom.id != layer || bottom.name != "Background" || !bottom.locks.transparency ||
+      !bottom.locks.position || bottom.content.kind() != doc::LayerContent::Kind::Raster) {
     return;
   }
   bottom.name = "Layer 0";
@@ -64,24 +65,27 @@ void background_to_layer0(std::vector<doc::Layer>& root, LayerId layer) {
   bottom.locks.position = false;
 }
 
-CommandResult<json::Value> arrange_layer(Session& s, const json::Value& params, std::int32_t steps) {
+CommandResult<json::Value> arrange_layer(Session& s, const json::Value& params,
+                                         std::int32_t steps) {
   auto target = param_target_layer_id(s, params);
   if (!target.ok()) return core::Err{std::move(target).error()};
   const LayerId id = *target;
-  auto r = edit_active_document(s, "Arrange", [&](doc::Document& d, std::optional<LayerId>&) -> CommandResult<Done> {
-    const bool to_end = steps == std::numeric_limits<std::int32_t>::max() ||
-                        steps == std::numeric_limits<std::int32_t>::min();
-    const std::ptrdiff_t direction = steps > 0 ? 1 : -1;
-    if (steps == 0 || !doc::document_move_layer(d, id, direction)) {
-      return core::Err{CommandError::failed("layer can't move further")};
-    }
-    const std::int64_t wanted = to_end ? 10000 : (steps > 0 ? static_cast<std::int64_t>(steps)
-                                                             : -static_cast<std::int64_t>(steps));
-    for (std::int64_t made = 1; made < wanted; ++made) {
-      if (!doc::document_move_layer(d, id, direction)) break;
-    }
-    return Done{};
-  });
+  auto r = edit_active_document(
+      s, "Arrange", [&](doc::Document& d, std::optional<LayerId>&) -> CommandResult<Done> {
+        const bool to_end = steps == std::numeric_limits<std::int32_t>::max() ||
+                            steps == std::numeric_limits<std::int32_t>::min();
+        const std::ptrdiff_t direction = steps > 0 ? 1 : -1;
+        if (steps == 0 || !doc::document_move_layer(d, id, direction)) {
+          return core::Err{CommandError::failed("layer can't move further")};
+        }
+        const std::int64_t wanted = to_end ? 10000
+                                           : (steps > 0 ? static_cast<std::int64_t>(steps)
+                                                        : -static_cast<std::int64_t>(steps));
+        for (std::int64_t made = 1; made < wanted; ++made) {
+          if (!doc::document_move_layer(d, id, direction)) break;
+        }
+        return Done{};
+      });
   if (!r.ok()) return core::Err{std::move(r).error()};
   return json::Value();
 }
@@ -94,7 +98,8 @@ CommandResult<json::Value> set_clipping(Session& s, const json::Value& params, b
     ids.push_back(*target);
   } else {
     const OpenDocument* entry = session_active_document(s);
-    std::vector<LayerId> selected = entry ? doc_selected_layers_in_tree_order(*entry) : std::vector<LayerId>{};
+    std::vector<LayerId> selected =
+        entry ? doc_selected_layers_in_tree_order(*entry) : std::vector<LayerId>{};
     if (selected.empty()) {
       auto target = param_target_layer_id(s, params);
       if (!target.ok()) return core::Err{std::move(target).error()};
@@ -106,32 +111,34 @@ CommandResult<json::Value> set_clipping(Session& s, const json::Value& params, b
     }
   }
   const std::string_view label = create ? "Create Clipping Mask" : "Release Clipping Mask";
-  auto r = edit_active_document(s, label, [&](doc::Document& d, std::optional<LayerId>&) -> CommandResult<Done> {
-    for (LayerId id : ids) {
-      doc::Layer* layer = doc::layer_by_id(d, id);
-      if (!layer) return core::Err{CommandError::no_such_layer(id)};
-      layer->clipped = create;
-    }
-    return Done{};
-  });
+  auto r = edit_active_document(
+      s, label, [&](doc::Document& d, std::optional<LayerId>&) -> CommandResult<Done> {
+        for (LayerId id : ids) {
+          doc::Layer* layer = doc::layer_by_id(d, id);
+          if (!layer) return core::Err{CommandError::no_such_layer(id)};
+          layer->clipped = create;
+        }
+        return Done{};
+      });
   if (!r.ok()) return core::Err{std::move(r).error()};
   json::Array changed;
   for (LayerId id : ids) changed.push_back(json::Value(id));
   return json::Value(json::Object{{"layers", json::Value(std::move(changed))}});
 }
 
-CommandResult<json::Value> set_layer_mask(Session& s, const json::Value& params, std::string_view label,
-                                          std::optional<doc::Mask> mask) {
+CommandResult<json::Value> set_layer_mask(Session& s, const json::Value& params,
+                                          std::string_view label, std::optional<doc::Mask> mask) {
   auto target = param_target_layer_id(s, params);
   if (!target.ok()) return core::Err{std::move(target).error()};
   const LayerId id = *target;
-  auto r = edit_active_document(s, label, [&](doc::Document& d, std::optional<LayerId>&) -> CommandResult<Done> {
-    if (mask) background_to_layer0(d.layers, id);
-    doc::Layer* layer = doc::layer_by_id(d, id);
-    if (!layer) return core::Err{CommandError::no_such_layer(id)};
-    layer->mask = std::move(mask);
-    return Done{};
-  });
+  auto r = edit_active_document(
+      s, label, [&](doc::Document& d, std::optional<LayerId>&) -> CommandResult<Done> {
+        if (mask) background_to_layer0(d.layers, id);
+        doc::Layer* layer = doc::layer_by_id(d, id);
+        if (!layer) return core::Err{CommandError::no_such_layer(id)};
+        layer->mask = std::move(mask);
+        return Done{};
+      });
   if (!r.ok()) return core::Err{std::move(r).error()};
   return json::Value();
 }
@@ -185,7 +192,8 @@ std::optional<doc::Mask> mask_from_selection(const doc::Document& d) {
 }
 
 CommandResult<Done> apply_fill_layer_shape_or_mask(const doc::Document& d, doc::Layer& layer,
-                                                   const json::Value& params, std::string_view command_id) {
+                                                   const json::Value& params,
+                                                   std::string_view command_id) {
   const json::Value* path_param = params.find("path");
   if (!path_param || path_param->is_null()) {
     layer.mask = mask_from_selection(d);
@@ -197,15 +205,18 @@ CommandResult<Done> apply_fill_layer_shape_or_mask(const doc::Document& d, doc::
       if (!d.work_path) return core::Err{CommandError::invalid_params(command_id, "no work path")};
       path = *d.work_path;
     } else {
-      auto it = std::find_if(d.paths.begin(), d.paths.end(), [&](const doc::NamedPath& p) { return p.name == *name; });
+      auto it = std::find_if(d.paths.begin(), d.paths.end(),
+                             [&](const doc::NamedPath& p) { return p.name == *name; });
       if (it == d.paths.end()) {
-        return core::Err{command_error_invalid_params_owned(command_id, fmt::format("no path named \"{}\"", *name))};
+        return core::Err{command_error_invalid_params_owned(
+            command_id, fmt::format("no path named \"{}\"", *name))};
       }
       path = it->path;
     }
   } else {
     auto parsed = doc::path_from_json_value(*path_param);
-    if (!parsed.ok()) return core::Err{command_error_invalid_params_owned(command_id, std::move(parsed).error())};
+    if (!parsed.ok())
+      return core::Err{command_error_invalid_params_owned(command_id, std::move(parsed).error())};
     path = std::move(parsed).value();
   }
   doc::VectorMask vector_mask;
@@ -220,15 +231,18 @@ CommandResult<Done> apply_fill_layer_shape_or_mask(const doc::Document& d, doc::
 
 std::string layer_name_from_base(const doc::Document& d, std::string_view base) {
   const std::vector<doc::FlatLayer> flat = doc::layer_tree_flatten_paths(d);
-  const bool taken = std::any_of(flat.begin(), flat.end(), [&](const doc::FlatLayer& f) { return f.layer->name == base; });
+  const bool taken = std::any_of(flat.begin(), flat.end(),
+                                 [&](const doc::FlatLayer& f) { return f.layer->name == base; });
   return taken ? doc::unique_layer_name(d, base) : std::string(base);
 }
 
-CommandResult<LayerId> layer_via_copy_edit(doc::Document& d, bool cut, LayerId source, const color::Rect& area,
-                                           raster::Surface pixels, const std::array<float, 4>& background) {
+CommandResult<LayerId> layer_via_copy_edit(doc::Document& d, bool cut, LayerId source,
+                                           const color::Rect& area, raster::Surface pixels,
+                                           const std::array<float, 4>& background) {
   if (cut) {
     const std::optional<raster::Surface> selection = d.selection;
-    auto cleared = edit_clear_layer_pixels(d, source, area, selection ? &*selection : nullptr, background);
+    auto cleared =
+        edit_clear_layer_pixels(d, source, area, selection ? &*selection : nullptr, background);
     if (!cleared.ok()) return core::Err{std::move(cleared).error()};
   }
   doc::Layer layer(doc::LayerContent(std::move(pixels)));
@@ -253,16 +267,20 @@ bool surface_default_is_nonzero(const raster::Surface& surface) {
   return false;
 }
 
-bool rect_is_empty(const color::Rect& r) { return r.is_empty(); }
+bool rect_is_empty(const color::Rect& r) {
+  return r.is_empty();
+}
 
 color::Rect rect_union(const color::Rect& a, const color::Rect& b) {
   if (a.is_empty()) return b.is_empty() ? color::Rect{} : b;
   if (b.is_empty()) return a;
-  return color::Rect{std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+  return color::Rect{std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1),
+                     std::max(a.y1, b.y1)};
 }
 
 color::Rect rect_intersection(const color::Rect& a, const color::Rect& b) {
-  color::Rect r{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+  color::Rect r{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1),
+                std::min(a.y1, b.y1)};
   if (r.is_empty()) return color::Rect{};
   return r;
 }

@@ -9,8 +9,8 @@
 
 #include <array>
 #include <cstdint>
-#include <string>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -39,13 +39,14 @@ void background_to_layer0(std::vector<doc::Layer>& root, LayerId layer);
 // The four Arrange commands: moves the target among its siblings (+1 up,
 // -1 down, INT32_MAX to the top, INT32_MIN to the bottom). Undo label
 // "Arrange"; result null.
-CommandResult<json::Value> arrange_layer(Session& session, const json::Value& params, std::int32_t steps);
+CommandResult<json::Value> arrange_layer(Session& session, const json::Value& params,
+                                         std::int32_t steps);
 // Create / Release Clipping Mask; result {"layers": [ids changed]}.
 CommandResult<json::Value> set_clipping(Session& session, const json::Value& params, bool create);
 // Replaces the target layer's raster mask (none removes it) under `label`;
 // a Background layer given a mask becomes "Layer 0" first. Result null.
-CommandResult<json::Value> set_layer_mask(Session& session, const json::Value& params, std::string_view label,
-                                          std::optional<doc::Mask> mask);
+CommandResult<json::Value> set_layer_mask(Session& session, const json::Value& params,
+                                          std::string_view label, std::optional<doc::Mask> mask);
 
 // The copy "Duplicate Layer" inserts: deep copy, fresh ids throughout, named
 // "{name} copy" (numbered when taken); a copy of the Background layer has no
@@ -63,7 +64,8 @@ void translate_layer_content(doc::Layer& layer, std::int32_t dx, std::int32_t dy
 // path by name, or a path object) becomes the vector mask. Errors are
 // InvalidParams under `command_id`.
 CommandResult<Done> apply_fill_layer_shape_or_mask(const doc::Document& document, doc::Layer& layer,
-                                                   const json::Value& params, std::string_view command_id);
+                                                   const json::Value& params,
+                                                   std::string_view command_id);
 // A copy of the selection (default pixel and tiles) as a layer mask, or none.
 std::optional<doc::Mask> mask_from_selection(const doc::Document& document);
 

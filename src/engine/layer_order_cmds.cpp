@@ -8,8 +8,8 @@
 
 #include <fmt/format.h>
 
-#include "core/saturate.h"
 #include "compose/content_bounds.h"
+#include "core/saturate.h"
 #include "engine/clone.h"
 #include "engine/core_cmds.h"
 #include "engine/document_new.h"
@@ -23,19 +23,23 @@ namespace av::engine {
 
 namespace {
 
-CommandError move_error(std::string_view message) { return CommandError::invalid_params("layer.moveTo", message); }
+CommandError move_error(std::string_view message) {
+  return CommandError::invalid_params("layer.moveTo", message);
+}
 
 bool is_prefix(const doc::LayerPath& prefix, const doc::LayerPath& path) {
   return prefix.size() <= path.size() && std::equal(prefix.begin(), prefix.end(), path.begin());
 }
 
-std::vector<LayerId> outermost_in_tree_order(const doc::Document& d, const std::vector<LayerId>& ids) {
+std::vector<LayerId> outermost_in_tree_order(const doc::Document& d,
+                                             const std::vector<LayerId>& ids) {
   std::unordered_set<LayerId> wanted(ids.begin(), ids.end());
   std::vector<LayerId> out;
   std::vector<doc::LayerPath> taken;
   for (const doc::FlatLayer& flat : doc::layer_tree_flatten_paths(d)) {
     if (!wanted.count(flat.layer->id)) continue;
-    if (std::any_of(taken.begin(), taken.end(), [&](const doc::LayerPath& p) { return is_prefix(p, flat.path); })) {
+    if (std::any_of(taken.begin(), taken.end(),
+                    [&](const doc::LayerPath& p) { return is_prefix(p, flat.path); })) {
       continue;
     }
     taken.push_back(flat.path);
@@ -61,13 +65,16 @@ color::Rect layer_pixel_bounds(const doc::Layer& layer, const color::Rect& canva
   if (const auto* r = std::get_if<raster::Surface>(&v)) return layer_surface_extent(*r, canvas);
   if (const auto* g = std::get_if<doc::GroupContent>(&v)) {
     color::Rect out;
-    for (const doc::Layer& child : g->children) out = rect_union(out, layer_pixel_bounds(child, canvas));
+    for (const doc::Layer& child : g->children)
+      out = rect_union(out, layer_pixel_bounds(child, canvas));
     return out;
   }
   const raster::Surface* cache = nullptr;
   if (const auto* t = std::get_if<doc::TextContent>(&v)) cache = t->cache ? &*t->cache : nullptr;
-  if (const auto* sh = std::get_if<doc::ShapeContent>(&v)) cache = sh->cache ? &*sh->cache : nullptr;
-  if (const auto* sm = std::get_if<doc::SmartContent>(&v)) cache = sm->cache ? &*sm->cache : nullptr;
+  if (const auto* sh = std::get_if<doc::ShapeContent>(&v))
+    cache = sh->cache ? &*sh->cache : nullptr;
+  if (const auto* sm = std::get_if<doc::SmartContent>(&v))
+    cache = sm->cache ? &*sm->cache : nullptr;
   return cache ? compose::cached_content_bounds(*cache) : color::Rect{};
 }
 
@@ -86,8 +93,8 @@ void visit_layer_surfaces(doc::Layer& layer, F&& f) {
 }
 
 bool copyable_mode(color::ColorMode mode) {
-  return mode == color::ColorMode::Grayscale || mode == color::ColorMode::Rgb || mode == color::ColorMode::Cmyk ||
-         mode == color::ColorMode::Lab;
+  return mode == color::ColorMode::Grayscale || mode == color::ColorMode::Rgb ||
+         mode == color::ColorMode::Cmyk || mode == color::ColorMode::Lab;
 }
 
 std::string_view mode_name(color::ColorMode mode) {
@@ -112,18 +119,23 @@ std::string_view mode_name(color::ColorMode mode) {
   return "";
 }
 
-CommandError copy_error(std::string message) { return copy_to_document_params_error(std::move(message)); }
+CommandError copy_error(std::string message) {
+  return copy_to_document_params_error(std::move(message));
+}
 
-CommandResult<std::optional<std::size_t>> param_document_index(const json::Value& params, std::string_view key,
-                                                                std::size_t count) {
+CommandResult<std::optional<std::size_t>> param_document_index(const json::Value& params,
+                                                               std::string_view key,
+                                                               std::size_t count) {
   const json::Value* v = params.find(key);
   if (!v) return std::optional<std::size_t>();
   if (!v->is_u64()) return core::Err{copy_error(fmt::format("`{}` must be a document index", key))};
-  if (v->as_u64() >= count) return core::Err{copy_error(fmt::format("no document {} (there are {})", v->as_u64(), count))};
+  if (v->as_u64() >= count)
+    return core::Err{copy_error(fmt::format("no document {} (there are {})", v->as_u64(), count))};
   return std::optional<std::size_t>(static_cast<std::size_t>(v->as_u64()));
 }
 
-CommandResult<std::optional<std::array<double, 2>>> param_point(const json::Value& params, std::string_view key) {
+CommandResult<std::optional<std::array<double, 2>>> param_point(const json::Value& params,
+                                                                std::string_view key) {
   const json::Value* v = params.find(key);
   if (!v) return std::optional<std::array<double, 2>>();
   const json::Array* items = v->array_if();
@@ -162,11 +174,14 @@ CommandResult<json::Value> cmd_layer_move_to(Session& s, const json::Value& para
   const bool given_list = layers_param != nullptr;
   std::vector<LayerId> requested;
   if (given_list) {
-    if (params.find("layer")) return core::Err{move_error("give either `layer` or `layers`, not both")};
+    if (params.find("layer"))
+      return core::Err{move_error("give either `layer` or `layers`, not both")};
     const json::Array* items = layers_param->array_if();
-    if (!items || items->empty()) return core::Err{move_error("`layers` must be a nonempty array of ids")};
+    if (!items || items->empty())
+      return core::Err{move_error("`layers` must be a nonempty array of ids")};
     for (const json::Value& item : *items) {
-      if (!item.is_u64()) return core::Err{move_error("every layer id must be an unsigned integer")};
+      if (!item.is_u64())
+        return core::Err{move_error("every layer id must be an unsigned integer")};
       if (std::find(requested.begin(), requested.end(), item.as_u64()) != requested.end()) {
         return core::Err{move_error("duplicate layer id")};
       }
@@ -200,54 +215,56 @@ CommandResult<json::Value> cmd_layer_move_to(Session& s, const json::Value& para
   }
   const std::optional<LayerId> active_before = entry->active_layer;
   std::vector<LayerId> copies;
-  auto r = edit_active_document(s, copy ? "Duplicate Layer" : "Reorder Layers",
-                                [&](doc::Document& d, std::optional<LayerId>& active) -> CommandResult<Done> {
-    std::vector<doc::Layer> taken;
-    if (copy) {
-      // Every copy is made before any is inserted, so names are chosen
-      // against the same document.
-      for (LayerId id : moved) {
-        auto dup = duplicate_layer_copy(d, id);
-        if (!dup.ok()) return core::Err{std::move(dup).error()};
-        copies.push_back(dup->id);
-        taken.push_back(std::move(dup).value());
-      }
-    } else {
-      for (LayerId id : moved) {
-        auto removed = doc::document_remove_layer(d, id);
-        if (!removed) return core::Err{CommandError::no_such_layer(id)};
-        taken.push_back(std::move(*removed));
-      }
-    }
-    const auto path = doc::layer_path_by_id(d, target);
-    if (!path) return core::Err{CommandError::no_such_layer(target)};
-    if (position == "into") {
-      doc::Layer* group = doc::layer_at_path(d, *path);
-      std::vector<doc::Layer>* children = group ? group->content.children() : nullptr;
-      if (!children) return core::Err{move_error("target is not a group")};
-      for (doc::Layer& layer : taken) children->push_back(std::move(layer));
-    } else {
-      std::vector<doc::Layer>* list = parent_list(d, *path);
-      if (!list) return core::Err{move_error("target's parent is not a group")};
-      const std::size_t at = path->back() + (position == "below" ? 0 : 1);
-      list->insert(list->begin() + static_cast<std::ptrdiff_t>(std::min(at, list->size())),
-                   std::make_move_iterator(taken.begin()), std::make_move_iterator(taken.end()));
-    }
-    if (doc::document_max_group_depth(d) > doc::kMaxGroupDepth) {
-      return core::Err{CommandError::failed(
-          fmt::format("{} would nest layers deeper than {} groups", "Reorder Layer", doc::kMaxGroupDepth))};
-    }
-    if (copy) {
-      if (!copies.empty()) active = copies.back();
-    } else if (given_list) {
-      const bool kept = active_before &&
-                        std::find(requested.begin(), requested.end(), *active_before) != requested.end();
-      active = kept ? *active_before : requested.back();
-    } else {
-      active = moved.front();
-    }
-    return Done{};
-  });
+  auto r = edit_active_document(
+      s, copy ? "Duplicate Layer" : "Reorder Layers",
+      [&](doc::Document& d, std::optional<LayerId>& active) -> CommandResult<Done> {
+        std::vector<doc::Layer> taken;
+        if (copy) {
+          // Every copy is made before any is inserted, so names are chosen
+          // against the same document.
+          for (LayerId id : moved) {
+            auto dup = duplicate_layer_copy(d, id);
+            if (!dup.ok()) return core::Err{std::move(dup).error()};
+            copies.push_back(dup->id);
+            taken.push_back(std::move(dup).value());
+          }
+        } else {
+          for (LayerId id : moved) {
+            auto removed = doc::document_remove_layer(d, id);
+            if (!removed) return core::Err{CommandError::no_such_layer(id)};
+            taken.push_back(std::move(*removed));
+          }
+        }
+        const auto path = doc::layer_path_by_id(d, target);
+        if (!path) return core::Err{CommandError::no_such_layer(target)};
+        if (position == "into") {
+          doc::Layer* group = doc::layer_at_path(d, *path);
+          std::vector<doc::Layer>* children = group ? group->content.children() : nullptr;
+          if (!children) return core::Err{move_error("target is not a group")};
+          for (doc::Layer& layer : taken) children->push_back(std::move(layer));
+        } else {
+          std::vector<doc::Layer>* list = parent_list(d, *path);
+          if (!list) return core::Err{move_error("target's parent is not a group")};
+          const std::size_t at = path->back() + (position == "below" ? 0 : 1);
+          list->insert(list->begin() + static_cast<std::ptrdiff_t>(std::min(at, list->size())),
+                       std::make_move_iterator(taken.begin()),
+                       std::make_move_iterator(taken.end()));
+        }
+        if (doc::document_max_group_depth(d) > doc::kMaxGroupDepth) {
+          return core::Err{CommandError::failed(fmt::format(
+              "{} would nest layers deeper than {} groups", "Reorder Layer", doc::kMaxGroupDepth))};
+        }
+        if (copy) {
+          if (!copies.empty()) active = copies.back();
+        } else if (given_list) {
+          const bool kept = active_before && std::find(requested.begin(), requested.end(),
+                                                       *active_before) != requested.end();
+          active = kept ? *active_before : requested.back();
+        } else {
+          active = moved.front();
+        }
+        return Done{};
+      });
   if (!r.ok()) return core::Err{std::move(r).error()};
   if (given_list) {
     if (OpenDocument* e = session_active_document(s)) {
@@ -261,12 +278,16 @@ CommandResult<json::Value> cmd_layer_move_to(Session& s, const json::Value& para
     json::Array ids;
     for (LayerId id : copies) ids.push_back(json::Value(id));
     if (given_list) {
-      return json::Value(json::Object{{"layers", json::Value(std::move(ids))},
-                                      {"moved", json::Value(static_cast<std::uint64_t>(moved.size()))}});
+      return json::Value(
+          json::Object{{"layers", json::Value(std::move(ids))},
+                       {"moved", json::Value(static_cast<std::uint64_t>(moved.size()))}});
     }
-    return copies.empty() ? json::Value() : json::Value(json::Object{{"layer", json::Value(copies.back())}});
+    return copies.empty() ? json::Value()
+                          : json::Value(json::Object{{"layer", json::Value(copies.back())}});
   }
-  if (given_list) return json::Value(json::Object{{"moved", json::Value(static_cast<std::uint64_t>(moved.size()))}});
+  if (given_list)
+    return json::Value(
+        json::Object{{"moved", json::Value(static_cast<std::uint64_t>(moved.size()))}});
   return json::Value();
 }
 
@@ -286,7 +307,8 @@ CommandResult<json::Value> cmd_layer_copy_to_document(Session& s, const json::Va
     return core::Err{CommandError::no_active_document()};
   }
   const std::size_t dest = **dest_index;
-  if (dest == source_index) return core::Err{copy_error("the destination is the source document (use layer.duplicate)")};
+  if (dest == source_index)
+    return core::Err{copy_error("the destination is the source document (use layer.duplicate)")};
   const OpenDocument& source_entry = s.documents[source_index];
   const doc::Document& source = *source_entry.document;
   std::vector<LayerId> listed;
@@ -307,12 +329,13 @@ CommandResult<json::Value> cmd_layer_copy_to_document(Session& s, const json::Va
   if (roots.empty()) return core::Err{copy_error("no layers to copy")};
   const doc::Document& destination = *s.documents[dest].document;
   if (!copyable_mode(source.mode)) {
-    return core::Err{CommandError::failed(
-        fmt::format("layers can't be copied with a {} {} document", mode_name(source.mode), "source"))};
+    return core::Err{CommandError::failed(fmt::format(
+        "layers can't be copied with a {} {} document", mode_name(source.mode), "source"))};
   }
   if (!copyable_mode(destination.mode)) {
-    return core::Err{CommandError::failed(
-        fmt::format("layers can't be copied with a {} {} document", mode_name(destination.mode), "destination"))};
+    return core::Err{
+        CommandError::failed(fmt::format("layers can't be copied with a {} {} document",
+                                         mode_name(destination.mode), "destination"))};
   }
 
   // The copies, with fresh ids, in the source's tree order.
@@ -323,8 +346,8 @@ CommandResult<json::Value> cmd_layer_copy_to_document(Session& s, const json::Va
     doc::Layer copy = doc::layer_clone(*original);
     doc::layer_renew_ids(copy);
     const doc::Layer& bottom = source.layers.front();
-    if (bottom.id == id && bottom.name == "Background" && bottom.locks.transparency && bottom.locks.position &&
-        bottom.content.kind() == doc::LayerContent::Kind::Raster) {
+    if (bottom.id == id && bottom.name == "Background" && bottom.locks.transparency &&
+        bottom.locks.position && bottom.content.kind() == doc::LayerContent::Kind::Raster) {
       copy.name = layer_name_from_base(destination, "Layer");
       copy.locks = doc::Locks{};
     }
@@ -338,7 +361,8 @@ CommandResult<json::Value> cmd_layer_copy_to_document(Session& s, const json::Va
       visit_layer_surfaces(layer, [&](raster::Surface& surface) {
         color::PixelFormat to = surface.format();
         const bool one_channel_mask = to.mode == color::ColorMode::Grayscale && !to.alpha;
-        if (!one_channel_mask) to.mode = doc_layer_pixel_format(destination.mode, destination.depth).mode;
+        if (!one_channel_mask)
+          to.mode = doc_layer_pixel_format(destination.mode, destination.depth).mode;
         to.sample = destination.depth;
         if (!(to == surface.format())) surface = raster::surface_convert_format(surface, to);
       });
@@ -348,7 +372,8 @@ CommandResult<json::Value> cmd_layer_copy_to_document(Session& s, const json::Va
   // Placement.
   const color::Rect source_canvas{0, 0, source.size.width, source.size.height};
   color::Rect bounds;
-  for (const doc::Layer& layer : staged) bounds = rect_union(bounds, layer_pixel_bounds(layer, source_canvas));
+  for (const doc::Layer& layer : staged)
+    bounds = rect_union(bounds, layer_pixel_bounds(layer, source_canvas));
   if (bounds.is_empty()) bounds = source_canvas;
   const double cx = (static_cast<double>(bounds.x0) + bounds.x1) / 2.0;
   const double cy = (static_cast<double>(bounds.y0) + bounds.y1) / 2.0;
@@ -377,7 +402,8 @@ CommandResult<json::Value> cmd_layer_copy_to_document(Session& s, const json::Va
     for (doc::Layer& layer : staged) {
       translate_layer_content(layer, ox, oy);
       if (layer.vector_mask) {
-        layer.vector_mask->path = doc::path_transformed(layer.vector_mask->path, doc::Affine{{1, 0, 0, 1, double(ox), double(oy)}});
+        layer.vector_mask->path = doc::path_transformed(
+            layer.vector_mask->path, doc::Affine{{1, 0, 0, 1, double(ox), double(oy)}});
       }
     }
   }
@@ -392,17 +418,18 @@ CommandResult<json::Value> cmd_layer_copy_to_document(Session& s, const json::Va
   const std::optional<std::size_t> previous_active = s.active;
   s.active = dest;
   std::vector<LayerId> inserted;
-  auto r = edit_active_document(s, roots.size() == 1 ? "Duplicate Layer" : "Duplicate Layers",
-                                [&](doc::Document& d, std::optional<LayerId>& active) -> CommandResult<Done> {
-                                  for (doc::Pattern& p : carried) d.patterns.push_back(std::move(p));
-                                  std::optional<LayerId> anchor = active;
-                                  for (doc::Layer& layer : staged) {
-                                    anchor = doc::document_insert_layer(d, anchor, std::move(layer));
-                                    inserted.push_back(*anchor);
-                                  }
-                                  if (!inserted.empty()) active = inserted.back();
-                                  return Done{};
-                                });
+  auto r = edit_active_document(
+      s, roots.size() == 1 ? "Duplicate Layer" : "Duplicate Layers",
+      [&](doc::Document& d, std::optional<LayerId>& active) -> CommandResult<Done> {
+        for (doc::Pattern& p : carried) d.patterns.push_back(std::move(p));
+        std::optional<LayerId> anchor = active;
+        for (doc::Layer& layer : staged) {
+          anchor = doc::document_insert_layer(d, anchor, std::move(layer));
+          inserted.push_back(*anchor);
+        }
+        if (!inserted.empty()) active = inserted.back();
+        return Done{};
+      });
   if (!r.ok()) {
     s.active = previous_active;
     return core::Err{std::move(r).error()};
@@ -415,9 +442,10 @@ CommandResult<json::Value> cmd_layer_copy_to_document(Session& s, const json::Va
   }
   json::Array ids;
   for (LayerId id : inserted) ids.push_back(json::Value(id));
-  return json::Value(json::Object{{"document", json::Value(static_cast<std::uint64_t>(dest))},
-                                  {"layers", json::Value(std::move(ids))},
-                                  {"offset", json::Value(json::Array{json::Value(ox), json::Value(oy)})}});
+  return json::Value(
+      json::Object{{"document", json::Value(static_cast<std::uint64_t>(dest))},
+                   {"layers", json::Value(std::move(ids))},
+                   {"offset", json::Value(json::Array{json::Value(ox), json::Value(oy)})}});
 }
 
 }  // namespace av::engine

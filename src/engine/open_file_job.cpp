@@ -73,8 +73,9 @@ CommandResult<ImportedDocument> open_file_job_body(OpenInput& in, JobProgress& p
   const DocumentImporter importer = current_importer();
   if (!importer) {
     const std::size_t slash = in.path.find_last_of('/');
-    return core::Err{CommandError::failed("unknown file format: " +
-                                          (slash == std::string::npos ? in.path : in.path.substr(slash + 1)))};
+    return core::Err{
+        CommandError::failed("unknown file format: " +
+                             (slash == std::string::npos ? in.path : in.path.substr(slash + 1)))};
   }
   const std::function<bool()> cancelled = [&progress] { return progress.cancel.load(); };
   const std::function<void(float)> report = [&progress](float f) {
@@ -106,9 +107,11 @@ core::Result<std::vector<std::uint8_t>, std::string> read_whole_file(const std::
   try {
     out.reserve(static_cast<std::size_t>(length));
   } catch (const std::bad_alloc&) {
-    return core::Err{fmt::format("not enough memory to read the whole file ({})", size_text(length))};
+    return core::Err{
+        fmt::format("not enough memory to read the whole file ({})", size_text(length))};
   } catch (const std::length_error&) {
-    return core::Err{fmt::format("not enough memory to read the whole file ({})", size_text(length))};
+    return core::Err{
+        fmt::format("not enough memory to read the whole file ({})", size_text(length))};
   }
   constexpr std::size_t kPass = 0x4000000;
   std::vector<std::uint8_t> probe;
@@ -154,16 +157,19 @@ CommandResult<CommandOutcome> start_job_open_file(Session& s, std::string path, 
   json::Value params(json::Object{{"name", json::Value(path)}});
   s.jobs_allowed = true;
   auto started = start_job(
-      s, std::move(label), JobTarget::NoDocument, OpenInput{path, std::move(source)}, open_file_job_body,
+      s, std::move(label), JobTarget::NoDocument, OpenInput{path, std::move(source)},
+      open_file_job_body,
       [path](Session& session, ImportedDocument imported) -> CommandResult<json::Value> {
         auto [index, report] = session_add_opened_document(session, std::move(imported.document));
-        if (OpenDocument* entry = session_active_document(session)) entry->is_approximation = imported.approximation;
+        if (OpenDocument* entry = session_active_document(session))
+          entry->is_approximation = imported.approximation;
         json::Array warnings;
         for (std::string& w : imported.warnings) warnings.push_back(json::Value(std::move(w)));
-        return json::Value(json::Object{{"color", std::move(report)},
-                                        {"document", json::Value(static_cast<std::uint64_t>(index))},
-                                        {"name", json::Value(path)},
-                                        {"warnings", json::Value(std::move(warnings))}});
+        return json::Value(
+            json::Object{{"color", std::move(report)},
+                         {"document", json::Value(static_cast<std::uint64_t>(index))},
+                         {"name", json::Value(path)},
+                         {"warnings", json::Value(std::move(warnings))}});
       });
   s.jobs_allowed = false;
   std::optional<JobRecord> record = std::exchange(s.job_start_slot, std::nullopt);

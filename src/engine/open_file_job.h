@@ -34,8 +34,8 @@ struct ImportFailure {
 
 // The import dispatcher: (path, bytes, cancel check, progress 0..1).
 using DocumentImporter = std::function<core::Result<ImportedDocument, ImportFailure>(
-    std::string_view path, std::span<const std::uint8_t> bytes, const std::function<bool()>& cancelled,
-    const std::function<void(float)>& progress)>;
+    std::string_view path, std::span<const std::uint8_t> bytes,
+    const std::function<bool()>& cancelled, const std::function<void(float)>& progress)>;
 
 // Installed by the import/export module at start-up. Without one, every file
 // is of an unknown format.
@@ -44,7 +44,8 @@ void set_document_importer(DocumentImporter importer);
 // Where the bytes come from: a file to read, or bytes already in memory.
 using OpenSource = std::variant<std::string, std::shared_ptr<const std::vector<std::uint8_t>>>;
 
-CommandResult<CommandOutcome> start_job_open_file(Session& session, std::string path, OpenSource source);
+CommandResult<CommandOutcome> start_job_open_file(Session& session, std::string path,
+                                                  OpenSource source);
 
 // The whole file, read in passes of at most 64 MiB; the system's error text
 // on failure.

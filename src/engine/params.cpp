@@ -13,7 +13,9 @@ namespace av::engine {
 namespace {
 
 // Rounds half away from zero and saturates to the 64-bit range.
-std::int64_t round_to_i64(double v) { return core::saturating_cast<std::int64_t>(std::round(v)); }
+std::int64_t round_to_i64(double v) {
+  return core::saturating_cast<std::int64_t>(std::round(v));
+}
 
 int hex_digit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -62,27 +64,33 @@ Rgba param_color(const json::Value& params, std::string_view key, const Rgba& fa
   return fallback;
 }
 
-CommandResult<std::uint32_t> param_id_u32(std::string_view id, std::string_view key, const json::Value& value) {
-  if (value.is_u64() && value.as_u64() <= 4294967295u) return static_cast<std::uint32_t>(value.as_u64());
+CommandResult<std::uint32_t> param_id_u32(std::string_view id, std::string_view key,
+                                          const json::Value& value) {
+  if (value.is_u64() && value.as_u64() <= 4294967295u)
+    return static_cast<std::uint32_t>(value.as_u64());
   return core::Err{command_error_invalid_params_owned(
-      id, fmt::format("`{}` = {} is not a valid id (0..={})", key, json::to_string(value), 4294967295u))};
+      id, fmt::format("`{}` = {} is not a valid id (0..={})", key, json::to_string(value),
+                      4294967295u))};
 }
 
-CommandResult<std::optional<std::int32_t>> param_i32_coord(std::string_view id, const json::Value& params,
+CommandResult<std::optional<std::int32_t>> param_i32_coord(std::string_view id,
+                                                           const json::Value& params,
                                                            std::string_view key) {
   const json::Value* v = params.find(key);
   if (!v || !v->is_number()) return std::optional<std::int32_t>();
   std::int64_t n = 0;
   if (v->is_i64()) {
     n = v->as_i64();
-  } else if (v->is_u64() && v->as_u64() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+  } else if (v->is_u64() &&
+             v->as_u64() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
     n = static_cast<std::int64_t>(v->as_u64());
   } else {
     const double f = v->number_to_f64();
     if (!std::isfinite(f)) return std::optional<std::int32_t>();
     n = round_to_i64(f);
   }
-  if (n < std::numeric_limits<std::int32_t>::min() || n > std::numeric_limits<std::int32_t>::max()) {
+  if (n < std::numeric_limits<std::int32_t>::min() ||
+      n > std::numeric_limits<std::int32_t>::max()) {
     return core::Err{command_error_invalid_params_owned(
         id, fmt::format("`{}` = {} is outside the 32-bit coordinate range", key, n))};
   }
@@ -110,7 +118,8 @@ std::optional<std::int64_t> param_margin(const json::Value& params) {
   const json::Value* v = params.find("margin");
   if (!v || !v->is_number()) return std::nullopt;
   if (v->is_i64()) return v->as_i64();
-  if (v->is_u64() && v->as_u64() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+  if (v->is_u64() &&
+      v->as_u64() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
     return static_cast<std::int64_t>(v->as_u64());
   }
   const double f = v->number_to_f64();
@@ -118,11 +127,13 @@ std::optional<std::int64_t> param_margin(const json::Value& params) {
   return round_to_i64(f);
 }
 
-CommandResult<std::optional<std::uint64_t>> param_tab_index(const json::Value& params, std::string_view key) {
+CommandResult<std::optional<std::uint64_t>> param_tab_index(const json::Value& params,
+                                                            std::string_view key) {
   const json::Value* v = params.find(key);
   if (!v) return std::optional<std::uint64_t>();
   if (v->is_u64()) return std::optional<std::uint64_t>(v->as_u64());
-  return core::Err{command_error_invalid_params_owned("document.move", fmt::format("`{}` must be a tab index", key))};
+  return core::Err{command_error_invalid_params_owned(
+      "document.move", fmt::format("`{}` must be a tab index", key))};
 }
 
 CommandResult<std::int32_t> param_pixel_coord(const json::Value& params, std::string_view key) {
@@ -139,8 +150,10 @@ CommandResult<std::int32_t> param_pixel_coord(const json::Value& params, std::st
     const double f = v->as_f64();
     n = std::isfinite(f) ? round_to_i64(f) : 0;
   }
-  if (n < std::numeric_limits<std::int32_t>::min() || n > std::numeric_limits<std::int32_t>::max()) {
-    return core::Err{command_error_invalid_params_owned("document.pixel", fmt::format("{} must fit in 32 bits", key))};
+  if (n < std::numeric_limits<std::int32_t>::min() ||
+      n > std::numeric_limits<std::int32_t>::max()) {
+    return core::Err{command_error_invalid_params_owned(
+        "document.pixel", fmt::format("{} must fit in 32 bits", key))};
   }
   return static_cast<std::int32_t>(n);
 }
@@ -148,23 +161,28 @@ CommandResult<std::int32_t> param_pixel_coord(const json::Value& params, std::st
 CommandResult<std::int32_t> param_rect_coord(const json::Value& params, std::string_view key) {
   auto r = param_i32_coord("select.rect", params, key);
   if (!r.ok()) return core::Err{std::move(r).error()};
-  if (!*r) return core::Err{command_error_invalid_params_owned("select.rect", fmt::format("missing `{}`", key))};
+  if (!*r)
+    return core::Err{
+        command_error_invalid_params_owned("select.rect", fmt::format("missing `{}`", key))};
   return **r;
 }
 
 json::Value json_array_from_f32x4(const std::array<float, 4>& v) {
-  return json::Value(json::Array{json::Value(v[0]), json::Value(v[1]), json::Value(v[2]), json::Value(v[3])});
+  return json::Value(
+      json::Array{json::Value(v[0]), json::Value(v[1]), json::Value(v[2]), json::Value(v[3])});
 }
 
-CommandResult<raster::Surface*> ensure_layer_unlocked(doc::Document& d, LayerId id, const json::Value& params) {
+CommandResult<raster::Surface*> ensure_layer_unlocked(doc::Document& d, LayerId id,
+                                                      const json::Value& params) {
   const bool mask = params_target_is_mask(params);
   const std::optional<doc::LayerPath> path = doc::layer_path_by_id(d, id);
   if (!mask && path) {
     const doc::Locks locks = doc::effective_locks_at_path(d, *path);
     if (locks.pixels || locks.all) {
       const doc::Layer* layer = doc::layer_at_path(d, *path);
-      return core::Err{CommandError::failed(fmt::format(
-          "Could not complete your request because the layer \"{}\" is locked", layer ? layer->name : ""))};
+      return core::Err{CommandError::failed(
+          fmt::format("Could not complete your request because the layer \"{}\" is locked",
+                      layer ? layer->name : ""))};
     }
   }
   doc::Layer* layer = path ? doc::layer_at_path(d, *path) : nullptr;

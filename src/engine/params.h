@@ -26,10 +26,12 @@ std::optional<Rgba> parse_hex_color(std::string_view text);
 // A hex text or an array of at least three numbers, else the default.
 Rgba param_color(const json::Value& params, std::string_view key, const Rgba& fallback);
 // An unsigned integer up to 4294967295, else InvalidParams.
-CommandResult<std::uint32_t> param_id_u32(std::string_view id, std::string_view key, const json::Value& value);
+CommandResult<std::uint32_t> param_id_u32(std::string_view id, std::string_view key,
+                                          const json::Value& value);
 // None when absent or not a number; rounded half away from zero; InvalidParams
 // outside the 32-bit range.
-CommandResult<std::optional<std::int32_t>> param_i32_coord(std::string_view id, const json::Value& params,
+CommandResult<std::optional<std::int32_t>> param_i32_coord(std::string_view id,
+                                                           const json::Value& params,
                                                            std::string_view key);
 // By display label or variant name, compared after normalise_label.
 std::optional<doc::BlendMode> blend_mode_from_label(std::string_view text);
@@ -37,18 +39,22 @@ bool params_target_is_mask(const json::Value& params);
 std::optional<std::int64_t> param_margin(const json::Value& params);
 
 // document.move: none when absent, else a non-negative integer.
-CommandResult<std::optional<std::uint64_t>> param_tab_index(const json::Value& params, std::string_view key);
+CommandResult<std::optional<std::uint64_t>> param_tab_index(const json::Value& params,
+                                                            std::string_view key);
 // document.pixel "x" / "y": 0 when absent or not a number.
 CommandResult<std::int32_t> param_pixel_coord(const json::Value& params, std::string_view key);
 // select.rect: a required coordinate.
 CommandResult<std::int32_t> param_rect_coord(const json::Value& params, std::string_view key);
-inline CommandResult<std::optional<std::uint64_t>> param_index_opt(const json::Value& params, std::string_view key) {
+inline CommandResult<std::optional<std::uint64_t>> param_index_opt(const json::Value& params,
+                                                                   std::string_view key) {
   return param_tab_index(params, key);
 }
-inline CommandResult<std::int32_t> param_coord_opt(const json::Value& params, std::string_view key) {
+inline CommandResult<std::int32_t> param_coord_opt(const json::Value& params,
+                                                   std::string_view key) {
   return param_pixel_coord(params, key);
 }
-inline CommandResult<std::int32_t> param_coord_required(const json::Value& params, std::string_view key) {
+inline CommandResult<std::int32_t> param_coord_required(const json::Value& params,
+                                                        std::string_view key) {
   return param_rect_coord(params, key);
 }
 

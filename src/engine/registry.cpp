@@ -66,9 +66,13 @@ const CommandRegistry& command_registry() {
   return registry;
 }
 
-const CommandRow* find_command(std::string_view id) { return command_registry().find(id); }
+const CommandRow* find_command(std::string_view id) {
+  return command_registry().find(id);
+}
 
-std::span<const CommandRow> registry_rows() { return command_registry().rows(); }
+std::span<const CommandRow> registry_rows() {
+  return command_registry().rows();
+}
 
 // ---- predicates ---------------------------------------------------------------
 
@@ -85,12 +89,15 @@ bool edits_go_to_channel(const Session& s) {
   if (!entry) return false;
   const doc::Document& d = *entry->document;
   if (d.quick_mask && entry->channel_target.kind == ChannelTarget::Kind::None) return true;
-  return entry->channel_target.kind == ChannelTarget::Kind::Alpha && entry->channel_target.index < d.channels.size();
+  return entry->channel_target.kind == ChannelTarget::Kind::Alpha &&
+         entry->channel_target.index < d.channels.size();
 }
 
 }  // namespace
 
-Refusal pred_always(const Session&) { return std::nullopt; }
+Refusal pred_always(const Session&) {
+  return std::nullopt;
+}
 
 Refusal pred_document_open(const Session& s) {
   if (!session_active_document(s)) return std::string("no document open");
@@ -114,7 +121,8 @@ Refusal pred_pixel_layer(const Session& s) {
   if (!layer.ok()) return layer.error();
   if ((*layer)->content.kind() == doc::LayerContent::Kind::Raster) return std::nullopt;
   auto [article, kind] = kind_words(**layer);
-  return "active layer is " + std::string(article) + " " + std::string(kind) + " layer, not a pixel layer";
+  return "active layer is " + std::string(article) + " " + std::string(kind) +
+         " layer, not a pixel layer";
 }
 
 Refusal pred_pixel_or_channel_target(const Session& s) {
@@ -126,9 +134,11 @@ Refusal pred_paintable_layer(const Session& s) {
   if (edits_go_to_channel(s)) return std::nullopt;
   auto layer = session_active_layer(s);
   if (!layer.ok()) return layer.error();
-  if ((*layer)->content.kind() == doc::LayerContent::Kind::Raster || (*layer)->mask) return std::nullopt;
+  if ((*layer)->content.kind() == doc::LayerContent::Kind::Raster || (*layer)->mask)
+    return std::nullopt;
   auto [article, kind] = kind_words(**layer);
-  return "active layer is " + std::string(article) + " " + std::string(kind) + " layer without a mask";
+  return "active layer is " + std::string(article) + " " + std::string(kind) +
+         " layer without a mask";
 }
 
 Refusal pred_can_undo(const Session& s) {
@@ -154,15 +164,20 @@ constexpr std::array<AdjustmentKindRow, 16> kAdjustmentKinds{{
      R"({"inBlack":0..253=0,"gamma":0.01..9.99=1,"inWhite":2..255=255,"outBlack":0..255=0,"outWhite":0..255=255,"red":json,"green":json,"blue":json} (top level = composite; per channel {"inBlack","gamma","inWhite","outBlack","outWhite"} under red/green/blue, gray, cyan/magenta/yellow/black or lightness/a/b))",
      "Cmd+L"},
     {"curves", "Curves\u2026",
-     "{\"points\":json,\"red\":json,\"green\":json,\"blue\":json,\"eyedropper\":json} (curves as [[in,out],\u2026] "
-     "in 0..255, 2..19 points: points = composite; red/green/blue, gray, cyan/magenta/yellow/black or "
-     "lightness/a/b per channel; eyedropper = the dialog's Set Black/Neutral Gray/White Point picker "
-     "{\"point\":\"black|gray|white\",\"at\":[x,y]} or {\"point\",\u2026,\"color\":[r,g,b] 0..1}, RGB and "
+     "{\"points\":json,\"red\":json,\"green\":json,\"blue\":json,\"eyedropper\":json} (curves as "
+     "[[in,out],\u2026] "
+     "in 0..255, 2..19 points: points = composite; red/green/blue, gray, cyan/magenta/yellow/black "
+     "or "
+     "lightness/a/b per channel; eyedropper = the dialog's Set Black/Neutral Gray/White Point "
+     "picker "
+     "{\"point\":\"black|gray|white\",\"at\":[x,y]} or {\"point\",\u2026,\"color\":[r,g,b] 0..1}, "
+     "RGB and "
      "Grayscale (no gray) only, applied over the given curves)",
      "Cmd+M"},
-    {"exposure", "Exposure\u2026", R"({"exposure":-20..20=0,"offset":-0.5..0.5=0,"gamma":0.01..9.99=1})",
+    {"exposure", "Exposure\u2026",
+     R"({"exposure":-20..20=0,"offset":-0.5..0.5=0,"gamma":0.01..9.99=1})", std::nullopt},
+    {"vibrance", "Vibrance\u2026", R"({"vibrance":-100..100=0,"saturation":-100..100=0})",
      std::nullopt},
-    {"vibrance", "Vibrance\u2026", R"({"vibrance":-100..100=0,"saturation":-100..100=0})", std::nullopt},
     {"hueSaturation", "Hue/Saturation\u2026",
      R"({"hue":-180..180=0,"saturation":-100..100=0,"lightness":-100..100=0,"colorize":bool=false,"reds":json,"yellows":json,"greens":json,"cyans":json,"blues":json,"magentas":json} (per range {"hue","saturation","lightness","range":[4 hue degrees]}; colorize: hue 0..360, saturation 0..100))",
      "Cmd+U"},
@@ -182,7 +197,8 @@ constexpr std::array<AdjustmentKindRow, 16> kAdjustmentKinds{{
     {"posterize", "Posterize\u2026", R"({"levels":2..255=4})", std::nullopt},
     {"threshold", "Threshold\u2026", R"({"level":1..255=128})", std::nullopt},
     {"gradientMap", "Gradient Map\u2026",
-     "{\"stops\":json,\"reverse\":bool=false,\"dither\":bool=false} (stops [[location 0..1, \"#rrggbb\"], \u2026], "
+     "{\"stops\":json,\"reverse\":bool=false,\"dither\":bool=false} (stops [[location 0..1, "
+     "\"#rrggbb\"], \u2026], "
      "2..64)",
      std::nullopt},
     {"selectiveColor", "Selective Color\u2026",
@@ -194,12 +210,15 @@ constexpr std::array<AdjustmentKindRow, 16> kAdjustmentKinds{{
 }};
 
 constexpr std::string_view kAdjustmentLayerGrammarTail =
-    " + {\"path\":\"work\"|saved path name|{\u2026path}? (the active path: becomes the vector mask; else the "
+    " + {\"path\":\"work\"|saved path name|{\u2026path}? (the active path: becomes the vector "
+    "mask; else the "
     "selection is the layer mask)}";
 
 }  // namespace
 
-std::span<const AdjustmentKindRow> adjustment_kind_rows() { return kAdjustmentKinds; }
+std::span<const AdjustmentKindRow> adjustment_kind_rows() {
+  return kAdjustmentKinds;
+}
 
 bool is_adjustment_kind(std::string_view kind) {
   for (const AdjustmentKindRow& k : kAdjustmentKinds) {
@@ -237,9 +256,9 @@ std::vector<CommandRow> generated_adjustment_rows(CommandHandler new_layer_handl
   return rows;
 }
 
-CommandRow command_row(std::string id, std::string label, std::vector<std::string> menu_path, std::string grammar,
-                       CommandPredicate predicate, CommandHandler handler, std::optional<std::string> shortcut,
-                       bool undoable) {
+CommandRow command_row(std::string id, std::string label, std::vector<std::string> menu_path,
+                       std::string grammar, CommandPredicate predicate, CommandHandler handler,
+                       std::optional<std::string> shortcut, bool undoable) {
   CommandRow r;
   r.id = std::move(id);
   r.label = std::move(label);
@@ -257,9 +276,11 @@ CommandRow path_edit_row(std::string_view id, std::string_view label, CommandHan
   CommandRow row;
   row.id = std::string(id);
   row.label = std::string(label);
-  row.grammar = "{\"name\":str|\"work\"|\"layer\"=\"work\",\"layer\":id? (with \"layer\": a shape layer's path or "
-                "a vector mask)," +
-                std::string(params_text) + "} \u2192 {name,path}";
+  row.grammar =
+      "{\"name\":str|\"work\"|\"layer\"=\"work\",\"layer\":id? (with \"layer\": a shape layer's "
+      "path or "
+      "a vector mask)," +
+      std::string(params_text) + "} \u2192 {name,path}";
   row.predicate = pred_document_open;
   row.handler = handler;
   row.undoable = true;

@@ -35,9 +35,9 @@ struct CommandRow {
 };
 
 // A row from all its fields.
-CommandRow command_row(std::string id, std::string label, std::vector<std::string> menu_path, std::string grammar,
-                       CommandPredicate predicate, CommandHandler handler, std::optional<std::string> shortcut,
-                       bool undoable);
+CommandRow command_row(std::string id, std::string label, std::vector<std::string> menu_path,
+                       std::string grammar, CommandPredicate predicate, CommandHandler handler,
+                       std::optional<std::string> shortcut, bool undoable);
 
 class CommandRegistry {
  public:

@@ -13,7 +13,9 @@ namespace av::engine {
 
 namespace {
 
-bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+bool starts_with(std::string_view s, std::string_view prefix) {
+  return s.substr(0, prefix.size()) == prefix;
+}
 
 constexpr std::string_view kAdjustmentLayerPrefix = "layer.newAdjustmentLayer.";
 constexpr std::string_view kAdjustmentPrefix = "image.adjustments.";
@@ -64,9 +66,10 @@ bool same_optional_surface(const raster::Surface* a, const raster::Surface* b) {
 }
 
 bool is_fadeable(std::string_view id) {
-  return starts_with(id, "filter.") || starts_with(id, kAdjustmentPrefix) || starts_with(id, "paint.") ||
-         id == "edit.fill" || id == "edit.stroke" || id == "image.autoTone" || id == "image.autoColor" ||
-         id == "image.autoContrast" || id == "edit.contentAwareFill";
+  return starts_with(id, "filter.") || starts_with(id, kAdjustmentPrefix) ||
+         starts_with(id, "paint.") || id == "edit.fill" || id == "edit.stroke" ||
+         id == "image.autoTone" || id == "image.autoColor" || id == "image.autoContrast" ||
+         id == "edit.contentAwareFill";
 }
 
 }  // namespace
@@ -77,11 +80,12 @@ const CommandRow* session_find_command(const Session& s, std::string_view id) {
 
 std::optional<std::string> check_not_busy(const Session& s, std::string_view id, bool undoable) {
   if (!undoable) return std::nullopt;
-  for (std::string_view prefix : {"jobs.", "view.", "tools.", "brush.presets.", "gradient.presets."}) {
+  for (std::string_view prefix :
+       {"jobs.", "view.", "tools.", "brush.presets.", "gradient.presets."}) {
     if (starts_with(id, prefix)) return std::nullopt;
   }
-  for (std::string_view exempt :
-       {"file.new", "file.close", "file.closeAll", "edit.menus", "edit.colorSettings", "edit.keyboardShortcuts"}) {
+  for (std::string_view exempt : {"file.new", "file.close", "file.closeAll", "edit.menus",
+                                  "edit.colorSettings", "edit.keyboardShortcuts"}) {
     if (id == exempt) return std::nullopt;
   }
   const OpenDocument* entry = session_active_document(s);
@@ -99,7 +103,8 @@ std::optional<std::string> check_command_predicate(const Session& s, const Comma
                                                    const json::Value& params) {
   if (params_target_mask(params)) {
     const std::string_view id = row.id;
-    const bool adjustment = starts_with(id, kAdjustmentPrefix) && is_adjustment_kind(id.substr(kAdjustmentPrefix.size()));
+    const bool adjustment = starts_with(id, kAdjustmentPrefix) &&
+                            is_adjustment_kind(id.substr(kAdjustmentPrefix.size()));
     const auto is_filter = family_services().is_filter_command;
     const bool filter = is_filter && is_filter(id);
     if (adjustment || filter) {
@@ -130,7 +135,8 @@ bool is_command_available_with(const Session& s, std::string_view id, const json
   return !check_command_available(s, id, params).has_value();
 }
 
-void apply_command_outcome(Session& s, std::string_view id, const json::Value& params, bool undoable) {
+void apply_command_outcome(Session& s, std::string_view id, const json::Value& params,
+                           bool undoable) {
   if (OpenDocument* entry = session_active_document(s)) {
     // The mask-edit target follows the active layer and its mask.
     if (entry->mask_edit_target) {
@@ -147,18 +153,21 @@ void apply_command_outcome(Session& s, std::string_view id, const json::Value& p
       if (now && now->mask && !history.undo.empty() && history.undo.back().snapshot) {
         const doc::Layer* before = doc::layer_by_id(*history.undo.back().snapshot, active);
         if (before) {
-          const bool content_same = same_optional_surface(content_surface(*now), content_surface(*before));
-          const bool mask_same = before->mask && same_tiles(now->mask->surface, before->mask->surface);
+          const bool content_same =
+              same_optional_surface(content_surface(*now), content_surface(*before));
+          const bool mask_same =
+              before->mask && same_tiles(now->mask->surface, before->mask->surface);
           mask_edited = content_same && !mask_same;
         }
       }
-      s.fade_source = FadeSource{history.undo.empty() ? std::string(id) : history.label, entry->document->id,
-                                 entry->revision, active, mask_edited};
+      s.fade_source = FadeSource{history.undo.empty() ? std::string(id) : history.label,
+                                 entry->document->id, entry->revision, active, mask_edited};
     }
   }
   if (auto fire = family_services().script_events_fire) {
     if (id == "file.new") fire(s, "newDocument");
-    if (id == "file.close" || id == "file.closeAll" || id == "file.closeOthers") fire(s, "closeDocument");
+    if (id == "file.close" || id == "file.closeAll" || id == "file.closeOthers")
+      fire(s, "closeDocument");
   }
   if (s.preset_store) {
     std::shared_ptr<PresetStoreSink> store = s.preset_store;
@@ -170,7 +179,8 @@ void apply_command_outcome(Session& s, std::string_view id, const json::Value& p
   }
   if (undoable) {
     auto merge = family_services().merge_brush_log_step;
-    if (!(merge && merge(s, id, params))) s.command_log.push_back(CommandLogEntry{std::string(id), params});
+    if (!(merge && merge(s, id, params)))
+      s.command_log.push_back(CommandLogEntry{std::string(id), params});
   }
 }
 
@@ -195,7 +205,8 @@ CommandResult<CommandOutcome> run_command(Session& s, std::string_view id_view, 
       entry->floating.reset();
     } else if (id == "edit.undo") {
       entry->floating.reset();
-      return CommandOutcome::of_value(json::Value(json::Object{{"floating", json::Value("returned")}}));
+      return CommandOutcome::of_value(
+          json::Value(json::Object{{"floating", json::Value("returned")}}));
     } else if (id == "select.drop" || id == "select.float" || starts_with(id, "view.") ||
                starts_with(id, "prefs.") || !row->undoable) {
       // left for the command
@@ -218,8 +229,8 @@ CommandResult<CommandOutcome> run_command(Session& s, std::string_view id_view, 
   std::optional<std::string> refusal;
   const json::Value* smart_layer = params.find("layer");
   OpenDocument* active_entry = session_active_document(s);
-  if (starts_with(id, "layer.smartFilter.") && smart_layer && smart_layer->is_u64() && active_entry &&
-      doc::layer_by_id(*active_entry->document, smart_layer->as_u64())) {
+  if (starts_with(id, "layer.smartFilter.") && smart_layer && smart_layer->is_u64() &&
+      active_entry && doc::layer_by_id(*active_entry->document, smart_layer->as_u64())) {
     struct ActiveLayerSwap {
       OpenDocument& entry;
       std::optional<LayerId> saved;
@@ -231,10 +242,12 @@ CommandResult<CommandOutcome> run_command(Session& s, std::string_view id_view, 
     refusal = check_command_predicate(s, *row, copy);
   }
   if (refusal) return core::Err{CommandError::not_available(id, *refusal)};
-  if (auto busy = check_not_busy(s, id, row->undoable)) return core::Err{CommandError::not_available(id, *busy)};
+  if (auto busy = check_not_busy(s, id, row->undoable))
+    return core::Err{CommandError::not_available(id, *busy)};
   if (auto refuse = family_services().refuse_paint_on_hidden_target) {
     if (refuse(s, id, params)) {
-      return core::Err{CommandError::failed("Could not complete your request because the target layer is hidden.")};
+      return core::Err{CommandError::failed(
+          "Could not complete your request because the target layer is hidden.")};
     }
   }
 
@@ -243,7 +256,8 @@ CommandResult<CommandOutcome> run_command(Session& s, std::string_view id_view, 
     RunningCommandGuard guard{s};
     const json::Value* coalesce = params.find("coalesce");
     if (coalesce && coalesce->is_string()) s.coalesce_key = coalesce->as_string();
-    if (auto restriction = family_services().target_channel_restriction) s.target_channel = restriction(s, id, copy);
+    if (auto restriction = family_services().target_channel_restriction)
+      s.target_channel = restriction(s, id, copy);
     s.jobs_allowed = allow_jobs;
     try {
       result.emplace(row->handler(s, copy));
@@ -273,7 +287,8 @@ CommandResult<CommandOutcome> run_command(Session& s, std::string_view id_view, 
   return CommandOutcome::of_value(std::move(*result).value());
 }
 
-CommandResult<CommandOutcome> run_command_blocking(Session& s, std::string_view id, json::Value params) {
+CommandResult<CommandOutcome> run_command_blocking(Session& s, std::string_view id,
+                                                   json::Value params) {
   auto outcome = run_command(s, id, std::move(params), false);
   if (!outcome.ok() || outcome->kind != CommandOutcome::Kind::Job) return outcome;
   auto waited = wait_for_job(s, outcome->job);

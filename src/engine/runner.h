@@ -22,20 +22,24 @@ struct CommandRow;
 CommandResult<CommandOutcome> run_command(Session& session, std::string_view id, json::Value params,
                                           bool allow_jobs);
 // run_command without jobs; a command that still starts one is waited for.
-CommandResult<CommandOutcome> run_command_blocking(Session& session, std::string_view id, json::Value params);
+CommandResult<CommandOutcome> run_command_blocking(Session& session, std::string_view id,
+                                                   json::Value params);
 
 // The availability part of run_command, running nothing; a reason text when
 // the command is not available.
 std::optional<std::string> check_command_available(const Session& session, std::string_view id,
                                                    const json::Value& params);
 bool is_command_available(const Session& session, std::string_view id);
-bool is_command_available_with(const Session& session, std::string_view id, const json::Value& params);
+bool is_command_available_with(const Session& session, std::string_view id,
+                               const json::Value& params);
 std::optional<std::string> check_command_predicate(const Session& session, const CommandRow& row,
                                                    const json::Value& params);
 // The busy guard: document-changing commands wait for jobs on their document.
-std::optional<std::string> check_not_busy(const Session& session, std::string_view id, bool undoable);
+std::optional<std::string> check_not_busy(const Session& session, std::string_view id,
+                                          bool undoable);
 // The steps after every successful command (and applied job result).
-void apply_command_outcome(Session& session, std::string_view id, const json::Value& params, bool undoable);
+void apply_command_outcome(Session& session, std::string_view id, const json::Value& params,
+                           bool undoable);
 
 // The row table of the session (its own, or the process-wide one).
 const CommandRow* session_find_command(const Session& session, std::string_view id);

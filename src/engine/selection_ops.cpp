@@ -17,7 +17,8 @@ namespace av::engine {
 
 namespace {
 
-constexpr color::PixelFormat kSelectionFormat{color::ColorMode::Grayscale, color::SampleDepth::U8, false};
+constexpr color::PixelFormat kSelectionFormat{color::ColorMode::Grayscale, color::SampleDepth::U8,
+                                              false};
 
 // One box-blur pass of radius r along `count` lines of `length` samples,
 // where sample i of line l is at base(l) + i * stride; indices outside the
@@ -31,7 +32,10 @@ void box_pass(std::span<float> data, std::size_t count, std::size_t length, std:
   for (std::size_t l = 0; l < count; ++l) {
     float* base = data.data() + l * line_step;
     for (std::size_t i = 0; i < length; ++i) line[i] = base[i * stride];
-    auto at = [&](std::int64_t i) { return static_cast<double>(line[static_cast<std::size_t>(std::clamp<std::int64_t>(i, 0, n - 1))]); };
+    auto at = [&](std::int64_t i) {
+      return static_cast<double>(
+          line[static_cast<std::size_t>(std::clamp<std::int64_t>(i, 0, n - 1))]);
+    };
     double sum = 0.0;
     for (std::int64_t i = -r; i <= r; ++i) sum += at(i);
     for (std::int64_t i = 0; i < n; ++i) {
@@ -47,10 +51,12 @@ std::array<std::int64_t, 3> gauss_boxes(double sigma) {
   std::int64_t wl = static_cast<std::int64_t>(std::floor(ideal));
   if (wl % 2 == 0) wl -= 1;
   const std::int64_t wu = wl + 2;
-  const double m_ideal = (12.0 * sigma * sigma - 3.0 * wl * wl - 12.0 * wl - 9.0) / (-4.0 * wl - 4.0);
+  const double m_ideal =
+      (12.0 * sigma * sigma - 3.0 * wl * wl - 12.0 * wl - 9.0) / (-4.0 * wl - 4.0);
   const auto m = static_cast<std::int64_t>(std::llround(m_ideal));
   std::array<std::int64_t, 3> out{};
-  for (std::int64_t i = 0; i < 3; ++i) out[static_cast<std::size_t>(i)] = ((i < m ? wl : wu) - 1) / 2;
+  for (std::int64_t i = 0; i < 3; ++i)
+    out[static_cast<std::size_t>(i)] = ((i < m ? wl : wu) - 1) / 2;
   return out;
 }
 
@@ -61,16 +67,20 @@ bool ellipse_inside(float px, float py, float cx, float cy, float rx, float ry) 
 
 }  // namespace
 
-raster::Surface selection_surface_new() { return raster::surface_new(kSelectionFormat); }
+raster::Surface selection_surface_new() {
+  return raster::surface_new(kSelectionFormat);
+}
 
-void selection_feather(std::span<float> mask, std::int32_t width, std::int32_t height, float radius) {
+void selection_feather(std::span<float> mask, std::int32_t width, std::int32_t height,
+                       float radius) {
   if (!(radius >= 0.1f) || width <= 0 || height <= 0) return;
   radius = std::min(radius, 100000.0f);
   const auto w = static_cast<std::size_t>(width), h = static_cast<std::size_t>(height);
   if (mask.size() < w * h) return;
   std::vector<float> line;
   for (std::int64_t r : gauss_boxes(radius / 2.0)) {
-    const std::int64_t rw = std::min<std::int64_t>(r, width), rh = std::min<std::int64_t>(r, height);
+    const std::int64_t rw = std::min<std::int64_t>(r, width),
+                       rh = std::min<std::int64_t>(r, height);
     box_pass(mask, h, w, w, 1, rw, line);  // rows
     box_pass(mask, w, h, 1, w, rh, line);  // columns
   }
@@ -84,7 +94,8 @@ SelectionMode selection_mode_from_name(std::string_view name) {
 }
 
 std::optional<raster::Surface> selection_combine_to_mask(std::span<const float> coverage,
-                                                         const raster::Surface* existing, const color::Rect& rect,
+                                                         const raster::Surface* existing,
+                                                         const color::Rect& rect,
                                                          SelectionMode mode) {
   raster::Surface out = selection_surface_new();
   if (rect.is_empty()) return std::nullopt;
@@ -118,8 +129,8 @@ std::optional<raster::Surface> selection_combine_to_mask(std::span<const float> 
 
 raster::Surface marquee_coverage(const MarqueeParams& p, std::int32_t width, std::int32_t height) {
   raster::Surface coverage = selection_surface_new();
-  const color::Rect clipped{std::max(p.rect.x0, 0), std::max(p.rect.y0, 0), std::min(p.rect.x1, width),
-                            std::min(p.rect.y1, height)};
+  const color::Rect clipped{std::max(p.rect.x0, 0), std::max(p.rect.y0, 0),
+                            std::min(p.rect.x1, width), std::min(p.rect.y1, height)};
   if (clipped.x0 >= clipped.x1 || clipped.y0 >= clipped.y1) return coverage;
   std::vector<float> values(core::checked_size(clipped.area(), 1), 1.0f);
   if (p.ellipse) {
@@ -143,7 +154,8 @@ raster::Surface marquee_coverage(const MarqueeParams& p, std::int32_t width, std
           } else {
             int inside = 0;
             for (float oy : kOffsets) {
-              for (float ox : kOffsets) inside += ellipse_inside(fx + ox, fy + oy, cx, cy, rx, ry) ? 1 : 0;
+              for (float ox : kOffsets)
+                inside += ellipse_inside(fx + ox, fy + oy, cx, cy, rx, ry) ? 1 : 0;
             }
             c = static_cast<float>(inside) * 0.0625f;
           }
@@ -178,7 +190,8 @@ void marquee_selection_edit(doc::Document& d, const MarqueeParams& p) {
 }
 
 CommandResult<Done> edit_clear_layer_pixels(doc::Document& d, LayerId id, const color::Rect& area,
-                                            const raster::Surface* selection, const std::array<float, 4>& background) {
+                                            const raster::Surface* selection,
+                                            const std::array<float, 4>& background) {
   const auto path = doc::layer_path_by_id(d, id);
   doc::Layer* layer = path ? doc::layer_at_path(d, *path) : nullptr;
   if (!layer) return core::Err{CommandError::no_such_layer(id)};
@@ -193,11 +206,13 @@ CommandResult<Done> edit_clear_layer_pixels(doc::Document& d, LayerId id, const 
   const std::size_t spp = color::sample_count(format);
   std::vector<float> fill(5, 0.0f);
   if (is_background) {
-    color_to_mode_pixel(format.alpha, format.mode, {background[0], background[1], background[2], 1.0f}, fill);
+    color_to_mode_pixel(format.alpha, format.mode,
+                        {background[0], background[1], background[2], 1.0f}, fill);
   }
   for (std::int64_t y = area.y0; y < area.y1; y += raster::kTileSize) {
-    const color::Rect band{area.x0, static_cast<std::int32_t>(y), area.x1,
-                           static_cast<std::int32_t>(std::min<std::int64_t>(y + raster::kTileSize, area.y1))};
+    const color::Rect band{
+        area.x0, static_cast<std::int32_t>(y), area.x1,
+        static_cast<std::int32_t>(std::min<std::int64_t>(y + raster::kTileSize, area.y1))};
     std::vector<float> samples = raster::surface_read_region_f32(surface, band);
     std::vector<float> coverage;
     if (selection) coverage = raster::surface_read_region_f32(*selection, band);

@@ -29,7 +29,8 @@ raster::Surface selection_surface_new();
 // Blurs a row-major mask of width x height in place with a Gaussian of
 // sigma = radius / 2 (three box passes); radius clamped to 100000, below 0.1
 // nothing changes.
-void selection_feather(std::span<float> mask, std::int32_t width, std::int32_t height, float radius);
+void selection_feather(std::span<float> mask, std::int32_t width, std::int32_t height,
+                       float radius);
 
 // Combining modes of a new shape with the current selection.
 enum class SelectionMode : std::uint8_t { Replace = 0, Add = 1, Subtract = 2, Intersect = 3 };
@@ -39,7 +40,8 @@ SelectionMode selection_mode_from_name(std::string_view name);
 // selection over `rect` as an 8-bit selection, or none when nothing stays
 // selected.
 std::optional<raster::Surface> selection_combine_to_mask(std::span<const float> coverage,
-                                                         const raster::Surface* existing, const color::Rect& rect,
+                                                         const raster::Surface* existing,
+                                                         const color::Rect& rect,
                                                          SelectionMode mode);
 
 // The marquee inputs.
@@ -52,7 +54,8 @@ struct MarqueeParams {
 };
 // The coverage of the marquee shape clipped to the canvas, as a selection
 // surface.
-raster::Surface marquee_coverage(const MarqueeParams& params, std::int32_t width, std::int32_t height);
+raster::Surface marquee_coverage(const MarqueeParams& params, std::int32_t width,
+                                 std::int32_t height);
 // Builds the shape and makes it (combined with the current selection) the
 // document's selection.
 void marquee_selection_edit(doc::Document& document, const MarqueeParams& params);
@@ -60,7 +63,9 @@ void marquee_selection_edit(doc::Document& document, const MarqueeParams& params
 // Clears the area of a layer, weighted by the selection: the Background
 // layer takes the background colour, a layer with alpha becomes transparent,
 // a layer without alpha is left as it is.
-CommandResult<Done> edit_clear_layer_pixels(doc::Document& document, LayerId layer, const color::Rect& area,
-                                            const raster::Surface* selection, const std::array<float, 4>& background);
+CommandResult<Done> edit_clear_layer_pixels(doc::Document& document, LayerId layer,
+                                            const color::Rect& area,
+                                            const raster::Surface* selection,
+                                            const std::array<float, 4>& background);
 
 }  // namespace av::engine

@@ -9,7 +9,9 @@ FamilyServices g_services;
 std::mutex g_services_mutex;
 }  // namespace
 
-const FamilyServices& family_services() { return g_services; }
+const FamilyServices& family_services() {
+  return g_services;
+}
 
 void set_family_services(const FamilyServices& services) {
   // Installed at start-up before any command runs; the lock only orders

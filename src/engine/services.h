@@ -24,7 +24,6 @@ namespace av::engine {
 
 struct Session;
 
-
 struct FamilyServices {
   // Edit commands: drops the active document's floating selection into its
   // layer (one "Move" step when it was moved) and clears it. Default: the
@@ -33,7 +32,8 @@ struct FamilyServices {
   // Selection and channels: writes the Channels panel's current target into
   // the parameters of a command that takes a "target" and has none. Default:
   // parameters unchanged.
-  json::Value (*fill_default_paint_target)(const Session&, std::string_view id, json::Value params) = nullptr;
+  json::Value (*fill_default_paint_target)(const Session&, std::string_view id,
+                                           json::Value params) = nullptr;
   // Selection and channels: the colour component a pixel edit must stay in.
   // Default: none.
   std::optional<std::uint32_t> (*target_channel_restriction)(const Session&, std::string_view id,

@@ -36,9 +36,13 @@ Session::~Session() {
   if (job_start_slot && job_start_slot->progress) job_start_slot->progress->cancel.store(true);
 }
 
-Session session_new() { return Session{}; }
+Session session_new() {
+  return Session{};
+}
 
-std::uint64_t next_document_id() { return doc::next_layer_id(); }
+std::uint64_t next_document_id() {
+  return doc::next_layer_id();
+}
 
 OpenDocument* session_active_document(Session& s) {
   if (!s.active || *s.active >= s.documents.size()) return nullptr;
@@ -61,7 +65,8 @@ OpenDocument open_document_new(doc::Document document, std::optional<std::string
   return entry;
 }
 
-std::size_t session_add_document(Session& s, doc::Document document, std::optional<std::string> source_path) {
+std::size_t session_add_document(Session& s, doc::Document document,
+                                 std::optional<std::string> source_path) {
   for (std::size_t i = 0; i < s.documents.size();) {
     if (s.documents[i].document && s.documents[i].document->id == document.id) {
       document.id = next_document_id();
@@ -78,7 +83,8 @@ std::size_t session_add_document(Session& s, doc::Document document, std::option
   return *s.active;
 }
 
-std::pair<std::size_t, json::Value> session_add_opened_document(Session& s, doc::Document document) {
+std::pair<std::size_t, json::Value> session_add_opened_document(Session& s,
+                                                                doc::Document document) {
   json::Value report;
   if (auto policy = family_services().apply_color_policy) report = policy(s, document);
   const std::size_t index = session_add_document(s, std::move(document), std::nullopt);
@@ -160,11 +166,12 @@ bool history_step(Session& s, bool undo) {
     if (job.document && *job.document == id) return false;
   }
   entry->coalesce_key.reset();
-  std::optional<RestoredVersion> restored =
-      undo ? history_undo(entry->history, entry->document) : history_redo(entry->history, entry->document);
+  std::optional<RestoredVersion> restored = undo ? history_undo(entry->history, entry->document)
+                                                 : history_redo(entry->history, entry->document);
   if (!restored) return false;
   ChangedRegion region;
-  if (auto changed = family_services().doc_changed_region) region = changed(*entry->document, *restored->snapshot);
+  if (auto changed = family_services().doc_changed_region)
+    region = changed(*entry->document, *restored->snapshot);
   entry->document = std::move(restored->snapshot);
   doc_restore_layer_selection(*entry, std::move(restored->selection));
   entry->revision += 1;
@@ -174,8 +181,12 @@ bool history_step(Session& s, bool undo) {
 
 }  // namespace
 
-bool session_undo_step(Session& s) { return history_step(s, true); }
-bool session_redo_step(Session& s) { return history_step(s, false); }
+bool session_undo_step(Session& s) {
+  return history_step(s, true);
+}
+bool session_redo_step(Session& s) {
+  return history_step(s, false);
+}
 
 void doc_sync_layer_selection(OpenDocument& e) {
   if (!e.active_layer) {
@@ -186,7 +197,8 @@ void doc_sync_layer_selection(OpenDocument& e) {
     e.selected_layers = {*e.active_layer};
   } else {
     std::unordered_set<LayerId> in_tree;
-    for (const doc::FlatLayer& flat : doc::layer_tree_flatten_paths(*e.document)) in_tree.insert(flat.layer->id);
+    for (const doc::FlatLayer& flat : doc::layer_tree_flatten_paths(*e.document))
+      in_tree.insert(flat.layer->id);
     std::unordered_set<LayerId> seen;
     std::vector<LayerId> kept;
     kept.reserve(e.selected_layers.size());
@@ -195,7 +207,8 @@ void doc_sync_layer_selection(OpenDocument& e) {
     }
     e.selected_layers = std::move(kept);
   }
-  if (e.anchor_layer && !contains(e.selected_layers, *e.anchor_layer)) e.anchor_layer = e.active_layer;
+  if (e.anchor_layer && !contains(e.selected_layers, *e.anchor_layer))
+    e.anchor_layer = e.active_layer;
 }
 
 void doc_restore_layer_selection(OpenDocument& e, LayerSelectionState state) {

@@ -45,7 +45,8 @@ struct ChannelTarget {
 // The lifted pixels of a floating selection and their mask.
 struct FloatingPiece {
   raster::Surface pixels{color::PixelFormat{}};
-  raster::Surface mask{color::PixelFormat{color::ColorMode::Grayscale, color::SampleDepth::U8, false}};
+  raster::Surface mask{
+      color::PixelFormat{color::ColorMode::Grayscale, color::SampleDepth::U8, false}};
 };
 
 // A floating selection: valid only while `revision` is the document's.
@@ -116,7 +117,9 @@ struct CommandOutcome {
   json::Value value;
   std::uint64_t job = 0;
 
-  static CommandOutcome of_value(json::Value v) { return CommandOutcome{Kind::Value, std::move(v), 0}; }
+  static CommandOutcome of_value(json::Value v) {
+    return CommandOutcome{Kind::Value, std::move(v), 0};
+  }
   static CommandOutcome of_job(std::uint64_t id) { return CommandOutcome{Kind::Job, {}, id}; }
 };
 
@@ -223,7 +226,8 @@ std::size_t session_add_document(Session& session, doc::Document document,
                                  std::optional<std::string> source_path);
 std::optional<OpenDocument> session_close_document(Session& session, std::size_t index);
 CommandResult<Done> session_select_layer(Session& session, LayerId layer);
-std::optional<std::size_t> session_move_document(Session& session, std::size_t from, std::size_t to);
+std::optional<std::size_t> session_move_document(Session& session, std::size_t from,
+                                                 std::size_t to);
 bool session_undo_step(Session& session);
 bool session_redo_step(Session& session);
 
@@ -253,7 +257,8 @@ inline bool job_version_is_current(const std::vector<OpenDocument>& documents, s
 
 // Adds a document that a file produced: colour policy, fresh id when taken,
 // entry appended and activated. Returns the index and the policy report.
-std::pair<std::size_t, json::Value> session_add_opened_document(Session& session, doc::Document document);
+std::pair<std::size_t, json::Value> session_add_opened_document(Session& session,
+                                                                doc::Document document);
 
 // Process-wide document ids, shared with layer ids.
 std::uint64_t next_document_id();

@@ -13,8 +13,8 @@ namespace detail {
 CommandResult<PreparedEdit> transaction_prepare(Session& s) {
   OpenDocument* entry = session_active_document(s);
   if (!entry) return core::Err{CommandError::no_active_document()};
-  PreparedEdit p{*s.active, entry->document, doc_selection_state(*entry), document_clone(*entry->document),
-                 entry->active_layer};
+  PreparedEdit p{*s.active, entry->document, doc_selection_state(*entry),
+                 document_clone(*entry->document), entry->active_layer};
   return p;
 }
 
@@ -28,8 +28,8 @@ void transaction_commit(Session& s, PreparedEdit p, std::string_view label) {
   doc_sync_layer_selection(entry);
   doc_clamp_channel_targets(entry);
   LayerSelectionState after = doc_selection_state(entry);
-  const bool merge = s.coalesce_key && entry.coalesce_key && *s.coalesce_key == *entry.coalesce_key &&
-                     !entry.history.undo.empty();
+  const bool merge = s.coalesce_key && entry.coalesce_key &&
+                     *s.coalesce_key == *entry.coalesce_key && !entry.history.undo.empty();
   if (merge) {
     history_set_selection_state(entry.history, std::move(after));
   } else {
@@ -44,8 +44,8 @@ void transaction_commit(Session& s, PreparedEdit p, std::string_view label) {
 
 }  // namespace detail
 
-void doc_keep_edit_in_target_channel(const doc::Document& old_doc, doc::Document& edited, LayerId layer,
-                                     std::uint32_t component) {
+void doc_keep_edit_in_target_channel(const doc::Document& old_doc, doc::Document& edited,
+                                     LayerId layer, std::uint32_t component) {
   const doc::Layer* before = doc::layer_by_id(old_doc, layer);
   doc::Layer* after = doc::layer_by_id(edited, layer);
   if (!before || !after) return;
@@ -75,10 +75,12 @@ void doc_keep_edit_in_target_channel(const doc::Document& old_doc, doc::Document
     const raster::TileBuffer* old_tile = old_surface->find_tile(key.tx, key.ty);
     const raster::TileBuffer* new_tile = new_surface->find_tile(key.tx, key.ty);
     for (std::size_t px = 0; px < raster::kTilePixels; ++px) {
-      const std::uint8_t* o = old_tile && old_tile->size() == tile_bytes ? old_tile->data() + px * pixel_bytes
-                                                                         : old_default.data();
-      const std::uint8_t* n = new_tile && new_tile->size() == tile_bytes ? new_tile->data() + px * pixel_bytes
-                                                                         : new_default.data();
+      const std::uint8_t* o = old_tile && old_tile->size() == tile_bytes
+                                  ? old_tile->data() + px * pixel_bytes
+                                  : old_default.data();
+      const std::uint8_t* n = new_tile && new_tile->size() == tile_bytes
+                                  ? new_tile->data() + px * pixel_bytes
+                                  : new_default.data();
       std::uint8_t* out = merged.data() + px * pixel_bytes;
       std::memcpy(out, o, pixel_bytes);
       std::memcpy(out + component * sample_bytes, n + component * sample_bytes, sample_bytes);

@@ -55,7 +55,7 @@ auto edit_active_document(Session& session, std::string_view label, Edit&& edit)
 
 // Restores, in the tiles of the layer that the edit changed, every sample
 // but the targeted colour component from the old version.
-void doc_keep_edit_in_target_channel(const doc::Document& old_doc, doc::Document& edited, LayerId layer,
-                                     std::uint32_t component);
+void doc_keep_edit_in_target_channel(const doc::Document& old_doc, doc::Document& edited,
+                                     LayerId layer, std::uint32_t component);
 
 }  // namespace av::engine

@@ -14,11 +14,14 @@ namespace {
 
 constexpr std::size_t kMax = 16;
 
-float clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : (v == v ? v : 0.0f)); }
+float clamp01(float v) {
+  return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : (v == v ? v : 0.0f));
+}
 
 }  // namespace
 
-void transform_eval_color(const cms::ColorTransform& t, std::span<const float> input, std::span<float> output) {
+void transform_eval_color(const cms::ColorTransform& t, std::span<const float> input,
+                          std::span<float> output) {
   using Kind = cms::TransformForm::Kind;
   if (t.form.kind == Kind::Stages) {
     cms::cms_pipeline_eval(t.pipeline, input, output);
@@ -26,7 +29,8 @@ void transform_eval_color(const cms::ColorTransform& t, std::span<const float> i
   }
   const std::size_t n = t.in_channels;
   const std::size_t o = t.out_channels;
-  core::require(n <= kMax && o <= kMax && input.size() >= n && output.size() >= o, core::kIndexOutOfRange);
+  core::require(n <= kMax && o <= kMax && input.size() >= n && output.size() >= o,
+                core::kIndexOutOfRange);
   float a[kMax] = {};
   float b[kMax] = {};
   if (t.form.kind == Kind::Table) {

@@ -12,9 +12,12 @@ namespace av::engine {
 
 std::optional<EdgeKind> edge_from_name(std::string_view text) {
   static constexpr std::pair<std::string_view, EdgeKind> kEdges[] = {
-      {"topEdges", EdgeKind::TopEdges},       {"verticalCenters", EdgeKind::VerticalCenters},
-      {"bottomEdges", EdgeKind::BottomEdges}, {"leftEdges", EdgeKind::LeftEdges},
-      {"horizontalCenters", EdgeKind::HorizontalCenters}, {"rightEdges", EdgeKind::RightEdges},
+      {"topEdges", EdgeKind::TopEdges},
+      {"verticalCenters", EdgeKind::VerticalCenters},
+      {"bottomEdges", EdgeKind::BottomEdges},
+      {"leftEdges", EdgeKind::LeftEdges},
+      {"horizontalCenters", EdgeKind::HorizontalCenters},
+      {"rightEdges", EdgeKind::RightEdges},
   };
   for (const auto& [name, kind] : kEdges) {
     if (name == text) return kind;
@@ -28,9 +31,9 @@ std::optional<WebFormat> web_format_from_name(std::string_view text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   static constexpr std::pair<std::string_view, WebFormat> kFormats[] = {
-      {"gif", WebFormat::Gif},    {"png8", WebFormat::Png8},   {"png-8", WebFormat::Png8},
-      {"png", WebFormat::Png24},  {"png24", WebFormat::Png24}, {"png-24", WebFormat::Png24},
-      {"png32", WebFormat::Png24}, {"jpg", WebFormat::Jpeg},   {"jpeg", WebFormat::Jpeg},
+      {"gif", WebFormat::Gif},     {"png8", WebFormat::Png8},   {"png-8", WebFormat::Png8},
+      {"png", WebFormat::Png24},   {"png24", WebFormat::Png24}, {"png-24", WebFormat::Png24},
+      {"png32", WebFormat::Png24}, {"jpg", WebFormat::Jpeg},    {"jpeg", WebFormat::Jpeg},
       {"wbmp", WebFormat::Wbmp},
   };
   for (const auto& [name, kind] : kFormats) {
@@ -63,7 +66,8 @@ ExportOptions export_options_from_params(const json::Value& params) {
     const double v = q->number_to_f64();
     if (std::isfinite(v)) out.quality = v;
   }
-  if (const json::Value* t = params.find("tiffLayers"); t && t->is_bool()) out.tiff_layers = t->as_bool();
+  if (const json::Value* t = params.find("tiffLayers"); t && t->is_bool())
+    out.tiff_layers = t->as_bool();
   return out;
 }
 

@@ -64,7 +64,7 @@ struct TextHitLayout {
   // Layout space to document space: (x, y) -> (a x + c y + tx, b x + d y + ty).
   std::array<double, 6> transform{1.0, 0.0, 0.0, 1.0, 0.0, 0.0};  // a, b, c, d, tx, ty
   std::vector<TextHitLine> lines;
-  std::uint8_t orientation = 0;  // 1 = vertical
+  std::uint8_t orientation = 0;         // 1 = vertical
   std::optional<color::Rect> text_box;  // document pixels, bounds inclusive
 };
 // Whether the document point lies on the laid-out lines (or, failing that,

@@ -12,13 +12,13 @@ namespace av::geom {
 namespace {
 
 constexpr const char* kShortIds[kWarpStyleCount] = {
-    "none",  "custom", "arc",  "arcLower", "arcUpper", "arch",    "bulge",   "shellLower",
-    "shellUpper", "flag", "wave", "fish", "rise",     "fisheye", "inflate", "squeeze",
-    "twist"};
+    "none",  "custom",     "arc",        "arcLower", "arcUpper", "arch",
+    "bulge", "shellLower", "shellUpper", "flag",     "wave",     "fish",
+    "rise",  "fisheye",    "inflate",    "squeeze",  "twist"};
 constexpr const char* kLongNames[kWarpStyleCount] = {
-    "warpNone",       "warpCustom", "warpArc",  "warpArcLower", "warpArcUpper", "warpArch",
-    "warpBulge",      "warpShellLower", "warpShellUpper", "warpFlag", "warpWave", "warpFish",
-    "warpRise",       "warpFisheye", "warpInflate", "warpSqueeze", "warpTwist"};
+    "warpNone",  "warpCustom",     "warpArc",        "warpArcLower", "warpArcUpper", "warpArch",
+    "warpBulge", "warpShellLower", "warpShellUpper", "warpFlag",     "warpWave",     "warpFish",
+    "warpRise",  "warpFisheye",    "warpInflate",    "warpSqueeze",  "warpTwist"};
 
 bool equals_lowered(std::string_view lowered, const char* name) {
   std::size_t i = 0;
@@ -32,9 +32,9 @@ bool equals_lowered(std::string_view lowered, const char* name) {
 }
 
 bool is_unicode_space(std::uint32_t cp) {
-  return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 ||
-         cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 ||
-         cp == 0x202F || cp == 0x205F || cp == 0x3000;
+  return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
+         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F ||
+         cp == 0x205F || cp == 0x3000;
 }
 
 // Length of a well-formed UTF-8 sequence starting at s[i] with its code point,
@@ -116,7 +116,9 @@ std::vector<double> uniform_knots(unsigned count) {
   return k;
 }
 
-unsigned clamp_cells(unsigned n) { return n < 1 ? 1 : (n > 64 ? 64 : n); }
+unsigned clamp_cells(unsigned n) {
+  return n < 1 ? 1 : (n > 64 ? 64 : n);
+}
 
 Vec2 arc_map(double p, double q, double B, double A) {
   if (std::abs(B) < 1e-6) return {p, q};
@@ -411,10 +413,10 @@ doc::Point bezier_mesh_eval(const BezierMesh& mesh, double u, double v) {
   double s, t;
   find_span(mesh.us, u, su, s);
   find_span(mesh.vs, v, sv, t);
-  const double bs[4] = {(1 - s) * (1 - s) * (1 - s), 3 * (1 - s) * (1 - s) * s,
-                        3 * (1 - s) * s * s, s * s * s};
-  const double bt[4] = {(1 - t) * (1 - t) * (1 - t), 3 * (1 - t) * (1 - t) * t,
-                        3 * (1 - t) * t * t, t * t * t};
+  const double bs[4] = {(1 - s) * (1 - s) * (1 - s), 3 * (1 - s) * (1 - s) * s, 3 * (1 - s) * s * s,
+                        s * s * s};
+  const double bt[4] = {(1 - t) * (1 - t) * (1 - t), 3 * (1 - t) * (1 - t) * t, 3 * (1 - t) * t * t,
+                        t * t * t};
   const std::size_t row_len = 3 * (mesh.us.size() - 1) + 1;
   Vec2 acc;
   for (int j = 0; j < 4; ++j) {

@@ -6,8 +6,8 @@
 
 namespace av::raster {
 
-using color::ColorMode;
 using color::CmykPixelTransform;
+using color::ColorMode;
 using color::PixelFormat;
 
 namespace {
@@ -43,7 +43,8 @@ Rgba to_rgba(PixelFormat f, const float* v, const CmykPixelTransform* to_rgb) {
   return {v[0], v[0], v[0], alpha};
 }
 
-std::size_t from_rgba(PixelFormat f, const Rgba& c, float* out, const CmykPixelTransform* from_rgb) {
+std::size_t from_rgba(PixelFormat f, const Rgba& c, float* out,
+                      const CmykPixelTransform* from_rgb) {
   std::size_t n = 0;
   switch (norm_mode(f.mode)) {
     case ColorMode::Bitmap:
@@ -77,7 +78,7 @@ std::size_t from_rgba(PixelFormat f, const Rgba& c, float* out, const CmykPixelT
 }
 
 std::size_t convert_values(PixelFormat from, PixelFormat to, const float* in, float* out,
-                    const CmykPixelTransform* to_rgb, const CmykPixelTransform* from_rgb) {
+                           const CmykPixelTransform* to_rgb, const CmykPixelTransform* from_rgb) {
   if (norm_mode(from.mode) == norm_mode(to.mode)) {
     const std::size_t nc = color::channel_count(to.mode);
     for (std::size_t i = 0; i < nc; ++i) out[i] = in[i];
@@ -130,7 +131,8 @@ std::size_t convert_pixel_into(PixelFormat from, PixelFormat to, std::span<const
                                std::span<float> out) {
   require_values(from, values);
   core::require(out.size() >= color::sample_count(to), core::kIndexOutOfRange);
-  return convert_values(from, to, values.data(), out.data(), needed_to_rgb(from, to), needed_from_rgb(from, to));
+  return convert_values(from, to, values.data(), out.data(), needed_to_rgb(from, to),
+                        needed_from_rgb(from, to));
 }
 
 std::vector<float> convert_pixel(PixelFormat from, PixelFormat to, std::span<const float> values) {
@@ -140,7 +142,10 @@ std::vector<float> convert_pixel(PixelFormat from, PixelFormat to, std::span<con
 }
 
 PixelConverter::PixelConverter(PixelFormat from, PixelFormat to)
-    : from_(from), to_(to), to_rgb_(needed_to_rgb(from, to)), from_rgb_(needed_from_rgb(from, to)) {}
+    : from_(from),
+      to_(to),
+      to_rgb_(needed_to_rgb(from, to)),
+      from_rgb_(needed_from_rgb(from, to)) {}
 
 void PixelConverter::convert(const float* in, float* out) const {
   convert_values(from_, to_, in, out, to_rgb_, from_rgb_);

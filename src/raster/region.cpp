@@ -104,7 +104,8 @@ void surface_read_region_bytes_into(const Surface& surface, Rect rect,
       const TileBuffer* tile = surface.find_tile(band[i].tx, ty);
       if (tile) {
         const std::size_t off = tile_offset(band[i].x0, y0, p);
-        require_inside(off, band[i].width * p + std::size_t(y1 - y0 - 1) * kTileSize * p, tile->size());
+        require_inside(off, band[i].width * p + std::size_t(y1 - y0 - 1) * kTileSize * p,
+                       tile->size());
         srcs[i] = tile->data() + off;
       } else {
         srcs[i] = nullptr;
@@ -123,8 +124,8 @@ void surface_read_region_bytes_into(const Surface& surface, Rect rect,
   writer.finish();
 }
 
-void surface_sample_row(const Surface& surface, std::int32_t y, std::int32_t x0,
-                        std::int32_t step, std::size_t channel, std::span<float> out) {
+void surface_sample_row(const Surface& surface, std::int32_t y, std::int32_t x0, std::int32_t step,
+                        std::size_t channel, std::span<float> out) {
   const std::size_t n = surface.sample_count();
   core::require(channel < n, core::kIndexOutOfRange);
   const color::SampleDepth depth = surface.format().sample;
@@ -147,8 +148,8 @@ void surface_sample_row(const Surface& surface, std::int32_t y, std::int32_t x0,
     const std::int32_t tx = tile_of(static_cast<std::int32_t>(x));
     const std::int64_t tile_x0 = static_cast<std::int64_t>(tx) * kTileSize;
     const std::int64_t fits = (tile_x0 + 255 - x + st) / st;
-    const std::size_t run = std::min<std::size_t>(static_cast<std::size_t>(std::max<std::int64_t>(1, fits)),
-                                                  out.size() - i);
+    const std::size_t run = std::min<std::size_t>(
+        static_cast<std::size_t>(std::max<std::int64_t>(1, fits)), out.size() - i);
     const TileBuffer* tile = surface.find_tile(tx, ty);
     if (!tile) {
       std::fill_n(out.begin() + static_cast<std::ptrdiff_t>(i), run, def);

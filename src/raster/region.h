@@ -23,12 +23,11 @@ void surface_read_region_into(const Surface& surface, Rect rect, std::vector<flo
 std::vector<std::uint8_t> surface_read_region_bytes(const Surface& surface, Rect rect);
 // The same into the start of a caller's buffer, which must hold at least
 // width * height * pixel_size bytes (bytes after them are left alone).
-void surface_read_region_bytes_into(const Surface& surface, Rect rect,
-                                    std::span<std::uint8_t> out);
+void surface_read_region_bytes_into(const Surface& surface, Rect rect, std::span<std::uint8_t> out);
 
 // out[i] = sample `channel` of pixel (x0 + i * step, y); a step below 1 is 1.
-void surface_sample_row(const Surface& surface, std::int32_t y, std::int32_t x0,
-                        std::int32_t step, std::size_t channel, std::span<float> out);
+void surface_sample_row(const Surface& surface, std::int32_t y, std::int32_t x0, std::int32_t step,
+                        std::size_t channel, std::span<float> out);
 
 // Encodes own samples into the tiles; data must hold exactly
 // width * height * sample_count values ("region data length mismatch").

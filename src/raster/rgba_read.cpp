@@ -40,8 +40,9 @@ class RowToRgba {
  public:
   explicit RowToRgba(PixelFormat format)
       : format_(format),
-        rgb_with_alpha_(format.alpha && (format.mode == ColorMode::Rgb || format.mode == ColorMode::Indexed ||
-                                         format.mode == ColorMode::Multichannel)),
+        rgb_with_alpha_(format.alpha &&
+                        (format.mode == ColorMode::Rgb || format.mode == ColorMode::Indexed ||
+                         format.mode == ColorMode::Multichannel)),
         converter_(format, kRgbaF32),
         samples_(kTileSize * color::sample_count(format)) {}
 
@@ -64,7 +65,8 @@ class RowToRgba {
     }
     const std::size_t n = color::sample_count(format_);
     detail::decode_run(format_.sample, src, samples_.data(), count * n);
-    for (std::size_t i = 0; i < count; ++i) converter_.convert(samples_.data() + i * n, dst + 4 * i);
+    for (std::size_t i = 0; i < count; ++i)
+      converter_.convert(samples_.data() + i * n, dst + 4 * i);
   }
 
  private:

@@ -153,8 +153,8 @@ class StreamWriter {
     if (pending_ == 0 && (reinterpret_cast<std::uintptr_t>(dst_) & 15) != 0) {
       // Start of a destination that is not aligned: ordinary stores up to
       // the first 16-byte boundary.
-      const std::size_t head = std::min<std::size_t>(
-          len, 16 - (reinterpret_cast<std::uintptr_t>(dst_) & 15));
+      const std::size_t head =
+          std::min<std::size_t>(len, 16 - (reinterpret_cast<std::uintptr_t>(dst_) & 15));
       std::memcpy(dst_, src, head);
       dst_ += head, src += head, len -= head;
       if (len == 0) return;
@@ -205,7 +205,8 @@ inline void store_fence() noexcept {
 // Fences streaming stores when the copying scope ends, also by an exception.
 struct StreamingScope {
   bool stream;
-  explicit StreamingScope(std::size_t total_bytes) noexcept : stream(total_bytes >= kStreamingBytes) {}
+  explicit StreamingScope(std::size_t total_bytes) noexcept
+      : stream(total_bytes >= kStreamingBytes) {}
   ~StreamingScope() {
     if (stream) store_fence();
   }
@@ -217,9 +218,15 @@ struct StreamingScope {
 inline void decode_run(color::SampleDepth depth, const std::uint8_t* src, float* dst,
                        std::size_t count) noexcept {
   switch (depth) {
-    case color::SampleDepth::U8: decode_u8_run(src, dst, count); return;
-    case color::SampleDepth::U16: decode_u16_run(src, dst, count); return;
-    case color::SampleDepth::F32: std::memcpy(dst, src, count * 4); return;
+    case color::SampleDepth::U8:
+      decode_u8_run(src, dst, count);
+      return;
+    case color::SampleDepth::U16:
+      decode_u16_run(src, dst, count);
+      return;
+    case color::SampleDepth::F32:
+      std::memcpy(dst, src, count * 4);
+      return;
   }
 }
 
@@ -227,9 +234,15 @@ inline void decode_run(color::SampleDepth depth, const std::uint8_t* src, float*
 inline void encode_run(color::SampleDepth depth, const float* src, std::uint8_t* dst,
                        std::size_t count) noexcept {
   switch (depth) {
-    case color::SampleDepth::U8: encode_u8_run(src, dst, count); return;
-    case color::SampleDepth::U16: encode_u16_run(src, dst, count); return;
-    case color::SampleDepth::F32: std::memcpy(dst, src, count * 4); return;
+    case color::SampleDepth::U8:
+      encode_u8_run(src, dst, count);
+      return;
+    case color::SampleDepth::U16:
+      encode_u16_run(src, dst, count);
+      return;
+    case color::SampleDepth::F32:
+      std::memcpy(dst, src, count * 4);
+      return;
   }
 }
 

@@ -41,11 +41,14 @@ bool holds_only_default(const TileBuffer& tile, std::span<const std::uint8_t> de
 
 }  // namespace
 
-Surface surface_new(PixelFormat format) { return Surface(format); }
+Surface surface_new(PixelFormat format) {
+  return Surface(format);
+}
 
 Surface surface_new_with_default(PixelFormat format, std::span<const float> samples) {
   Surface s(format);
-  color::encode_samples_f32(format, samples, std::span<std::uint8_t>(s.default_.data(), s.pixel_size()));
+  color::encode_samples_f32(format, samples,
+                            std::span<std::uint8_t>(s.default_.data(), s.pixel_size()));
   return s;
 }
 
@@ -117,7 +120,8 @@ void surface_pixel_f32(const Surface& surface, std::int32_t x, std::int32_t y,
     const std::size_t s =
         (static_cast<std::size_t>(y & 255) * kTileSize + static_cast<std::size_t>(x & 255)) *
         surface.sample_count();
-    for (std::size_t i = 0; i < n; ++i) out[i] = color::decode_sample_f32(tile->bytes(), depth, s + i);
+    for (std::size_t i = 0; i < n; ++i)
+      out[i] = color::decode_sample_f32(tile->bytes(), depth, s + i);
   } else {
     for (std::size_t i = 0; i < n; ++i)
       out[i] = color::decode_sample_f32(surface.default_pixel(), depth, i);
@@ -135,8 +139,8 @@ bool surface_has_tiles_in(const Surface& surface, Rect rect) {
   if (is_empty(rect) || surface.tiles().empty()) return false;
   const std::int32_t tx0 = tile_of(rect.x0), tx1 = tile_of(rect.x1 - 1);
   const std::int32_t ty0 = tile_of(rect.y0), ty1 = tile_of(rect.y1 - 1);
-  const std::uint64_t positions = static_cast<std::uint64_t>(tx1 - tx0 + 1) *
-                                  static_cast<std::uint64_t>(ty1 - ty0 + 1);
+  const std::uint64_t positions =
+      static_cast<std::uint64_t>(tx1 - tx0 + 1) * static_cast<std::uint64_t>(ty1 - ty0 + 1);
   if (positions > surface.tiles().size()) {
     // A range larger than the map: asking each stored key gives the same
     // answer with fewer lookups.
@@ -170,7 +174,8 @@ Rect surface_content_bounds(const Surface& surface) {
   order.reserve(tiles.size());
   for (const auto& item : tiles) {
     const std::int64_t tx = item.first.tx, ty = item.first.ty;
-    const std::int64_t d = std::min(std::min(tx - min_tx, max_tx - tx), std::min(ty - min_ty, max_ty - ty));
+    const std::int64_t d =
+        std::min(std::min(tx - min_tx, max_tx - tx), std::min(ty - min_ty, max_ty - ty));
     order.push_back(Entry{d, &item});
   }
   std::stable_sort(order.begin(), order.end(),
@@ -231,7 +236,8 @@ Surface surface_translated(const Surface& src, std::int32_t dx, std::int32_t dy,
   Surface out(src.format_);
   out.default_ = src.default_;
   const auto overlaps = [](const Rect& a, const Rect& b) {
-    return std::max(a.x0, b.x0) < std::min(a.x1, b.x1) && std::max(a.y0, b.y0) < std::min(a.y1, b.y1);
+    return std::max(a.x0, b.x0) < std::min(a.x1, b.x1) &&
+           std::max(a.y0, b.y0) < std::min(a.y1, b.y1);
   };
 
   if ((dx & 255) == 0 && (dy & 255) == 0) {
@@ -281,15 +287,17 @@ Surface surface_translated(const Surface& src, std::int32_t dx, std::int32_t dy,
             const std::int64_t srow = static_cast<std::int64_t>(y) - trect.y0;
             const std::int64_t drow = static_cast<std::int64_t>(y) + dy - drect.y0;
             if (srow < 0 || drow < 0 || scol < 0 || dcol < 0) continue;
-            const std::uint64_t soff = (static_cast<std::uint64_t>(srow) * kTileSize +
-                                        static_cast<std::uint64_t>(scol)) * p;
-            const std::uint64_t doff = (static_cast<std::uint64_t>(drow) * kTileSize +
-                                        static_cast<std::uint64_t>(dcol)) * p;
+            const std::uint64_t soff =
+                (static_cast<std::uint64_t>(srow) * kTileSize + static_cast<std::uint64_t>(scol)) *
+                p;
+            const std::uint64_t doff =
+                (static_cast<std::uint64_t>(drow) * kTileSize + static_cast<std::uint64_t>(dcol)) *
+                p;
             // Rows that would leave either buffer (only possible at the
             // saturated ends of the coordinate range) are skipped.
             if (soff + len > stile->size() || doff + len > dbytes.size()) continue;
-            if (srow >= kTileSize || drow >= kTileSize ||
-                scol + (o.x1 - o.x0) > kTileSize || dcol + (o.x1 - o.x0) > kTileSize)
+            if (srow >= kTileSize || drow >= kTileSize || scol + (o.x1 - o.x0) > kTileSize ||
+                dcol + (o.x1 - o.x0) > kTileSize)
               continue;
             std::memcpy(dbytes.data() + doff, stile->data() + soff, len);
           }
@@ -316,7 +324,8 @@ std::vector<std::pair<TileKey, TileBuffer>> surface_take_tiles(Surface& surface,
         out.emplace_back(it->first, std::move(it->second));
         tiles.erase(it);
       } else {
-        if (!shared_default) shared_default = make_filled_tile(surface.format_, surface.default_pixel());
+        if (!shared_default)
+          shared_default = make_filled_tile(surface.format_, surface.default_pixel());
         out.emplace_back(TileKey{tx, ty}, shared_default);
       }
     }

@@ -95,7 +95,6 @@ class Surface {
   // a tile map of its own (it has no tiles then).
   const void* tile_map_identity() const noexcept { return map_.get(); }
 
-
  private:
   friend Surface surface_new_with_default(PixelFormat, std::span<const float>);
   friend std::span<std::uint8_t> surface_tile_mut(Surface&, std::int32_t, std::int32_t);
@@ -161,6 +160,8 @@ std::vector<std::pair<TileKey, TileBuffer>> surface_take_tiles(Surface& surface,
 // Same format, default pixel, tile keys and tile bytes.
 bool surface_eq(const Surface& a, const Surface& b);
 
-inline bool operator==(const Surface& a, const Surface& b) { return surface_eq(a, b); }
+inline bool operator==(const Surface& a, const Surface& b) {
+  return surface_eq(a, b);
+}
 
 }  // namespace av::raster

@@ -20,9 +20,13 @@ inline std::int32_t sat_add(std::int32_t a, std::int64_t b) noexcept {
   return clamp_i32(static_cast<std::int64_t>(a) + b);
 }
 // Negation that maps -2^31 to 2^31 - 1.
-inline std::int32_t sat_neg(std::int32_t a) noexcept { return clamp_i32(-static_cast<std::int64_t>(a)); }
+inline std::int32_t sat_neg(std::int32_t a) noexcept {
+  return clamp_i32(-static_cast<std::int64_t>(a));
+}
 
-inline bool is_empty(const Rect& r) noexcept { return r.x1 <= r.x0 || r.y1 <= r.y0; }
+inline bool is_empty(const Rect& r) noexcept {
+  return r.x1 <= r.x0 || r.y1 <= r.y0;
+}
 
 inline Rect intersect(const Rect& a, const Rect& b) noexcept {
   return Rect{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1),
@@ -43,7 +47,9 @@ inline Rect shifted(const Rect& r, std::int32_t dx, std::int32_t dy) noexcept {
 }
 
 // Tile index of a pixel coordinate: floor division by 256.
-constexpr std::int32_t tile_of(std::int32_t v) noexcept { return v >> 8; }
+constexpr std::int32_t tile_of(std::int32_t v) noexcept {
+  return v >> 8;
+}
 
 // Writes `count` copies of the p-byte pixel to dst.
 inline void fill_pixels(std::uint8_t* dst, std::size_t count, const std::uint8_t* pixel,

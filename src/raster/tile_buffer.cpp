@@ -44,7 +44,9 @@ void tile_block_drop_weak(TileBlock* block) noexcept {
 
 }  // namespace detail
 
-TileBuffer TileBuffer::zeroed(std::size_t size) { return TileBuffer(detail::new_block(size, true)); }
+TileBuffer TileBuffer::zeroed(std::size_t size) {
+  return TileBuffer(detail::new_block(size, true));
+}
 
 TileBuffer TileBuffer::copy_of(std::span<const std::uint8_t> bytes) {
   TileBuffer t(detail::new_block(bytes.size(), false));
@@ -59,8 +61,7 @@ bool TileBuffer::is_exclusive() const noexcept {
   // that we are the only owner) and none can be upgraded meanwhile.
   std::uint64_t expected = 1;
   if (!block_->weak.compare_exchange_strong(expected, detail::kWeakLocked,
-                                            std::memory_order_acquire,
-                                            std::memory_order_relaxed))
+                                            std::memory_order_acquire, std::memory_order_relaxed))
     return false;
   const bool unique = block_->strong.load(std::memory_order_acquire) == 1;
   block_->weak.store(1, std::memory_order_release);

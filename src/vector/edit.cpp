@@ -13,7 +13,9 @@ namespace {
 
 using geom::Vec2;
 
-double dist(Vec2 a, Vec2 b) { return std::hypot(a.x - b.x, a.y - b.y); }
+double dist(Vec2 a, Vec2 b) {
+  return std::hypot(a.x - b.x, a.y - b.y);
+}
 
 Vec2 bezier(const doc::CubicSegment& s, double t) {
   const double mt = 1.0 - t;
@@ -109,10 +111,14 @@ PathHit path_hit_test(const std::vector<doc::Subpath>& sps, double x, double y, 
   return hit;
 }
 
-std::vector<KnotRef> path_knots_in_rect(const std::vector<doc::Subpath>& sps, double x0,
-                                        double y0, double x1, double y1) {
-  const auto lo = [](double a, double b) { return std::isnan(a) ? b : std::isnan(b) ? a : std::min(a, b); };
-  const auto hi = [](double a, double b) { return std::isnan(a) ? b : std::isnan(b) ? a : std::max(a, b); };
+std::vector<KnotRef> path_knots_in_rect(const std::vector<doc::Subpath>& sps, double x0, double y0,
+                                        double x1, double y1) {
+  const auto lo = [](double a, double b) {
+    return std::isnan(a) ? b : std::isnan(b) ? a : std::min(a, b);
+  };
+  const auto hi = [](double a, double b) {
+    return std::isnan(a) ? b : std::isnan(b) ? a : std::max(a, b);
+  };
   const double minx = lo(x0, x1), maxx = hi(x0, x1), miny = lo(y0, y1), maxy = hi(y0, y1);
   std::vector<KnotRef> out;
   for (std::size_t s = 0; s < sps.size(); ++s) {
@@ -124,7 +130,8 @@ std::vector<KnotRef> path_knots_in_rect(const std::vector<doc::Subpath>& sps, do
   return out;
 }
 
-std::vector<KnotRef> subpath_knot_refs(const std::vector<doc::Subpath>& sps, std::uint64_t subpath) {
+std::vector<KnotRef> subpath_knot_refs(const std::vector<doc::Subpath>& sps,
+                                       std::uint64_t subpath) {
   std::vector<KnotRef> out;
   if (subpath >= sps.size()) return out;
   for (std::size_t k = 0; k < sps[subpath].knots.size(); ++k) out.push_back({subpath, k});

@@ -16,7 +16,9 @@ bool same_point(const doc::Point& a, const doc::Point& b) {
   return std::abs(a.x - b.x) < 1e-12 && std::abs(a.y - b.y) < 1e-12;
 }
 
-double hypot2(Vec2 v) { return std::sqrt(v.x * v.x + v.y * v.y); }
+double hypot2(Vec2 v) {
+  return std::sqrt(v.x * v.x + v.y * v.y);
+}
 
 bool is_straight(Vec2 p0, Vec2 c1, Vec2 c2, Vec2 p3) {
   const Vec2 d = p3 - p0;
@@ -77,7 +79,8 @@ FlatSubpath subpath_flatten_budgeted(const doc::Subpath& subpath, double toleran
     tol = std::isnan(tol) ? 1e-4 : std::max(tol, 1e-4);
     const double nf = std::ceil(std::sqrt(0.75 * dd / tol));
     std::size_t n = 1;
-    if (std::isfinite(nf)) n = std::clamp<std::size_t>(core::saturating_cast<std::size_t>(nf), 1, 65536);
+    if (std::isfinite(nf))
+      n = std::clamp<std::size_t>(core::saturating_cast<std::size_t>(nf), 1, 65536);
     // Intermediate samples come from the path's budget; without budget the
     // curve becomes its chord.
     if (n - 1 > budget) n = budget + 1;
@@ -86,8 +89,7 @@ FlatSubpath subpath_flatten_budgeted(const doc::Subpath& subpath, double toleran
     for (std::size_t i = 1; i <= n; ++i) {
       const double t = static_cast<double>(i) / fn;
       const double mt = 1.0 - t;
-      const double b0 = mt * mt * mt, b1 = 3.0 * mt * mt * t, b2 = 3.0 * mt * t * t,
-                   b3 = t * t * t;
+      const double b0 = mt * mt * mt, b1 = 3.0 * mt * mt * t, b2 = 3.0 * mt * t * t, b3 = t * t * t;
       const doc::Point p{b0 * p0.x + b1 * c1.x + b2 * c2.x + b3 * p3.x,
                          b0 * p0.y + b1 * c1.y + b2 * c2.y + b3 * p3.y};
       const std::uint8_t flag = i == n ? 1 : 0;
@@ -114,7 +116,8 @@ std::vector<FlatSubpath> path_flatten(const doc::Path& path, double tolerance) {
   std::vector<FlatSubpath> out;
   out.reserve(path.subpaths.size());
   std::size_t budget = kFlattenSampleBudget;
-  for (const auto& sp : path.subpaths) out.push_back(subpath_flatten_budgeted(sp, tolerance, budget));
+  for (const auto& sp : path.subpaths)
+    out.push_back(subpath_flatten_budgeted(sp, tolerance, budget));
   return out;
 }
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 #include "color/color_space.h"
@@ -15,7 +15,9 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-double deg_to_rad(double d) { return d * kPi / 180.0; }
+double deg_to_rad(double d) {
+  return d * kPi / 180.0;
+}
 
 struct Frame {
   double sx, sy;  // size, at least 1 per axis
@@ -145,7 +147,9 @@ float dither_noise(double x, double y) {
   return (static_cast<float>(h % 65536u) / 65535.0f - 0.5f) / 255.0f;
 }
 
-float clamp01f(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
+float clamp01f(float v) {
+  return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
+}
 
 std::array<float, 4> sample_gradient(const PreparedGradient& g, double x, double y) {
   const Frame f = frame_of(g.frame, g.offset);

@@ -29,7 +29,7 @@ struct PreparedGradient {
   std::vector<Stop> stops;  // sorted by location
   std::vector<float> midpoints;
   std::vector<OpacityStop> opacity_stops;  // sorted by location
-  float angle = 0.0f;  // degrees
+  float angle = 0.0f;                      // degrees
   float scale = 1.0f;
   std::array<float, 2> offset{};
   Box frame{};

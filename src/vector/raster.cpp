@@ -35,7 +35,9 @@ void* buffer_allocate(std::size_t bytes) {
   return p;
 }
 
-void buffer_deallocate(void* p, std::size_t) noexcept { std::free(p); }
+void buffer_deallocate(void* p, std::size_t) noexcept {
+  std::free(p);
+}
 
 namespace {
 
@@ -44,9 +46,13 @@ inline std::int64_t total_key(double v) {
   auto bits = std::bit_cast<std::int64_t>(v);
   return bits < 0 ? bits ^ INT64_MAX : bits;
 }
-inline bool total_less(double a, double b) { return total_key(a) < total_key(b); }
+inline bool total_less(double a, double b) {
+  return total_key(a) < total_key(b);
+}
 
-bool finite_point(const doc::Point& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+bool finite_point(const doc::Point& p) {
+  return std::isfinite(p.x) && std::isfinite(p.y);
+}
 
 void grow_bounds(EdgeList& list, const doc::Point& p) {
   if (!list.bounds) {
@@ -83,8 +89,7 @@ template <typename Polylines>
 void add_group_unsorted(EdgeList& list, const Polylines& polylines, doc::PathOp op,
                         doc::FillRule rule) {
   const auto index = static_cast<std::int32_t>(list.groups.size());
-  list.groups.push_back(
-      EdgeGroup{static_cast<std::uint8_t>(rule), static_cast<std::uint8_t>(op)});
+  list.groups.push_back(EdgeGroup{static_cast<std::uint8_t>(rule), static_cast<std::uint8_t>(op)});
   if (op != doc::PathOp::Combine && index != 0) list.all_combine = false;
   for (const auto& poly : polylines) {
     const std::size_t n = poly.size();
@@ -94,7 +99,9 @@ void add_group_unsorted(EdgeList& list, const Polylines& polylines, doc::PathOp 
   }
 }
 
-bool edge_less(const ScanEdge& a, const ScanEdge& b) { return total_less(a.y_top, b.y_top); }
+bool edge_less(const ScanEdge& a, const ScanEdge& b) {
+  return total_less(a.y_top, b.y_top);
+}
 
 // Sorts the edges from `first` on and merges them behind the already sorted
 // ones; equal keys keep their insertion order, as one stable sort would.
@@ -272,19 +279,20 @@ void RowRasterizer::run(const color::Rect& rect, float* out) {
       }
     }
     left_by_bottom_ = left_by_top_;
-    std::sort(left_by_bottom_.begin(), left_by_bottom_.end(), [&](std::uint32_t a, std::uint32_t b) {
-      const std::int64_t ka = total_key(edges[a].y_bottom), kb = total_key(edges[b].y_bottom);
-      return ka != kb ? ka < kb : a < b;
-    });
+    std::sort(
+        left_by_bottom_.begin(), left_by_bottom_.end(), [&](std::uint32_t a, std::uint32_t b) {
+          const std::int64_t ka = total_key(edges[a].y_bottom), kb = total_key(edges[b].y_bottom);
+          return ka != kb ? ka < kb : a < b;
+        });
     // Strip boundaries: the row's top and bottom and every edge end inside.
     bounds_.clear();
     bounds_.push_back(fy);
     bounds_.push_back(fy1);
     for (const auto* list : {&row_edges_, &left_by_top_}) {
       for (std::uint32_t idx : *list) {
-      const ScanEdge& e = edges[idx];
-      if (e.y_top > fy && e.y_top < fy1) bounds_.push_back(e.y_top);
-      if (e.y_bottom > fy && e.y_bottom < fy1) bounds_.push_back(e.y_bottom);
+        const ScanEdge& e = edges[idx];
+        if (e.y_top > fy && e.y_top < fy1) bounds_.push_back(e.y_top);
+        if (e.y_bottom > fy && e.y_bottom < fy1) bounds_.push_back(e.y_bottom);
       }
     }
     if (bounds_.size() > 2) {
@@ -420,8 +428,7 @@ void RowRasterizer::strip_accumulate(double ya, double yb, int depth) {
           // to its left cell in either order, and two wholly right of it
           // add nothing: only other crossings need a split.
           const bool both_left = std::max(a.xa, a.xb) <= left_ && std::max(b.xa, b.xb) <= left_;
-          const bool both_right =
-              std::min(a.xa, a.xb) >= right_ && std::min(b.xa, b.xb) >= right_;
+          const bool both_right = std::min(a.xa, a.xb) >= right_ && std::min(b.xa, b.xb) >= right_;
           if (!both_left && !both_right) break;
         }
       }
@@ -500,7 +507,8 @@ void RowRasterizer::accumulate(double h) {
   for (const Crossing& c : crossings_) {
     const ScanEdge& e = edges[c.edge];
     const auto g = static_cast<std::size_t>(e.group);
-    if (counters_[g] == 0 && group_inside_[g] == 0) touched_groups_.push_back(static_cast<std::uint32_t>(g));
+    if (counters_[g] == 0 && group_inside_[g] == 0)
+      touched_groups_.push_back(static_cast<std::uint32_t>(g));
     const bool before = group_inside_[g] != 0;
     counters_[g] += e.direction;
     const bool after = group_is_inside(g);
@@ -606,8 +614,7 @@ EdgeList path_to_edge_list(const doc::Path& path, double tolerance) {
   return list;
 }
 
-void edge_list_rasterize_rows(const EdgeList& list, const color::Rect& rect,
-                              std::span<float> out) {
+void edge_list_rasterize_rows(const EdgeList& list, const color::Rect& rect, std::span<float> out) {
   const std::uint64_t area = rect.area();
   core::require(out.size() == area, "coverage buffer length mismatch");
   if (area == 0) return;

@@ -101,7 +101,6 @@ CoverageBuffer edge_list_to_coverage(const EdgeList& list, const color::Rect& re
 
 // The same into a caller's buffer of rect.area() values, on the calling
 // thread only.
-void edge_list_rasterize_rows(const EdgeList& list, const color::Rect& rect,
-                              std::span<float> out);
+void edge_list_rasterize_rows(const EdgeList& list, const color::Rect& rect, std::span<float> out);
 
 }  // namespace av::vector

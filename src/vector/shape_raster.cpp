@@ -21,9 +21,13 @@ namespace {
 
 using color::Rect;
 
-std::int32_t to_i32(double v) { return core::saturating_cast<std::int32_t>(v); }
+std::int32_t to_i32(double v) {
+  return core::saturating_cast<std::int32_t>(v);
+}
 
-std::int32_t plus_one(std::int32_t v) { return v == INT32_MAX ? v : v + 1; }
+std::int32_t plus_one(std::int32_t v) {
+  return v == INT32_MAX ? v : v + 1;
+}
 
 ShapeRasterPlan::PixelBounds pixel_bounds(const EdgeList& list) {
   ShapeRasterPlan::PixelBounds b;
@@ -46,7 +50,9 @@ ShapeRasterPlan::PixelBounds unite(const ShapeRasterPlan::PixelBounds& a,
 }
 
 // Largest multiple of 256 not above v.
-std::int64_t tile_floor(std::int64_t v) { return v >= 0 ? v / 256 * 256 : -((-v + 255) / 256) * 256; }
+std::int64_t tile_floor(std::int64_t v) {
+  return v >= 0 ? v / 256 * 256 : -((-v + 255) / 256) * 256;
+}
 
 bool all_closed(const doc::Path& path) {
   return std::all_of(path.subpaths.begin(), path.subpaths.end(),
@@ -102,7 +108,8 @@ ShapeRasterPlan shape_raster_plan_new(const doc::ShapeContent& shape, double tol
   ShapeRasterPlan::PixelBounds stroke_bounds;
   if (shape.fill) {
     if (!shape.path.inverted) fill_bounds = pixel_bounds(path_edges);
-    plan.fill = ShapeRasterPlan::Painted{path_edges, paint_prepare(*shape.fill, path_box, rect_box)};
+    plan.fill =
+        ShapeRasterPlan::Painted{path_edges, paint_prepare(*shape.fill, path_box, rect_box)};
   }
   if (stroked) {
     const doc::ShapeStroke& st = *shape.stroke;
@@ -110,8 +117,8 @@ ShapeRasterPlan shape_raster_plan_new(const doc::ShapeContent& shape, double tol
       plan.clip = ShapeRasterPlan::Clip{path_edges, st.align == doc::StrokeAlign::Inside};
     }
     stroke_bounds = pixel_bounds(outline);
-    plan.stroke = ShapeRasterPlan::Painted{std::move(outline),
-                                           paint_prepare(st.paint, path_box, rect_box)};
+    plan.stroke =
+        ShapeRasterPlan::Painted{std::move(outline), paint_prepare(st.paint, path_box, rect_box)};
     plan.stroke_opacity = std::min(st.opacity, 1.0f);
   }
   plan.bounds = unite(fill_bounds, stroke_bounds);
@@ -325,7 +332,9 @@ struct BuiltTile {
   raster::TileBuffer tile;
 };
 
-std::int32_t tile_index(std::int32_t v) { return v >> raster::kTileShift; }
+std::int32_t tile_index(std::int32_t v) {
+  return v >> raster::kTileShift;
+}
 
 BuiltTile build_tile(color::PixelFormat format, const Rect& r, const std::vector<float>& s) {
   BuiltTile out;
@@ -341,7 +350,8 @@ BuiltTile build_tile(color::PixelFormat format, const Rect& r, const std::vector
   for (std::size_t row = 0; row < r.height(); ++row) {
     const float* src = s.data() + row * pw * n;
     std::uint8_t* dst = bytes.data() + ((static_cast<std::size_t>(oy) + row) * raster::kTileSize +
-                                        static_cast<std::size_t>(ox)) * ps;
+                                        static_cast<std::size_t>(ox)) *
+                                           ps;
     const std::size_t count = pw * n;
     switch (format.sample) {
       case color::SampleDepth::U8:

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <type_traits>
 #include <numbers>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -36,8 +36,8 @@ bool same(const doc::Point& a, const doc::Point& b) {
 }  // namespace
 
 doc::Path shape_rect_path(double x, double y, double w, double h) {
-  return single({corner_knot(x, y), corner_knot(x + w, y), corner_knot(x + w, y + h),
-                 corner_knot(x, y + h)});
+  return single(
+      {corner_knot(x, y), corner_knot(x + w, y), corner_knot(x + w, y + h), corner_knot(x, y + h)});
 }
 
 doc::Path shape_rounded_rect_path(double x, double y, double w, double h,

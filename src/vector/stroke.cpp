@@ -14,7 +14,9 @@ namespace {
 using geom::Vec2;
 constexpr double kPi = std::numbers::pi;
 
-double length(Vec2 v) { return std::sqrt(v.x * v.x + v.y * v.y); }
+double length(Vec2 v) {
+  return std::sqrt(v.x * v.x + v.y * v.y);
+}
 
 // Unit vector, or zero for a zero (or non-finite) length.
 Vec2 unit(Vec2 v) {
@@ -83,8 +85,8 @@ void cap_into(Sink& sink, Vec2 p, Vec2 d, double hw, doc::LineCap cap, double to
 }
 
 // The join piece at vertex v between direction a (into v) and b (out of v).
-void join_into(Sink& sink, Vec2 v, Vec2 a, Vec2 b, double hw, const StrokeGeometry& g,
-               bool at_knot, double tolerance) {
+void join_into(Sink& sink, Vec2 v, Vec2 a, Vec2 b, double hw, const StrokeGeometry& g, bool at_knot,
+               double tolerance) {
   const double cs = geom::dot(a, b);
   const double cr = geom::cross(a, b);
   if (cs > 0.0 && std::abs(cr) < 1e-12) return;
@@ -244,8 +246,8 @@ OutlinePolygon circle_polygon(doc::Point centre, double radius, double tolerance
   return poly;
 }
 
-void stroke_cap(std::vector<OutlinePolygon>& out, doc::Point end, doc::Point direction,
-                double hw, doc::LineCap cap, double tolerance) {
+void stroke_cap(std::vector<OutlinePolygon>& out, doc::Point end, doc::Point direction, double hw,
+                doc::LineCap cap, double tolerance) {
   std::size_t budget = kStrokePointBudget;
   Sink sink(out, budget);
   cap_into(sink, end, direction, hw, cap, tolerance);
@@ -274,7 +276,8 @@ void dash_walk(const FlatSubpath& poly, std::span<const double> dashes, double o
   }
   std::vector<Vec2> pts(poly.points.begin(), poly.points.end());
   std::vector<std::uint8_t> flags(pts.size(), 1);
-  for (std::size_t i = 0; i < pts.size() && i < poly.knot_flags.size(); ++i) flags[i] = poly.knot_flags[i];
+  for (std::size_t i = 0; i < pts.size() && i < poly.knot_flags.size(); ++i)
+    flags[i] = poly.knot_flags[i];
   if (poly.closed) {
     pts.push_back(pts.front());
     flags.push_back(1);
@@ -353,8 +356,8 @@ std::vector<FlatSubpath> dash_polyline(const FlatSubpath& poly, std::span<const 
   return result;
 }
 
-void stroke_polyline(const FlatSubpath& polyline, const StrokeGeometry& geometry,
-                     double tolerance, std::vector<OutlinePolygon>& out) {
+void stroke_polyline(const FlatSubpath& polyline, const StrokeGeometry& geometry, double tolerance,
+                     std::vector<OutlinePolygon>& out) {
   std::size_t budget = kStrokePointBudget;
   Sink sink(out, budget);
   stroke_one(polyline, geometry, tolerance, sink);

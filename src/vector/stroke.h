@@ -36,14 +36,14 @@ inline constexpr std::size_t kStrokePointBudget = std::size_t(1) << 23;
 
 std::vector<OutlinePolygon> stroke_polylines(std::span<const FlatSubpath> polylines,
                                              const StrokeGeometry& geometry, double tolerance);
-void stroke_polyline(const FlatSubpath& polyline, const StrokeGeometry& geometry,
-                     double tolerance, std::vector<OutlinePolygon>& out);
-std::vector<FlatSubpath> dash_polyline(const FlatSubpath& polyline,
-                                       std::span<const double> dashes, double offset);
+void stroke_polyline(const FlatSubpath& polyline, const StrokeGeometry& geometry, double tolerance,
+                     std::vector<OutlinePolygon>& out);
+std::vector<FlatSubpath> dash_polyline(const FlatSubpath& polyline, std::span<const double> dashes,
+                                       double offset);
 void outline_push_polygon(std::vector<OutlinePolygon>& out, OutlinePolygon polygon);
 OutlinePolygon circle_polygon(doc::Point centre, double radius, double tolerance);
 // `direction` is the outward unit direction at the end point; hw half the width.
-void stroke_cap(std::vector<OutlinePolygon>& out, doc::Point end, doc::Point direction,
-                double hw, doc::LineCap cap, double tolerance);
+void stroke_cap(std::vector<OutlinePolygon>& out, doc::Point end, doc::Point direction, double hw,
+                doc::LineCap cap, double tolerance);
 
 }  // namespace av::vector

@@ -14,7 +14,9 @@ namespace {
 
 using geom::Vec2;
 
-double len(Vec2 v) { return std::sqrt(v.x * v.x + v.y * v.y); }
+double len(Vec2 v) {
+  return std::sqrt(v.x * v.x + v.y * v.y);
+}
 
 Vec2 unit_or_zero(Vec2 v) {
   const double l = len(v);
@@ -48,11 +50,14 @@ class Grid {
 
   float at(std::int64_t col, std::int64_t row) const {
     if (col < 0 || row < 0 || col >= w_ || row >= h_) return outside_;
-    return v_[static_cast<std::size_t>(row) * static_cast<std::size_t>(w_) + static_cast<std::size_t>(col)];
+    return v_[static_cast<std::size_t>(row) * static_cast<std::size_t>(w_) +
+              static_cast<std::size_t>(col)];
   }
   std::uint64_t id(std::int64_t col, std::int64_t row, int o) const {
     return ((static_cast<std::uint64_t>(row + 1) * static_cast<std::uint64_t>(w_ + 2)) +
-            static_cast<std::uint64_t>(col + 1)) * 2 + static_cast<std::uint64_t>(o);
+            static_cast<std::uint64_t>(col + 1)) *
+               2 +
+           static_cast<std::uint64_t>(o);
   }
   void decode(std::uint64_t id, std::int64_t& col, std::int64_t& row, int& o) const {
     o = static_cast<int>(id & 1);
@@ -158,24 +163,48 @@ std::vector<Contour> trace_contours(std::span<const float> coverage, const color
     for (std::int64_t col = -1; col < g.width(); ++col) {
       const float tl = g.at(col, row), tr = g.at(col + 1, row), br = g.at(col + 1, row + 1),
                   bl = g.at(col, row + 1);
-      const int idx = (tl >= 0.5f ? 1 : 0) | (tr >= 0.5f ? 2 : 0) | (br >= 0.5f ? 4 : 0) |
-                      (bl >= 0.5f ? 8 : 0);
+      const int idx =
+          (tl >= 0.5f ? 1 : 0) | (tr >= 0.5f ? 2 : 0) | (br >= 0.5f ? 4 : 0) | (bl >= 0.5f ? 8 : 0);
       if (idx == 0 || idx == 15) continue;
-      const std::uint64_t T = g.id(col, row, 0), B = g.id(col, row + 1, 0),
-                          L = g.id(col, row, 1), R = g.id(col + 1, row, 1);
+      const std::uint64_t T = g.id(col, row, 0), B = g.id(col, row + 1, 0), L = g.id(col, row, 1),
+                          R = g.id(col + 1, row, 1);
       switch (idx) {
-        case 1: link(L, T); break;
-        case 2: link(T, R); break;
-        case 3: link(L, R); break;
-        case 4: link(R, B); break;
-        case 6: link(T, B); break;
-        case 7: link(L, B); break;
-        case 8: link(B, L); break;
-        case 9: link(B, T); break;
-        case 11: link(B, R); break;
-        case 12: link(R, L); break;
-        case 13: link(R, T); break;
-        case 14: link(T, L); break;
+        case 1:
+          link(L, T);
+          break;
+        case 2:
+          link(T, R);
+          break;
+        case 3:
+          link(L, R);
+          break;
+        case 4:
+          link(R, B);
+          break;
+        case 6:
+          link(T, B);
+          break;
+        case 7:
+          link(L, B);
+          break;
+        case 8:
+          link(B, L);
+          break;
+        case 9:
+          link(B, T);
+          break;
+        case 11:
+          link(B, R);
+          break;
+        case 12:
+          link(R, L);
+          break;
+        case 13:
+          link(R, T);
+          break;
+        case 14:
+          link(T, L);
+          break;
         case 5:
         case 10: {
           const bool centre = (tl + tr + br + bl) / 4.0f >= 0.5f;
@@ -198,7 +227,8 @@ std::vector<Contour> trace_contours(std::span<const float> coverage, const color
           }
           break;
         }
-        default: break;
+        default:
+          break;
       }
     }
   }
@@ -252,9 +282,8 @@ std::vector<Contour> trace_contours(std::span<const float> coverage, const color
   return out;
 }
 
-doc::CubicSegment fit_generate_bezier(std::span<const doc::Point> pts,
-                                      std::span<const double> u, doc::Point t1p,
-                                      doc::Point t2p) {
+doc::CubicSegment fit_generate_bezier(std::span<const doc::Point> pts, std::span<const double> u,
+                                      doc::Point t1p, doc::Point t2p) {
   const Vec2 t1 = t1p, t2 = t2p;
   const Vec2 first = pts.front(), last = pts.back();
   double c11 = 0, c12 = 0, c22 = 0, x1 = 0, x2 = 0;

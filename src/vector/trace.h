@@ -29,11 +29,10 @@ std::vector<Contour> trace_contours(std::span<const float> coverage, const color
                                     float outside);
 // Appends the cubics fitting `points` between the given end tangents (unit
 // vectors or zero) within the squared error limit.
-void fit_cubic(std::span<const doc::Point> points, doc::Point t1, doc::Point t2,
-               double error_limit, int depth, std::vector<doc::CubicSegment>& out);
+void fit_cubic(std::span<const doc::Point> points, doc::Point t1, doc::Point t2, double error_limit,
+               int depth, std::vector<doc::CubicSegment>& out);
 doc::CubicSegment fit_generate_bezier(std::span<const doc::Point> points,
-                                      std::span<const double> params, doc::Point t1,
-                                      doc::Point t2);
+                                      std::span<const double> params, doc::Point t1, doc::Point t2);
 FitError fit_max_error(std::span<const doc::Point> points, std::span<const double> params,
                        const doc::CubicSegment& cubic);
 

@@ -40,8 +40,7 @@ TEST(Clut, ConstructorStops) {
   EXPECT_EQ(text([] { clut_new({}, 3, {}); }), "bad CLUT dimensions");
   EXPECT_EQ(text([] { clut_new(std::vector<std::uint64_t>(16, 1), 1, {0.0f}); }),
             "bad CLUT dimensions");
-  EXPECT_EQ(text([] { clut_new({17, 17, 17}, 3, std::vector<float>(14738)); }),
-            "CLUT data length");
+  EXPECT_EQ(text([] { clut_new({17, 17, 17}, 3, std::vector<float>(14738)); }), "CLUT data length");
   EXPECT_EQ(text([] { clut_new({17, 17, 17}, 3, std::vector<float>(14739)); }), "no stop");
   // Zero grid counts count as one.
   const Clut z = clut_new({0, 2}, 2, std::vector<float>(4));
@@ -49,11 +48,10 @@ TEST(Clut, ConstructorStops) {
 }
 
 TEST(Clut, IdentityCubeReproducesInputs) {
-  const Clut c = make_clut({2, 2, 2}, 3, [](const std::vector<float>& x, std::size_t k) {
-    return x[k];
-  });
-  const float cases[][3] = {{0.1f, 0.7f, 0.3f}, {0.9f, 0.2f, 0.5f}, {0.5f, 0.5f, 0.5f},
-                            {0.25f, 0.6f, 0.9f}, {1, 1, 1}, {0, 0, 0}};
+  const Clut c =
+      make_clut({2, 2, 2}, 3, [](const std::vector<float>& x, std::size_t k) { return x[k]; });
+  const float cases[][3] = {{0.1f, 0.7f, 0.3f},  {0.9f, 0.2f, 0.5f}, {0.5f, 0.5f, 0.5f},
+                            {0.25f, 0.6f, 0.9f}, {1, 1, 1},          {0, 0, 0}};
   for (const auto& in : cases) {
     float out[3];
     clut_interpolate(c, in, out);
@@ -133,9 +131,8 @@ TEST(Clut, MultilinearForOtherCounts) {
   clut_interpolate(five, in5, out);
   EXPECT_FLOAT_EQ(out[0], 1.0f / 32);
   // An input with one grid point is ignored.
-  const Clut flat = make_clut({1, 17}, 1, [](const std::vector<float>& x, std::size_t) {
-    return x[1];
-  });
+  const Clut flat =
+      make_clut({1, 17}, 1, [](const std::vector<float>& x, std::size_t) { return x[1]; });
   const float a[2] = {0.0f, 0.4f}, b[2] = {0.9f, 0.4f};
   float oa[1], ob[1];
   clut_interpolate(flat, a, oa);

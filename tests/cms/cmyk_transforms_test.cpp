@@ -131,9 +131,8 @@ TEST(CmykTransforms, InstalledPairServesTheWorkThenTheDefaultsAgain) {
     EXPECT_EQ(color::active_cmyk_to_rgb(), pair->to_rgb.get());
     EXPECT_EQ(color::active_rgb_to_cmyk(), pair->from_rgb.get());
     // Installing nothing inside empties the slot for the inner work only.
-    color::with_cmyk_transforms(nullptr, [&] {
-      EXPECT_EQ(color::active_cmyk_to_rgb(), default_cmyk_to_rgb());
-    });
+    color::with_cmyk_transforms(
+        nullptr, [&] { EXPECT_EQ(color::active_cmyk_to_rgb(), default_cmyk_to_rgb()); });
     EXPECT_EQ(color::active_cmyk_to_rgb(), pair->to_rgb.get());
   });
   EXPECT_EQ(color::active_cmyk_to_rgb(), default_cmyk_to_rgb());

@@ -26,9 +26,14 @@ std::string violation(const std::function<void()>& f) {
 }
 
 TEST(DisplayLut, RefusesOtherChannelCounts) {
-  const ColorTransform from_cmyk = transform_between(BuiltinProfile::CoatedCmyk, BuiltinProfile::Srgb);
-  const ColorTransform to_cmyk = transform_between(BuiltinProfile::Srgb, BuiltinProfile::CoatedCmyk);
-  const char* text = "display LUTs need a 3\u2192" "3 or 3\u2192" "1 transform";
+  const ColorTransform from_cmyk =
+      transform_between(BuiltinProfile::CoatedCmyk, BuiltinProfile::Srgb);
+  const ColorTransform to_cmyk =
+      transform_between(BuiltinProfile::Srgb, BuiltinProfile::CoatedCmyk);
+  const char* text =
+      "display LUTs need a 3\u2192"
+      "3 or 3\u2192"
+      "1 transform";
   EXPECT_EQ(violation([&] { display_lut(from_cmyk, 17); }), text);
   EXPECT_EQ(violation([&] { display_lut(to_cmyk, 17); }), text);
   const ColorTransform rgb = transform_between(BuiltinProfile::Srgb, BuiltinProfile::DisplayP3);
@@ -91,8 +96,8 @@ TEST(DisplayLut, GrayProfileAsRgb) {
   auto rgb = gray_profile_as_rgb(*sgray);
   ASSERT_TRUE(rgb.has_value());
   EXPECT_EQ(rgb->color_space, ColorSpace::Rgb);
-  EXPECT_EQ(rgb->description, std::string(builtin_profile_description(BuiltinProfile::Sgray)) +
-                                  " (as RGB)");
+  EXPECT_EQ(rgb->description,
+            std::string(builtin_profile_description(BuiltinProfile::Sgray)) + " (as RGB)");
   EXPECT_FALSE(rgb->gray_trc.has_value());
   EXPECT_FALSE(rgb->icc_bytes);
   EXPECT_FALSE(rgb->content_hash.get().has_value());

@@ -62,8 +62,8 @@ TEST(Equivalence, DifferentColoursOrSpaces) {
                                    *builtin_profile(BuiltinProfile::GrayGamma22)));
   // A slightly different tone curve is still a different profile.
   IccProfile brighter = *srgb;
-  brighter.rgb_trc = std::array<ToneCurve, 3>{ToneCurve::make_gamma(2.0), ToneCurve::make_gamma(2.0),
-                                              ToneCurve::make_gamma(2.0)};
+  brighter.rgb_trc = std::array<ToneCurve, 3>{
+      ToneCurve::make_gamma(2.0), ToneCurve::make_gamma(2.0), ToneCurve::make_gamma(2.0)};
   brighter = profile_with_written_bytes(std::move(brighter));
   EXPECT_FALSE(icc_profile_matches(*srgb, brighter));
 }
@@ -87,8 +87,8 @@ TEST(Equivalence, SpacesBeyondFourChannelsNeverMatchByColour) {
   five.color_space = ColorSpace::color(5);
   IccProfile renamed = five;
   renamed.description = "other";
-  EXPECT_FALSE(icc_profile_matches(profile_with_written_bytes(five),
-                                   profile_with_written_bytes(renamed)));
+  EXPECT_FALSE(
+      icc_profile_matches(profile_with_written_bytes(five), profile_with_written_bytes(renamed)));
 }
 
 }  // namespace

@@ -35,8 +35,8 @@ TEST(IccProfileParse, HeaderOnly) {
   ASSERT_TRUE(r.ok());
   const IccProfile& p = r.value();
   EXPECT_EQ(p.media_white, kD50White);
-  EXPECT_FALSE(p.black_point || p.chromatic_adaptation || p.colorants || p.rgb_trc ||
-               p.gray_trc || p.a2b[0] || p.b2a[2]);
+  EXPECT_FALSE(p.black_point || p.chromatic_adaptation || p.colorants || p.rgb_trc || p.gray_trc ||
+               p.a2b[0] || p.b2a[2]);
   EXPECT_EQ(p.description, "");
   EXPECT_EQ(p.cprt_text, "");
   EXPECT_EQ(p.profile_class, ProfileClass::unknown(0));
@@ -81,7 +81,7 @@ TEST(IccProfileParse, Names) {
   EXPECT_EQ(to_string(ProfileClass::DeviceLink), "DeviceLink");
   EXPECT_EQ(to_string(ProfileClass::NamedColor), "NamedColor");
   const std::pair<ColorSpace, std::size_t> channels[] = {
-      {ColorSpace::Gray, 1}, {ColorSpace::Cmyk, 4}, {ColorSpace::Cmy, 3},
+      {ColorSpace::Gray, 1}, {ColorSpace::Cmyk, 4},     {ColorSpace::Cmy, 3},
       {ColorSpace::Xyz, 3},  {ColorSpace::color(2), 2}, {ColorSpace::unknown(7), 0}};
   for (auto [s, n] : channels) EXPECT_EQ(color_space_channels(s), n) << to_string(s);
   EXPECT_EQ(color_space_signature(ColorSpace::color(10)), icc_signature("ACLR"));
@@ -127,8 +127,8 @@ TEST(IccProfileParse, TagTableLimits) {
 
 TEST(IccProfileParse, TagRules) {
   // Two wtpt entries: the first counts.
-  auto p = icc_profile_parse(build_profile({{"wtpt", xyz_tag(0.5, 0.25, 0.125)},
-                                            {"wtpt", xyz_tag(1, 1, 1)}}))
+  auto p = icc_profile_parse(
+               build_profile({{"wtpt", xyz_tag(0.5, 0.25, 0.125)}, {"wtpt", xyz_tag(1, 1, 1)}}))
                .value();
   EXPECT_EQ(p.media_white, (std::array<double, 3>{0.5, 0.25, 0.125}));
   // A black point of another type is ignored; a foreign chad too.
@@ -290,7 +290,8 @@ TEST(IccProfileReal, AgreesWithLittleCms) {
     auto bytes = read_file(rp.path);
     if (!bytes) continue;
     const IccProfile p = icc_profile_parse(*bytes).value();
-    cmsHPROFILE h = cmsOpenProfileFromMem(bytes->data(), static_cast<cmsUInt32Number>(bytes->size()));
+    cmsHPROFILE h =
+        cmsOpenProfileFromMem(bytes->data(), static_cast<cmsUInt32Number>(bytes->size()));
     ASSERT_NE(h, nullptr) << rp.path;
     if (auto* w = static_cast<cmsCIEXYZ*>(cmsReadTag(h, cmsSigMediaWhitePointTag))) {
       EXPECT_NEAR(p.media_white[0], w->X, 1e-9) << rp.path;

@@ -9,7 +9,9 @@ namespace {
 
 using namespace av::cms::testing;
 
-std::string error_text(const IccError& e) { return e.display(); }
+std::string error_text(const IccError& e) {
+  return e.display();
+}
 
 template <typename T>
 std::string err(const IccResult<T>& r) {
@@ -232,7 +234,8 @@ std::vector<StageKind> kinds(const IccLut& l) {
 }
 
 TEST(IccTags, LutAtoB) {
-  AbParts full{.a_to_b = true, .in = 4, .out = 3, .matrix = true, .m = true, .clut = true, .a = true};
+  AbParts full{
+      .a_to_b = true, .in = 4, .out = 3, .matrix = true, .m = true, .clut = true, .a = true};
   auto r = decode_lut_tag(ab_tag(full), LutDirection::DeviceToPcs);
   ASSERT_TRUE(r.ok()) << err(r);
   EXPECT_EQ(r->kind, LutKind::LutAB);
@@ -243,8 +246,8 @@ TEST(IccTags, LutAtoB) {
   EXPECT_EQ(r->stages[1].clut.outputs, 3u);
   EXPECT_EQ(r->stages[1].clut.data[1], 1000.0f / 65535.0f);
   EXPECT_EQ(r->stages[3].offsets, (std::vector<double>{std::lround(0.1 * 65536) / 65536.0,
-                                                        std::lround(0.2 * 65536) / 65536.0,
-                                                        std::lround(0.3 * 65536) / 65536.0}));
+                                                       std::lround(0.2 * 65536) / 65536.0,
+                                                       std::lround(0.3 * 65536) / 65536.0}));
   AbParts no_a = full;
   no_a.a = false;
   EXPECT_EQ(err(decode_lut_tag(ab_tag(no_a), LutDirection::DeviceToPcs)),
@@ -283,7 +286,8 @@ TEST(IccTags, LutBtoA) {
   ASSERT_TRUE(r.ok());
   EXPECT_EQ(kinds(*r), std::vector<StageKind>{StageKind::Curves});
   // An A2B tag holding "mBA " reads in the "mBA " order.
-  AbParts full{.a_to_b = false, .in = 3, .out = 4, .matrix = true, .m = true, .clut = true, .a = true};
+  AbParts full{
+      .a_to_b = false, .in = 3, .out = 4, .matrix = true, .m = true, .clut = true, .a = true};
   auto f = decode_lut_tag(ab_tag(full), LutDirection::DeviceToPcs);
   ASSERT_TRUE(f.ok()) << err(f);
   using K = StageKind;
@@ -353,14 +357,17 @@ TEST(IccTags, XyzAndLookup) {
   Bytes second = xyz_tag(0.5, 0.5, 0.5);
   bytes.insert(bytes.end(), second.begin(), second.end());
   table.bytes = bytes;
-  table.entries = {{icc_signature("wtpt"), 0, 20}, {icc_signature("wtpt"), 20, 20},
-                   {icc_signature("bad "), 16, 20}, {icc_signature("rTRC"), 0, 20}};
+  table.entries = {{icc_signature("wtpt"), 0, 20},
+                   {icc_signature("wtpt"), 20, 20},
+                   {icc_signature("bad "), 16, 20},
+                   {icc_signature("rTRC"), 0, 20}};
   auto w = read_xyz_tag(table, icc_signature("wtpt"));
   ASSERT_TRUE(w.ok());
   EXPECT_EQ((*w.value())[0], 0.964202880859375);
   EXPECT_EQ((*w.value())[2], 0.8249053955078125);
   EXPECT_FALSE(read_xyz_tag(table, icc_signature("bkpt")).value().has_value());
-  EXPECT_EQ(err(read_xyz_tag(table, icc_signature("bad "))), "invalid ICC profile: tag bad  is not XYZType");
+  EXPECT_EQ(err(read_xyz_tag(table, icc_signature("bad "))),
+            "invalid ICC profile: tag bad  is not XYZType");
   table.entries[2].offset = 30;
   EXPECT_EQ(err(read_xyz_tag(table, icc_signature("bad "))), "ICC profile is truncated");
   EXPECT_EQ(err(read_trc_tag(table, icc_signature("rTRC"))),

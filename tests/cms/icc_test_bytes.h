@@ -12,7 +12,9 @@ namespace av::cms::testing {
 
 using Bytes = std::vector<std::uint8_t>;
 
-inline void put_u8(Bytes& b, unsigned v) { b.push_back(static_cast<std::uint8_t>(v)); }
+inline void put_u8(Bytes& b, unsigned v) {
+  b.push_back(static_cast<std::uint8_t>(v));
+}
 inline void put_u16(Bytes& b, unsigned v) {
   b.push_back(static_cast<std::uint8_t>(v >> 8));
   b.push_back(static_cast<std::uint8_t>(v));
@@ -110,7 +112,8 @@ inline Bytes build_profile(const std::vector<Tag>& tags, const Header& h = {}) {
     pad4(b);
     const std::size_t at = b.size();
     b.insert(b.end(), tags[i].body.begin(), tags[i].body.end());
-    for (int k = 0; k < 4; ++k) b[table + 12 * i + k] = static_cast<std::uint8_t>(tags[i].signature[k]);
+    for (int k = 0; k < 4; ++k)
+      b[table + 12 * i + k] = static_cast<std::uint8_t>(tags[i].signature[k]);
     set_u32(b, table + 12 * i + 4, static_cast<std::uint32_t>(at));
     set_u32(b, table + 12 * i + 8, static_cast<std::uint32_t>(tags[i].body.size()));
   }

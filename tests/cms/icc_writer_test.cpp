@@ -34,20 +34,21 @@ std::vector<TagInfo> tag_table(const Bytes& b) {
   std::vector<TagInfo> t;
   for (std::uint32_t i = 0; i < be32(b, 128); ++i) {
     const std::size_t at = 132 + 12 * i;
-    t.push_back({std::string(b.begin() + at, b.begin() + at + 4), be32(b, at + 4), be32(b, at + 8)});
+    t.push_back(
+        {std::string(b.begin() + at, b.begin() + at + 4), be32(b, at + 4), be32(b, at + 8)});
   }
   return t;
 }
 
 TEST(IccWriter, FixedEncodings) {
   EXPECT_EQ(encode_xyz_tag(0.9642, 1.0, 0.8249),
-            (Bytes{0x58, 0x59, 0x5A, 0x20, 0, 0, 0, 0, 0x00, 0x00, 0xF6, 0xD6, 0x00, 0x01, 0x00,
-                   0x00, 0x00, 0x00, 0xD3, 0x2D}));
+            (Bytes{0x58, 0x59, 0x5A, 0x20, 0,    0,    0,    0,    0x00, 0x00,
+                   0xF6, 0xD6, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0xD3, 0x2D}));
   EXPECT_EQ(encode_curve_tag(ToneCurve::make_gamma(2.2)),
             (Bytes{0x70, 0x61, 0x72, 0x61, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x02, 0x33, 0x33}));
   EXPECT_EQ(encode_text_tag("abc"),
-            (Bytes{0x6D, 0x6C, 0x75, 0x63, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0x0C, 0x65, 0x6E, 0x55,
-                   0x53, 0, 0, 0, 6, 0, 0, 0, 0x1C, 0, 0x61, 0, 0x62, 0, 0x63}));
+            (Bytes{0x6D, 0x6C, 0x75, 0x63, 0, 0, 0, 0, 0, 0, 0,    1, 0,    0, 0,    0x0C, 0x65,
+                   0x6E, 0x55, 0x53, 0,    0, 0, 6, 0, 0, 0, 0x1C, 0, 0x61, 0, 0x62, 0,    0x63}));
   EXPECT_EQ(encode_text_tag("").size(), 28u);
   // A character beyond U+FFFF takes a surrogate pair.
   const Bytes emoji = encode_text_tag("\U0001F600");
@@ -64,7 +65,7 @@ TEST(IccWriter, FixedEncodings) {
 
 TEST(IccWriter, S15Fixed16) {
   EXPECT_EQ(s15fixed16_encode(1.0), 65536);
-  EXPECT_EQ(s15fixed16_encode(0.5 / 65536), 1);     // half away from zero
+  EXPECT_EQ(s15fixed16_encode(0.5 / 65536), 1);  // half away from zero
   EXPECT_EQ(s15fixed16_encode(-0.5 / 65536), -1);
   EXPECT_EQ(s15fixed16_encode(std::nan("")), 0);
   EXPECT_EQ(s15fixed16_encode(1e10), std::numeric_limits<std::int32_t>::max());
@@ -77,12 +78,13 @@ TEST(IccWriter, SipHash) {
   // The published SipHash-2-4 vector (key 00..0f, empty message) checks the
   // rounds; SipHash-1-3 with zero keys is compared with CPython's bytes hash
   // (PYTHONHASHSEED=0).
-  EXPECT_EQ(siphash(2, 4, 0x0706050403020100ull, 0x0f0e0d0c0b0a0908ull, {}),
-            0x726fdb47dd0e0e31ull);
+  EXPECT_EQ(siphash(2, 4, 0x0706050403020100ull, 0x0f0e0d0c0b0a0908ull, {}), 0x726fdb47dd0e0e31ull);
   const Bytes abc = {'a', 'b', 'c'};
   EXPECT_EQ(siphash(1, 3, 0, 0, abc), 0xc03bc3a0042630f2ull);
   Bytes r15(15), r64(64);
-  for (int i = 0; i < 64; ++i) (i < 15 ? r15[i] : r15[0]) = static_cast<std::uint8_t>(i < 15 ? i : 0), r64[i] = static_cast<std::uint8_t>(i);
+  for (int i = 0; i < 64; ++i)
+    (i < 15 ? r15[i] : r15[0]) = static_cast<std::uint8_t>(i < 15 ? i : 0),
+                       r64[i] = static_cast<std::uint8_t>(i);
   EXPECT_EQ(siphash(1, 3, 0, 0, r15), 0xf30eb725bb91c9eaull);
   EXPECT_EQ(siphash(1, 3, 0, 0, r64), 0x75e05fd5bbc870c6ull);
 }
@@ -101,7 +103,8 @@ TEST(IccWriter, ThreeTagLayout) {
   EXPECT_EQ(be32(b, 8), 0x04300000u);
   EXPECT_EQ(std::string(b.begin() + 12, b.begin() + 24), "mntrRGB XYZ ");
   EXPECT_EQ(std::string(b.begin() + 36, b.begin() + 40), "acsp");
-  EXPECT_EQ(Bytes(b.begin() + 24, b.begin() + 36), (Bytes{0x07, 0xEA, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(Bytes(b.begin() + 24, b.begin() + 36),
+            (Bytes{0x07, 0xEA, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(Bytes(b.begin() + 68, b.begin() + 80),
             (Bytes{0, 0, 0xF6, 0xD6, 0, 1, 0, 0, 0, 0, 0xD3, 0x2D}));
   const auto t = tag_table(b);
@@ -130,7 +133,9 @@ TEST(IccWriter, HeaderSignatures) {
   EXPECT_EQ(std::string(b.begin() + 16, b.begin() + 20), "2CLR");
 }
 
-Stage identity_curves(std::size_t n) { return stage_curves(std::vector<ToneCurve>(n)); }
+Stage identity_curves(std::size_t n) {
+  return stage_curves(std::vector<ToneCurve>(n));
+}
 
 IccLut table_lut(LutKind kind, std::uint64_t in, std::uint64_t out, std::uint64_t grid,
                  float seed = 0.0f) {
@@ -216,9 +221,8 @@ TEST(IccWriter, LutShapes) {
   EXPECT_LT(be32(*full_a2b, 16), be32(*full_a2b, 20));
   EXPECT_LT(be32(*full_a2b, 20), be32(*full_a2b, 24));
   EXPECT_LT(be32(*full_a2b, 24), be32(*full_a2b, 28));
-  EXPECT_TRUE(encode_lut_ab_tag({identity_curves(3), mat, identity_curves(3), clut,
-                                 identity_curves(3)},
-                                3, 3, false));
+  EXPECT_TRUE(encode_lut_ab_tag(
+      {identity_curves(3), mat, identity_curves(3), clut, identity_curves(3)}, 3, 3, false));
   EXPECT_FALSE(encode_lut_ab_tag({identity_curves(3), clut}, 3, 3, false));
   EXPECT_TRUE(encode_lut_ab_tag({identity_curves(3), clut, identity_curves(3)}, 3, 3, true));
   EXPECT_FALSE(encode_lut_ab_tag({clut, identity_curves(3)}, 3, 3, true));
@@ -241,7 +245,8 @@ TEST(IccWriter, RoundTripModel) {
   p.rendering_intent = 1;
   p.media_white = {0.8448, 0.8762, 0.7457};
   p.black_point = std::array<double, 3>{0.01, 0.011, 0.009};
-  p.chromatic_adaptation = std::array<double, 9>{1.04, 0.02, -0.05, 0.03, 0.99, -0.02, -0.01, 0.01, 0.75};
+  p.chromatic_adaptation =
+      std::array<double, 9>{1.04, 0.02, -0.05, 0.03, 0.99, -0.02, -0.01, 0.01, 0.75};
   p.gray_trc = ToneCurve::parametric(0, {1.8, 0, 0, 0, 0, 0, 0});
   p.a2b[0] = table_lut(LutKind::Lut16, 4, 3, 5);
   p.a2b[1] = table_lut(LutKind::Lut8, 4, 3, 3, 0.2f);
@@ -249,12 +254,12 @@ TEST(IccWriter, RoundTripModel) {
   ab.kind = LutKind::LutAB;
   ab.input_channels = 3;
   ab.output_channels = 4;
-  ab.stages = {stage_curves({ToneCurve::make_gamma(1.5), ToneCurve::parametric(3, {2.4, 0.9, 0.1, 0.07, 0.04, 0, 0}),
-                             ToneCurve::table({0.0f, 0.25f, 1.0f})}),
-               stage_matrix({1.5, 0, 0, 0, 1, 0, 0, 0, 0.5}, {0.25, 0, -0.25}, 3, 3),
-               identity_curves(3),
-               stage_clut(clut_new({3, 2, 4}, 4, std::vector<float>(96, 0.75f))),
-               identity_curves(4)};
+  ab.stages = {
+      stage_curves({ToneCurve::make_gamma(1.5),
+                    ToneCurve::parametric(3, {2.4, 0.9, 0.1, 0.07, 0.04, 0, 0}),
+                    ToneCurve::table({0.0f, 0.25f, 1.0f})}),
+      stage_matrix({1.5, 0, 0, 0, 1, 0, 0, 0, 0.5}, {0.25, 0, -0.25}, 3, 3), identity_curves(3),
+      stage_clut(clut_new({3, 2, 4}, 4, std::vector<float>(96, 0.75f))), identity_curves(4)};
   p.b2a[2] = ab;
   const IccProfile q = reparse(p);
   EXPECT_EQ(q.profile_class, p.profile_class);
@@ -299,8 +304,9 @@ TEST(IccWriter, RoundTripModel) {
 
 TEST(IccWriter, CurveRoundTrips) {
   IccProfile p = basic_profile();
-  p.rgb_trc = std::array<ToneCurve, 3>{ToneCurve::table({0.4f}), ToneCurve::identity(),
-                                       ToneCurve::parametric(4, {2.2, 0.9, 0.1, 0.1, 0.05, 0.01, 0.02})};
+  p.rgb_trc =
+      std::array<ToneCurve, 3>{ToneCurve::table({0.4f}), ToneCurve::identity(),
+                               ToneCurve::parametric(4, {2.2, 0.9, 0.1, 0.1, 0.05, 0.01, 0.02})};
   const IccProfile q = reparse(p);
   ASSERT_TRUE(q.rgb_trc.has_value());
   // A one-sample table is a curv of count 1: a gamma on reading.
@@ -376,9 +382,9 @@ TEST(IccWriter, CoatedCmykLayout) {
   const auto t = tag_table(b);
   ASSERT_EQ(t.size(), 9u);
   const std::tuple<const char*, std::uint32_t, std::uint32_t> expected[] = {
-      {"desc", 240, 138},        {"cprt", 380, 178},       {"wtpt", 560, 20},
-      {"A2B0", 580, 87926},      {"A2B1", 580, 87926},     {"A2B2", 580, 87926},
-      {"B2A0", 88508, 74168},    {"B2A1", 162676, 74168},  {"B2A2", 88508, 74168}};
+      {"desc", 240, 138},     {"cprt", 380, 178},      {"wtpt", 560, 20},
+      {"A2B0", 580, 87926},   {"A2B1", 580, 87926},    {"A2B2", 580, 87926},
+      {"B2A0", 88508, 74168}, {"B2A1", 162676, 74168}, {"B2A2", 88508, 74168}};
   for (std::size_t i = 0; i < 9; ++i) {
     EXPECT_EQ(t[i].sig, std::get<0>(expected[i]));
     EXPECT_EQ(t[i].offset, std::get<1>(expected[i])) << t[i].sig;
@@ -453,13 +459,17 @@ TEST(IccWriter, LittleCmsReadsWrittenProfiles) {
     // profile's version; the writer always writes 4.3.
     if (p.color_space == ColorSpace::Lab) continue;
     const Bytes written = icc_profile_write(p);
-    cmsHPROFILE orig = cmsOpenProfileFromMem(bytes->data(), static_cast<cmsUInt32Number>(bytes->size()));
-    cmsHPROFILE ours = cmsOpenProfileFromMem(written.data(), static_cast<cmsUInt32Number>(written.size()));
+    cmsHPROFILE orig =
+        cmsOpenProfileFromMem(bytes->data(), static_cast<cmsUInt32Number>(bytes->size()));
+    cmsHPROFILE ours =
+        cmsOpenProfileFromMem(written.data(), static_cast<cmsUInt32Number>(written.size()));
     ASSERT_NE(ours, nullptr) << path;
     const std::size_t n = color_space_channels(p.color_space);
     const cmsUInt32Number fmt = n == 1 ? TYPE_GRAY_FLT : n == 4 ? TYPE_CMYK_FLT : TYPE_RGB_FLT;
-    cmsHTRANSFORM t1 = cmsCreateTransform(orig, fmt, lab, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE);
-    cmsHTRANSFORM t2 = cmsCreateTransform(ours, fmt, lab, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE);
+    cmsHTRANSFORM t1 = cmsCreateTransform(orig, fmt, lab, TYPE_Lab_DBL,
+                                          INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE);
+    cmsHTRANSFORM t2 = cmsCreateTransform(ours, fmt, lab, TYPE_Lab_DBL,
+                                          INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE);
     ASSERT_TRUE(t1 && t2) << path;
     for (int s = 0; s < 30; ++s) {
       float in[4];

@@ -56,17 +56,18 @@ TEST_P(LcmsCompare, MatrixShaperPairsAgreeWithinOneStep) {
     ASSERT_TRUE(built) << built.error().display();
     const ColorTransform& t = *built;
     ASSERT_EQ(t.form.kind, TransformForm::Kind::Shaper);
-    const cmsUInt32Number lflags =
-        cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE | ((flags & 1) ? cmsFLAGS_BLACKPOINTCOMPENSATION : 0);
-    cmsHTRANSFORM exact = cmsCreateTransform(la, TYPE_RGB_FLT, lb, TYPE_RGB_FLT,
-                                             (flags >> 16) & 0xFF, lflags);
+    const cmsUInt32Number lflags = cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE |
+                                   ((flags & 1) ? cmsFLAGS_BLACKPOINTCOMPENSATION : 0);
+    cmsHTRANSFORM exact =
+        cmsCreateTransform(la, TYPE_RGB_FLT, lb, TYPE_RGB_FLT, (flags >> 16) & 0xFF, lflags);
     ASSERT_TRUE(exact);
 
     // A grid of 8-bit values (and the same values at 16 bits).
     std::vector<std::uint8_t> in8;
     for (int r = 0; r < 256; r += 5)
       for (int g = 0; g < 256; g += 5)
-        for (int bl = 0; bl < 256; bl += 5) in8.insert(in8.end(), {std::uint8_t(r), std::uint8_t(g), std::uint8_t(bl)});
+        for (int bl = 0; bl < 256; bl += 5)
+          in8.insert(in8.end(), {std::uint8_t(r), std::uint8_t(g), std::uint8_t(bl)});
     const std::size_t n = in8.size() / 3;
     std::vector<std::uint8_t> out8(in8.size());
     transform_apply_strided_u8(t, in8, 3, out8, 3, false);
@@ -121,7 +122,9 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 #else
-TEST(LcmsCompare, NeedsLittleCms) { GTEST_SKIP() << "built without Little CMS"; }
+TEST(LcmsCompare, NeedsLittleCms) {
+  GTEST_SKIP() << "built without Little CMS";
+}
 #endif
 
 }  // namespace

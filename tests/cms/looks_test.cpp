@@ -16,11 +16,14 @@ std::array<float, 3> entry(const av::cms::Lut3d& lut, std::size_t r, std::size_t
 }  // namespace
 
 TEST(Looks, AllEightExistWithTitlesAndValidTables) {
-  const std::pair<const char*, const char*> looks[] = {
-      {"warm", "Warm Filter"},          {"cool", "Cool Filter"},
-      {"tealOrange", "Teal & Orange"},  {"bleachBypass", "Bleach Bypass"},
-      {"fadedFilm", "Faded Film"},      {"dayForNight", "Day for Night"},
-      {"monoContrast", "Mono High Contrast"}, {"crossProcess", "Cross Process"}};
+  const std::pair<const char*, const char*> looks[] = {{"warm", "Warm Filter"},
+                                                       {"cool", "Cool Filter"},
+                                                       {"tealOrange", "Teal & Orange"},
+                                                       {"bleachBypass", "Bleach Bypass"},
+                                                       {"fadedFilm", "Faded Film"},
+                                                       {"dayForNight", "Day for Night"},
+                                                       {"monoContrast", "Mono High Contrast"},
+                                                       {"crossProcess", "Cross Process"}};
   for (const auto& [id, title] : looks) {
     auto lut = av::cms::builtin_look(id);
     ASSERT_TRUE(lut.has_value()) << id;

@@ -21,11 +21,14 @@ std::string identity2_lines() {
   std::string s;
   for (int b = 0; b < 2; ++b)
     for (int g = 0; g < 2; ++g)
-      for (int r = 0; r < 2; ++r) s += std::to_string(r) + " " + std::to_string(g) + " " + std::to_string(b) + "\n";
+      for (int r = 0; r < 2; ++r)
+        s += std::to_string(r) + " " + std::to_string(g) + " " + std::to_string(b) + "\n";
   return s;
 }
 
-std::string error_of(const LutResult& r) { return r.ok() ? std::string("<ok>") : r.error(); }
+std::string error_of(const LutResult& r) {
+  return r.ok() ? std::string("<ok>") : r.error();
+}
 
 std::string hex_floats(const std::vector<float>& v) {
   static const char* digits = "0123456789abcdef";
@@ -71,13 +74,15 @@ TEST(CubeReader, TitleHashStartsAComment) {
 }
 
 TEST(CubeReader, DataLineSkipsNonNumbersAndKeepsLastKeyword) {
-  auto r = av::cms::parse_cube("LUT_3D_SIZE 7\nLUT_3D_SIZE +2\n0.1 0.2 x 0.3\n" +
-                               std::string("0 0 0\n0 0 0\n0 0 0\n0 0 0\n0 0 0\n0 0 0\n.5 -inf 1e-50\n"));
+  auto r =
+      av::cms::parse_cube("LUT_3D_SIZE 7\nLUT_3D_SIZE +2\n0.1 0.2 x 0.3\n" +
+                          std::string("0 0 0\n0 0 0\n0 0 0\n0 0 0\n0 0 0\n0 0 0\n.5 -inf 1e-50\n"));
   ASSERT_FALSE(r.ok());
   // -inf is read as a number and then rejected by the finishing check.
   EXPECT_EQ(r.error(), "non-finite LUT value");
 
-  auto ok = av::cms::parse_cube("LUT_3D_SIZE 2\n0.1 0.2 x 0.3\n0 0 0\n0 0 0\n0 0 0\n0 0 0\n0 0 0\n0 0 0\n+.5 1. 1e-50\n");
+  auto ok = av::cms::parse_cube(
+      "LUT_3D_SIZE 2\n0.1 0.2 x 0.3\n0 0 0\n0 0 0\n0 0 0\n0 0 0\n0 0 0\n0 0 0\n+.5 1. 1e-50\n");
   ASSERT_TRUE(ok.ok()) << ok.error();
   EXPECT_FLOAT_EQ(ok->data[0], 0.1f);
   EXPECT_FLOAT_EQ(ok->data[1], 0.2f);
@@ -100,7 +105,8 @@ TEST(CubeReader, ErrorMessages) {
       {"size 1", "LUT_3D_SIZE 1\n0 0 0\n", "unsupported LUT size 1"},
       {"size 130", "LUT_3D_SIZE 130\n", "unsupported LUT size 130"},
       {"huge size does not allocate", "LUT_3D_SIZE 1000000\n", "unsupported LUT size 1000000"},
-      {"max u64", "LUT_3D_SIZE 18446744073709551615\n", "unsupported LUT size 18446744073709551615"},
+      {"max u64", "LUT_3D_SIZE 18446744073709551615\n",
+       "unsupported LUT size 18446744073709551615"},
       {"u64 overflow", "LUT_3D_SIZE 18446744073709551616\n", "bad LUT_3D_SIZE"},
       {"negative size", "LUT_3D_SIZE -2\n", "bad LUT_3D_SIZE"},
       {"missing size", "LUT_3D_SIZE\n", "bad LUT_3D_SIZE"},
@@ -113,7 +119,8 @@ TEST(CubeReader, ErrorMessages) {
       {"bad domain line", "DOMAIN_MIN 0 0\n", "bad line `DOMAIN_MIN 0 0`"},
       {"domain order", "LUT_3D_SIZE 2\nDOMAIN_MAX 1 1 0\n",
        "DOMAIN_MIN [0.0, 0.0, 0.0] must lie below DOMAIN_MAX [1.0, 1.0, 0.0]"},
-      {"domain number forms", "LUT_3D_SIZE 2\nDOMAIN_MIN 0.5 1.5e-7 123456.5\nDOMAIN_MAX 1e16 0.0001 -4\n",
+      {"domain number forms",
+       "LUT_3D_SIZE 2\nDOMAIN_MIN 0.5 1.5e-7 123456.5\nDOMAIN_MAX 1e16 0.0001 -4\n",
        "DOMAIN_MIN [0.5, 1.5e-7, 123456.5] must lie below DOMAIN_MAX [1e16, 0.0001, -4.0]"},
       {"domain nan", "LUT_1D_SIZE 2\nDOMAIN_MAX nan 1 1\n",
        "DOMAIN_MIN [0.0, 0.0, 0.0] must lie below DOMAIN_MAX [NaN, 1.0, 1.0]"},
@@ -122,11 +129,13 @@ TEST(CubeReader, ErrorMessages) {
        "DOMAIN_MIN [1.0, 1.0, 1.0] must lie below DOMAIN_MAX [0.0, 0.0, 0.0]"},
       {"1d size too small", "LUT_1D_SIZE 1\n0 0 0\n", "no LUT_3D_SIZE in .cube file"},
       {"1d count mismatch", "LUT_1D_SIZE 3\n0 0 0\n1 1 1\n", "no LUT_3D_SIZE in .cube file"},
-      {"1d size overflow", "LUT_1D_SIZE 6148914691236517206\n", "unsupported 1D LUT size 6148914691236517206"},
+      {"1d size overflow", "LUT_1D_SIZE 6148914691236517206\n",
+       "unsupported 1D LUT size 6148914691236517206"},
       {"nan value", "LUT_3D_SIZE 2\n0 nan 0\n0 0 0\n0 0 0\n0 0 0\n0 0 0\n0 0 0\n0 0 0\n0 0 0\n",
        "non-finite LUT value"},
       {"nan first is not a data line", "LUT_3D_SIZE 2\nnan 0 0\n", "expected 8 entries, found 0"},
-      {"overflowing value", "LUT_3D_SIZE 2\n1e39 0 0\n0 0 0\n0 0 0\n0 0 0\n0 0 0\n0 0 0\n0 0 0\n0 0 0\n",
+      {"overflowing value",
+       "LUT_3D_SIZE 2\n1e39 0 0\n0 0 0\n0 0 0\n0 0 0\n0 0 0\n0 0 0\n0 0 0\n0 0 0\n",
        "non-finite LUT value"},
   };
   for (const auto& c : cases) {
@@ -168,17 +177,18 @@ TEST(CubeReader, OneDimensionalTableBecomes33PointCube) {
 TEST(CubeReader, OneDimensionalTableUsesDomainAndChannels) {
   // Red inverted, green squared-ish through three entries, blue constant;
   // the domain 0..0.5 saturates the upper half of the grid.
-  auto r = av::cms::parse_cube("LUT_1D_SIZE 3\nDOMAIN_MAX 0.5 0.5 0.5\n1 0 0.25\n0.5 0.25 0.25\n0 1 0.25\n");
+  auto r = av::cms::parse_cube(
+      "LUT_1D_SIZE 3\nDOMAIN_MAX 0.5 0.5 0.5\n1 0 0.25\n0.5 0.25 0.25\n0 1 0.25\n");
   ASSERT_TRUE(r.ok()) << r.error();
   EXPECT_EQ(r->domain_max, (std::array<float, 3>{1, 1, 1}));
   auto at = [&](std::size_t ri, std::size_t gi, std::size_t bi, int c) {
     return r->data[(ri + 33 * gi + 33 * 33 * bi) * 3 + c];
   };
   EXPECT_FLOAT_EQ(at(0, 0, 0, 0), 1.0f);
-  EXPECT_FLOAT_EQ(at(8, 0, 0, 0), 0.5f);    // x = 0.25 -> t = 0.5 -> entry 1
-  EXPECT_FLOAT_EQ(at(4, 0, 0, 0), 0.75f);   // halfway between entries 0 and 1
-  EXPECT_FLOAT_EQ(at(32, 0, 0, 0), 0.0f);   // beyond the domain: clamped
-  EXPECT_FLOAT_EQ(at(0, 12, 0, 1), 0.625f); // t = 0.75 -> between 0.25 and 1
+  EXPECT_FLOAT_EQ(at(8, 0, 0, 0), 0.5f);     // x = 0.25 -> t = 0.5 -> entry 1
+  EXPECT_FLOAT_EQ(at(4, 0, 0, 0), 0.75f);    // halfway between entries 0 and 1
+  EXPECT_FLOAT_EQ(at(32, 0, 0, 0), 0.0f);    // beyond the domain: clamped
+  EXPECT_FLOAT_EQ(at(0, 12, 0, 1), 0.625f);  // t = 0.75 -> between 0.25 and 1
   EXPECT_FLOAT_EQ(at(0, 0, 20, 2), 0.25f);
 }
 
@@ -189,7 +199,8 @@ TEST(LookReader, ReadsRgbAndRgbaData) {
     rgba.insert(rgba.end(), rgb.begin() + i, rgb.begin() + i + 3);
     rgba.push_back(9.0f);
   }
-  const std::string rgb_text = "<look><title>T1</title><size>\" 2 \"</size><data>" + hex_floats(rgb) + "</data></look>";
+  const std::string rgb_text =
+      "<look><title>T1</title><size>\" 2 \"</size><data>" + hex_floats(rgb) + "</data></look>";
   auto a = av::cms::parse_look(rgb_text);
   ASSERT_TRUE(a.ok()) << a.error();
   EXPECT_EQ(a->title, "T1");
@@ -215,9 +226,11 @@ TEST(LookReader, ErrorMessages) {
       {"<size>2</size><data>0000803f</data>", "expected 8 entries, found 0"},
       {"<size>2</size><data>" + hex_floats(std::vector<float>(25, 0.5f)) + "</data>",
        "expected 8 entries, found 8"},  // 25 floats: neither RGB nor RGBA
-      {"<size>2</size><data>" + hex_floats(std::vector<float>(24, NAN)) + "</data>", "non-finite LUT value"},
+      {"<size>2</size><data>" + hex_floats(std::vector<float>(24, NAN)) + "</data>",
+       "non-finite LUT value"},
   };
-  for (const auto& [text, error] : cases) EXPECT_EQ(error_of(av::cms::parse_look(text)), error) << text;
+  for (const auto& [text, error] : cases)
+    EXPECT_EQ(error_of(av::cms::parse_look(text)), error) << text;
 }
 
 TEST(ThreeDlReader, ScalesAndReordersBlueFastest) {
@@ -227,7 +240,8 @@ TEST(ThreeDlReader, ScalesAndReordersBlueFastest) {
   for (int r = 0; r < 2; ++r)
     for (int g = 0; g < 2; ++g)
       for (int b = 0; b < 2; ++b) {
-        text += std::to_string(r * 1000) + " " + std::to_string(g * 1000) + " " + std::to_string(b * 1000) + "\n";
+        text += std::to_string(r * 1000) + " " + std::to_string(g * 1000) + " " +
+                std::to_string(b * 1000) + "\n";
       }
   auto lut = av::cms::parse_3dl(text);
   ASSERT_TRUE(lut.ok()) << lut.error();
@@ -284,11 +298,13 @@ TEST(LutFile, ChoosesReaderByNameAndContent) {
   auto as3dl = av::cms::parse_lut_file("x.3DL", bytes_of(cube));
   ASSERT_TRUE(as3dl.ok());
   EXPECT_NE(as3dl->data, av::cms::lut3d_identity(2).data);
-  EXPECT_EQ(error_of(av::cms::parse_lut_file("x.3dl", bytes_of("1 2 3\n"))), "1 rows is not a cube");
+  EXPECT_EQ(error_of(av::cms::parse_lut_file("x.3dl", bytes_of("1 2 3\n"))),
+            "1 rows is not a cube");
   // Unknown name, content starting with "<" after white space (here U+3000).
   EXPECT_EQ(error_of(av::cms::parse_lut_file("X.CUBE", bytes_of("\xE3\x80\x80 \n<size>2</size>"))),
             "no <data> in .look");
-  EXPECT_EQ(error_of(av::cms::parse_lut_file("noext", bytes_of(" \t\n"))), "no LUT_3D_SIZE in .cube file");
+  EXPECT_EQ(error_of(av::cms::parse_lut_file("noext", bytes_of(" \t\n"))),
+            "no LUT_3D_SIZE in .cube file");
 }
 
 TEST(LutFile, InvalidUtf8BecomesReplacementCharacters) {
@@ -300,9 +316,10 @@ TEST(LutFile, InvalidUtf8BecomesReplacementCharacters) {
     std::string in, out;
   };
   const std::string R = "\xEF\xBF\xBD";
-  for (const Case& c : {Case{"\xC0\xAF", R + R}, Case{"\xE0\x80", R + R}, Case{"\xED\xA0\x80", R + R + R},
-                        Case{"\xF0\x9F\x98", R}, Case{"\xF0\x9F\x98\x80x", "\xF0\x9F\x98\x80x"},
-                        Case{"\xF4\x90\x80\x80", R + R + R + R}, Case{"\x80z", R + "z"}}) {
+  for (const Case& c :
+       {Case{"\xC0\xAF", R + R}, Case{"\xE0\x80", R + R}, Case{"\xED\xA0\x80", R + R + R},
+        Case{"\xF0\x9F\x98", R}, Case{"\xF0\x9F\x98\x80x", "\xF0\x9F\x98\x80x"},
+        Case{"\xF4\x90\x80\x80", R + R + R + R}, Case{"\x80z", R + "z"}}) {
     const std::string file = "TITLE \"" + c.in + "\"\nLUT_3D_SIZE 2\n" + identity2_lines();
     auto lut = av::cms::parse_lut_file("t.cube", bytes_of(file));
     ASSERT_TRUE(lut.ok());
@@ -318,7 +335,8 @@ TEST(CubeWriter, WritesTitleSizeAndSixDigitLines) {
   lut.data[2] = 2.0f;
   const std::string text = av::cms::lut3d_to_cube_text(lut);
   EXPECT_EQ(text.substr(0, text.find("0.000000 1.000000 0.000000")),
-            "TITLE \"say 'hi'\"\nLUT_3D_SIZE 2\n0.500000 -0.250000 2.000000\n1.000000 0.000000 0.000000\n");
+            "TITLE \"say 'hi'\"\nLUT_3D_SIZE 2\n0.500000 -0.250000 2.000000\n1.000000 0.000000 "
+            "0.000000\n");
   EXPECT_EQ(text.back(), '\n');
   auto back = av::cms::parse_cube(text);
   ASSERT_TRUE(back.ok()) << back.error();
@@ -332,8 +350,9 @@ TEST(CubeWriter, WritesTitleSizeAndSixDigitLines) {
 TEST(CubeWriter, LineBreaksInTitleStayOnTheTitleLine) {
   // A .look title may span lines; written as is, its second line would be
   // read back as a data line.
-  auto look = av::cms::parse_look("<title>Night\n0 0 0\r\nLUT_3D_SIZE 3</title><size>2</size><data>" +
-                                  hex_floats(av::cms::lut3d_identity(2).data) + "</data>");
+  auto look =
+      av::cms::parse_look("<title>Night\n0 0 0\r\nLUT_3D_SIZE 3</title><size>2</size><data>" +
+                          hex_floats(av::cms::lut3d_identity(2).data) + "</data>");
   ASSERT_TRUE(look.ok()) << look.error();
   const std::string text = av::cms::lut3d_to_cube_text(look.value());
   EXPECT_EQ(text.rfind("TITLE \"Night 0 0 0  LUT_3D_SIZE 3\"\nLUT_3D_SIZE 2\n", 0), 0u);
@@ -354,7 +373,8 @@ TEST(Identity, SizesAndValues) {
 }
 
 TEST(XmlTagText, FirstOpenAndFollowingClose) {
-  EXPECT_EQ(av::cms::xml_tag_text("</a><a>x</a><a>y</a>", "a"), std::optional<std::string_view>("x"));
+  EXPECT_EQ(av::cms::xml_tag_text("</a><a>x</a><a>y</a>", "a"),
+            std::optional<std::string_view>("x"));
   EXPECT_EQ(av::cms::xml_tag_text("<a>x", "a"), std::nullopt);
   EXPECT_EQ(av::cms::xml_tag_text("<a></a>", "a"), std::optional<std::string_view>(""));
 }

@@ -38,8 +38,7 @@ TEST(Pipeline, LabXyzConversions) {
   EXPECT_NEAR(lab[2], 0.0f, 1e-4);
   EXPECT_EQ(eval({stage_of(StageKind::XyzToLab)}, 3, 3, {-0.1f, 0, 0}),
             eval({stage_of(StageKind::XyzToLab)}, 3, 3, {0, 0, 0}));
-  EXPECT_EQ(eval({stage_of(StageKind::XyzToLab)}, 3, 3, {0, 0, 0}),
-            (std::vector<float>{0, 0, 0}));
+  EXPECT_EQ(eval({stage_of(StageKind::XyzToLab)}, 3, 3, {0, 0, 0}), (std::vector<float>{0, 0, 0}));
   EXPECT_EQ(eval({stage_of(StageKind::XyzToLab)}, 3, 3, {std::nanf(""), 0, 0}),
             (std::vector<float>{0, 0, 0}));
   // A dark colour takes the linear branch both ways.
@@ -81,8 +80,8 @@ TEST(Pipeline, MatrixShapesAndClamp) {
             (std::vector<float>{0.5f, 0.25f, 0.5f, 1.0f}));
   // After LabToXyz, Clamp touches three channels only.
   Stage widen = stage_matrix({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {100, 0, 0, 7}, 4, 3);
-  auto v = eval({widen, stage_of(StageKind::LabToXyz), stage_of(StageKind::Clamp)}, 3, 4,
-                {0, 0, 0});
+  auto v =
+      eval({widen, stage_of(StageKind::LabToXyz), stage_of(StageKind::Clamp)}, 3, 4, {0, 0, 0});
   EXPECT_EQ(v[3], 7.0f);
   EXPECT_FLOAT_EQ(v[1], 1.0f);
   // Rows accumulate in double precision before narrowing.
@@ -95,9 +94,9 @@ TEST(Pipeline, CurvesAndClutStages) {
   auto out = eval({stage_curves({ToneCurve::make_gamma(2.0)}), stage_clut(c)}, 1, 2, {0.5f});
   EXPECT_FLOAT_EQ(out[0], 0.25f);
   EXPECT_FLOAT_EQ(out[1], 0.75f);
-  auto inv = eval({stage_inverse_curves({ToneCurve::make_gamma(2.0),
-                                         ToneCurve::table({0.0f, 0.25f, 1.0f})})},
-                  2, 2, {0.25f, 0.25f});
+  auto inv = eval(
+      {stage_inverse_curves({ToneCurve::make_gamma(2.0), ToneCurve::table({0.0f, 0.25f, 1.0f})})},
+      2, 2, {0.25f, 0.25f});
   EXPECT_FLOAT_EQ(inv[0], 0.5f);
   EXPECT_FLOAT_EQ(inv[1], 0.5f);
 }
@@ -122,9 +121,9 @@ TEST(PipelineOptimize, CancelsInversePairs) {
                  stage_of(StageKind::LabToXyz), stage_of(StageKind::DecodeLab)};
   pipeline_optimize(b);
   EXPECT_TRUE(b.empty());
-  StageList c = {stage_of(StageKind::EncodeXyz), stage_of(StageKind::DecodeXyz),
+  StageList c = {stage_of(StageKind::EncodeXyz),   stage_of(StageKind::DecodeXyz),
                  stage_of(StageKind::DecodeLabV2), stage_of(StageKind::EncodeLabV2),
-                 stage_of(StageKind::EncodeLab), stage_of(StageKind::DecodeLabV2)};
+                 stage_of(StageKind::EncodeLab),   stage_of(StageKind::DecodeLabV2)};
   pipeline_optimize(c);
   ASSERT_EQ(c.size(), 2u);
   EXPECT_EQ(c[0].kind, StageKind::EncodeLab);
@@ -177,8 +176,7 @@ TEST(PipelineOptimize, DropsIdentities) {
 TEST(Pipeline, DeltaETable) {
   // A maps to unit Lab (0.5, 0.5, 0.5); B adds the last input to L.
   Pipeline a{{stage_matrix({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {0.5, 0.5, 0.5}, 3, 4)}, 4, 3};
-  Pipeline b{{stage_matrix({0, 0, 0, 0.01, 0, 0, 0, 0, 0, 0, 0, 0}, {0.5, 0.5, 0.5}, 3, 4)},
-             4, 3};
+  Pipeline b{{stage_matrix({0, 0, 0, 0.01, 0, 0, 0, 0, 0, 0, 0, 0}, {0.5, 0.5, 0.5}, 3, 4)}, 4, 3};
   const std::vector<std::uint64_t> grid = {17, 17, 17, 17};
   const Clut d = clut_delta_e_from_pipelines(grid, a, b);
   ASSERT_EQ(d.data.size(), 83521u);

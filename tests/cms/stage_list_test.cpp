@@ -41,8 +41,8 @@ IccLut lut(LutKind kind, std::uint64_t in, std::uint64_t out) {
 IccProfile rgb_profile() {
   IccProfile p;
   p.color_space = ColorSpace::Rgb;
-  p.colorants = std::array<double, 9>{0.4361, 0.3851, 0.1431, 0.2225, 0.7169,
-                                      0.0606, 0.0139, 0.0971, 0.7141};
+  p.colorants =
+      std::array<double, 9>{0.4361, 0.3851, 0.1431, 0.2225, 0.7169, 0.0606, 0.0139, 0.0971, 0.7141};
   const auto g = ToneCurve::make_gamma(2.2);
   p.rgb_trc = std::array<ToneCurve, 3>{g, g, g};
   return p;
@@ -202,13 +202,15 @@ TEST(StageList, RealProfilesAgreeWithLittleCms) {
     const IccProfile p = icc_profile_parse(*bytes).value();
     auto d = device_to_pcs_stages(p, 1).value();
     if (!d.pcs_is_lab) d.stages.push_back(stage_of(K::XyzToLab));
-    cmsHPROFILE h = cmsOpenProfileFromMem(bytes->data(), static_cast<cmsUInt32Number>(bytes->size()));
+    cmsHPROFILE h =
+        cmsOpenProfileFromMem(bytes->data(), static_cast<cmsUInt32Number>(bytes->size()));
     cmsHTRANSFORM t = cmsCreateTransform(h, c.format, lab, TYPE_Lab_DBL,
                                          INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE);
     ASSERT_NE(t, nullptr) << c.path;
     for (int i = 0; i < 40; ++i) {
       float in[4];
-      for (int k = 0; k < c.channels; ++k) in[k] = static_cast<float>(((i * (k + 3) * 7) % 41) / 40.0);
+      for (int k = 0; k < c.channels; ++k)
+        in[k] = static_cast<float>(((i * (k + 3) * 7) % 41) / 40.0);
       // Little CMS takes float CMYK in percent.
       float lc_in[4];
       for (int k = 0; k < c.channels; ++k) lc_in[k] = c.channels == 4 ? in[k] * 100.0f : in[k];

@@ -22,8 +22,8 @@ Stage mat(std::vector<double> m, std::vector<double> o, std::uint64_t rows, std:
 }
 
 ToneCurve srgb_curve() {
-  return ToneCurve::parametric(
-      3, {2.4, 1.0 / 1.055, 0.055 / 1.055, 1.0 / 12.92, 0.04045, 0.0, 0.0});
+  return ToneCurve::parametric(3,
+                               {2.4, 1.0 / 1.055, 0.055 / 1.055, 1.0 / 12.92, 0.04045, 0.0, 0.0});
 }
 
 // An RGB-to-RGB matrix/TRC style transform: curves, matrix, inverse curves.
@@ -264,8 +264,8 @@ TEST(TransformApply, OutputTableLookups) {
 
 TEST(TransformApply, ShaperExtrapolatesAndTableClamps) {
   StageList s;
-  s.push_back(stage_curves({ToneCurve::make_gamma(2.0), ToneCurve::make_gamma(2.0),
-                            ToneCurve::make_gamma(2.0)}));
+  s.push_back(stage_curves(
+      {ToneCurve::make_gamma(2.0), ToneCurve::make_gamma(2.0), ToneCurve::make_gamma(2.0)}));
   const ColorTransform shaper = transform_precompute({s, 3, 3}, 0x10101);
   ASSERT_EQ(shaper.form.kind, Kind::Shaper);
   const auto& tab = shaper.form.shaper.input_curve_tables[0];
@@ -301,8 +301,7 @@ TEST(TransformApply, BufferPairsConvertEachDepth) {
   for (std::size_t i = 0; i < 6; ++i)
     in16[i] = static_cast<std::uint16_t>(s16[2 * i] | (s16[2 * i + 1] << 8));
   transform_kernel_u16(t, in16, 3, out16, 3, 0);
-  for (std::size_t i = 0; i < 6; ++i)
-    EXPECT_EQ(d16[2 * i] | (d16[2 * i + 1] << 8), out16[i]) << i;
+  for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(d16[2 * i] | (d16[2 * i + 1] << 8), out16[i]) << i;
 
   // F32 pairs: misaligned little-endian bytes, stride 4 with alpha copied.
   std::vector<float> fs = {0.1f, 0.5f, 0.9f, 0.75f};
@@ -310,8 +309,8 @@ TEST(TransformApply, BufferPairsConvertEachDepth) {
   std::memcpy(raw.data() + 1, fs.data(), 16);
   transform_apply_buffer_pairs(
       t, color::SampleDepth::F32,
-      {{std::span<const std::uint8_t>(raw).subspan(1), std::span<std::uint8_t>(out).subspan(1)}},
-      4, 4, true);
+      {{std::span<const std::uint8_t>(raw).subspan(1), std::span<std::uint8_t>(out).subspan(1)}}, 4,
+      4, true);
   std::vector<float> got(4), ref(4);
   std::memcpy(got.data(), out.data() + 1, 16);
   transform_apply_strided(t, fs, 4, ref, 4, true);

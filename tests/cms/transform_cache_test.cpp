@@ -14,8 +14,8 @@ IccProfile rgb_gamma(double gamma) {
   p.profile_class = ProfileClass::Display;
   p.color_space = ColorSpace::Rgb;
   p.description = "test";
-  p.colorants = std::array<double, 9>{0.4360, 0.3851, 0.1431, 0.2225, 0.7169,
-                                      0.0606, 0.0139, 0.0971, 0.7141};
+  p.colorants =
+      std::array<double, 9>{0.4360, 0.3851, 0.1431, 0.2225, 0.7169, 0.0606, 0.0139, 0.0971, 0.7141};
   const ToneCurve c = ToneCurve::make_gamma(gamma);
   p.rgb_trc = std::array<ToneCurve, 3>{c, c, c};
   return profile_with_written_bytes(std::move(p));

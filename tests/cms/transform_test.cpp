@@ -18,8 +18,8 @@ namespace {
 using Kind = TransformForm::Kind;
 
 ToneCurve srgb_curve() {
-  return ToneCurve::parametric(
-      3, {2.4, 1.0 / 1.055, 0.055 / 1.055, 1.0 / 12.92, 0.04045, 0.0, 0.0});
+  return ToneCurve::parametric(3,
+                               {2.4, 1.0 / 1.055, 0.055 / 1.055, 1.0 / 12.92, 0.04045, 0.0, 0.0});
 }
 
 // A matrix/TRC RGB profile (sRGB colorants adapted to D50).
@@ -27,8 +27,8 @@ IccProfile rgb_profile(ToneCurve curve = srgb_curve()) {
   IccProfile p;
   p.profile_class = ProfileClass::Display;
   p.color_space = ColorSpace::Rgb;
-  p.colorants = std::array<double, 9>{0.4360, 0.3851, 0.1431, 0.2225, 0.7169,
-                                      0.0606, 0.0139, 0.0971, 0.7141};
+  p.colorants =
+      std::array<double, 9>{0.4360, 0.3851, 0.1431, 0.2225, 0.7169, 0.0606, 0.0139, 0.0971, 0.7141};
   p.rgb_trc = std::array<ToneCurve, 3>{curve, curve, curve};
   return p;
 }
@@ -48,8 +48,8 @@ IccProfile lab_profile() {
   p.color_space = ColorSpace::Lab;
   p.pcs_is_lab = true;
   IccLut lut;
-  lut.stages.push_back(stage_curves(
-      {ToneCurve::identity(), ToneCurve::identity(), ToneCurve::identity()}));
+  lut.stages.push_back(
+      stage_curves({ToneCurve::identity(), ToneCurve::identity(), ToneCurve::identity()}));
   lut.input_channels = lut.output_channels = 3;
   lut.kind = LutKind::LutAB;
   p.a2b[0] = lut;
@@ -78,13 +78,23 @@ std::string error_text(const core::Result<ColorTransform, IccError>& r) {
 
 TEST(Transform, IntentNames) {
   const std::pair<const char*, std::uint8_t> cases[] = {
-      {"Relative Colorimetric", 1}, {"relative-colorimetric", 1}, {"RELATIVE", 1},
-      {"colorimetric", 1},          {"perceptual", 0},           {"Saturation", 2},
-      {"absolute_colorimetric", 3}, {"Absolute", 3},             {"3", 3},
-      {"0", 0},                     {"4", kNoRenderingIntent},   {"abs", kNoRenderingIntent},
-      {"", kNoRenderingIntent},     {"-", kNoRenderingIntent},
+      {"Relative Colorimetric", 1},
+      {"relative-colorimetric", 1},
+      {"RELATIVE", 1},
+      {"colorimetric", 1},
+      {"perceptual", 0},
+      {"Saturation", 2},
+      {"absolute_colorimetric", 3},
+      {"Absolute", 3},
+      {"3", 3},
+      {"0", 0},
+      {"4", kNoRenderingIntent},
+      {"abs", kNoRenderingIntent},
+      {"", kNoRenderingIntent},
+      {"-", kNoRenderingIntent},
   };
-  for (const auto& [text, intent] : cases) EXPECT_EQ(rendering_intent_from_name(text), intent) << text;
+  for (const auto& [text, intent] : cases)
+    EXPECT_EQ(rendering_intent_from_name(text), intent) << text;
 }
 
 TEST(Transform, MatrixShaperPairBecomesOneMatrixAndOutputTables) {
@@ -96,9 +106,8 @@ TEST(Transform, MatrixShaperPairBecomesOneMatrixAndOutputTables) {
                                                   StageKind::Matrix, StageKind::InverseCurves}));
   auto t = transform_new(a, b, 0x10101);
   ASSERT_TRUE(t) << error_text(t);
-  EXPECT_EQ(kinds(t->pipeline.stages),
-            (std::vector<StageKind>{StageKind::Curves, StageKind::Matrix,
-                                    StageKind::InverseCurves}));
+  EXPECT_EQ(kinds(t->pipeline.stages), (std::vector<StageKind>{StageKind::Curves, StageKind::Matrix,
+                                                               StageKind::InverseCurves}));
   EXPECT_EQ(t->form.kind, Kind::Shaper);
   EXPECT_TRUE(t->form.shaper.matrix.has_value());
   EXPECT_EQ(t->form.shaper.input_curve_tables.size(), 3u);
@@ -156,8 +165,7 @@ TEST(Transform, AbsoluteColorimetricWhites) {
   ASSERT_TRUE(to_lab);
   EXPECT_EQ(kinds(*to_lab),
             (std::vector<StageKind>{StageKind::Curves, StageKind::Matrix, StageKind::Matrix,
-                                    StageKind::XyzToLab, StageKind::EncodeLab,
-                                    StageKind::Curves}));
+                                    StageKind::XyzToLab, StageKind::EncodeLab, StageKind::Curves}));
 
   // A version 2 display profile counts as D50 whatever its tag says.
   IccProfile v2 = paper;
@@ -181,8 +189,8 @@ TEST(Transform, AbsoluteColorimetricWhites) {
 
 TEST(Transform, BlackPointCompensation) {
   // Equal blacks (both matrix/TRC black at Y = 0): no stage.
-  auto plain = build_transform_pipeline(rgb_profile(), rgb_profile(ToneCurve::make_gamma(2.2)), 1,
-                                        true);
+  auto plain =
+      build_transform_pipeline(rgb_profile(), rgb_profile(ToneCurve::make_gamma(2.2)), 1, true);
   ASSERT_TRUE(plain);
   EXPECT_EQ(plain->size(), 4u);
   auto labs = build_transform_pipeline(lab_profile(), lab_profile(), 1, true);
@@ -291,8 +299,7 @@ TEST(Transform, PrecomputedForms) {
   // in the pipeline.
   StageList clamped = {stage_clut(clut_new({2, 2, 2}, 3, std::vector<float>(24, 0.25f))),
                        stage_of(StageKind::Clamp),
-                       stage_inverse_curves({ToneCurve::make_gamma(2.0),
-                                             ToneCurve::make_gamma(2.0),
+                       stage_inverse_curves({ToneCurve::make_gamma(2.0), ToneCurve::make_gamma(2.0),
                                              ToneCurve::make_gamma(2.0)})};
   const ColorTransform tc = transform_precompute({clamped, 3, 3}, 0x10101);
   EXPECT_EQ(tc.form.kind, Kind::Table);
@@ -313,8 +320,8 @@ TEST(Transform, ProofingLegs) {
 
   // Simulated paper: the proof leg is absolute colorimetric, so white
   // shows the paper's tint.
-  auto sim = transform_new_proofing(src, paper, dst, RenderingIntent::RelativeColorimetric, true,
-                                    true);
+  auto sim =
+      transform_new_proofing(src, paper, dst, RenderingIntent::RelativeColorimetric, true, true);
   ASSERT_TRUE(sim) << sim.error().display();
   transform_pixel(*sim, white, out);
   EXPECT_LT(out[2], 0.99f);
@@ -326,8 +333,8 @@ TEST(Transform, ProofingLegs) {
   EXPECT_TRUE(sim->exact_float);
 
   // Without it: relative colorimetric, white stays white.
-  auto rel = transform_new_proofing(src, paper, dst, RenderingIntent::RelativeColorimetric, false,
-                                    false);
+  auto rel =
+      transform_new_proofing(src, paper, dst, RenderingIntent::RelativeColorimetric, false, false);
   ASSERT_TRUE(rel);
   cms_pipeline_eval(rel->pipeline, white, exact);
   for (float v : exact) EXPECT_NEAR(v, 1.0f, 1e-4);

@@ -75,7 +75,7 @@ const std::vector<ChannelCase>& channel_cases() {
       {BlendMode::HardMix, 0.9999f, 0.25f, 1.0f},
       {BlendMode::HardMix, 0.0001f, 0.75f, 0.0f},
       {BlendMode::HardMix, 0.25f, 0.0f, 0.0f},
-      {BlendMode::HardMix, 0.25f, 0.75f, 1.0f},   // v = 0.25 / 0.5
+      {BlendMode::HardMix, 0.25f, 0.75f, 1.0f},       // v = 0.25 / 0.5
       {BlendMode::HardMix, 0.2499995f, 0.75f, 1.0f},  // v just under one half still counts
       {BlendMode::HardMix, 0.2499990f, 0.75f, 0.0f},
       {BlendMode::Difference, 0.25f, 0.5f, 0.25f},
@@ -110,8 +110,8 @@ TEST(Blend, EnumValuesAreStable) {
 
 TEST(Blend, SeparableModesChannelTable) {
   for (const ChannelCase& c : channel_cases()) {
-    SCOPED_TRACE(testing::Message() << "mode " << static_cast<int>(c.mode) << " cb " << c.cb
-                                    << " cs " << c.cs);
+    SCOPED_TRACE(testing::Message()
+                 << "mode " << static_cast<int>(c.mode) << " cb " << c.cb << " cs " << c.cs);
     EXPECT_PRED2(same_float, blend_separable(c.mode, c.cb, c.cs, 1.0f), c.expected);
     const ColorTriple r = blend_rgb(c.mode, {c.cb, c.cb, c.cb}, {c.cs, c.cs, c.cs});
     for (float v : r) EXPECT_PRED2(same_float, v, c.expected);
@@ -138,7 +138,7 @@ TEST(Blend, CeilingCapsOnlyLinearDodgeAndDivide) {
 
 TEST(Blend, DarkerAndLighterColorCompareLuma) {
   const ColorTriple red{1, 0, 0}, green{0, 1, 0};
-  EXPECT_EQ(blend_rgb(BlendMode::DarkerColor, red, green), red);    // 0.3 < 0.59
+  EXPECT_EQ(blend_rgb(BlendMode::DarkerColor, red, green), red);  // 0.3 < 0.59
   EXPECT_EQ(blend_rgb(BlendMode::DarkerColor, green, red), red);
   EXPECT_EQ(blend_rgb(BlendMode::LighterColor, red, green), green);
   EXPECT_EQ(blend_rgb(BlendMode::LighterColor, green, red), green);
@@ -185,7 +185,10 @@ TEST(Blend, WholeColourModesValues) {
       // The backdrop (0.25, 0.5, 0.75) with saturation 1: (0, 0.5, 1), moved
       // back to the backdrop's luma 0.4525 -> (0.0475, 0.5475, 1.0475), then
       // scaled down as above.
-      {BlendMode::Saturation, {0.25f, 0.5f, 0.75f}, {0.0f, 1.0f, 0.5f}, {0.07983193f, 0.53991597f, 1.0f}},
+      {BlendMode::Saturation,
+       {0.25f, 0.5f, 0.75f},
+       {0.0f, 1.0f, 0.5f},
+       {0.07983193f, 0.53991597f, 1.0f}},
       // Color: source (0, 0, 1) moved to luma 0.5 -> (0.39, 0.39, 1.39), then
       // scaled down: 0.5 + (v - 0.5) * 0.5 / 0.89.
       {BlendMode::Color, {0.5f, 0.5f, 0.5f}, {0, 0, 1}, {0.43820225f, 0.43820225f, 1.0f}},

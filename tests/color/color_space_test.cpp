@@ -4,9 +4,9 @@
 #include <limits>
 #include <memory>
 
+#include "../support/fake_cmyk_transforms.h"
 #include "color/cmyk_slot.h"
 #include "color/color_space.h"
-#include "../support/fake_cmyk_transforms.h"
 
 using namespace av::color;
 
@@ -70,7 +70,8 @@ TEST(ColorSpace, DisplayRgbByMode) {
   EXPECT_EQ(color_to_display_rgb({ColorMode::Multichannel, 0.1f, 0.2f, 0.3f, 0, 1}),
             (ColorTriple{0.1f, 0.2f, 0.3f}));
   for (ColorMode m : {ColorMode::Bitmap, ColorMode::Grayscale, ColorMode::Duotone}) {
-    EXPECT_EQ(color_to_display_rgb({m, 0.25f, 0.9f, 0.9f, 0.9f, 1}), (ColorTriple{0.25f, 0.25f, 0.25f}));
+    EXPECT_EQ(color_to_display_rgb({m, 0.25f, 0.9f, 0.9f, 0.9f, 1}),
+              (ColorTriple{0.25f, 0.25f, 0.25f}));
   }
   EXPECT_EQ(color_to_display_rgb({ColorMode::Lab, 0.5f, 0.5f, 0.5f, 0, 1}),
             lab_to_srgb({50.0f, -0.5f, -0.5f}));

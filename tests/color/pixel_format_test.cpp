@@ -38,9 +38,10 @@ TEST(SampleCoding, EncodeFixedValues) {
     std::uint8_t u8;
     std::uint16_t u16;
   } cases[] = {
-      {0.5f, 128, 32768}, {0.5f / 255.0f, 1, 129},  {-0.1f, 0, 0},   {1.7f, 255, 65535},
-      {inf, 255, 65535},  {-inf, 0, 0},             {nan, 0, 0},     {1.0f / 255.0f, 1, 257},
-      {0.0f, 0, 0},       {1.0f, 255, 65535},
+      {0.5f, 128, 32768}, {0.5f / 255.0f, 1, 129}, {-0.1f, 0, 0},
+      {1.7f, 255, 65535}, {inf, 255, 65535},       {-inf, 0, 0},
+      {nan, 0, 0},        {1.0f / 255.0f, 1, 257}, {0.0f, 0, 0},
+      {1.0f, 255, 65535},
   };
   for (const auto& c : cases) {
     std::uint8_t b8 = 0xAA;
@@ -79,7 +80,8 @@ TEST(SampleCoding, IntegerRoundTripsAreExact) {
     ASSERT_EQ(encode_u8(v), x);
   }
   for (int x = 0; x < 65536; ++x) {
-    const std::uint8_t w[2] = {static_cast<std::uint8_t>(x & 0xff), static_cast<std::uint8_t>(x >> 8)};
+    const std::uint8_t w[2] = {static_cast<std::uint8_t>(x & 0xff),
+                               static_cast<std::uint8_t>(x >> 8)};
     const float v = decode_sample_f32(w, SampleDepth::U16, 0);
     ASSERT_EQ(encode_u16(v), x);
   }
@@ -114,7 +116,8 @@ TEST(RectTest, EmptyAndInverted) {
   EXPECT_TRUE((Rect{10, 5, 10, 50}.is_empty()));
   EXPECT_TRUE((Rect{10, 5, 4, 50}.is_empty()));
   EXPECT_EQ((Rect{10, 5, 4, 50}.width()), 0u);
-  const Rect huge{std::numeric_limits<std::int32_t>::min(), 0, std::numeric_limits<std::int32_t>::max(), 1};
+  const Rect huge{std::numeric_limits<std::int32_t>::min(), 0,
+                  std::numeric_limits<std::int32_t>::max(), 1};
   EXPECT_EQ(huge.width(), 0xFFFFFFFFu);
   EXPECT_EQ((Rect{-3, -2, 2, 1}.area()), 15u);
 }

@@ -74,7 +74,8 @@ TEST(ApplyAdjustment, UnsupportedChangesNothing) {
 }
 
 TEST(ApplyAdjustment, RegionAndSpanFormsAgree) {
-  const doc::Adjustment a = adj(A::GradientMap{{{0.0f, {0, 0, 0}}, {1.0f, {1, 1, 1}}}, false, true});
+  const doc::Adjustment a =
+      adj(A::GradientMap{{{0.0f, {0, 0, 0}}, {1.0f, {1, 1, 1}}}, false, true});
   std::vector<Rgba> px(12, Rgba{0.4f, 0.4f, 0.4f, 1.0f});
   RgbaRegion region{px, {-3, 5, 1, 8}};
   apply_adjustment(a, region, false, 1.0f, kDepthU8);
@@ -114,10 +115,20 @@ TEST(Posterize, LevelsAndSteps) {
     float want;
   };
   const Case cases[] = {
-      {0, 127, 0.0f}, {0, 128, 1.0f}, {1, 127, 0.0f}, {1, 128, 1.0f}, {2, 127, 0.0f}, {2, 255, 1.0f},
-      {4, 63, 0.0f},  {4, 64, 85.0f / 255.0f}, {4, 191, 170.0f / 255.0f}, {4, 255, 1.0f},
+      {0, 127, 0.0f},
+      {0, 128, 1.0f},
+      {1, 127, 0.0f},
+      {1, 128, 1.0f},
+      {2, 127, 0.0f},
+      {2, 255, 1.0f},
+      {4, 63, 0.0f},
+      {4, 64, 85.0f / 255.0f},
+      {4, 191, 170.0f / 255.0f},
+      {4, 255, 1.0f},
       // 255 levels is not the identity: q x 255 / 256 is floored first.
-      {255, 100, 99.0f / 255.0f}, {1000, 100, 99.0f / 255.0f}, {255, 255, 1.0f},
+      {255, 100, 99.0f / 255.0f},
+      {1000, 100, 99.0f / 255.0f},
+      {255, 255, 1.0f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.levels);
@@ -134,18 +145,19 @@ TEST(BrightnessContrast, Legacy) {
     float brightness, contrast, in, want;
   };
   const Case cases[] = {
-      {0, 100, 0.501f, 0.6f},   // contrast 100 is 99: k = 100
-      {0, 100, 0.51f, 1.0f},    // clamped
-      {51, -100, 0.9f, 0.7f},   // k = 0: 0.5 + 51/255
-      {0, -50, 0.9f, 0.7f},     // k = 0.5
-      {0, 50, 0.6f, 0.7f},      // k = 2
-      {25.5f, 0, 0.2f, 0.3f},   // brightness / 255 added
+      {0, 100, 0.501f, 0.6f},  // contrast 100 is 99: k = 100
+      {0, 100, 0.51f, 1.0f},   // clamped
+      {51, -100, 0.9f, 0.7f},  // k = 0: 0.5 + 51/255
+      {0, -50, 0.9f, 0.7f},    // k = 0.5
+      {0, 50, 0.6f, 0.7f},     // k = 2
+      {25.5f, 0, 0.2f, 0.3f},  // brightness / 255 added
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.contrast);
     SCOPED_TRACE(c.in);
-    EXPECT_NEAR(run1(adj(A::BrightnessContrast{c.brightness, c.contrast, true}), {c.in, c.in, c.in, 1})[0],
-                c.want, 2e-6f);
+    EXPECT_NEAR(
+        run1(adj(A::BrightnessContrast{c.brightness, c.contrast, true}), {c.in, c.in, c.in, 1})[0],
+        c.want, 2e-6f);
   }
 }
 
@@ -154,22 +166,21 @@ TEST(BrightnessContrast, Modern) {
     float brightness, contrast, in, want;
   };
   const Case cases[] = {
-      {0, 0, 1.3f, 1.0f},       // only clamps
-      {0, 0, -0.2f, 0.0f},
-      {0, 0, 0.4f, 0.4f},
-      {50, 0, 0.5f, 0.661494f}, // w = 1.375, P = 3.85
-      {-50, 0, 0.5f, 0.364339f},// w = 1/1.375, P = 8.6
-      {50, 0, 1.0f, 1.0f},      // the roll-off ends at (1, 1)
-      {0, 64, 0.25f, 0.1875f},  // Hermite with tangents 0.25 and 0.75
-      {0, 64, 0.75f, 0.8125f},  // symmetric about the middle
-      {0, 64, 0.5f, 0.5f},
-      {0, 64, 0.0f, 0.0f},
+      {0, 0, 1.3f, 1.0f},  // only clamps
+      {0, 0, -0.2f, 0.0f},       {0, 0, 0.4f, 0.4f},
+      {50, 0, 0.5f, 0.661494f},   // w = 1.375, P = 3.85
+      {-50, 0, 0.5f, 0.364339f},  // w = 1/1.375, P = 8.6
+      {50, 0, 1.0f, 1.0f},        // the roll-off ends at (1, 1)
+      {0, 64, 0.25f, 0.1875f},    // Hermite with tangents 0.25 and 0.75
+      {0, 64, 0.75f, 0.8125f},    // symmetric about the middle
+      {0, 64, 0.5f, 0.5f},       {0, 64, 0.0f, 0.0f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.brightness);
     SCOPED_TRACE(c.in);
-    EXPECT_NEAR(run1(adj(A::BrightnessContrast{c.brightness, c.contrast, false}), {c.in, c.in, c.in, 1})[0],
-                c.want, 2e-6f);
+    EXPECT_NEAR(
+        run1(adj(A::BrightnessContrast{c.brightness, c.contrast, false}), {c.in, c.in, c.in, 1})[0],
+        c.want, 2e-6f);
   }
 }
 
@@ -180,19 +191,20 @@ TEST(Exposure, StopsOffsetGammaAndTransfer) {
     float gamma, in, want;
   };
   const Case cases[] = {
-      {{0, 0, 1}, false, 1.732f, 0.3f, 0.3f},      // neutral
-      {{0, 0, 1}, false, 1.732f, 1.5f, 1.0f},      // but clamped
-      {{1, 0, 1}, false, 1.732f, 0.5f, 0.685175f}, // 2.2 power: 0.5 x 2^(1/2.2)
-      {{1, 0, 1}, true, 1.0f, 0.25f, 0.5f},        // plain power 1: doubles
+      {{0, 0, 1}, false, 1.732f, 0.3f, 0.3f},       // neutral
+      {{0, 0, 1}, false, 1.732f, 1.5f, 1.0f},       // but clamped
+      {{1, 0, 1}, false, 1.732f, 0.5f, 0.685175f},  // 2.2 power: 0.5 x 2^(1/2.2)
+      {{1, 0, 1}, true, 1.0f, 0.25f, 0.5f},         // plain power 1: doubles
       {{0, 0.1f, 1}, true, 1.0f, 0.25f, 0.35f},
-      {{0, 0, 2}, true, 1.0f, 0.25f, 0.5f},        // exponent 1 / gamma
-      {{0, 0, 0}, true, 1.0f, 0.5f, 0.0f},         // gamma 0 is 0.01: 0.5^100
-      {{-1, 0, 1}, true, 2.0f, 0.5f, 0.353553f},   // sqrt(0.25 / 2)
-      {{0, -0.5f, 1}, true, 1.0f, 0.25f, 0.0f},    // negative result clamps
+      {{0, 0, 2}, true, 1.0f, 0.25f, 0.5f},       // exponent 1 / gamma
+      {{0, 0, 0}, true, 1.0f, 0.5f, 0.0f},        // gamma 0 is 0.01: 0.5^100
+      {{-1, 0, 1}, true, 2.0f, 0.5f, 0.353553f},  // sqrt(0.25 / 2)
+      {{0, -0.5f, 1}, true, 1.0f, 0.25f, 0.0f},   // negative result clamps
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);
-    EXPECT_NEAR(run1(adj(c.e), {c.in, c.in, c.in, 1}, kDepthU8, c.transfer, c.gamma)[0], c.want, 2e-6f);
+    EXPECT_NEAR(run1(adj(c.e), {c.in, c.in, c.in, 1}, kDepthU8, c.transfer, c.gamma)[0], c.want,
+                2e-6f);
   }
 }
 

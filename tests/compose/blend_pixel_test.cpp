@@ -101,8 +101,8 @@ TEST(BlendChannels, EdgeGuards) {
 TEST(BlendChannels, VividLightAboveOneInFloatDocumentsIsNotCapped) {
   // No backdrop guard: a backdrop above 1 extrapolates.
   BlendFlagsScope scope({false, true});
-  EXPECT_NEAR(blend_channels(BlendMode::VividLight, {1.5f, 1.5f, 1.5f}, {0.25f, 0.25f, 0.25f})[0], 2.0f,
-              kTol);
+  EXPECT_NEAR(blend_channels(BlendMode::VividLight, {1.5f, 1.5f, 1.5f}, {0.25f, 0.25f, 0.25f})[0],
+              2.0f, kTol);
 }
 
 TEST(BlendChannels, FloatDocumentsLiftTheClipOfLinearDodgeAndDivide) {
@@ -132,7 +132,8 @@ TEST(BlendChannels, DarkerAndLighterColorKeepTheBackdropOnATie) {
   EXPECT_EQ(blend_channels(BlendMode::LighterColor, cb, cs), cb);
   // Float documents still take the whole-colour path.
   BlendFlagsScope scope({false, true});
-  EXPECT_EQ(blend_channels(BlendMode::LighterColor, cb, {0.0f, 0.5f, 0.0f}), (Rgb{0.0f, 0.5f, 0.0f}));
+  EXPECT_EQ(blend_channels(BlendMode::LighterColor, cb, {0.0f, 0.5f, 0.0f}),
+            (Rgb{0.0f, 0.5f, 0.0f}));
 }
 
 TEST(Composite, EveryModeAtHalfAlphas) {
@@ -167,7 +168,8 @@ TEST(Composite, InvisibleSourceReturnsTheBackdropUntouched) {
     EXPECT_EQ(composite(mode, backdrop, {1.0f, 0.0f, 0.0f, 0.0f}, 1.0f), backdrop);
     EXPECT_EQ(composite(mode, backdrop, {1.0f, 0.0f, 0.0f, 1.0f}, 0.0f), backdrop);
   }
-  EXPECT_EQ(composite(BlendMode::Multiply, {0, 0, 0, 0}, {0.2f, 0.4f, 0.6f, 0.0f}, 1.0f), (Rgba{0, 0, 0, 0}));
+  EXPECT_EQ(composite(BlendMode::Multiply, {0, 0, 0, 0}, {0.2f, 0.4f, 0.6f, 0.0f}, 1.0f),
+            (Rgba{0, 0, 0, 0}));
 }
 
 TEST(Composite, NormalMixesPremultipliedAndDividesByTheResultAlpha) {
@@ -182,22 +184,28 @@ TEST(Composite, NormalMixesPremultipliedAndDividesByTheResultAlpha) {
       // Opaque over anything: the source.
       {{0.9f, 0.1f, 0.5f, 0.7f}, {0.2f, 0.4f, 0.6f, 1.0f}, 1.0f, {0.2f, 0.4f, 0.6f, 1.0f}},
       // as = 0.5, e = 0.25, ao = 0.75.
-      {{1.0f, 0.0f, 0.0f, 0.5f}, {0.0f, 0.0f, 1.0f, 0.5f}, 1.0f, {1.0f / 3.0f, 0.0f, 2.0f / 3.0f, 0.75f}},
+      {{1.0f, 0.0f, 0.0f, 0.5f},
+       {0.0f, 0.0f, 1.0f, 0.5f},
+       1.0f,
+       {1.0f / 3.0f, 0.0f, 2.0f / 3.0f, 0.75f}},
       // Opacity scales the source alpha: as = 0.25 over opaque.
       {{0.0f, 0.0f, 0.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 0.5f}, 0.5f, {0.25f, 0.25f, 0.25f, 1.0f}},
   };
-  for (const Case& c : cases) expect_rgba(composite(BlendMode::Normal, c.backdrop, c.source, c.opacity), c.want);
+  for (const Case& c : cases)
+    expect_rgba(composite(BlendMode::Normal, c.backdrop, c.source, c.opacity), c.want);
 }
 
 TEST(Composite, OtherModesWeighBackdropSourceAndBlend) {
   // Multiply, ab = 0.5, as = 0.5: e = 0.25, ao = 0.75; weights
   // backdrop 0.25, source (1 - ab) as = 0.25, blend ab as = 0.25.
-  const Rgba got = composite(BlendMode::Multiply, {0.5f, 1.0f, 0.0f, 0.5f}, {0.5f, 0.5f, 1.0f, 1.0f}, 0.5f);
+  const Rgba got =
+      composite(BlendMode::Multiply, {0.5f, 1.0f, 0.0f, 0.5f}, {0.5f, 0.5f, 1.0f, 1.0f}, 0.5f);
   // B = (0.25, 0.5, 0); C = (0.25 Cb + 0.25 Cs + 0.25 B) / 0.75.
   expect_rgba(got, {1.25f / 3.0f, 2.0f / 3.0f, 1.0f / 3.0f, 0.75f});
   // Opaque backdrop: the blend alone, at full source alpha.
-  expect_rgba(composite(BlendMode::Screen, {0.5f, 0.5f, 0.5f, 1.0f}, {0.5f, 0.5f, 0.5f, 1.0f}, 1.0f),
-              {0.75f, 0.75f, 0.75f, 1.0f});
+  expect_rgba(
+      composite(BlendMode::Screen, {0.5f, 0.5f, 0.5f, 1.0f}, {0.5f, 0.5f, 0.5f, 1.0f}, 1.0f),
+      {0.75f, 0.75f, 0.75f, 1.0f});
   // Dissolve and PassThrough blend like Normal (the caller handles the rest).
   expect_rgba(composite(BlendMode::Dissolve, {1, 0, 0, 0.5f}, {0, 0, 1, 0.5f}, 1.0f),
               {1.0f / 3.0f, 0.0f, 2.0f / 3.0f, 0.75f});
@@ -205,7 +213,8 @@ TEST(Composite, OtherModesWeighBackdropSourceAndBlend) {
 
 TEST(Composite, FloatDocumentKeepsValuesAboveOne) {
   BlendFlagsScope scope({false, true});
-  const Rgba got = composite(BlendMode::LinearDodge, {0.7f, 0.7f, 0.7f, 1.0f}, {0.8f, 0.8f, 0.8f, 1.0f}, 1.0f);
+  const Rgba got =
+      composite(BlendMode::LinearDodge, {0.7f, 0.7f, 0.7f, 1.0f}, {0.8f, 0.8f, 0.8f, 1.0f}, 1.0f);
   EXPECT_NEAR(got[0], 1.5f, 1e-6f);
 }
 
@@ -222,15 +231,18 @@ TEST(Composite, LabDocumentMixesNormalInLab) {
   // Red and blue: the mean of their Lab values, back to sRGB.
   const Rgba red{1, 0, 0, 1}, blue{0, 0, 1, 1};
   const Rgb lr = color::srgb_to_lab({1, 0, 0}), lb = color::srgb_to_lab({0, 0, 1});
-  const Rgb want = color::lab_to_srgb({0.5f * lr[0] + 0.5f * lb[0], 0.5f * lr[1] + 0.5f * lb[1],
-                                       0.5f * lr[2] + 0.5f * lb[2]});
-  expect_rgba(composite(BlendMode::Normal, red, blue, 0.5f), {want[0], want[1], want[2], 1.0f}, 1e-6f);
+  const Rgb want = color::lab_to_srgb(
+      {0.5f * lr[0] + 0.5f * lb[0], 0.5f * lr[1] + 0.5f * lb[1], 0.5f * lr[2] + 0.5f * lb[2]});
+  expect_rgba(composite(BlendMode::Normal, red, blue, 0.5f), {want[0], want[1], want[2], 1.0f},
+              1e-6f);
   // A transparent backdrop: no Lab mix, the source colour itself.
-  expect_rgba(composite(BlendMode::Normal, {0.3f, 0.3f, 0.3f, 0.0f}, {0.2f, 0.4f, 0.6f, 1.0f}, 0.5f),
-              {0.2f, 0.4f, 0.6f, 0.5f});
+  expect_rgba(
+      composite(BlendMode::Normal, {0.3f, 0.3f, 0.3f, 0.0f}, {0.2f, 0.4f, 0.6f, 1.0f}, 0.5f),
+      {0.2f, 0.4f, 0.6f, 0.5f});
   // Other modes never mix in Lab.
-  expect_rgba(composite(BlendMode::Screen, {0.5f, 0.5f, 0.5f, 1.0f}, {0.5f, 0.5f, 0.5f, 1.0f}, 1.0f),
-              {0.75f, 0.75f, 0.75f, 1.0f});
+  expect_rgba(
+      composite(BlendMode::Screen, {0.5f, 0.5f, 0.5f, 1.0f}, {0.5f, 0.5f, 0.5f, 1.0f}, 1.0f),
+      {0.75f, 0.75f, 0.75f, 1.0f});
 }
 
 TEST(CompositeGamma, GammaOneIsCompositeAndOtherGammasMixInGammaSpace) {
@@ -302,11 +314,14 @@ TEST(BlendFlags, PoolTasksKeepTheirOwnFlagsAcrossNestedWork) {
       core::parallel_for(32, [&](std::size_t j) {
         BlendFlagsScope nested({j % 2 == 1, j % 5 == 0});
         volatile float sink = 0.0f;
-        for (int k = 0; k < 200; ++k) sink = sink + blend_channels(BlendMode::Divide, {0.6f, 0.6f, 0.6f}, {0.3f, 0.3f, 0.3f})[0];
+        for (int k = 0; k < 200; ++k)
+          sink =
+              sink + blend_channels(BlendMode::Divide, {0.6f, 0.6f, 0.6f}, {0.3f, 0.3f, 0.3f})[0];
       });
     });
     if (!(blend_flags() == mine)) wrong.fetch_add(1);
-    const float divided = blend_channels(BlendMode::Divide, {0.6f, 0.6f, 0.6f}, {0.3f, 0.3f, 0.3f})[0];
+    const float divided =
+        blend_channels(BlendMode::Divide, {0.6f, 0.6f, 0.6f}, {0.3f, 0.3f, 0.3f})[0];
     if (std::fabs(divided - (mine.float_document ? 2.0f : 1.0f)) > 1e-6f) wrong.fetch_add(1);
   });
   EXPECT_EQ(wrong.load(), 0);

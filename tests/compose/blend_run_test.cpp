@@ -20,7 +20,8 @@ namespace {
 
 // The composite formula written out plainly: blend function of the mode,
 // then always a division by the result alpha.
-Rgba reference_composite(BlendMode mode, const Rgba& backdrop, const Rgba& source, float opacity, BlendFlags f) {
+Rgba reference_composite(BlendMode mode, const Rgba& backdrop, const Rgba& source, float opacity,
+                         BlendFlags f) {
   const float as = opacity * source[3];
   if (!(as > 0.0f)) return backdrop;
   const float ab = backdrop[3];
@@ -33,7 +34,8 @@ Rgba reference_composite(BlendMode mode, const Rgba& backdrop, const Rgba& sourc
       const Rgb lb = color::srgb_to_lab(cb);
       const Rgb ls = color::srgb_to_lab(cs);
       const float wb = e / ao, ws = as / ao;
-      const Rgb c = color::lab_to_srgb({wb * lb[0] + ws * ls[0], wb * lb[1] + ws * ls[1], wb * lb[2] + ws * ls[2]});
+      const Rgb c = color::lab_to_srgb(
+          {wb * lb[0] + ws * ls[0], wb * lb[1] + ws * ls[1], wb * lb[2] + ws * ls[2]});
       return {c[0], c[1], c[2], ao};
     }
     if (!(ao > 0.0f)) return {0.0f, 0.0f, 0.0f, 0.0f};
@@ -75,11 +77,13 @@ std::vector<Rgba> pixels(float levels, std::uint32_t seed) {
       if (levels > 0.0f) {
         p[k] = static_cast<float>(next() % static_cast<std::uint32_t>(levels + 1.0f)) / levels;
       } else {
-        p[k] = static_cast<float>(static_cast<std::int32_t>(next() % 4001u) - 1000) / 1000.0f;  // -1 .. 3
+        p[k] = static_cast<float>(static_cast<std::int32_t>(next() % 4001u) - 1000) /
+               1000.0f;  // -1 .. 3
       }
     }
     float a = alphas[next() % 8];
-    if (levels > 0.0f && a != 0.0f && a != 1.0f) a = static_cast<float>(next() % static_cast<std::uint32_t>(levels)) / levels;
+    if (levels > 0.0f && a != 0.0f && a != 1.0f)
+      a = static_cast<float>(next() % static_cast<std::uint32_t>(levels)) / levels;
     p[3] = a;
     out.push_back(p);
   }
@@ -109,14 +113,17 @@ TEST(CompositeRun, MatchesThePlainFormulaForEveryMode) {
         for (const float opacity : {1.0f, 0.6f}) {
           std::vector<Rgba> run = backdrop;
           composite_run(mode, run, source, opacity);
-          RgbaRegion region{backdrop, color::Rect{0, 0, static_cast<std::int32_t>(backdrop.size()), 1}};
+          RgbaRegion region{backdrop,
+                            color::Rect{0, 0, static_cast<std::int32_t>(backdrop.size()), 1}};
           blend_into(region, source, mode, opacity, 1.0f);
           for (std::size_t i = 0; i < backdrop.size(); ++i) {
             const Rgba want = reference_composite(mode, backdrop[i], source[i], opacity, flags);
-            ASSERT_TRUE(same_bits(run[i], want))
-                << d.name << (lab ? " lab" : " rgb") << " mode " << m << " opacity " << opacity << " pixel " << i;
-            ASSERT_TRUE(same_bits(composite(mode, backdrop[i], source[i], opacity), want)) << "mode " << m;
-            ASSERT_TRUE(same_bits(region.pixels[i], want)) << "blend_into mode " << m << " pixel " << i;
+            ASSERT_TRUE(same_bits(run[i], want)) << d.name << (lab ? " lab" : " rgb") << " mode "
+                                                 << m << " opacity " << opacity << " pixel " << i;
+            ASSERT_TRUE(same_bits(composite(mode, backdrop[i], source[i], opacity), want))
+                << "mode " << m;
+            ASSERT_TRUE(same_bits(region.pixels[i], want))
+                << "blend_into mode " << m << " pixel " << i;
           }
         }
       }
@@ -130,7 +137,8 @@ TEST(CompositeRun, ClearSourcesLeaveTheBackdropAndShortSpansStop) {
   const std::vector<Rgba> source{{1.0f, 1.0f, 1.0f, 0.0f}, {1.0f, 1.0f, 1.0f, -1.0f}};
   const std::vector<Rgba> before = backdrop;
   composite_run(BlendMode::Multiply, backdrop, source, 1.0f);
-  for (std::size_t i = 0; i < backdrop.size(); ++i) EXPECT_TRUE(same_bits(backdrop[i], before[i])) << i;
+  for (std::size_t i = 0; i < backdrop.size(); ++i)
+    EXPECT_TRUE(same_bits(backdrop[i], before[i])) << i;
 }
 
 }  // namespace

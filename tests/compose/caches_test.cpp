@@ -134,7 +134,9 @@ TEST(MaskCache, ConcurrentRequestsShareOneBuild) {
   std::vector<const void*> seen(8);
   std::vector<std::thread> threads;
   for (std::size_t t = 0; t < seen.size(); ++t) {
-    threads.emplace_back([&, t] { seen[t] = first_tile(*feathered_mask_surface(l, Rect{0, 0, 8, 8})); });
+    threads.emplace_back([&, t] {
+      seen[t] = first_tile(*feathered_mask_surface(l, Rect{0, 0, 8, 8}));
+    });
   }
   for (auto& th : threads) th.join();
   for (const void* s : seen) EXPECT_EQ(s, seen[0]);
@@ -150,9 +152,11 @@ TEST(Proxy, SizesAndSampling) {
   EXPECT_EQ(proxy_document(d, 0).size, d.size);
 
   raster::Surface s = raster::surface_new(kGreyU8);
-  for (int x = 3; x < 10; ++x) raster::surface_set_pixel_f32(s, x, 0, std::array<float, 1>{x / 255.0f});
+  for (int x = 3; x < 10; ++x)
+    raster::surface_set_pixel_f32(s, x, 0, std::array<float, 1>{x / 255.0f});
   const raster::Surface p = proxy_surface(s, 4);
-  EXPECT_EQ(raster::surface_content_bounds(p), (Rect{1, 0, 3, 1}));  // dest 0..3, column 0 is default
+  EXPECT_EQ(raster::surface_content_bounds(p),
+            (Rect{1, 0, 3, 1}));  // dest 0..3, column 0 is default
   std::array<float, 1> v{};
   raster::surface_pixel_f32(p, 1, 0, v);
   EXPECT_FLOAT_EQ(v[0], 4 / 255.0f);
@@ -160,14 +164,16 @@ TEST(Proxy, SizesAndSampling) {
   EXPECT_FLOAT_EQ(v[0], 8 / 255.0f);
 
   raster::Surface neg = raster::surface_new(kGreyU8);
-  for (int x = -5; x < 0; ++x) raster::surface_set_pixel_f32(neg, x, 0, std::array<float, 1>{(10 - x) / 255.0f});
+  for (int x = -5; x < 0; ++x)
+    raster::surface_set_pixel_f32(neg, x, 0, std::array<float, 1>{(10 - x) / 255.0f});
   const raster::Surface pn = proxy_surface(neg, 4);
   raster::surface_pixel_f32(pn, -2, 0, v);
   EXPECT_FLOAT_EQ(v[0], 0.0f);  // input column -8: the default pixel
   raster::surface_pixel_f32(pn, -1, 0, v);
   EXPECT_FLOAT_EQ(v[0], 14 / 255.0f);
 
-  const raster::Surface white = raster::surface_new_with_default(kGreyU8, std::array<float, 1>{1.0f});
+  const raster::Surface white =
+      raster::surface_new_with_default(kGreyU8, std::array<float, 1>{1.0f});
   const raster::Surface pw = proxy_surface(white, 3);
   EXPECT_EQ(pw.tile_count(), 0u);
   EXPECT_EQ(raster::surface_default_pixel_f32(pw), (std::vector<float>{1.0f}));
@@ -186,10 +192,12 @@ TEST(Proxy, LayersArtboardsAndUnchangedSettings) {
   const doc::Document p = proxy_document(d, 4);
   const auto& pg = std::get<doc::GroupContent>(p.layers[0].content.value);
   EXPECT_EQ(pg.artboard->rect, (Rect{-1, -1, 3, 3}));
-  EXPECT_EQ(cached_content_bounds(std::get<raster::Surface>(pg.children[0].content.value)), (Rect{0, 0, 2, 2}));
+  EXPECT_EQ(cached_content_bounds(std::get<raster::Surface>(pg.children[0].content.value)),
+            (Rect{0, 0, 2, 2}));
   EXPECT_EQ(pg.children[0].mask->feather, 3.0f);
   EXPECT_EQ(pg.children[0].mask->density, 0.5f);
-  EXPECT_EQ(pg.children[0].id, std::get<doc::GroupContent>(d.layers[0].content.value).children[0].id);
+  EXPECT_EQ(pg.children[0].id,
+            std::get<doc::GroupContent>(d.layers[0].content.value).children[0].id);
 }
 
 TEST(Proxy, WhichDocumentsAreSupported) {
@@ -264,7 +272,8 @@ TEST(HideEffects, CopiesAndCoverages) {
   EXPECT_FALSE(vec.get().vector_mask.has_value());
   doc::Layer vector_only = solid_layer({0, 0, 4, 4}, kRed);
   vector_only.vector_mask = l.vector_mask;
-  EXPECT_EQ(*effects_hiding_mask_coverage(l, area, ctx), *layer_mask_coverage(vector_only, area, ctx));
+  EXPECT_EQ(*effects_hiding_mask_coverage(l, area, ctx),
+            *layer_mask_coverage(vector_only, area, ctx));
 }
 
 // A drop shadow disappears where the hiding mask is 0, with the layer.
@@ -325,7 +334,8 @@ TEST(SpotInk, KnockoutBackdrop) {
   expect_px(t.pixels[0], {0, 0, 0, 0});
 
   doc::Document d = make_doc(4, 1, color::ColorMode::Multichannel);
-  d.channels.push_back(ink({color::ColorMode::Rgb, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f}, 1.0f, Rect{0, 0, 4, 1}, 1.0f));
+  d.channels.push_back(
+      ink({color::ColorMode::Rgb, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f}, 1.0f, Rect{0, 0, 4, 1}, 1.0f));
   doc::Layer bg = solid_layer({0, 0, 2, 1}, {1.0f, 0.0f, 0.0f, 0.5f}, "Background");
   bg.locks.transparency = true;
   d.layers.push_back(bg);

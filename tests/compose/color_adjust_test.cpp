@@ -14,9 +14,12 @@ using testing::expect_rgb;
 using testing::run1;
 using A = doc::Adjustment;
 
-float lum(const Rgba& c) { return 0.3f * c[0] + 0.59f * c[1] + 0.11f * c[2]; }
+float lum(const Rgba& c) {
+  return 0.3f * c[0] + 0.59f * c[1] + 0.11f * c[2];
+}
 
-A::ColorBalance balance(std::array<float, 3> s, std::array<float, 3> m, std::array<float, 3> h, bool keep) {
+A::ColorBalance balance(std::array<float, 3> s, std::array<float, 3> m, std::array<float, 3> h,
+                        bool keep) {
   return A::ColorBalance{s, m, h, keep};
 }
 
@@ -34,7 +37,8 @@ TEST(ColorBalance, ShadowsMidtonesHighlights) {
       // Y = 0.25: shadow weight 0.5, midtone weight 0.5.
       {balance({40, 0, 0}, {0, 40, 0}, {}, false), {0.25f, 0.25f, 0.25f, 1}, {0.35f, 0.35f, 0.25f}},
       // Keep luminosity: scaled back to Y = 0.5 (Y' = 0.54625).
-      {balance({}, {50, 0, -50}, {}, true), {0.5f, 0.5f, 0.5f, 1},
+      {balance({}, {50, 0, -50}, {}, true),
+       {0.5f, 0.5f, 0.5f, 1},
        {0.75f * 0.5f / 0.54625f, 0.5f * 0.5f / 0.54625f, 0.25f * 0.5f / 0.54625f}},
       // On black Y' is at least 1e-6: black again.
       {balance({100, 100, 100}, {}, {}, true), {0, 0, 0, 1}, {0, 0, 0}},
@@ -106,12 +110,14 @@ TEST(BlackWhite, WeightsByHueAndTint) {
 
 TEST(PhotoFilter, DensityWhiteFilterAndLuminosity) {
   // Density 0: the identity (up to rounding), but clamped.
-  expect_rgb(run1(adj(A::PhotoFilter{{1, 0.5f, 0}, 0.0f, false}), {0.3f, 0.6f, 1.3f, 1}), {0.3f, 0.6f, 1.0f},
-             5e-5f);
+  expect_rgb(run1(adj(A::PhotoFilter{{1, 0.5f, 0}, 0.0f, false}), {0.3f, 0.6f, 1.3f, 1}),
+             {0.3f, 0.6f, 1.0f}, 5e-5f);
   // A white filter changes nothing.
-  expect_rgb(run1(adj(A::PhotoFilter{{1, 1, 1}, 1.0f, false}), {0.3f, 0.6f, 0.9f, 1}), {0.3f, 0.6f, 0.9f}, 1e-4f);
+  expect_rgb(run1(adj(A::PhotoFilter{{1, 1, 1}, 1.0f, false}), {0.3f, 0.6f, 0.9f, 1}),
+             {0.3f, 0.6f, 0.9f}, 1e-4f);
   // Full density: white becomes the filter colour.
-  expect_rgb(run1(adj(A::PhotoFilter{{0.9f, 0.5f, 0.2f}, 1.0f, false}), {1, 1, 1, 1}), {0.9f, 0.5f, 0.2f}, 1e-3f);
+  expect_rgb(run1(adj(A::PhotoFilter{{0.9f, 0.5f, 0.2f}, 1.0f, false}), {1, 1, 1, 1}),
+             {0.9f, 0.5f, 0.2f}, 1e-3f);
   // Non-finite density counts as 0.
   expect_rgb(run1(adj(A::PhotoFilter{{1, 0, 0}, std::nanf(""), false}), {0.3f, 0.6f, 0.9f, 1}),
              {0.3f, 0.6f, 0.9f}, 5e-5f);
@@ -123,7 +129,8 @@ TEST(PhotoFilter, DensityWhiteFilterAndLuminosity) {
   // In a float document luminosity is kept by the matrix instead: white's
   // luminance Y stays 1.
   const Matrix3 m = photo_filter_matrix({1.0f, 0.4f, 0.0f}, 0.8f, true);
-  const Rgb w{m[0][0] + m[0][1] + m[0][2], m[1][0] + m[1][1] + m[1][2], m[2][0] + m[2][1] + m[2][2]};
+  const Rgb w{m[0][0] + m[0][1] + m[0][2], m[1][0] + m[1][1] + m[1][2],
+              m[2][0] + m[2][1] + m[2][2]};
   EXPECT_NEAR(0.222504f * w[0] + 0.716878f * w[1] + 0.060618f * w[2], 1.0f, 1e-4f);
   const Matrix3 plain = photo_filter_matrix({1.0f, 0.4f, 0.0f}, 0.8f, false);
   EXPECT_LT(0.222504f * (plain[0][0] + plain[0][1] + plain[0][2]) +
@@ -142,7 +149,8 @@ TEST(PhotoFilter, PlainPowerTransfer) {
   const Rgba px{0.5f, 0.4f, 0.3f, 1};
   Rgb want;
   for (int i = 0; i < 3; ++i) want[i] = m[i][0] * px[0] + m[i][1] * px[1] + m[i][2] * px[2];
-  expect_rgb(run1(adj(A::PhotoFilter{{0.8f, 0.6f, 0.4f}, 0.5f, false}), px, kDepthF32, true, 1.0f), want, 1e-6f);
+  expect_rgb(run1(adj(A::PhotoFilter{{0.8f, 0.6f, 0.4f}, 0.5f, false}), px, kDepthF32, true, 1.0f),
+             want, 1e-6f);
 }
 
 }  // namespace

@@ -60,10 +60,14 @@ TEST(ComposeRegion, OpaqueModesByHand) {
     Rgba want;
   };
   const Case cases[] = {
-      {BlendMode::Normal, {0.5f, 0.5f, 0.5f, 1.0f}},     {BlendMode::Multiply, {0.25f, 0.125f, 0.5f, 1.0f}},
-      {BlendMode::Screen, {0.75f, 0.625f, 1.0f, 1.0f}},   {BlendMode::Darken, {0.5f, 0.25f, 0.5f, 1.0f}},
-      {BlendMode::Lighten, {0.5f, 0.5f, 1.0f, 1.0f}},     {BlendMode::Difference, {0.0f, 0.25f, 0.5f, 1.0f}},
-      {BlendMode::LinearDodge, {1.0f, 0.75f, 1.5f, 1.0f}}, {BlendMode::Subtract, {0.0f, 0.0f, 0.5f, 1.0f}},
+      {BlendMode::Normal, {0.5f, 0.5f, 0.5f, 1.0f}},
+      {BlendMode::Multiply, {0.25f, 0.125f, 0.5f, 1.0f}},
+      {BlendMode::Screen, {0.75f, 0.625f, 1.0f, 1.0f}},
+      {BlendMode::Darken, {0.5f, 0.25f, 0.5f, 1.0f}},
+      {BlendMode::Lighten, {0.5f, 0.5f, 1.0f, 1.0f}},
+      {BlendMode::Difference, {0.0f, 0.25f, 0.5f, 1.0f}},
+      {BlendMode::LinearDodge, {1.0f, 0.75f, 1.5f, 1.0f}},
+      {BlendMode::Subtract, {0.0f, 0.0f, 0.5f, 1.0f}},
   };
   for (const Case& c : cases) {
     doc::Document d = make_doc(2, 2);
@@ -166,7 +170,8 @@ TEST(ComposeRegion, ThreadCountsAndTilingsAgree) {
       // Scan-converted edges accumulate along each row from the area's left
       // edge, so other tile grids may differ by float rounding there.
       ASSERT_EQ(single.pixels.size(), one.pixels.size());
-      for (std::size_t i = 0; i < one.pixels.size(); ++i) expect_px(one.pixels[i], single.pixels[i], 1e-6f);
+      for (std::size_t i = 0; i < one.pixels.size(); ++i)
+        expect_px(one.pixels[i], single.pixels[i], 1e-6f);
     }
   }
 }
@@ -203,7 +208,8 @@ TEST(ComposeRegion, BlendFlagsAreRestoredNotCleared) {
   rgb.layers.push_back(solid_layer({0, 0, 300, 300}, {1.0f, 0.0f, 0.0f, 1.0f}));
   rgb.layers.push_back(solid_layer({0, 0, 300, 300}, {0.0f, 0.0f, 1.0f, 1.0f}));
   rgb.layers.back().opacity = 0.5f;
-  const Rgba plain = composite(BlendMode::Normal, {1.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f, 1.0f}, 0.5f);
+  const Rgba plain =
+      composite(BlendMode::Normal, {1.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f, 1.0f}, 0.5f);
   const BlendFlagsScope outer({true, true});
   for (Rect r : {Rect{0, 0, 2, 2}, Rect{0, 0, 300, 300}}) {
     const RgbaRegion out = compose_region(rgb, r, 256);
@@ -281,7 +287,9 @@ TEST(ComposeRegion, PlainLayerAlone) {
 struct Fixed : color::CmykPixelTransform {
   std::vector<float> value;
   explicit Fixed(std::vector<float> v) : value(std::move(v)) {}
-  void transform_pixel(const float*, float* out) const override { std::copy(value.begin(), value.end(), out); }
+  void transform_pixel(const float*, float* out) const override {
+    std::copy(value.begin(), value.end(), out);
+  }
 };
 color::CmykTransformsPtr foreign_pair() {
   auto p = std::make_shared<color::CmykTransforms>();
@@ -301,7 +309,8 @@ doc::Document cmyk_document(const cms::SharedProfileBytes& profile) {
   doc::Document d = make_doc(300, 260, color::ColorMode::Cmyk, color::SampleDepth::F32);
   d.icc_profile = doc::SharedBytes(profile);
   raster::Surface s = raster::surface_new({color::ColorMode::Cmyk, color::SampleDepth::F32, true});
-  raster::surface_fill_rect(s, Rect{0, 0, 300, 260}, std::array<float, 5>{0.2f, 0.6f, 0.1f, 0.3f, 1.0f});
+  raster::surface_fill_rect(s, Rect{0, 0, 300, 260},
+                            std::array<float, 5>{0.2f, 0.6f, 0.1f, 0.3f, 1.0f});
   d.layers.push_back(doc::Layer{doc::LayerContent(std::move(s))});
   return d;
 }
@@ -334,7 +343,9 @@ TEST(ComposeCmyk, DocumentPairInEveryJob) {
     rgb.mode = color::ColorMode::Rgb;
     const Rgba got = compose_px(rgb, 5, 5);
     color::ColorTriple plain{};
-    color::with_cmyk_transforms(nullptr, [&] { plain = color::cmyk_to_rgb({0.2f, 0.6f, 0.1f, 0.3f}); });
+    color::with_cmyk_transforms(nullptr, [&] {
+      plain = color::cmyk_to_rgb({0.2f, 0.6f, 0.1f, 0.3f});
+    });
     expect_px(got, {plain[0], plain[1], plain[2], 1.0f}, 1e-6f);
   });
 }
@@ -354,9 +365,8 @@ TEST(ComposeCmyk, SurfaceSamplesThroughTheDocumentPair) {
   const std::array<float, 3> rgb{0.25f, 0.5f, 0.75f};
   pair->from_rgb->transform_pixel(rgb.data(), want.data());
   const color::PixelFormat fmt{color::ColorMode::Cmyk, color::SampleDepth::F32, false};
-  raster::Surface s = color::with_cmyk_transforms(foreign_pair(), [&] {
-    return compose_to_surface(d, pack_pixel_format(fmt));
-  });
+  raster::Surface s = color::with_cmyk_transforms(
+      foreign_pair(), [&] { return compose_to_surface(d, pack_pixel_format(fmt)); });
   std::array<float, 4> got{};
   raster::surface_pixel_f32(s, 1, 1, got);
   for (int c = 0; c < 4; ++c) EXPECT_NEAR(got[c], want[c], 1e-6f) << c;
@@ -377,7 +387,8 @@ TEST(ComposeToSurface, FormatsMatteAndAlpha) {
   EXPECT_EQ(read(s1, 0, 0), (std::vector<float>{1.0f, 0.5f, 0.0f, 0.5f}));
   EXPECT_EQ(read(s1, 3, 0), (std::vector<float>{0, 0, 0, 0}));
   // A matte makes everything opaque.
-  const auto s2 = compose_to_surface(d, pack_pixel_format(rgba), std::array<float, 3>{0.0f, 0.0f, 1.0f});
+  const auto s2 =
+      compose_to_surface(d, pack_pixel_format(rgba), std::array<float, 3>{0.0f, 0.0f, 1.0f});
   EXPECT_EQ(read(s2, 0, 0), (std::vector<float>{0.5f, 0.25f, 0.5f, 1.0f}));
   EXPECT_EQ(read(s2, 3, 0), (std::vector<float>{0.0f, 0.0f, 1.0f, 1.0f}));
   // Grey without alpha: one sample.
@@ -389,7 +400,8 @@ TEST(ComposeToSurface, FormatsMatteAndAlpha) {
   const color::PixelFormat lab{color::ColorMode::Lab, color::SampleDepth::F32, false};
   const auto s4 = compose_to_surface(d, pack_pixel_format(lab));
   const auto l = color::srgb_to_lab({1.0f, 0.5f, 0.0f});
-  EXPECT_EQ(read(s4, 1, 1), (std::vector<float>{l[0] / 100.0f, (l[1] + 128.0f) / 255.0f, (l[2] + 128.0f) / 255.0f}));
+  EXPECT_EQ(read(s4, 1, 1), (std::vector<float>{l[0] / 100.0f, (l[1] + 128.0f) / 255.0f,
+                                                (l[2] + 128.0f) / 255.0f}));
   // An empty canvas gives an empty surface.
   EXPECT_EQ(compose_to_surface(make_doc(0, 5), pack_pixel_format(rgba)).tile_count(), 0u);
 }
@@ -412,7 +424,8 @@ TEST(ComposeScaled, AreaAveragingAndViews) {
   // Transparent source pixels count in the alpha average only.
   doc::Document half = make_doc(2, 1);
   half.layers.push_back(solid_layer({0, 0, 1, 1}, {0.2f, 0.4f, 0.6f, 1.0f}));
-  expect_px(compose_region_scaled(half, Rect{0, 0, 2, 1}, 1, 1, std::nullopt).pixels[0], {0.2f, 0.4f, 0.6f, 0.5f});
+  expect_px(compose_region_scaled(half, Rect{0, 0, 2, 1}, 1, 1, std::nullopt).pixels[0],
+            {0.2f, 0.4f, 0.6f, 0.5f});
 }
 
 TEST(ComposePreview, TargetSizes) {

@@ -20,7 +20,8 @@ namespace av::compose::testing {
 
 inline constexpr color::PixelFormat kRgbaF32{color::ColorMode::Rgb, color::SampleDepth::F32, true};
 
-inline doc::Document make_doc(std::int32_t w, std::int32_t h, color::ColorMode mode = color::ColorMode::Rgb,
+inline doc::Document make_doc(std::int32_t w, std::int32_t h,
+                              color::ColorMode mode = color::ColorMode::Rgb,
                               color::SampleDepth depth = color::SampleDepth::F32) {
   return doc::document_new("test", w, h, mode, depth);
 }
@@ -49,7 +50,8 @@ doc::Layer pattern_layer(color::Rect r, F f) {
   return doc::Layer{doc::LayerContent(std::move(s))};
 }
 
-inline doc::Layer group_layer(std::vector<doc::Layer> children, color::BlendMode mode = color::BlendMode::PassThrough) {
+inline doc::Layer group_layer(std::vector<doc::Layer> children,
+                              color::BlendMode mode = color::BlendMode::PassThrough) {
   doc::GroupContent g;
   g.children = std::move(children);
   doc::Layer l{doc::LayerContent(std::move(g))};
@@ -66,7 +68,8 @@ inline Rgba at(const RgbaRegion& r, std::int32_t x, std::int32_t y) {
   return r.pixels.at(static_cast<std::size_t>((y - r.rect.y0) * w + (x - r.rect.x0)));
 }
 
-inline void expect_px(const Rgba& got, const Rgba& want, float tol = 1e-6f, const std::string& what = "") {
+inline void expect_px(const Rgba& got, const Rgba& want, float tol = 1e-6f,
+                      const std::string& what = "") {
   for (int c = 0; c < 4; ++c) EXPECT_NEAR(got[c], want[c], tol) << what << " channel " << c;
 }
 

@@ -32,7 +32,9 @@ doc::Bevel bevel_of(doc::BevelStyle style) {
   return b;
 }
 
-float at(const Map& m, std::uint32_t x, std::uint32_t y) { return m.values[y * m.width + x]; }
+float at(const Map& m, std::uint32_t x, std::uint32_t y) {
+  return m.values[y * m.width + x];
+}
 
 BevelMaps run(const Map& s, const doc::Bevel& b, PatternCache* patterns = nullptr) {
   return bevel_maps(s, 0, 0, 0.0f, 0.0f, b, 0.0, 0.0, patterns);
@@ -130,7 +132,8 @@ TEST(FxBevel, ChiselTechniquesAndContour) {
   const BevelMaps plain = run(s, b);
   b.contour = doc::BevelContour{doc::Contour{}, 1.0f, false};
   const BevelMaps with = run(s, b);
-  for (std::size_t i = 0; i < s.size(); ++i) ASSERT_NEAR(plain.highlight.values[i], with.highlight.values[i], 1e-5);
+  for (std::size_t i = 0; i < s.size(); ++i)
+    ASSERT_NEAR(plain.highlight.values[i], with.highlight.values[i], 1e-5);
 }
 
 TEST(FxBevel, ShadeIntoMatchesTheNormalOfTheHeights) {
@@ -184,7 +187,8 @@ TEST(FxBevel, TextureRaisesTheHeights) {
   // A missing pattern skips the texture.
   b.texture->id = "missing";
   EXPECT_EQ(run(s, b, &cache).highlight.values, plain.highlight.values);
-  EXPECT_EQ(run(s, bevel_of(doc::BevelStyle::InnerBevel), nullptr).highlight.values, plain.highlight.values);
+  EXPECT_EQ(run(s, bevel_of(doc::BevelStyle::InnerBevel), nullptr).highlight.values,
+            plain.highlight.values);
   // Depth 0 divides by the blur size instead of by zero.
   b.texture->id = "stripes";
   b.depth = 0.0f;

@@ -42,7 +42,9 @@ doc::Layer styled_layer(color::Rect square) {
   return layer;
 }
 
-raster::Surface& surface_of(doc::Layer& l) { return std::get<raster::Surface>(l.content.value); }
+raster::Surface& surface_of(doc::Layer& l) {
+  return std::get<raster::Surface>(l.content.value);
+}
 
 class FxCache : public ::testing::Test {
  protected:
@@ -64,9 +66,10 @@ class FxCache : public ::testing::Test {
     };
     req.pixel_bounds = [](const doc::Layer& l, color::Rect limit) {
       color::Rect b{0, 0, 64, 64};
-      if (const auto* s = std::get_if<raster::Surface>(&l.content.value)) b = raster::surface_content_bounds(*s);
-      return color::Rect{std::max(b.x0, limit.x0), std::max(b.y0, limit.y0), std::min(b.x1, limit.x1),
-                         std::min(b.y1, limit.y1)};
+      if (const auto* s = std::get_if<raster::Surface>(&l.content.value))
+        b = raster::surface_content_bounds(*s);
+      return color::Rect{std::max(b.x0, limit.x0), std::max(b.y0, limit.y0),
+                         std::min(b.x1, limit.x1), std::min(b.y1, limit.y1)};
     };
   }
   void TearDown() override {
@@ -86,7 +89,7 @@ TEST_F(FxCache, RendersOncePerKeyAcrossComposites) {
   req.store = &store;
   const auto a = render_layer_effects_cached(layer, req);
   EXPECT_EQ(renders, 1);
-  EXPECT_EQ(a->region, (color::Rect{5, 5, 23, 23}));  // bounds grown by reach 3 + 2
+  EXPECT_EQ(a->region, (color::Rect{5, 5, 23, 23}));      // bounds grown by reach 3 + 2
   EXPECT_EQ(render_layer_effects_cached(layer, req), a);  // the composite's level
   EXPECT_EQ(store.size(), 1u);
   EffectMapStore next;  // a second composite finds the process-wide entry
@@ -107,7 +110,8 @@ TEST_F(FxCache, KeyFollowsEveryInputOfTheMaps) {
   patterns[0].width = 1;
   patterns[0].height = 1;
   patterns[0].surface = raster::surface_new(kRgba8);
-  raster::surface_write_region_f32(patterns[0].surface, {0, 0, 1, 1}, std::vector<float>{1, 0, 0, 1});
+  raster::surface_write_region_f32(patterns[0].surface, {0, 0, 1, 1},
+                                   std::vector<float>{1, 0, 0, 1});
 
   auto base = [] {
     doc::Layer l = styled_layer({10, 10, 18, 18});
@@ -131,17 +135,35 @@ TEST_F(FxCache, KeyFollowsEveryInputOfTheMaps) {
     bool renders_again;
   };
   const std::vector<Case> cases = {
-      {"pixels", [](doc::Layer& l, auto&, auto&) { raster::surface_set_pixel_f32(surface_of(l), 12, 12, std::vector<float>{0, 0, 0, 0.5f}); }, true},
+      {"pixels",
+       [](doc::Layer& l, auto&, auto&) {
+         raster::surface_set_pixel_f32(surface_of(l), 12, 12, std::vector<float>{0, 0, 0, 0.5f});
+       },
+       true},
       {"mask", [](doc::Layer& l, auto&, auto&) { l.mask = doc::Mask(); }, true},
       {"vector mask", [](doc::Layer& l, auto&, auto&) { l.vector_mask = doc::VectorMask(); }, true},
-      {"effect parameter", [](doc::Layer& l, auto&, auto&) { std::get<doc::Effect::DropShadow>(l.effects.items[0].fx).size = 3.0f; }, true},
+      {"effect parameter",
+       [](doc::Layer& l, auto&, auto&) {
+         std::get<doc::Effect::DropShadow>(l.effects.items[0].fx).size = 3.0f;
+       },
+       true},
       {"fill opacity", [](doc::Layer& l, auto&, auto&) { l.fill_opacity = 0.5f; }, true},
       {"global light", [](doc::Layer&, EffectRequest& r, auto&) { r.light_angle = 90.0f; }, true},
-      {"transparency shapes", [](doc::Layer& l, auto&, auto&) { l.advanced.transparencyShapes = false; }, true},
-      {"pattern pixels", [](doc::Layer&, auto&, std::vector<doc::Pattern>& p) { raster::surface_set_pixel_f32(p[0].surface, 0, 0, std::vector<float>{0, 1, 0, 1}); }, true},
-      {"grown bounds", [](doc::Layer& l, auto&, auto&) { raster::surface_set_pixel_f32(surface_of(l), 30, 30, std::vector<float>{1, 1, 1, 1}); }, true},
+      {"transparency shapes",
+       [](doc::Layer& l, auto&, auto&) { l.advanced.transparencyShapes = false; }, true},
+      {"pattern pixels",
+       [](doc::Layer&, auto&, std::vector<doc::Pattern>& p) {
+         raster::surface_set_pixel_f32(p[0].surface, 0, 0, std::vector<float>{0, 1, 0, 1});
+       },
+       true},
+      {"grown bounds",
+       [](doc::Layer& l, auto&, auto&) {
+         raster::surface_set_pixel_f32(surface_of(l), 30, 30, std::vector<float>{1, 1, 1, 1});
+       },
+       true},
       {"opacity", [](doc::Layer& l, auto&, auto&) { l.opacity = 0.3f; }, false},
-      {"blend mode", [](doc::Layer& l, auto&, auto&) { l.blend = color::BlendMode::Multiply; }, false},
+      {"blend mode", [](doc::Layer& l, auto&, auto&) { l.blend = color::BlendMode::Multiply; },
+       false},
       {"visibility", [](doc::Layer& l, auto&, auto&) { l.visible = false; }, false},
   };
   for (const Case& c : cases) {
@@ -160,7 +182,11 @@ TEST_F(FxCache, KeyFollowsEveryInputOfTheMaps) {
   // A group's children: knockout and blend-if change the group's alpha.
   const std::vector<std::pair<const char*, std::function<void(doc::Layer&)>>> child_changes = {
       {"child knockout", [](doc::Layer& c) { c.advanced.knockout = doc::Knockout::Deep; }},
-      {"child blend-if", [](doc::Layer& c) { doc::blend_if_set_range(c.blend_if, 0, {doc::BlendRange{{10, 20}, {255, 255}}, doc::BlendRange{}}); }},
+      {"child blend-if",
+       [](doc::Layer& c) {
+         doc::blend_if_set_range(c.blend_if, 0,
+                                 {doc::BlendRange{{10, 20}, {255, 255}}, doc::BlendRange{}});
+       }},
       {"child opacity", [](doc::Layer& c) { c.opacity = 0.5f; }},
   };
   for (const auto& [what, change] : child_changes) {
@@ -213,7 +239,8 @@ TEST_F(FxCache, ConcurrentMissesRenderOnce) {
   EffectMapStore store;
   req.store = &store;
   std::vector<std::shared_ptr<const FxMaps>> got(32);
-  core::parallel_for(got.size(), [&](std::size_t i) { got[i] = render_layer_effects_cached(layer, req); });
+  core::parallel_for(got.size(),
+                     [&](std::size_t i) { got[i] = render_layer_effects_cached(layer, req); });
   EXPECT_EQ(count.load(), 1);
   for (const auto& g : got) EXPECT_EQ(g, got[0]);
 }

@@ -25,10 +25,10 @@ TEST(FxContour, CustomClampsInputsAndInterpolates) {
   const doc::Contour inv = custom({{0.0f, 1.0f}, {1.0f, 0.0f}});
   Map m(std::vector<float>{-0.2f, 0.25f, 1.5f, std::numeric_limits<float>::quiet_NaN()}, 4, 1);
   const Map r = apply_contour(m, inv);
-  EXPECT_FLOAT_EQ(r.values[0], 1.0f);   // like 0
+  EXPECT_FLOAT_EQ(r.values[0], 1.0f);  // like 0
   EXPECT_NEAR(r.values[1], 0.75f, 1e-6);
-  EXPECT_FLOAT_EQ(r.values[2], 0.0f);   // like 1
-  EXPECT_FLOAT_EQ(r.values[3], 1.0f);   // NaN reads as 0
+  EXPECT_FLOAT_EQ(r.values[2], 0.0f);  // like 1
+  EXPECT_FLOAT_EQ(r.values[3], 1.0f);  // NaN reads as 0
 }
 
 TEST(FxContour, RangeCompressesTheContour) {
@@ -46,7 +46,8 @@ TEST(FxContour, RangeCompressesTheContour) {
   EXPECT_FLOAT_EQ(r.values[2], 1.0f);
 
   // Ranges of 0.999 and above, infinite or NaN keep the contour's own table.
-  for (float range : {0.999f, 1.0f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()})
+  for (float range : {0.999f, 1.0f, std::numeric_limits<float>::infinity(),
+                      std::numeric_limits<float>::quiet_NaN()})
     EXPECT_FALSE(contour_range_lut(doc::Contour{}, range).has_value()) << range;
   const doc::Contour inv = custom({{0.0f, 1.0f}, {1.0f, 0.0f}});
   EXPECT_EQ(contour_range_lut(inv, 1.0f), contour_table(inv));

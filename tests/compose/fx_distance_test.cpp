@@ -16,10 +16,13 @@ Map single_pixel(std::uint32_t w, std::uint32_t h, std::uint32_t x, std::uint32_
   return m;
 }
 
-float at(const std::vector<float>& d, std::uint32_t w, std::uint32_t x, std::uint32_t y) { return d[y * w + x]; }
+float at(const std::vector<float>& d, std::uint32_t w, std::uint32_t x, std::uint32_t y) {
+  return d[y * w + x];
+}
 
 // Brute-force Euclidean distance from every pixel to the nearest seed.
-std::vector<float> brute_exact(const std::vector<std::uint8_t>& seeds, std::uint32_t w, std::uint32_t h) {
+std::vector<float> brute_exact(const std::vector<std::uint8_t>& seeds, std::uint32_t w,
+                               std::uint32_t h) {
   std::vector<float> out(seeds.size(), std::numeric_limits<float>::infinity());
   for (std::uint32_t y = 0; y < h; ++y)
     for (std::uint32_t x = 0; x < w; ++x)
@@ -141,15 +144,15 @@ TEST(FxDistance, InsideChamferSeedsPartialEdgesWithTheirPeakValue) {
   m.values[3] = 1.0f;
   const auto d = inside_distance(m, true);
   EXPECT_FLOAT_EQ(d[0], -0.5f);
-  EXPECT_FLOAT_EQ(d[1], 0.0f);       // 0.5 - 0.5
-  EXPECT_FLOAT_EQ(d[2], 1.0f);       // min(0.5 + 1, 0 + 2) - 0.5
-  EXPECT_FLOAT_EQ(d[3], 0.5f);       // next to the uncovered pixel 4
+  EXPECT_FLOAT_EQ(d[1], 0.0f);  // 0.5 - 0.5
+  EXPECT_FLOAT_EQ(d[2], 1.0f);  // min(0.5 + 1, 0 + 2) - 0.5
+  EXPECT_FLOAT_EQ(d[3], 0.5f);  // next to the uncovered pixel 4
 }
 
 TEST(FxDistance, LocalPeakNormalise) {
   Map m(5, 3, 0.0f);
   for (std::uint32_t x = 0; x < 5; ++x) m.values[5 + x] = 0.25f;  // a faint line
-  m.values[0] = INSIDE_EPS;  // uncovered keeps its value
+  m.values[0] = INSIDE_EPS;                                       // uncovered keeps its value
   const Map p = local_peak_normalise(m);
   for (std::uint32_t x = 0; x < 5; ++x) EXPECT_FLOAT_EQ(p.values[5 + x], 1.0f);
   EXPECT_FLOAT_EQ(p.values[0], INSIDE_EPS);
@@ -176,7 +179,8 @@ TEST(FxDistance, DistanceFieldKinds) {
 TEST(FxDistance, MismatchedSizesAreRefused) {
   std::vector<float> v(5);
   EXPECT_THROW(distance_field(0, v, 2, 3), core::ContractViolation);
-  EXPECT_THROW(exact_distance_transform(std::vector<std::uint8_t>(3), 2, 2), core::ContractViolation);
+  EXPECT_THROW(exact_distance_transform(std::vector<std::uint8_t>(3), 2, 2),
+               core::ContractViolation);
 }
 
 }  // namespace

@@ -103,7 +103,8 @@ TEST(FxFilter, BlurEqualsSeparableKernelConvolution) {
     Map m = random_map(23, 17, 5);
     const Map ref = convolve(m, blur_kernel(size));
     blur(m, size);
-    for (std::size_t i = 0; i < m.size(); ++i) ASSERT_NEAR(m.values[i], ref.values[i], 2e-6) << size << " " << i;
+    for (std::size_t i = 0; i < m.size(); ++i)
+      ASSERT_NEAR(m.values[i], ref.values[i], 2e-6) << size << " " << i;
   }
 }
 
@@ -117,7 +118,8 @@ TEST(FxFilter, LargeBlurIsIndependentOfThreadCount) {
   }
   EXPECT_EQ(many.values, one.values);
   const Map ref = convolve(src, blur_kernel(6.5f));
-  for (std::size_t i = 0; i < src.size(); i += 997) EXPECT_NEAR(many.values[i], ref.values[i], 2e-6);
+  for (std::size_t i = 0; i < src.size(); i += 997)
+    EXPECT_NEAR(many.values[i], ref.values[i], 2e-6);
 }
 
 TEST(FxFilter, TransposeAcrossBlocks) {
@@ -164,14 +166,16 @@ TEST(FxFilter, NoiseFollowsDocumentPositions) {
       moved |= b.values[y * 8 + x] != 0.5f;
     }
   EXPECT_TRUE(moved);
-  for (float amount : {0.0f, -0.5f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
+  for (float amount : {0.0f, -0.5f, std::numeric_limits<float>::infinity(),
+                       std::numeric_limits<float>::quiet_NaN()}) {
     Map c(4, 4, 0.5f);
     effect_noise(c, 0, 0, amount);
     for (float v : c.values) EXPECT_EQ(v, 0.5f);
   }
   // Clamped to 0..1 and wrapping coordinates do not matter.
   Map big(3, 3, 1.0f);
-  effect_noise(big, std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::min(), 5.0f);
+  effect_noise(big, std::numeric_limits<std::int32_t>::max(),
+               std::numeric_limits<std::int32_t>::min(), 5.0f);
   for (float v : big.values) {
     EXPECT_GE(v, 0.0f);
     EXPECT_LE(v, 1.0f);

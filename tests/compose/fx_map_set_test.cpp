@@ -31,7 +31,9 @@ Effect stroke(float size, doc::StrokePosition pos, bool gradient) {
   return Effect{s};
 }
 
-Effect color_overlay() { return Effect{Effect::ColorOverlay{}}; }
+Effect color_overlay() {
+  return Effect{Effect::ColorOverlay{}};
+}
 
 Map square_shape(std::uint32_t w, std::uint32_t h) {
   Map m(w, h, 0.0f);
@@ -79,7 +81,10 @@ TEST(FxMapSet, DisabledEffectsAreLeftOutOfTheIndexing) {
   const FxMaps fx = build_maps(layer, s, kRegion, 120, 30, 0, 0, nullptr);
   ASSERT_EQ(fx.effect_maps.size(), 2u);
   ASSERT_EQ(fx.effect_maps[0].size(), 1u);
-  EXPECT_EQ(fx.effect_maps[0][0].values, shadow_map(s, 100, 50, 120, std::get<Effect::DropShadow>(layer.effects.items[0].fx), false).values);
+  EXPECT_EQ(
+      fx.effect_maps[0][0].values,
+      shadow_map(s, 100, 50, 120, std::get<Effect::DropShadow>(layer.effects.items[0].fx), false)
+          .values);
   ASSERT_EQ(fx.effect_maps[1].size(), 2u);  // highlight, shadow
   EXPECT_EQ(fx.bevel_placement[1], static_cast<std::uint8_t>(BevelPlacement::Beneath));
   const BevelMaps b = bevel_maps(s, 100, 50, 120, 30, bevel, 0, 0, nullptr);
@@ -89,8 +94,9 @@ TEST(FxMapSet, DisabledEffectsAreLeftOutOfTheIndexing) {
 
 TEST(FxMapSet, StrokeDistancesAndFrames) {
   doc::Layer layer;
-  layer.effects.items = {stroke(3, doc::StrokePosition::Outside, true), stroke(6, doc::StrokePosition::Center, true),
-                         stroke(3, doc::StrokePosition::Outside, true), stroke(9, doc::StrokePosition::Inside, false)};
+  layer.effects.items = {
+      stroke(3, doc::StrokePosition::Outside, true), stroke(6, doc::StrokePosition::Center, true),
+      stroke(3, doc::StrokePosition::Outside, true), stroke(9, doc::StrokePosition::Inside, false)};
   const Map s = square_shape(14, 12);
   const FxMaps fx = build_maps(layer, s, kRegion, 120, 30, 0, 0, nullptr);
   ASSERT_TRUE(fx.inside_distance && fx.outside_distance);
@@ -117,7 +123,10 @@ TEST(FxMapSet, OutlineFlagOfShapeLayers) {
   doc::ShapeStroke zero = outside;
   zero.width = 0;
   const Map s = square_shape(14, 12);
-  for (auto [own, expect] : {std::pair{std::optional<doc::ShapeStroke>{}, true}, {inside, true}, {zero, true}, {outside, false}}) {
+  for (auto [own, expect] : {std::pair{std::optional<doc::ShapeStroke>{}, true},
+                             {inside, true},
+                             {zero, true},
+                             {outside, false}}) {
     doc::Layer layer = shape_layer(own);
     layer.effects.items = {stroke(2, doc::StrokePosition::Outside, false)};
     const FxMaps fx = build_maps(layer, s, kRegion, 120, 30, 0, 0, nullptr);
@@ -152,7 +161,8 @@ TEST(FxMapSet, Reach) {
   EXPECT_EQ(effects_reach(e), 17);
   e.items.push_back(stroke(1000, doc::StrokePosition::Outside, false));
   EXPECT_EQ(effects_reach(e), 514);
-  e.items = {drop_shadow(std::numeric_limits<float>::infinity(), 1), drop_shadow(2.5f, 0), drop_shadow(100, 100, false)};
+  e.items = {drop_shadow(std::numeric_limits<float>::infinity(), 1), drop_shadow(2.5f, 0),
+             drop_shadow(100, 100, false)};
   EXPECT_EQ(effects_reach(e), 5);  // the infinite one is skipped, the disabled one too
   e.items = {drop_shadow(-50, 0)};
   EXPECT_EQ(effects_reach(e), 2);

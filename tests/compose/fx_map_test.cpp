@@ -30,7 +30,8 @@ TEST(FxMap, WholeShiftMovesContentAndFills) {
   EXPECT_EQ(s.values, (std::vector<float>{9, 5, 6, 7, 9, 9, 10, 11, 9, 9, 9, 9}));
   EXPECT_EQ(m.shifted(0.0f, 0.0f, 0.0f).values, m.values);
   for (float v : m.shifted(1e30f, 0.0f, 2.0f).values) EXPECT_EQ(v, 2.0f);
-  for (float v : m.shifted(0.0f, -std::numeric_limits<float>::max(), 3.0f).values) EXPECT_EQ(v, 3.0f);
+  for (float v : m.shifted(0.0f, -std::numeric_limits<float>::max(), 3.0f).values)
+    EXPECT_EQ(v, 3.0f);
 }
 
 TEST(FxMap, FractionalShiftMixesBilinearly) {

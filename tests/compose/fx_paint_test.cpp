@@ -17,7 +17,9 @@ namespace {
 
 using color::BlendMode;
 
-color::Color rgb(float r, float g, float b, float a = 1.0f) { return {color::ColorMode::Rgb, r, g, b, 0.0f, a}; }
+color::Color rgb(float r, float g, float b, float a = 1.0f) {
+  return {color::ColorMode::Rgb, r, g, b, 0.0f, a};
+}
 
 doc::Gradient black_to_white() {
   doc::Gradient g;
@@ -32,7 +34,8 @@ TEST(FxPaint, EffectGradientEvaluation) {
   EXPECT_EQ(effect_gradient_at(effect_gradient_new(none), 0.3f), (Rgba{0.3f, 0.3f, 0.3f, 1.0f}));
   doc::Gradient one;
   one.stops = {{0.5f, rgb(0.2f, 0.4f, 0.6f, 0.0f)}};
-  EXPECT_EQ(effect_gradient_at(effect_gradient_new(one), 0.9f), (Rgba{0.2f, 0.4f, 0.6f, 1.0f}));  // stop alpha unused
+  EXPECT_EQ(effect_gradient_at(effect_gradient_new(one), 0.9f),
+            (Rgba{0.2f, 0.4f, 0.6f, 1.0f}));  // stop alpha unused
   doc::Gradient g = black_to_white();
   g.stops.insert(g.stops.begin() + 1, {0.5f, rgb(1, 0, 0)});
   g.stops.insert(g.stops.begin() + 2, {0.5f, rgb(0, 0, 1)});  // two stops at one location
@@ -132,7 +135,7 @@ TEST(FxPaint, GlowGradientGainAndPosition) {
   std::vector<Rgba> px(3, Rgba{0, 0, 0, 0});
   const std::vector<float> cov{0.25f, 0.1f, 1.0f};
   paint_glow(px, cov, glow, region, {0, 0}, region, nullptr);
-  EXPECT_FLOAT_EQ(px[0][3], 1.0f);  // gain 4
+  EXPECT_FLOAT_EQ(px[0][3], 1.0f);   // gain 4
   EXPECT_FLOAT_EQ(px[0][0], 0.75f);  // t = 1 - coverage
   EXPECT_FLOAT_EQ(px[1][3], 0.4f);
   EXPECT_FLOAT_EQ(px[1][0], 0.9f);
@@ -211,7 +214,8 @@ TEST(FxPaint, BufferSizesAreChecked) {
   std::vector<Rgba> px(2);
   std::vector<float> cov(3);
   doc::FxPaint p;
-  EXPECT_THROW(paint(px, cov, p, {}, {0, 0}, {0, 0, 2, 1}, BlendMode::Normal, 1.0f, nullptr), core::ContractViolation);
+  EXPECT_THROW(paint(px, cov, p, {}, {0, 0}, {0, 0, 2, 1}, BlendMode::Normal, 1.0f, nullptr),
+               core::ContractViolation);
 }
 
 }  // namespace

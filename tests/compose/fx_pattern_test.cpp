@@ -19,7 +19,8 @@ pattern::Tile tile_2x2() {
   return t;
 }
 
-doc::Pattern make_pattern(std::string id, std::string name, std::uint32_t w, std::uint32_t h, float grey) {
+doc::Pattern make_pattern(std::string id, std::string name, std::uint32_t w, std::uint32_t h,
+                          float grey) {
   doc::Pattern p;
   p.id = std::move(id);
   p.name = std::move(name);
@@ -37,7 +38,7 @@ TEST(FxPattern, SampleBilinearWithWrapAround) {
   const pattern::Tile t = tile_2x2();
   EXPECT_EQ(t.sample(0.5, 0.5), (Rgba{1, 0, 0, 1}));
   EXPECT_EQ(t.sample(1.5, 1.5), (Rgba{1, 1, 1, 0.5f}));  // straight colour of (0.5, 0.5, 0.5, 0.5)
-  EXPECT_EQ(t.sample(-0.5, 2.5), (Rgba{0, 1, 0, 1}));     // wraps to (1, 0)
+  EXPECT_EQ(t.sample(-0.5, 2.5), (Rgba{0, 1, 0, 1}));    // wraps to (1, 0)
   // At the corner all four texels mix equally.
   const Rgba c = t.sample(0.0, 0.0);
   EXPECT_FLOAT_EQ(c[3], 0.875f);
@@ -84,7 +85,8 @@ TEST(FxPattern, CacheFindsByIdThenNameAndKeepsTiles) {
 
 TEST(FxPattern, FullCacheBuildsTilesPerCall) {
   std::vector<doc::Pattern> patterns;
-  for (int i = 0; i < 66; ++i) patterns.push_back(make_pattern("p" + std::to_string(i), "", 1, 1, 1.0f));
+  for (int i = 0; i < 66; ++i)
+    patterns.push_back(make_pattern("p" + std::to_string(i), "", 1, 1, 1.0f));
   PatternCache cache(&patterns);
   for (int i = 0; i < 64; ++i) ASSERT_TRUE(cache.get("p" + std::to_string(i), ""));
   EXPECT_EQ(cache.get("p3", ""), cache.get("p3", ""));

@@ -140,7 +140,8 @@ TEST(FxShadowGlow, InnerGlowCenterComplementsEdge) {
     const Map edge = glow_map(s, g, true, 0, 0);
     g.source = doc::GlowOrigin::Center;
     const Map center = glow_map(s, g, true, 0, 0);
-    for (std::size_t i = 0; i < s.size(); ++i) ASSERT_NEAR(edge.values[i] + center.values[i], s.values[i], 1e-6);
+    for (std::size_t i = 0; i < s.size(); ++i)
+      ASSERT_NEAR(edge.values[i] + center.values[i], s.values[i], 1e-6);
     EXPECT_GT(edge.values[8 * 16 + 3], 0.5f);   // at the edge
     EXPECT_LT(edge.values[8 * 16 + 8], 0.01f);  // deep inside
     EXPECT_EQ(edge.values[0], 0.0f);            // outside the shape

@@ -18,9 +18,12 @@ namespace {
 
 using doc::GradientStyle;
 
-color::Color rgb(float r, float g, float b, float a = 1.0f) { return {color::ColorMode::Rgb, r, g, b, 0.0f, a}; }
+color::Color rgb(float r, float g, float b, float a = 1.0f) {
+  return {color::ColorMode::Rgb, r, g, b, 0.0f, a};
+}
 
-doc::Fill gradient_fill(GradientStyle style, float angle, bool reverse = false, bool dither = false) {
+doc::Fill gradient_fill(GradientStyle style, float angle, bool reverse = false,
+                        bool dither = false) {
   doc::Fill::Gradient g;
   g.stops = {{0.0f, rgb(0, 0, 0)}, {1.0f, rgb(1, 1, 1)}};
   g.style = style;
@@ -32,7 +35,9 @@ doc::Fill gradient_fill(GradientStyle style, float angle, bool reverse = false, 
   return f;
 }
 
-PreparedGradient prepared(const doc::Fill& f) { return *gradient_stops_to_rgb(f); }
+PreparedGradient prepared(const doc::Fill& f) {
+  return *gradient_stops_to_rgb(f);
+}
 
 TEST(GradientColor, MidpointsRemapThePosition) {
   doc::Fill f = gradient_fill(GradientStyle::Linear, 0.0f);
@@ -52,16 +57,19 @@ TEST(GradientColor, MidpointsRemapThePosition) {
 TEST(GradientColor, StopsSortedCoincidentStopsAndOpacity) {
   doc::Fill::Gradient g;
   // Stored out of order; two stops share 0.5.
-  g.stops = {{1.0f, rgb(0, 0, 1)}, {0.5f, rgb(1, 0, 0, 0.5f)}, {0.5f, rgb(0, 1, 0)}, {0.0f, rgb(0, 0, 0)}};
+  g.stops = {
+      {1.0f, rgb(0, 0, 1)}, {0.5f, rgb(1, 0, 0, 0.5f)}, {0.5f, rgb(0, 1, 0)}, {0.0f, rgb(0, 0, 0)}};
   doc::Fill f;
   f.paint = g;
   PreparedGradient p = prepared(f);
   ASSERT_EQ(p.colors.size(), 4u);
   EXPECT_EQ(p.colors[1].r, 1.0f);  // stable: red stays before green
   EXPECT_EQ(gradient_color_at(p, 0.5f), (Rgba{1.0f, 0.0f, 0.0f, 0.5f}));  // before: the lower stop
-  EXPECT_EQ(gradient_color_at(p, 0.50001f)[0], 0.0f);  // after: the upper (green) one, no blend with red
+  EXPECT_EQ(gradient_color_at(p, 0.50001f)[0],
+            0.0f);  // after: the upper (green) one, no blend with red
   EXPECT_NEAR(gradient_color_at(p, 0.50001f)[1], 1.0f, 1e-4);
-  EXPECT_FLOAT_EQ(gradient_color_at(p, 0.25f)[3], 0.75f);                  // colour alpha kept without opacity stops
+  EXPECT_FLOAT_EQ(gradient_color_at(p, 0.25f)[3],
+                  0.75f);  // colour alpha kept without opacity stops
   EXPECT_EQ(gradient_color_at(p, -1.0f), (Rgba{0, 0, 0, 1}));
   EXPECT_EQ(gradient_color_at(p, 2.0f), (Rgba{0, 0, 1, 1}));
 
@@ -87,8 +95,9 @@ TEST(GradientGeometryTest, PositionOfEachStyle) {
   EXPECT_FLOAT_EQ(gradient_t({150.5f, 3.5f}, g0, GradientStyle::Linear, true, frame), 0.25f);
   // Radial: radius 100 at angle 0, 50 at angle 90.
   EXPECT_NEAR(gradient_t({150.0f, 50.0f}, g0, GradientStyle::Radial, false, frame), 0.5f, 1e-6);
-  EXPECT_NEAR(gradient_t({100.0f, 75.0f}, {90.0f, 1.0f, 0.0f, 0.0f}, GradientStyle::Radial, false, frame), 0.5f,
-              1e-6);
+  EXPECT_NEAR(
+      gradient_t({100.0f, 75.0f}, {90.0f, 1.0f, 0.0f, 0.0f}, GradientStyle::Radial, false, frame),
+      0.5f, 1e-6);
   // Reflected: 0 on the centre line, 1 at both frame edges.
   EXPECT_NEAR(gradient_t({100.5f, 10.5f}, g0, GradientStyle::Reflected, false, frame), 0.0f, 1e-6);
   EXPECT_NEAR(gradient_t({150.5f, 10.5f}, g0, GradientStyle::Reflected, false, frame), 0.5f, 1e-6);
@@ -106,7 +115,8 @@ TEST(GradientGeometryTest, PositionOfEachStyle) {
   EXPECT_LT(gradient_t({10.0f, 90.0f}, up, GradientStyle::Linear, false, frame),
             gradient_t({10.0f, 10.0f}, up, GradientStyle::Linear, false, frame));
   // An empty frame behaves as one pixel: everything stays finite.
-  EXPECT_TRUE(std::isfinite(gradient_t({3.0f, 4.0f}, g0, GradientStyle::Radial, false, color::Rect{5, 5, 5, 5})));
+  EXPECT_TRUE(std::isfinite(
+      gradient_t({3.0f, 4.0f}, g0, GradientStyle::Radial, false, color::Rect{5, 5, 5, 5})));
 }
 
 TEST(GradientGeometryTest, EndpointsAndTheirInverse) {
@@ -118,14 +128,14 @@ TEST(GradientGeometryTest, EndpointsAndTheirInverse) {
   EXPECT_EQ(r.start, (GradientPoint{120.0f, 50.0f}));
   EXPECT_FLOAT_EQ(r.end[0], 170.0f);
 
-  const GradientGeometry back =
-      gradient_params_from_points(GradientStyle::Linear, {20.0f, 50.0f}, {120.0f, 50.0f}, frame, 33.0f);
+  const GradientGeometry back = gradient_params_from_points(GradientStyle::Linear, {20.0f, 50.0f},
+                                                            {120.0f, 50.0f}, frame, 33.0f);
   EXPECT_FLOAT_EQ(back.angle, 0.0f);
   EXPECT_FLOAT_EQ(back.scale, 0.5f);
   EXPECT_FLOAT_EQ(back.offset_x, -0.15f);
   // A zero-length drag keeps the fallback angle; scale 0.5 / reference.
-  const GradientGeometry z =
-      gradient_params_from_points(GradientStyle::Radial, {100.0f, 50.0f}, {100.0f, 50.0f}, frame, 0.0f);
+  const GradientGeometry z = gradient_params_from_points(GradientStyle::Radial, {100.0f, 50.0f},
+                                                         {100.0f, 50.0f}, frame, 0.0f);
   EXPECT_EQ(z.angle, 0.0f);
   EXPECT_FLOAT_EQ(z.scale, 0.5f / 100.0f);
 }
@@ -155,15 +165,18 @@ TEST(FillGradient, PixelsReverseAndDither) {
   const color::Rect frame{0, 0, 4, 1};
   RgbaRegion plain = render_fill_gradient(gradient_fill(GradientStyle::Linear, 0.0f), frame, frame);
   ASSERT_EQ(plain.pixels.size(), 4u);
-  for (int x = 0; x < 4; ++x) EXPECT_EQ(plain.pixels[x], (Rgba{x / 4.0f, x / 4.0f, x / 4.0f, 1.0f})) << x;
-  RgbaRegion rev = render_fill_gradient(gradient_fill(GradientStyle::Linear, 0.0f, true), frame, frame);
+  for (int x = 0; x < 4; ++x)
+    EXPECT_EQ(plain.pixels[x], (Rgba{x / 4.0f, x / 4.0f, x / 4.0f, 1.0f})) << x;
+  RgbaRegion rev =
+      render_fill_gradient(gradient_fill(GradientStyle::Linear, 0.0f, true), frame, frame);
   for (int x = 0; x < 4; ++x) EXPECT_EQ(rev.pixels[x][0], 1.0f - x / 4.0f);
 
   EXPECT_EQ(dither_noise(0, 0), 0.0f);
   EXPECT_EQ(dither_noise(1, 0), 33763.0f / 65535.0f);
   EXPECT_EQ(dither_noise(3, 7), 40711.0f / 65535.0f);
   EXPECT_EQ(dither_noise(-1, 2), 22574.0f / 65535.0f);
-  RgbaRegion d = render_fill_gradient(gradient_fill(GradientStyle::Linear, 0.0f, false, true), frame, frame);
+  RgbaRegion d =
+      render_fill_gradient(gradient_fill(GradientStyle::Linear, 0.0f, false, true), frame, frame);
   for (int x = 0; x < 4; ++x) {
     const float n = (dither_noise(x, 0) - 0.5f) / 255.0f;
     const float want = std::clamp(x / 4.0f + n, 0.0f, 1.0f);
@@ -172,7 +185,8 @@ TEST(FillGradient, PixelsReverseAndDither) {
     EXPECT_EQ(d.pixels[x][3], 1.0f);
   }
   // Tiles rendered apart join: the area is in document pixels.
-  RgbaRegion part = render_fill_gradient(gradient_fill(GradientStyle::Linear, 0.0f, false, true), {2, 0, 4, 1}, frame);
+  RgbaRegion part = render_fill_gradient(gradient_fill(GradientStyle::Linear, 0.0f, false, true),
+                                         {2, 0, 4, 1}, frame);
   EXPECT_EQ(part.pixels[0], d.pixels[2]);
   // No colour stops: transparent; not a gradient: transparent.
   doc::Fill empty = gradient_fill(GradientStyle::Linear, 0.0f);
@@ -209,7 +223,8 @@ TEST(PatternFill, TileSamplingAndPlacement) {
   EXPECT_EQ(linked.origin_y, 7.0);
   EXPECT_EQ(linked.inverse_scale, 1.0);  // scale 0 counts as 1
   EXPECT_EQ(pattern_placement({}, true, 2.0f, 3.0f, std::nanf(""), 0.0f).inverse_scale, 1.0);
-  EXPECT_EQ(pattern_placement({}, true, 2.0f, 3.0f, 1.0f, 0.0f).origin_x, 2.0);  // empty frame: phase alone
+  EXPECT_EQ(pattern_placement({}, true, 2.0f, 3.0f, 1.0f, 0.0f).origin_x,
+            2.0);  // empty frame: phase alone
 
   // Offset by one pixel: pixel (0, 0) shows texel (1, 0).
   const RgbaRegion shifted = render_fill_pattern(tile, unlinked, {0, 0, 2, 2});
@@ -218,8 +233,8 @@ TEST(PatternFill, TileSamplingAndPlacement) {
   EXPECT_EQ(shifted.pixels[3], (Rgba{0, 0, 1, 1}));
   // Scale 2 shifted by half a pixel: even pixels hit texels exactly, odd
   // ones mix two neighbours equally.
-  const RgbaRegion big =
-      render_fill_pattern(tile, pattern_placement({}, false, -0.5f, -0.5f, 2.0f, 0.0f), {0, 0, 3, 1});
+  const RgbaRegion big = render_fill_pattern(
+      tile, pattern_placement({}, false, -0.5f, -0.5f, 2.0f, 0.0f), {0, 0, 3, 1});
   EXPECT_EQ(big.pixels[0], (Rgba{1, 0, 0, 1}));
   EXPECT_EQ(big.pixels[1], (Rgba{0.5f, 0.5f, 0, 1}));
   EXPECT_EQ(big.pixels[2], (Rgba{0, 1, 0, 1}));
@@ -230,7 +245,8 @@ TEST(FillRender, SolidGradientPatternAndMissingPattern) {
   PatternCache cache(&patterns);
   doc::Fill solid;
   solid.paint = doc::Fill::Solid{rgb(0.2f, 0.4f, 0.6f, 0.5f)};
-  EXPECT_EQ(render_fill(solid, {0, 0, 2, 1}, {0, 0, 2, 1}, &cache).pixels[1], (Rgba{0.2f, 0.4f, 0.6f, 0.5f}));
+  EXPECT_EQ(render_fill(solid, {0, 0, 2, 1}, {0, 0, 2, 1}, &cache).pixels[1],
+            (Rgba{0.2f, 0.4f, 0.6f, 0.5f}));
   doc::Fill pat;
   doc::Fill::Pattern p;
   p.id = "p1";
@@ -245,8 +261,10 @@ TEST(FillRender, SolidGradientPatternAndMissingPattern) {
   pat.paint = p;
   EXPECT_EQ(render_fill(pat, {0, 0, 3, 1}, {0, 0, 3, 1}, &cache).pixels[2], (Rgba{0, 0, 0, 0}));
   EXPECT_EQ(render_fill(pat, {0, 0, 3, 1}, {0, 0, 3, 1}, nullptr).pixels[2], (Rgba{0, 0, 0, 0}));
-  EXPECT_EQ(render_fill(gradient_fill(GradientStyle::Linear, 0.0f), {0, 0, 4, 1}, {0, 0, 4, 1}, &cache).pixels[2][0],
-            0.5f);
+  EXPECT_EQ(
+      render_fill(gradient_fill(GradientStyle::Linear, 0.0f), {0, 0, 4, 1}, {0, 0, 4, 1}, &cache)
+          .pixels[2][0],
+      0.5f);
 }
 
 }  // namespace

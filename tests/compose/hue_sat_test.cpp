@@ -32,9 +32,9 @@ TEST(HueSaturation, MasterShiftSaturationAndLightness) {
     Rgb want;
   };
   const Case cases[] = {
-      {master(120, 0, 0), {1, 0, 0, 1}, {0, 1, 0}},              // red turned to green
-      {master(-120, 0, 0), {1, 0, 0, 1}, {0, 0, 1}},             // and to blue
-      {master(0, -100, 0), {1, 0.5f, 0, 1}, {0.5f, 0.5f, 0.5f}}, // grey of its own lightness
+      {master(120, 0, 0), {1, 0, 0, 1}, {0, 1, 0}},               // red turned to green
+      {master(-120, 0, 0), {1, 0, 0, 1}, {0, 0, 1}},              // and to blue
+      {master(0, -100, 0), {1, 0.5f, 0, 1}, {0.5f, 0.5f, 0.5f}},  // grey of its own lightness
       {master(0, 100, 0), {0.75f, 0.5f, 0.5f, 1}, {0.875f, 0.375f, 0.375f}},  // S 1/3 doubled
       {master(0, 0, 100), {0.2f, 0.7f, 0.1f, 1}, {1, 1, 1}},
       {master(0, 0, -100), {0.2f, 0.7f, 0.1f, 1}, {0, 0, 0}},
@@ -50,16 +50,19 @@ TEST(HueSaturation, MasterShiftSaturationAndLightness) {
 
 TEST(HueSaturation, Colorize) {
   // Grey 0.5 (L = 0.5), hue 0: saturation 0 uses 0.25, -50 uses 0.5.
-  expect_rgb(run1(adj(master(0, 0, 0, true)), {0.5f, 0.5f, 0.5f, 1}), {0.625f, 0.375f, 0.375f}, 1e-6f);
-  expect_rgb(run1(adj(master(0, -50, 0, true)), {0.5f, 0.5f, 0.5f, 1}), {0.75f, 0.25f, 0.25f}, 1e-6f);
+  expect_rgb(run1(adj(master(0, 0, 0, true)), {0.5f, 0.5f, 0.5f, 1}), {0.625f, 0.375f, 0.375f},
+             1e-6f);
+  expect_rgb(run1(adj(master(0, -50, 0, true)), {0.5f, 0.5f, 0.5f, 1}), {0.75f, 0.25f, 0.25f},
+             1e-6f);
   // Hue -30 is hue 330.
   const Rgba px{0.3f, 0.6f, 0.2f, 1};
-  expect_rgb(run1(adj(master(-30, 40, 0, true)), px),
-             [&] {
-               const Rgba o = run1(adj(master(330, 40, 0, true)), px);
-               return Rgb{o[0], o[1], o[2]};
-             }(),
-             1e-6f);
+  expect_rgb(
+      run1(adj(master(-30, 40, 0, true)), px),
+      [&] {
+        const Rgba o = run1(adj(master(330, 40, 0, true)), px);
+        return Rgb{o[0], o[1], o[2]};
+      }(),
+      1e-6f);
   // The ranges play no part while colorizing.
   A::HueSaturation h = master(0, 0, 0, true);
   h.ranges[0] = {0, 0, 100, {-10, 0, 360, 361}};
@@ -70,11 +73,14 @@ TEST(HueRangeLuts, WeightsRiseHoldAndFall) {
   std::array<doc::HueRange, 6> ranges{};
   ranges[2] = {60.0f, -50.0f, 20.0f, {0, 10, 20, 30}};
   const HueRangeLuts t = hue_range_luts(ranges);
-  auto at = [&](const std::vector<float>& table, float deg) { return lut_lookup(table, deg / 360.0f); };
+  auto at = [&](const std::vector<float>& table, float deg) {
+    return lut_lookup(table, deg / 360.0f);
+  };
   struct Case {
     float deg, weight;
   };
-  for (const Case c : {Case{5, 0.5f}, Case{15, 1.0f}, Case{25, 0.5f}, Case{40, 0.0f}, Case{350, 0.0f}}) {
+  for (const Case c :
+       {Case{5, 0.5f}, Case{15, 1.0f}, Case{25, 0.5f}, Case{40, 0.0f}, Case{350, 0.0f}}) {
     SCOPED_TRACE(c.deg);
     EXPECT_NEAR(at(t.hue, c.deg), 60.0f * c.weight, 1e-3f);
     EXPECT_NEAR(at(t.saturation, c.deg), -0.5f * c.weight, 1e-5f);
@@ -100,13 +106,14 @@ TEST(HueSaturation, RangesFadeWithChromaAndSkipGreys) {
   A::HueSaturation h = master(0, 0, 0);
   h.ranges[0] = {0.0f, 0.0f, 100.0f, {0, 10, 20, 30}};  // lightness +100 x weight
   // Fully saturated pixel at hue 5: weight 0.5 (L = 0.5, S = 1 round trip).
-  expect_rgb(run1(adj(h), {1.0f, 5.0f / 60.0f, 0.0f, 1}), {1.0f, 5.0f / 60.0f + (55.0f / 60.0f) * 0.5f, 0.5f},
-             2e-4f);
+  expect_rgb(run1(adj(h), {1.0f, 5.0f / 60.0f, 0.0f, 1}),
+             {1.0f, 5.0f / 60.0f + (55.0f / 60.0f) * 0.5f, 0.5f}, 2e-4f);
   // Hue 40: outside the range.
   expect_rgb(run1(adj(h), {1.0f, 40.0f / 60.0f, 0.0f, 1}), {1.0f, 40.0f / 60.0f, 0.0f}, 2e-6f);
   // max - min = 0.1 at hue 15: fade 0.4 of the full weight.
   const Rgba px{0.55f, 0.475f, 0.45f, 1};
-  expect_rgb(run1(adj(h), px), {0.55f + 0.45f * 0.4f, 0.475f + 0.525f * 0.4f, 0.45f + 0.55f * 0.4f}, 2e-5f);
+  expect_rgb(run1(adj(h), px), {0.55f + 0.45f * 0.4f, 0.475f + 0.525f * 0.4f, 0.45f + 0.55f * 0.4f},
+             2e-5f);
   // Grey: no range effect at all.
   expect_rgb(run1(adj(h), {0.3f, 0.3f, 0.3f, 1}), {0.3f, 0.3f, 0.3f}, 1e-6f);
 }
@@ -146,7 +153,8 @@ TEST(Vibrance, SaturationCeilingByDepth) {
   EXPECT_NEAR(eight[2], 0.0f, 1e-6f);  // 0.6152 + 2 (0.2 - 0.6152) < 0
   EXPECT_NEAR(eight[1], 0.3848f, 1e-5f);
   // Greys are untouched by vibrance, and saturation keeps them grey.
-  expect_rgb(run1(adj(A::Vibrance{100.0f, 50.0f}), {0.4f, 0.4f, 0.4f, 1}), {0.4f, 0.4f, 0.4f}, 1e-6f);
+  expect_rgb(run1(adj(A::Vibrance{100.0f, 50.0f}), {0.4f, 0.4f, 0.4f, 1}), {0.4f, 0.4f, 0.4f},
+             1e-6f);
   // Both zero: only the transfer round trip (and negatives clamped).
   expect_rgb(run1(adj(A::Vibrance{0.0f, 0.0f}), {0.7f, -0.2f, 0.3f, 1}), {0.7f, 0.0f, 0.3f}, 1e-6f);
 }
@@ -155,11 +163,15 @@ TEST(Vibrance, SrgbTransferWhenNotPower) {
   // sRGB curves: the vibrance change happens in linear light and is
   // encoded back; compare with doing that by hand.
   const Rgba px{0.8f, 0.5f, 0.3f, 1};
-  auto dec = [](float x) { return x <= 0.04045f ? x / 12.92f : std::pow((x + 0.055f) / 1.055f, 2.4f); };
-  auto enc = [](float y) { return y <= 0.0031308f ? 12.92f * y : 1.055f * std::pow(y, 1.0f / 2.4f) - 0.055f; };
+  auto dec = [](float x) {
+    return x <= 0.04045f ? x / 12.92f : std::pow((x + 0.055f) / 1.055f, 2.4f);
+  };
+  auto enc = [](float y) {
+    return y <= 0.0031308f ? 12.92f * y : 1.055f * std::pow(y, 1.0f / 2.4f) - 0.055f;
+  };
   const Rgb lin = vibrance_lin({dec(px[0]), dec(px[1]), dec(px[2])}, 0.6f);
-  expect_rgb(run1(adj(A::Vibrance{60.0f, 0.0f}), px, kDepthU8, false), {enc(lin[0]), enc(lin[1]), enc(lin[2])},
-             1e-6f);
+  expect_rgb(run1(adj(A::Vibrance{60.0f, 0.0f}), px, kDepthU8, false),
+             {enc(lin[0]), enc(lin[1]), enc(lin[2])}, 1e-6f);
 }
 
 }  // namespace

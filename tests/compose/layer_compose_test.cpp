@@ -9,9 +9,9 @@
 #include "compose/fx_pattern.h"
 #include "compose/layer_compose.h"
 #include "compose/stroke_cache.h"
-#include "raster/rgba_read.h"
 #include "compose_test_util.h"
 #include "core/parallel.h"
+#include "raster/rgba_read.h"
 
 namespace av::compose::testing {
 namespace {
@@ -24,9 +24,13 @@ const Rgba kGreen{0.0f, 1.0f, 0.0f, 1.0f};
 const Rgba kBlue{0.0f, 0.0f, 1.0f, 1.0f};
 const Rgba kClear{0.0f, 0.0f, 0.0f, 0.0f};
 
-color::Color rgb(float r, float g, float b) { return color::Color{color::ColorMode::Rgb, r, g, b, 0.0f, 1.0f}; }
+color::Color rgb(float r, float g, float b) {
+  return color::Color{color::ColorMode::Rgb, r, g, b, 0.0f, 1.0f};
+}
 
-doc::Layer fill_layer(color::Color c) { return doc::Layer{doc::LayerContent(doc::Fill{doc::Fill::Solid{c}})}; }
+doc::Layer fill_layer(color::Color c) {
+  return doc::Layer{doc::LayerContent(doc::Fill{doc::Fill::Solid{c}})};
+}
 
 doc::Effect color_overlay(color::Color c) {
   doc::Effect::ColorOverlay o;
@@ -50,15 +54,16 @@ TEST(LayerKinds, FillLayersAndTheirCache) {
   d.layers.push_back(fill_layer(rgb(0.25f, 0.5f, 0.75f)));
   expect_px(compose_px(d, 2, 3), {0.25f, 0.5f, 0.75f, 1.0f});
   // A cache of the same fill is drawn instead of the fill.
-  doc::FillCache cache{std::get<doc::Fill>(d.layers[0].content.value),
-                       raster::surface_new_with_default(kRgbaF32, std::array<float, 4>{0.0f, 1.0f, 0.0f, 1.0f})};
+  doc::FillCache cache{
+      std::get<doc::Fill>(d.layers[0].content.value),
+      raster::surface_new_with_default(kRgbaF32, std::array<float, 4>{0.0f, 1.0f, 0.0f, 1.0f})};
   d.layers[0].fill_cache = cache;
   expect_px(compose_px(d, 2, 3), kGreen);
   // A stale cache (another fill) is not.
   d.layers[0].fill_cache->fill = doc::Fill{doc::Fill::Solid{rgb(1, 1, 1)}};
   expect_px(compose_px(d, 2, 3), {0.25f, 0.5f, 0.75f, 1.0f});
-  const RgbaRegion standalone =
-      render_fill_standalone(std::get<doc::Fill>(d.layers[0].content.value), d.layers[0], Rect{0, 0, 2, 2}, {});
+  const RgbaRegion standalone = render_fill_standalone(
+      std::get<doc::Fill>(d.layers[0].content.value), d.layers[0], Rect{0, 0, 2, 2}, {});
   expect_px(standalone.pixels[3], {0.25f, 0.5f, 0.75f, 1.0f});
 }
 
@@ -69,7 +74,8 @@ TEST(LayerKinds, TextLayersBlendInTextGamma) {
     doc::Document d = make_doc(2, 2);
     d.layers.push_back(solid_layer({0, 0, 2, 2}, back));
     raster::Surface s = raster::surface_new(kRgbaF32);
-    raster::surface_fill_rect(s, Rect{0, 0, 2, 2}, std::array<float, 4>{glyph[0], glyph[1], glyph[2], glyph[3]});
+    raster::surface_fill_rect(s, Rect{0, 0, 2, 2},
+                              std::array<float, 4>{glyph[0], glyph[1], glyph[2], glyph[3]});
     if (text) {
       doc::TextContent t;
       t.cache = s;
@@ -77,8 +83,8 @@ TEST(LayerKinds, TextLayersBlendInTextGamma) {
     } else {
       d.layers.push_back(doc::Layer{doc::LayerContent(std::move(s))});
     }
-    const Rgba want =
-        text ? composite_gamma(BlendMode::Normal, back, glyph, 1.0f, text_gamma()) : composite(BlendMode::Normal, back, glyph, 1.0f);
+    const Rgba want = text ? composite_gamma(BlendMode::Normal, back, glyph, 1.0f, text_gamma())
+                           : composite(BlendMode::Normal, back, glyph, 1.0f);
     expect_px(compose_px(d, 1, 1), want);
   }
   // A text layer without a rendered cache contributes nothing.
@@ -222,7 +228,8 @@ TEST(PlannerQueries, AdvancedBlendingOpaqueCoverAndBlendIf) {
   f.opacity = 0.9f;
   EXPECT_FALSE(fill_layer_is_opaque_cover(f, color::ColorMode::Rgb));
   f.opacity = 1.0f;
-  doc::blend_if_set_range(f.blend_if, 1, {doc::BlendRange{{10, 10}, {255, 255}}, doc::BlendRange{}});
+  doc::blend_if_set_range(f.blend_if, 1,
+                          {doc::BlendRange{{10, 10}, {255, 255}}, doc::BlendRange{}});
   EXPECT_FALSE(fill_layer_is_opaque_cover(f, color::ColorMode::Rgb));
   EXPECT_TRUE(fill_layer_is_opaque_cover(f, color::ColorMode::Cmyk));  // blend-if ignored there
   EXPECT_TRUE(layer_has_active_blend_if(f, color::ColorMode::Grayscale));

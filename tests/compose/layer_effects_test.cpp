@@ -14,7 +14,9 @@ namespace {
 
 using color::BlendMode;
 
-color::Color rgb(float r, float g, float b) { return {color::ColorMode::Rgb, r, g, b, 0.0f, 1.0f}; }
+color::Color rgb(float r, float g, float b) {
+  return {color::ColorMode::Rgb, r, g, b, 0.0f, 1.0f};
+}
 
 constexpr Rgba kWhite{1, 1, 1, 1};
 constexpr Rgba kRed{1, 0, 0, 1};
@@ -25,7 +27,8 @@ constexpr Rgba kClear{0, 0, 0, 0};
 // the maps are built by hand so that every expected pixel follows from the
 // stacking rules alone.
 struct Row {
-  explicit Row(std::size_t n, std::size_t lo, std::size_t hi) : rect{0, 0, static_cast<std::int32_t>(n), 1} {
+  explicit Row(std::size_t n, std::size_t lo, std::size_t hi)
+      : rect{0, 0, static_cast<std::int32_t>(n), 1} {
     pixels.rect = rect;
     pixels.pixels.assign(n, kClear);
     for (std::size_t i = lo; i < hi; ++i) pixels.pixels[i] = kRed;
@@ -47,7 +50,8 @@ struct Row {
     fx.bevel_placement.push_back(0);
     return std::get<T>(layer.effects.items.back().fx);
   }
-  std::vector<Rgba> run(const ShapeStrokePixels* stroke = nullptr, PatternCache* patterns = nullptr) {
+  std::vector<Rgba> run(const ShapeStrokePixels* stroke = nullptr,
+                        PatternCache* patterns = nullptr) {
     composite_with_effects(layer, pixels, backdrop, fx, rect, patterns, stroke);
     return backdrop.pixels;
   }
@@ -153,14 +157,16 @@ TEST(LayerEffects, GradientAndPatternOverlays) {
   go.gradient.angle = 0.0f;
   r.add(go);
   const auto out = r.run();
-  for (int x = 0; x < 4; ++x) expect_px(out[x], {x / 4.0f, x / 4.0f, x / 4.0f, 1}, "gradient across the frame");
+  for (int x = 0; x < 4; ++x)
+    expect_px(out[x], {x / 4.0f, x / 4.0f, x / 4.0f, 1}, "gradient across the frame");
 
   std::vector<doc::Pattern> patterns(1);
   patterns[0].id = "p";
   patterns[0].width = 2;
   patterns[0].height = 1;
   patterns[0].surface = raster::surface_new({color::ColorMode::Rgb, color::SampleDepth::F32, true});
-  raster::surface_write_region_f32(patterns[0].surface, {0, 0, 2, 1}, std::vector<float>{0, 0, 1, 1, 0, 1, 0, 1});
+  raster::surface_write_region_f32(patterns[0].surface, {0, 0, 2, 1},
+                                   std::vector<float>{0, 0, 1, 1, 0, 1, 0, 1});
   PatternCache cache(&patterns);
   Row p(4, 0, 4);
   doc::Effect::PatternOverlay po;
@@ -233,8 +239,9 @@ TEST(LayerEffects, BevelPlacements) {
     Rgba outside, on_layer;
   };
   const Rgba grey{0.5f, 0.5f, 0.5f, 1};
-  for (const Case& c : {Case{BevelPlacement::Interior, grey, kWhite}, Case{BevelPlacement::Beneath, kWhite, kRed},
-                        Case{BevelPlacement::Over, kWhite, kWhite}}) {
+  for (const Case& c :
+       {Case{BevelPlacement::Interior, grey, kWhite}, Case{BevelPlacement::Beneath, kWhite, kRed},
+        Case{BevelPlacement::Over, kWhite, kWhite}}) {
     Row r(2, 1, 2);
     r.backdrop.pixels.assign(2, grey);
     doc::Effect::BevelEmboss b;

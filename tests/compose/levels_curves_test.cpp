@@ -63,7 +63,8 @@ TEST(CurvePointsLut, OvershootIsClampedAndNaNInputsDoNotBreakIt) {
   const auto t = curve_points_lut(pts);
   EXPECT_EQ(*std::max_element(t.begin(), t.end()), 1.0f);
   EXPECT_LT(t[4095], 0.61f);
-  const CurvePoint bad[] = {{std::nanf(""), 0.5f}, {0.0f, 0.0f}, {1.0f, 1.0f}, {std::nanf(""), 0.2f}};
+  const CurvePoint bad[] = {
+      {std::nanf(""), 0.5f}, {0.0f, 0.0f}, {1.0f, 1.0f}, {std::nanf(""), 0.2f}};
   EXPECT_EQ(curve_points_lut(bad).size(), 4096u);
 }
 
@@ -95,9 +96,9 @@ TEST(Levels, NeutralTablesByDepth) {
 
 TEST(Levels, ChannelPointsGammaAndOrder) {
   A::Levels lv = levels();
-  lv.per_channel[0] = {0.2f, 0.6f, 1.0f, 0.0f, 1.0f};  // red: stretch 0.2..0.6
+  lv.per_channel[0] = {0.2f, 0.6f, 1.0f, 0.0f, 1.0f};    // red: stretch 0.2..0.6
   lv.per_channel[1] = {0.0f, 1.0f, 1.0f, 0.25f, 0.75f};  // green: output range
-  lv.per_channel[2] = {0.5f, 0.5f, 1.0f, 0.0f, 1.0f};  // blue: a step at 0.5
+  lv.per_channel[2] = {0.5f, 0.5f, 1.0f, 0.0f, 1.0f};    // blue: a step at 0.5
   expect_rgb(run1(adj(lv), {0.4f, 0.5f, 0.49f, 1}), {0.5f, 0.5f, 0.0f}, 1e-5f);
   expect_rgb(run1(adj(lv), {0.1f, 0.0f, 0.51f, 1}), {0.0f, 0.25f, 1.0f}, 1e-5f);
   // Master first, channel second: master halves, channel stretches 0..0.5.
@@ -167,7 +168,8 @@ TEST(Curves, ChannelCurveFirstThenMaster) {
   // Red: 0.5 -> 0.75 -> 0.375 (the other order would give 0.625).
   expect_rgb(run1(adj(cv), {0.5f, 0.5f, 0.5f, 1}, kDepthU8), {0.375f, 0.25f, 0.25f}, 1e-5f);
   // Depth plays no part.
-  EXPECT_EQ(run1(adj(cv), {0.3f, 0.5f, 0.5f, 1}, kDepthU8), run1(adj(cv), {0.3f, 0.5f, 0.5f, 1}, kDepthF32));
+  EXPECT_EQ(run1(adj(cv), {0.3f, 0.5f, 0.5f, 1}, kDepthU8),
+            run1(adj(cv), {0.3f, 0.5f, 0.5f, 1}, kDepthF32));
   const auto t = adjust_channel_luts(adj(cv), kDepthNone);
   // Outside CMYK the black table is the master.
   EXPECT_NEAR(lut_lookup(t[3], 0.6f), 0.3f, 1e-6f);

@@ -135,14 +135,15 @@ TEST(ColorLookup, UnusableTablesLeavePixelsUnchanged) {
   const auto bright = make_lut(2, [](float, float, float) { return Rgb{1, 1, 1}; });
   // Sanity: the usable table changes the pixel.
   EXPECT_EQ(run1(adj(lookup(bright, 2, false)), px), (Rgba{1, 1, 1, 1}));
-  EXPECT_EQ(run1(adj(lookup(std::vector<float>(3, 1.0f), 1, false)), px), px);  // N = 1
+  EXPECT_EQ(run1(adj(lookup(std::vector<float>(3, 1.0f), 1, false)), px), px);   // N = 1
   EXPECT_EQ(run1(adj(lookup(std::vector<float>(23, 1.0f), 2, false)), px), px);  // short table
-  EXPECT_EQ(run1(adj(lookup(bright, 0x400000, true)), px), px);  // N³·3 overflows
+  EXPECT_EQ(run1(adj(lookup(bright, 0x400000, true)), px), px);                  // N³·3 overflows
   A::ColorLookup none;
   none.size = 2;
   EXPECT_EQ(run1(adj(none), px), px);  // no table
   // The sampler itself refuses such tables too.
-  EXPECT_EQ(lut3d_sample(std::vector<float>(23, 1.0f), 2, {0.2f, 0.4f, 0.6f}, false), (Rgb{0.2f, 0.4f, 0.6f}));
+  EXPECT_EQ(lut3d_sample(std::vector<float>(23, 1.0f), 2, {0.2f, 0.4f, 0.6f}, false),
+            (Rgb{0.2f, 0.4f, 0.6f}));
 }
 
 TEST(Dither, OffsetsFollowTheBayerMatrix) {
@@ -168,12 +169,14 @@ TEST(ColorLookup, DitherUsesThePixelPositionAndClamps) {
   apply_adjustment(adj(lookup(over, 2, false, true)), region, false, 1.0f, kDepthU8);
   EXPECT_EQ(region.pixels[0][0], 1.0f);
   for (std::size_t i = 0; i < 6; ++i) {
-    const std::int64_t x = 5 + static_cast<std::int64_t>(i % 3), y = 7 + static_cast<std::int64_t>(i / 3);
+    const std::int64_t x = 5 + static_cast<std::int64_t>(i % 3),
+                       y = 7 + static_cast<std::int64_t>(i / 3);
     EXPECT_FLOAT_EQ(region.pixels[i][1], 0.5f + dither_offset(x, y)) << i;
   }
 }
 
-A::GradientMap gmap(std::vector<doc::GradientMapStop> stops, bool reverse = false, bool dither = false) {
+A::GradientMap gmap(std::vector<doc::GradientMapStop> stops, bool reverse = false,
+                    bool dither = false) {
   return A::GradientMap{std::move(stops), reverse, dither};
 }
 
@@ -195,7 +198,8 @@ TEST(GradientMap, StopsEdgesAndReverse) {
   // Two stops at one position make a hard edge: the luma at the edge takes
   // the first of them, a luma just above starts from the second.
   const float edge = 0.299f * 0.5f + 0.587f * 0.5f + 0.114f * 0.5f;
-  const auto hard = gmap({{0.0f, {0, 0, 0}}, {edge, {1, 0, 0}}, {edge, {0, 0, 1}}, {1.0f, {1, 1, 1}}});
+  const auto hard =
+      gmap({{0.0f, {0, 0, 0}}, {edge, {1, 0, 0}}, {edge, {0, 0, 1}}, {1.0f, {1, 1, 1}}});
   expect_rgb(run1(adj(hard), {0.5f, 0.5f, 0.5f, 1}), {1, 0, 0}, 0);
   const Rgba above = run1(adj(hard), {0.51f, 0.51f, 0.51f, 1});
   EXPECT_LT(above[0], 0.1f);

@@ -83,9 +83,12 @@ TEST(LayerMasks, VectorMasks) {
     float outside;
   };
   const Case cases[] = {
-      {"plain", true, false, true, 1.0f, 1.0f, 0.0f},       {"inverted", true, true, true, 1.0f, 0.0f, 1.0f},
-      {"density", true, false, true, 0.25f, 1.0f, 0.75f},   {"disabled", false, false, true, 1.0f, 1.0f, 1.0f},
-      {"no knots", true, false, false, 1.0f, 1.0f, 1.0f},   {"no knots inverted", true, true, false, 1.0f, 0.0f, 0.0f},
+      {"plain", true, false, true, 1.0f, 1.0f, 0.0f},
+      {"inverted", true, true, true, 1.0f, 0.0f, 1.0f},
+      {"density", true, false, true, 0.25f, 1.0f, 0.75f},
+      {"disabled", false, false, true, 1.0f, 1.0f, 1.0f},
+      {"no knots", true, false, false, 1.0f, 1.0f, 1.0f},
+      {"no knots inverted", true, true, false, 1.0f, 0.0f, 0.0f},
   };
   for (const Case& c : cases) {
     doc::Document d = make_doc(4, 4);
@@ -182,7 +185,8 @@ TEST(Feather, FeatheredRasterMaskBlursAcrossTheEdge) {
   EXPECT_GT((*cov)[7], 0.5f);
   EXPECT_LT((*cov)[7], 1.0f);
   EXPECT_NEAR((*cov)[7] + (*cov)[8], 1.0f, 1e-5f);  // symmetric about the edge
-  for (int i = 1; i < 16; ++i) EXPECT_LE((*cov)[static_cast<std::size_t>(i)], (*cov)[static_cast<std::size_t>(i - 1)]);
+  for (int i = 1; i < 16; ++i)
+    EXPECT_LE((*cov)[static_cast<std::size_t>(i)], (*cov)[static_cast<std::size_t>(i - 1)]);
   // Feathered through the composite, too.
   d.layers.push_back(l);
   EXPECT_FLOAT_EQ(compose_px(d, 7, 1)[3], (*cov)[7]);
@@ -236,12 +240,14 @@ TEST(BlendIf, ThisLayerBlackRange) {
   doc::Document d = make_doc(4, 1);
   d.layers.push_back(solid_layer({0, 0, 4, 1}, kBlue));
   d.layers.push_back(grey_ramp_layer());
-  doc::blend_if_set_range(d.layers.back().blend_if, 0, {doc::BlendRange{{100, 100}, {255, 255}}, doc::BlendRange{}});
+  doc::blend_if_set_range(d.layers.back().blend_if, 0,
+                          {doc::BlendRange{{100, 100}, {255, 255}}, doc::BlendRange{}});
   expect_px(compose_px(d, 0, 0), kBlue);  // 90: darker than 100, gone
   const float v1 = 100.0f / 255.0f;
   expect_px(compose_px(d, 1, 0), {v1, v1, v1, 1.0f});
   // A soft range fades linearly: 110 in (100, 120) is half.
-  doc::blend_if_set_range(d.layers.back().blend_if, 0, {doc::BlendRange{{100, 120}, {255, 255}}, doc::BlendRange{}});
+  doc::blend_if_set_range(d.layers.back().blend_if, 0,
+                          {doc::BlendRange{{100, 120}, {255, 255}}, doc::BlendRange{}});
   const float v2 = 110.0f / 255.0f;
   expect_px(compose_px(d, 2, 0), {v2 * 0.5f, v2 * 0.5f, v2 * 0.5f + 0.5f, 1.0f}, 1e-5f);
 }
@@ -267,7 +273,9 @@ TEST(BlendIf, UnderlyingRangeAndIgnoredModes) {
 
 // ---- Adjustment layers --------------------------------------------------------------
 
-doc::Layer invert_layer() { return adjustment_layer(doc::Adjustment{doc::Adjustment::Invert{}}); }
+doc::Layer invert_layer() {
+  return adjustment_layer(doc::Adjustment{doc::Adjustment::Invert{}});
+}
 
 TEST(AdjustmentLayers, OpacityMovesHalfwayAndAlphaStays) {
   doc::Document d = make_doc(4, 4);

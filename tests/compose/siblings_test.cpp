@@ -176,8 +176,9 @@ TEST(Requantisation, AdjustmentLayersLeaveTheDepthGrid) {
     color::SampleDepth depth;
     float levels;
   };
-  for (const Case& c : {Case{color::SampleDepth::U8, 255.0f}, Case{color::SampleDepth::U16, 32768.0f},
-                        Case{color::SampleDepth::F32, 0.0f}}) {
+  for (const Case& c :
+       {Case{color::SampleDepth::U8, 255.0f}, Case{color::SampleDepth::U16, 32768.0f},
+        Case{color::SampleDepth::F32, 0.0f}}) {
     doc::Document d = make_doc(2, 2, color::ColorMode::Rgb, c.depth);
     d.layers.push_back(solid_layer({0, 0, 2, 2}, {0.3f, 0.61f, 0.1f, 0.3f}));
     d.layers.push_back(adjustment_layer(doc::Adjustment{doc::Adjustment::Invert{}}));
@@ -201,8 +202,8 @@ TEST(Artboards, WhiteBackgroundInsideTheRectOnly) {
   std::vector<doc::Layer> kids;
   kids.push_back(solid_layer({0, 0, 4, 4}, {1.0f, 0.0f, 0.0f, 0.5f}));
   doc::Layer g = group_layer(std::move(kids));
-  std::get<doc::GroupContent>(g.content.value).artboard =
-      doc::Artboard{Rect{1, 1, 3, 3}, doc::ArtboardBackground{doc::ArtboardBackground::White{}}, ""};
+  std::get<doc::GroupContent>(g.content.value).artboard = doc::Artboard{
+      Rect{1, 1, 3, 3}, doc::ArtboardBackground{doc::ArtboardBackground::White{}}, ""};
   d.layers.push_back(std::move(g));
   expect_px(compose_px(d, 1, 1), {1.0f, 0.5f, 0.5f, 1.0f});
   expect_px(compose_px(d, 0, 0), kClear);
@@ -231,7 +232,8 @@ TEST(Groups, IsolatedGroupsBlendTheirChildrenAmongThemselves) {
   d.layers.push_back(group_layer(std::move(kids), BlendMode::Normal));
   expect_px(compose_px(d, 0, 0), child);
   // A pass-through group with fill opacity below 1 is isolated too.
-  std::get<doc::GroupContent>(d.layers.back().content.value).children.back().blend = BlendMode::Normal;
+  std::get<doc::GroupContent>(d.layers.back().content.value).children.back().blend =
+      BlendMode::Normal;
   d.layers.back().blend = BlendMode::PassThrough;
   d.layers.back().fill_opacity = 0.5f;
   expect_px(compose_px(d, 0, 0), composite(BlendMode::Normal, back, child, 0.5f));
@@ -295,7 +297,8 @@ TEST(LayerBounds, PixelAndComposeBounds) {
   EXPECT_EQ(layer_compose_bounds(raster, Rect{0, 0, 5, 5}), (Rect{3, 4, 5, 5}));
   EXPECT_EQ(layer_compose_bounds(raster, Rect{20, 20, 30, 30}), Rect{});
   // An opaque surround is unbounded.
-  doc::Layer opaque{doc::LayerContent(raster::surface_new_with_default(kRgbaF32, std::array<float, 4>{1, 1, 1, 1}))};
+  doc::Layer opaque{doc::LayerContent(
+      raster::surface_new_with_default(kRgbaF32, std::array<float, 4>{1, 1, 1, 1}))};
   EXPECT_FALSE(layer_compose_bounds(opaque, limit).has_value());
 }
 

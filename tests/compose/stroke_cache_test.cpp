@@ -61,7 +61,8 @@ TEST(StrokeCache, OnlyStrokedShapesAndRepeatsComeFromTheCache) {
   const doc::ShapeContent s = stroked_square(7.0);
   const auto a = shape_fill_stroke_surfaces(s, kCanvas, color::SampleDepth::U8);
   ASSERT_TRUE(a.has_value());
-  EXPECT_EQ(a->fill.format(), (color::PixelFormat{color::ColorMode::Rgb, color::SampleDepth::U8, true}));
+  EXPECT_EQ(a->fill.format(),
+            (color::PixelFormat{color::ColorMode::Rgb, color::SampleDepth::U8, true}));
   const auto fill = read(a->fill);
   const auto stroke = read(a->stroke);
   EXPECT_EQ(fill[16 * 32 + 16], (raster::Rgba{1, 0, 0, 1}));  // inside: fill only
@@ -91,7 +92,8 @@ TEST(StrokeCache, KeyChangesWithEveryInput) {
   EXPECT_NE(ks, k);
   doc::ShapeContent copy = stored;  // shares the tile: same key
   EXPECT_EQ(shape_stroke_cache_key(copy, kCanvas, color::SampleDepth::U8), ks);
-  raster::surface_set_pixel_f32(*copy.cache, 1, 1, std::vector<float>{1, 1, 1, 0.5f});  // a new tile
+  raster::surface_set_pixel_f32(*copy.cache, 1, 1,
+                                std::vector<float>{1, 1, 1, 0.5f});  // a new tile
   EXPECT_NE(shape_stroke_cache_key(copy, kCanvas, color::SampleDepth::U8), ks);
 }
 
@@ -102,8 +104,8 @@ TEST(StrokeCache, ThirtyThirdShapeEvictsTheLeastRecentlyUsed) {
   const auto b = shape_fill_stroke_surfaces(kept, kCanvas, color::SampleDepth::U8);
   for (int i = 0; i < 31; ++i) {
     (void)shape_fill_stroke_surfaces(kept, kCanvas, color::SampleDepth::U8);  // keep it recent
-    (void)shape_fill_stroke_surfaces(stroked_square(8.0, 3.0f + 0.25f * static_cast<float>(i)), kCanvas,
-                                     color::SampleDepth::U8);
+    (void)shape_fill_stroke_surfaces(stroked_square(8.0, 3.0f + 0.25f * static_cast<float>(i)),
+                                     kCanvas, color::SampleDepth::U8);
   }
   EXPECT_EQ(first_tile(shape_fill_stroke_surfaces(kept, kCanvas, color::SampleDepth::U8)->stroke),
             first_tile(b->stroke));
@@ -113,7 +115,8 @@ TEST(StrokeCache, ThirtyThirdShapeEvictsTheLeastRecentlyUsed) {
 
 // The stored raster: the rendered stroke over the rendered fill, then
 // changed where `edit` says.
-raster::Surface stored_from(const ShapeSurfaces& r, const std::vector<std::pair<int, raster::Rgba>>& edits) {
+raster::Surface stored_from(const ShapeSurfaces& r,
+                            const std::vector<std::pair<int, raster::Rgba>>& edits) {
   const auto f = read(r.fill);
   const auto s = read(r.stroke);
   std::vector<float> out;

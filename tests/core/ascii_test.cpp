@@ -9,8 +9,8 @@ TEST(Ascii, IequalsFoldsOnlyAsciiLetters) {
   EXPECT_TRUE(ascii_iequals("Infinity", "iNFINITY"));
   EXPECT_TRUE(ascii_iequals("", ""));
   EXPECT_FALSE(ascii_iequals("nan", "nans"));
-  EXPECT_FALSE(ascii_iequals("@", "`"));            // 0x40 / 0x60 are not letters
-  EXPECT_FALSE(ascii_iequals("\xC9", "\xE9"));      // Latin-1 É / é stay apart
+  EXPECT_FALSE(ascii_iequals("@", "`"));        // 0x40 / 0x60 are not letters
+  EXPECT_FALSE(ascii_iequals("\xC9", "\xE9"));  // Latin-1 É / é stay apart
 }
 
 }  // namespace

@@ -33,14 +33,18 @@ TEST(Utf8, IllFormedInputGivesOneReplacementPerMaximalSubpart) {
     std::u32string decoded;
   };
   const std::vector<Case> cases = {
-      {"a\x80" "b", U"a\uFFFDb"},                      // lone continuation byte
-      {"\xC0\xAF", U"\uFFFD\uFFFD"},                    // overlong lead: no subpart
-      {"\xE0\x80\x80", U"\uFFFD\uFFFD\uFFFD"},          // overlong three-byte form
-      {"\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},          // surrogate
+      {"a\x80"
+       "b",
+       U"a\uFFFDb"},                                      // lone continuation byte
+      {"\xC0\xAF", U"\uFFFD\uFFFD"},                      // overlong lead: no subpart
+      {"\xE0\x80\x80", U"\uFFFD\uFFFD\uFFFD"},            // overlong three-byte form
+      {"\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},            // surrogate
       {"\xF4\x90\x80\x80", U"\uFFFD\uFFFD\uFFFD\uFFFD"},  // above U+10FFFF
-      {"\xE2\x82" "A", U"\uFFFDA"},                     // truncated: one U+FFFD
-      {"\xF0\x9F\x98", U"\uFFFD"},                      // truncated at the end
-      {"\xF5\xFF", U"\uFFFD\uFFFD"},                    // bytes never in UTF-8
+      {"\xE2\x82"
+       "A",
+       U"\uFFFDA"},                   // truncated: one U+FFFD
+      {"\xF0\x9F\x98", U"\uFFFD"},    // truncated at the end
+      {"\xF5\xFF", U"\uFFFD\uFFFD"},  // bytes never in UTF-8
       {"\xE2\x82\xAC\xF0\x9F\x98\x80", U"\u20AC\U0001F600"},
   };
   for (const Case& c : cases) {

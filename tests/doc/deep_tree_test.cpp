@@ -29,7 +29,9 @@ Layer chain(std::size_t depth, Layer leaf) {
   return inner;
 }
 
-Layer adjustment() { return Layer{LayerContent{Adjustment{Adjustment::Invert{}}}}; }
+Layer adjustment() {
+  return Layer{LayerContent{Adjustment{Adjustment::Invert{}}}};
+}
 
 std::size_t depth_of(const Layer& top) {
   std::size_t d = 0;
@@ -89,7 +91,8 @@ TEST(DeepTree, WalksAndQueriesOfTheModel) {
   innermost(top).clipped = true;
   EXPECT_FALSE(layer_affects_backdrop(top));
 
-  Document doc = document_new("deep", 10, 10, av::color::ColorMode::Rgb, av::color::SampleDepth::U8);
+  Document doc =
+      document_new("deep", 10, 10, av::color::ColorMode::Rgb, av::color::SampleDepth::U8);
   doc.layers.push_back(std::move(top));
   const LayerId leaf = innermost(doc.layers[0]).id;
   EXPECT_EQ(document_max_group_depth(doc), kDepth);

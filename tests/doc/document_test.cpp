@@ -20,7 +20,8 @@ Layer named(std::string name) {
   return l;
 }
 
-Layer group(std::string name, std::vector<Layer> children, BlendMode blend = BlendMode::PassThrough) {
+Layer group(std::string name, std::vector<Layer> children,
+            BlendMode blend = BlendMode::PassThrough) {
   Layer g{LayerContent{GroupContent{std::move(children), std::nullopt, true}}};
   g.name = std::move(name);
   g.blend = blend;
@@ -74,7 +75,8 @@ TEST(DocumentTree, EmptyDocument) {
 
 TEST(DocumentTree, FlattenIsPreOrderBottomUp) {
   Layer a = named("a"), b = named("b"), c = named("c"), d0 = named("d");
-  Document d = doc_with({std::move(a), group("g", {std::move(b), group("h", {std::move(c)})}), std::move(d0)});
+  Document d = doc_with(
+      {std::move(a), group("g", {std::move(b), group("h", {std::move(c)})}), std::move(d0)});
   const auto flat = layer_tree_flatten_paths(d);
   std::vector<std::string> names;
   for (const auto& e : flat) names.push_back(e.layer->name);
@@ -92,7 +94,8 @@ TEST(DocumentTree, FlattenIsPreOrderBottomUp) {
 TEST(DocumentTree, InsertRemoveMove) {
   Layer inner = named("inner");
   const LayerId inner_id = inner.id;
-  Document d = doc_with({named("bottom"), group("g", {named("low"), std::move(inner)}), named("top")});
+  Document d =
+      doc_with({named("bottom"), group("g", {named("low"), std::move(inner)}), named("top")});
   const LayerId g_id = d.layers[1].id;
 
   // Anchored on the top layer of a group: goes to the top of that group.
@@ -243,9 +246,12 @@ TEST(Background, BottomNamedAndLocked) {
 
 TEST(LayerContent, LabelsAndTags) {
   const std::pair<LayerContent::Kind, const char*> labels[] = {
-      {LayerContent::Kind::Raster, "Pixel"}, {LayerContent::Kind::Group, "Group"},
-      {LayerContent::Kind::Adjustment, "Adjustment"}, {LayerContent::Kind::Fill, "Fill"},
-      {LayerContent::Kind::Text, "Type"}, {LayerContent::Kind::Shape, "Shape"},
+      {LayerContent::Kind::Raster, "Pixel"},
+      {LayerContent::Kind::Group, "Group"},
+      {LayerContent::Kind::Adjustment, "Adjustment"},
+      {LayerContent::Kind::Fill, "Fill"},
+      {LayerContent::Kind::Text, "Type"},
+      {LayerContent::Kind::Shape, "Shape"},
       {LayerContent::Kind::Smart, "Smart Object"}};
   for (const auto& [k, label] : labels) EXPECT_EQ(layer_content_label(k), label);
   EXPECT_EQ(layer_content_tag(LayerContent::Kind::Smart), "smart");

@@ -26,7 +26,9 @@ TEST(EffectsClone, SharesPsdRawAndCopiesTheRest) {
   // Dropping the copy left the original's bytes and contour intact.
   EXPECT_EQ(fx.psd_raw.use_count(), 1);
   EXPECT_EQ(*fx.psd_raw, (Bytes{1, 2, 3}));
-  EXPECT_EQ(std::get<Contour::Custom>(std::get<Effect::OuterGlow>(fx.items[0].fx).contour.curve).name, "Cone");
+  EXPECT_EQ(
+      std::get<Contour::Custom>(std::get<Effect::OuterGlow>(fx.items[0].fx).contour.curve).name,
+      "Cone");
 }
 
 TEST(EffectsValue, DisabledContainerKeepsItemSwitches) {

@@ -11,7 +11,9 @@ using namespace av::doc;
 
 namespace {
 
-Color rgb(float r, float g, float b, float a = 1.0f) { return Color{ColorMode::Rgb, r, g, b, 0.0f, a}; }
+Color rgb(float r, float g, float b, float a = 1.0f) {
+  return Color{ColorMode::Rgb, r, g, b, 0.0f, a};
+}
 
 Fill gradient_fill() {
   Fill::Gradient g;
@@ -66,8 +68,8 @@ TEST(FillClone, PatternStringsAreIndependent) {
 TEST(FillTextForm, CompleteAndInjective) {
   Fill a = gradient_fill();
   const std::string text = to_text(a);
-  for (const char* field : {"stops=", "angle=", "scale=", "style=Linear", "reverse=", "opacity_stops=",
-                            "midpoints=", "offset=", "dither=", "align="}) {
+  for (const char* field : {"stops=", "angle=", "scale=", "style=Linear", "reverse=",
+                            "opacity_stops=", "midpoints=", "offset=", "dither=", "align="}) {
     EXPECT_NE(text.find(field), std::string::npos) << field;
   }
   Fill b = a;

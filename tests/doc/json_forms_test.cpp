@@ -12,10 +12,16 @@ using av::json::Value;
 
 namespace {
 
-Value parse(std::string_view text) { return av::json::parse(text).value(); }
-std::string compact(const Value& v) { return av::json::to_string(v); }
+Value parse(std::string_view text) {
+  return av::json::parse(text).value();
+}
+std::string compact(const Value& v) {
+  return av::json::to_string(v);
+}
 
-Color rgb(float r, float g, float b) { return Color{ColorMode::Rgb, r, g, b, 0, 1}; }
+Color rgb(float r, float g, float b) {
+  return Color{ColorMode::Rgb, r, g, b, 0, 1};
+}
 
 std::vector<Adjustment> one_of_each_adjustment() {
   Adjustment::Levels levels;
@@ -71,23 +77,28 @@ TEST(AdjustmentJson, EveryKindRoundTrips) {
     EXPECT_EQ(back.value(), all[i]) << compact(v);
   }
   EXPECT_EQ(compact(adjustment_to_json_value(Adjustment{Adjustment::Invert{}})), "\"Invert\"");
-  EXPECT_EQ(compact(adjustment_to_json_value(all[16])), "{\"Unsupported\":{\"psd_key\":\"blwh\",\"raw\":[0,1,255]}}");
+  EXPECT_EQ(compact(adjustment_to_json_value(all[16])),
+            "{\"Unsupported\":{\"psd_key\":\"blwh\",\"raw\":[0,1,255]}}");
 }
 
 TEST(AdjustmentJson, Rejections) {
   const std::pair<const char*, const char*> cases[] = {
       {"\"Sharpen\"",
-       "unknown variant `Sharpen`, expected one of `BrightnessContrast`, `Levels`, `Curves`, `Exposure`, "
-       "`Vibrance`, `HueSaturation`, `ColorBalance`, `BlackWhite`, `PhotoFilter`, `ChannelMixer`, `ColorLookup`, "
+       "unknown variant `Sharpen`, expected one of `BrightnessContrast`, `Levels`, `Curves`, "
+       "`Exposure`, "
+       "`Vibrance`, `HueSaturation`, `ColorBalance`, `BlackWhite`, `PhotoFilter`, `ChannelMixer`, "
+       "`ColorLookup`, "
        "`Invert`, `Posterize`, `Threshold`, `GradientMap`, `SelectiveColor`, `Unsupported`"},
       {"{\"Exposure\": {\"exposure\": 1, \"offset\": 0}}", "missing field `gamma`"},
       {"\"Exposure\"", "invalid type: unit variant, expected struct variant"},
       {"{\"Exposure\": [1, 0, 1]}", "invalid type: sequence, expected struct variant"},
       {"{\"Invert\": 1}", "invalid type: integer `1`, expected unit"},
-      {"{\"Unsupported\": {\"psd_key\": \"k\", \"raw\": [256]}}", "invalid value: integer `256`, expected u8"},
+      {"{\"Unsupported\": {\"psd_key\": \"k\", \"raw\": [256]}}",
+       "invalid value: integer `256`, expected u8"},
       {"{\"Levels\": {\"master\": {}, \"per_channel\": [], \"space\": \"Rgb\", \"black\": {}}}",
        "missing field `in_black`"},
-      {"{\"ColorLookup\": {\"name\": \"\", \"lut\": null, \"size\": -1, \"tetrahedral\": false, \"dither\": false}}",
+      {"{\"ColorLookup\": {\"name\": \"\", \"lut\": null, \"size\": -1, \"tetrahedral\": false, "
+       "\"dither\": false}}",
        "invalid value: integer `-1`, expected u32"},
       {"{\"Posterize\": {\"levels\": 1e400}}", ""},  // not JSON at all: skipped below
   };
@@ -109,7 +120,8 @@ TEST(EffectJson, EveryKindRoundTrips) {
   Shadow shadow;
   shadow.contour.curve = Contour::Linear{};
   Glow glow;
-  glow.paint.paint = Gradient{{{0, rgb(1, 0, 0)}}, {{0, 1}}, GradientStyle::Radial, 30, 1, false, true, {0, 0}};
+  glow.paint.paint =
+      Gradient{{{0, rgb(1, 0, 0)}}, {{0, 1}}, GradientStyle::Radial, 30, 1, false, true, {0, 0}};
   glow.contour.curve = Contour::Custom{"Cone", {{0, 0}, {1, 1}}};
   StrokeFx stroke;
   stroke.paint.paint = FxPaint::Pattern{"Stone", "p1", 0.5f};
@@ -159,9 +171,11 @@ TEST(BlendModeJson, NamesAndErrors) {
   EXPECT_EQ(blend_mode_from_json_value(parse("{\"Multiply\": null}")).value(), BlendMode::Multiply);
   EXPECT_EQ(blend_mode_from_json_value(parse("\"PassThrough\"")).value(), BlendMode::PassThrough);
   const std::string err = blend_mode_from_json_value(parse("\"normal\"")).error();
-  EXPECT_EQ(err.rfind("unknown variant `normal`, expected one of `PassThrough`, `Normal`, ", 0), 0u);
+  EXPECT_EQ(err.rfind("unknown variant `normal`, expected one of `PassThrough`, `Normal`, ", 0),
+            0u);
   EXPECT_EQ(err.substr(err.size() - 12), "`Luminosity`");
-  EXPECT_EQ(blend_mode_from_json_value(parse("1")).error(), "invalid type: integer `1`, expected string or map");
+  EXPECT_EQ(blend_mode_from_json_value(parse("1")).error(),
+            "invalid type: integer `1`, expected string or map");
   EXPECT_EQ(blend_mode_from_json_value(parse("{\"Screen\": 1}")).error(),
             "invalid type: integer `1`, expected unit");
   EXPECT_EQ(blend_mode_from_json_value(parse("{\"Screen\": null, \"Hue\": null}")).error(),
@@ -171,20 +185,27 @@ TEST(BlendModeJson, NamesAndErrors) {
 TEST(ColorJson, WriterAndParameterReader) {
   EXPECT_EQ(compact(color_to_json_value(Color{ColorMode::Rgb, 1, 0.5f, 0, 0, 1})),
             "{\"alpha\":1.0,\"c\":[1.0,0.5,0.0,0.0],\"mode\":\"Rgb\"}");
-  EXPECT_EQ(compact(color_to_json_value(Color{ColorMode::Rgb, std::numeric_limits<float>::quiet_NaN(), 0, 0, 0, 1})),
+  EXPECT_EQ(compact(color_to_json_value(
+                Color{ColorMode::Rgb, std::numeric_limits<float>::quiet_NaN(), 0, 0, 0, 1})),
             "{\"alpha\":1.0,\"c\":[null,0.0,0.0,0.0],\"mode\":\"Rgb\"}");
   EXPECT_EQ(color_param_from_json_value(parse("[\"Rgb\", [1, 0.5, 0, 0], 1]")).value(),
             (Color{ColorMode::Rgb, 1, 0.5f, 0, 0, 1}));
-  EXPECT_EQ(color_param_from_json_value(parse("{\"mode\": {\"Lab\": 2}, \"c\": [0,0,0,0], \"alpha\": 1}")).error(),
-            "invalid type: integer `2`, expected unit");
-  EXPECT_EQ(color_param_from_json_value(parse("{\"mode\": 3, \"c\": [0,0,0,0], \"alpha\": 1}")).error(),
-            "invalid type: integer `3`, expected string or map");
+  EXPECT_EQ(
+      color_param_from_json_value(parse("{\"mode\": {\"Lab\": 2}, \"c\": [0,0,0,0], \"alpha\": 1}"))
+          .error(),
+      "invalid type: integer `2`, expected unit");
+  EXPECT_EQ(
+      color_param_from_json_value(parse("{\"mode\": 3, \"c\": [0,0,0,0], \"alpha\": 1}")).error(),
+      "invalid type: integer `3`, expected string or map");
   EXPECT_EQ(color_param_from_json_value(parse("[]")).error(),
             "invalid length 0, expected struct Color with 3 elements");
-  EXPECT_EQ(color_param_from_json_value(parse("{\"mode\": \"Rgb\", \"c\": [0,0,0,0], \"alpha\": \"1\"}")).error(),
-            "invalid type: string \"1\", expected f32");
+  EXPECT_EQ(
+      color_param_from_json_value(parse("{\"mode\": \"Rgb\", \"c\": [0,0,0,0], \"alpha\": \"1\"}"))
+          .error(),
+      "invalid type: string \"1\", expected f32");
   // Out-of-range values are kept; beyond the float range is an infinity.
-  auto big = color_param_from_json_value(parse("{\"mode\": \"Rgb\", \"c\": [-1, 0, 0, 1e300], \"alpha\": 2.5}"));
+  auto big = color_param_from_json_value(
+      parse("{\"mode\": \"Rgb\", \"c\": [-1, 0, 0, 1e300], \"alpha\": 2.5}"));
   ASSERT_TRUE(big.ok());
   EXPECT_EQ(big.value().c0, -1.0f);
   EXPECT_EQ(big.value().c3, std::numeric_limits<float>::infinity());
@@ -193,8 +214,10 @@ TEST(ColorJson, WriterAndParameterReader) {
 
 TEST(GradientJson, ReaderAndWriter) {
   const char* ok =
-      "{\"stops\": [[0, {\"mode\": \"Rgb\", \"c\": [0, 0, 0, 0], \"alpha\": 1}], [1, {\"mode\": \"Rgb\", \"c\": "
-      "[1, 1, 1, 0], \"alpha\": 1}]], \"opacity_stops\": [[0, 1], [1, 1]], \"style\": \"Linear\", \"angle\": 90, "
+      "{\"stops\": [[0, {\"mode\": \"Rgb\", \"c\": [0, 0, 0, 0], \"alpha\": 1}], [1, {\"mode\": "
+      "\"Rgb\", \"c\": "
+      "[1, 1, 1, 0], \"alpha\": 1}]], \"opacity_stops\": [[0, 1], [1, 1]], \"style\": \"Linear\", "
+      "\"angle\": 90, "
       "\"scale\": 1, \"reverse\": false, \"align\": true, \"offset\": [0, 0]}";
   auto g = gradient_from_json_value(parse(ok));
   ASSERT_TRUE(g.ok()) << g.error();
@@ -211,26 +234,36 @@ TEST(GradientJson, ReaderAndWriter) {
   const std::pair<const char*, const char*> cases[] = {
       {"{}", "missing field `stops`"},
       {"{\"stops\": []}", "missing field `opacity_stops`"},
-      {"{\"stops\": [], \"opacity_stops\": [], \"style\": \"linear\", \"angle\": 0, \"scale\": 1, \"reverse\": false, "
+      {"{\"stops\": [], \"opacity_stops\": [], \"style\": \"linear\", \"angle\": 0, \"scale\": 1, "
+       "\"reverse\": false, "
        "\"align\": false, \"offset\": [0, 0]}",
-       "unknown variant `linear`, expected one of `Linear`, `Radial`, `Angle`, `Reflected`, `Diamond`"},
-      {"{\"stops\": [], \"opacity_stops\": [], \"style\": \"Linear\", \"angle\": 0, \"scale\": 1, \"reverse\": 0, "
+       "unknown variant `linear`, expected one of `Linear`, `Radial`, `Angle`, `Reflected`, "
+       "`Diamond`"},
+      {"{\"stops\": [], \"opacity_stops\": [], \"style\": \"Linear\", \"angle\": 0, \"scale\": 1, "
+       "\"reverse\": 0, "
        "\"align\": false, \"offset\": [0, 0]}",
        "invalid type: integer `0`, expected a boolean"},
-      {"{\"stops\": [[0.5]], \"opacity_stops\": [], \"style\": \"Linear\", \"angle\": 0, \"scale\": 1, "
+      {"{\"stops\": [[0.5]], \"opacity_stops\": [], \"style\": \"Linear\", \"angle\": 0, "
+       "\"scale\": 1, "
        "\"reverse\": false, \"align\": false, \"offset\": [3]}",
        "invalid length 1, expected a tuple of size 2"},
-      {"{\"stops\": [{\"position\": 0}], \"opacity_stops\": [], \"style\": \"Linear\", \"angle\": 0, \"scale\": 1, "
+      {"{\"stops\": [{\"position\": 0}], \"opacity_stops\": [], \"style\": \"Linear\", \"angle\": "
+       "0, \"scale\": 1, "
        "\"reverse\": false, \"align\": false, \"offset\": {\"x\": 0}}",
        "invalid type: map, expected a tuple of size 2"},
-      {"[[], [], \"Linear\", 0, 1, false, false]", "invalid length 7, expected struct Gradient with 8 elements"},
+      {"[[], [], \"Linear\", 0, 1, false, false]",
+       "invalid length 7, expected struct Gradient with 8 elements"},
       {"\"#fff\"", "invalid type: string \"#fff\", expected struct Gradient"},
   };
-  for (const auto& [json, error] : cases) EXPECT_EQ(gradient_from_json_value(parse(json)).error(), error) << json;
-  EXPECT_EQ(opacity_stops_from_json_value(parse("[[0, \"1\"]]")).error(), "invalid type: string \"1\", expected f32");
+  for (const auto& [json, error] : cases)
+    EXPECT_EQ(gradient_from_json_value(parse(json)).error(), error) << json;
+  EXPECT_EQ(opacity_stops_from_json_value(parse("[[0, \"1\"]]")).error(),
+            "invalid type: string \"1\", expected f32");
   EXPECT_EQ(color_stops_from_json_value(parse("[[0.5, {}, 1]]")).error(), "missing field `mode`");
-  EXPECT_EQ(color_stops_from_json_value(parse("null")).error(), "invalid type: null, expected a sequence");
-  EXPECT_EQ(gradient_style_from_json_value(parse("{\"Diamond\": null}")).value(), GradientStyle::Diamond);
+  EXPECT_EQ(color_stops_from_json_value(parse("null")).error(),
+            "invalid type: null, expected a sequence");
+  EXPECT_EQ(gradient_style_from_json_value(parse("{\"Diamond\": null}")).value(),
+            GradientStyle::Diamond);
 }
 
 TEST(ToneJson, LevelsAndCurves) {
@@ -238,7 +271,8 @@ TEST(ToneJson, LevelsAndCurves) {
   EXPECT_EQ(levels_channel_from_json_value(levels_channel_to_json_value(c)).value(), c);
   const std::vector<CurvePoint> pts{{0, 0.1f}, {1, 0.9f}};
   EXPECT_EQ(compact(curve_points_to_json_value(pts)),
-            "[{\"input\":0.0,\"output\":0.10000000149011612},{\"input\":1.0,\"output\":0.8999999761581421}]");
+            "[{\"input\":0.0,\"output\":0.10000000149011612},{\"input\":1.0,\"output\":0."
+            "8999999761581421}]");
   EXPECT_EQ(curve_points_from_json_value(curve_points_to_json_value(pts)).value(), pts);
 }
 
@@ -251,9 +285,10 @@ TEST(PathJson, ReaderShapesAndErrors) {
   ASSERT_TRUE(one.ok());
   EXPECT_TRUE(one.value().subpaths[0].closed);
   EXPECT_EQ(one.value().subpaths[0].op, PathOp::Combine);
-  auto knot = path_from_json_value(parse(
-      "{\"subpaths\": [[false, [{\"anchor\": [10, 20], \"in_ctrl\": [10, 20], \"out_ctrl\": {\"x\": 15, \"y\": 20}}, "
-      "[[0.1, 0], [0, 0], [0, 0], true]], \"Join\"]], \"fill_rule\": {\"EvenOdd\": null}}"));
+  auto knot = path_from_json_value(
+      parse("{\"subpaths\": [[false, [{\"anchor\": [10, 20], \"in_ctrl\": [10, 20], \"out_ctrl\": "
+            "{\"x\": 15, \"y\": 20}}, "
+            "[[0.1, 0], [0, 0], [0, 0], true]], \"Join\"]], \"fill_rule\": {\"EvenOdd\": null}}"));
   ASSERT_TRUE(knot.ok()) << knot.error();
   EXPECT_EQ(knot.value().subpaths[0].knots[0].out_ctrl, (Point{15, 20}));
   EXPECT_EQ(knot.value().subpaths[0].knots[1].anchor.x, 0.1);
@@ -266,20 +301,29 @@ TEST(PathJson, ReaderShapesAndErrors) {
       {"{\"subpaths\": [{\"knots\": []}]}", "missing field `closed`"},
       {"[]", "invalid length 0, expected struct Path with 3 elements"},
       {"{\"subpaths\": [[true]]}", "invalid length 1, expected struct Subpath with 3 elements"},
-      {"{\"subpaths\": [[true, [[[10, 20], [10, 20]]]]]}", "invalid length 2, expected struct Knot with 4 elements"},
+      {"{\"subpaths\": [[true, [[[10, 20], [10, 20]]]]]}",
+       "invalid length 2, expected struct Knot with 4 elements"},
       {"{\"subpaths\": [[true, [[{\"x\": 1}, [0, 0], [0, 0]]]]]}", "missing field `y`"},
-      {"{\"subpaths\": [[true, [[[1, 2, 3], [0, 0], [0, 0]]]]]}", "invalid length 3, expected fewer elements in array"},
+      {"{\"subpaths\": [[true, [[[1, 2, 3], [0, 0], [0, 0]]]]]}",
+       "invalid length 3, expected fewer elements in array"},
       {"{\"subpaths\": [[true, [[{\"x\": \"1\", \"y\": 2}, [0, 0], [0, 0]]]]]}",
        "invalid type: string \"1\", expected f64"},
       {"{\"subpaths\": [{\"closed\": true, \"knots\": [], \"op\": \"Union\"}]}",
-       "unknown variant `Union`, expected one of `Combine`, `Subtract`, `Intersect`, `Exclude`, `Join`"},
-      {"{\"subpaths\": [], \"fill_rule\": \"evenodd\"}", "unknown variant `evenodd`, expected `NonZero` or `EvenOdd`"},
-      {"{\"subpaths\": [{\"closed\": 1, \"knots\": []}]}", "invalid type: integer `1`, expected a boolean"},
-      {"{\"subpaths\": [{\"closed\": true, \"knots\": null}]}", "invalid type: null, expected a sequence"},
-      {"{\"subpaths\": [{\"closed\": true, \"knots\": {}}]}", "invalid type: map, expected a sequence"},
-      {"{\"subpaths\": [{\"closed\": true, \"knots\": [\"k\"]}]}", "invalid type: string \"k\", expected struct Knot"},
+       "unknown variant `Union`, expected one of `Combine`, `Subtract`, `Intersect`, `Exclude`, "
+       "`Join`"},
+      {"{\"subpaths\": [], \"fill_rule\": \"evenodd\"}",
+       "unknown variant `evenodd`, expected `NonZero` or `EvenOdd`"},
+      {"{\"subpaths\": [{\"closed\": 1, \"knots\": []}]}",
+       "invalid type: integer `1`, expected a boolean"},
+      {"{\"subpaths\": [{\"closed\": true, \"knots\": null}]}",
+       "invalid type: null, expected a sequence"},
+      {"{\"subpaths\": [{\"closed\": true, \"knots\": {}}]}",
+       "invalid type: map, expected a sequence"},
+      {"{\"subpaths\": [{\"closed\": true, \"knots\": [\"k\"]}]}",
+       "invalid type: string \"k\", expected struct Knot"},
   };
-  for (const auto& [json, error] : cases) EXPECT_EQ(path_from_json_value(parse(json)).error(), error) << json;
+  for (const auto& [json, error] : cases)
+    EXPECT_EQ(path_from_json_value(parse(json)).error(), error) << json;
 }
 
 TEST(FillJson, RoundTrips) {
@@ -294,7 +338,8 @@ TEST(FillJson, RoundTrips) {
     ASSERT_TRUE(back.ok()) << back.error();
     EXPECT_TRUE(fill_eq(back.value(), f));
   }
-  EXPECT_EQ(fill_from_json_value(parse("\"Solid\"")).error(), "invalid type: unit variant, expected newtype variant");
+  EXPECT_EQ(fill_from_json_value(parse("\"Solid\"")).error(),
+            "invalid type: unit variant, expected newtype variant");
 }
 
 TEST(JsonForms, DeepNestingAndHugeListsDoNotCrash) {

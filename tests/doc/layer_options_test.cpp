@@ -52,8 +52,8 @@ TEST(MaskCoverage, TilesNegativeCoordinatesAndFirstSampleOnly) {
 
   // A mask surface with an alpha sample yields only the first sample.
   Mask two;
-  two.surface = av::raster::surface_new_with_default(PixelFormat{ColorMode::Grayscale, SampleDepth::U8, true},
-                                                     std::vector<float>{0.2f, 0.9f});
+  two.surface = av::raster::surface_new_with_default(
+      PixelFormat{ColorMode::Grayscale, SampleDepth::U8, true}, std::vector<float>{0.2f, 0.9f});
   mask_coverage(two, Rect{0, 0, 3, 1}, out);
   ASSERT_EQ(out.size(), 3u);
   for (float x : out) EXPECT_NEAR(x, 0.2f, 0.003f);

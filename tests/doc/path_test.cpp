@@ -9,7 +9,9 @@ using namespace av::doc;
 
 namespace {
 
-Knot corner(double x, double y) { return Knot{{x, y}, {x, y}, {x, y}, false}; }
+Knot corner(double x, double y) {
+  return Knot{{x, y}, {x, y}, {x, y}, false};
+}
 
 Subpath open_subpath(std::initializer_list<Knot> knots) {
   Subpath s;

@@ -17,7 +17,9 @@ using av::json::Value;
 
 namespace {
 
-Value parse(std::string_view text) { return av::json::parse(text).value(); }
+Value parse(std::string_view text) {
+  return av::json::parse(text).value();
+}
 
 // The error of reading `text` as T through the value tree, or "ok".
 template <typename T>
@@ -38,7 +40,9 @@ void expect_round_trip(const T& x) {
   EXPECT_TRUE(by_text.value() == x) << text;
 }
 
-Color rgb(float r, float g, float b) { return Color{ColorMode::Rgb, r, g, b, 0, 1}; }
+Color rgb(float r, float g, float b) {
+  return Color{ColorMode::Rgb, r, g, b, 0, 1};
+}
 
 Fill gradient_fill() {
   Fill::Gradient g;
@@ -54,14 +58,17 @@ Path triangle() {
   Path p;
   Subpath s;
   s.closed = true;
-  for (Point pt : {Point{0, 0}, Point{10.5, 0}, Point{5, 8.25}}) s.knots.push_back(Knot{pt, pt, pt, false});
+  for (Point pt : {Point{0, 0}, Point{10.5, 0}, Point{5, 8.25}})
+    s.knots.push_back(Knot{pt, pt, pt, false});
   s.op = PathOp::Subtract;
   p.subpaths.push_back(s);
   p.fill_rule = FillRule::EvenOdd;
   return p;
 }
 
-SharedBytes bytes(std::initializer_list<std::uint8_t> b) { return SharedBytes(Bytes(b)); }
+SharedBytes bytes(std::initializer_list<std::uint8_t> b) {
+  return SharedBytes(Bytes(b));
+}
 
 }  // namespace
 
@@ -108,7 +115,8 @@ TEST(RecordJson, LayerOptionRecordsRoundTrip) {
 
 TEST(RecordJson, DocumentRecordsRoundTrip) {
   expect_round_trip(Artboard{{0, 0, 800, 600}, {ArtboardBackground::Transparent{}}, "Web"});
-  expect_round_trip(Artboard{{-5, 0, 5, 10}, {ArtboardBackground::Custom{rgb(0.5f, 0.25f, 1)}}, ""});
+  expect_round_trip(
+      Artboard{{-5, 0, 5, 10}, {ArtboardBackground::Custom{rgb(0.5f, 0.25f, 1)}}, ""});
 
   Effects fx;
   fx.enabled = false;
@@ -168,15 +176,17 @@ TEST(RecordJson, DocumentRecordsRoundTrip) {
   meta.xmp = "<x/>";
   meta.exif = bytes({0x45, 0x78});
   meta.psd_resources.push_back(PsdResource{1036, "thumb", bytes({1})});
-  meta.psd_global_blocks.push_back(PsdGlobalBlock{{'8', 'B', 'I', 'M'}, {'P', 'a', 't', 't'}, bytes({})});
+  meta.psd_global_blocks.push_back(
+      PsdGlobalBlock{{'8', 'B', 'I', 'M'}, {'P', 'a', 't', 't'}, bytes({})});
   expect_round_trip(meta);
 
   Variables vars;
   vars.defs.push_back(VariableDef{"show", 5, VarKind{VarKind::Visibility{}}});
   vars.defs.push_back(VariableDef{"title", 6, VarKind{VarKind::TextReplacement{}}});
-  vars.defs.push_back(VariableDef{
-      "photo", 7,
-      VarKind{VarKind::PixelReplacement{PixelReplacementMethod::Conform, PixelReplacementAlign::BottomRight, true}}});
+  vars.defs.push_back(
+      VariableDef{"photo", 7,
+                  VarKind{VarKind::PixelReplacement{PixelReplacementMethod::Conform,
+                                                    PixelReplacementAlign::BottomRight, true}}});
   vars.data_sets.push_back(DataSet{"Set 1",
                                    {DataValue{"show", VarValue{VarValue::Visibility{false}}},
                                     DataValue{"title", VarValue{VarValue::Text{"Hello"}}},
@@ -186,7 +196,8 @@ TEST(RecordJson, DocumentRecordsRoundTrip) {
 }
 
 TEST(RecordJson, SmartFilterKeepsItsParametersWhole) {
-  SmartFilter f{"filter.gaussianBlur", parse(R"({"radius":2.5,"list":[1,-2,null]})"), BlendMode::Screen, 0.5f, false};
+  SmartFilter f{"filter.gaussianBlur", parse(R"({"radius":2.5,"list":[1,-2,null]})"),
+                BlendMode::Screen, 0.5f, false};
   auto back = record_from_json_text<SmartFilter>(record_to_json_text(f));
   ASSERT_TRUE(back.ok()) << back.error();
   EXPECT_EQ(back.value().command, f.command);
@@ -209,10 +220,12 @@ TEST(RecordJson, WrittenForms) {
   EXPECT_EQ(record_to_json_text(LiveShape{LiveShape::Line{{0, 1}, {2, 3}, 1}}),
             R"({"kind":"line","from":[0.0,1.0],"to":[2.0,3.0],"weight":1.0})");
   EXPECT_EQ(record_to_json_text(VarKind{VarKind::Visibility{}}), R"({"type":"visibility"})");
-  EXPECT_EQ(record_to_json_text(AdvancedBlending{}),
-            R"({"knockout":"none","blendInterior":false,"blendClipped":true,"transparencyShapes":true,)"
-            R"("layerMaskHidesEffects":false,"vectorMaskHidesEffects":false})");
-  EXPECT_EQ(record_to_json_text(ColorTable{{{1, 2, 3}}, std::nullopt}), R"({"colors":[[1,2,3]],"transparent":null})");
+  EXPECT_EQ(
+      record_to_json_text(AdvancedBlending{}),
+      R"({"knockout":"none","blendInterior":false,"blendClipped":true,"transparencyShapes":true,)"
+      R"("layerMaskHidesEffects":false,"vectorMaskHidesEffects":false})");
+  EXPECT_EQ(record_to_json_text(ColorTable{{{1, 2, 3}}, std::nullopt}),
+            R"({"colors":[[1,2,3]],"transparent":null})");
   EXPECT_EQ(record_to_json_text(DataValue{"v", VarValue{VarValue::Visibility{true}}}),
             R"({"kind":"visibility","value":true,"variable":"v"})");
   // A value tree keeps its keys sorted; the tag is one key among the others.
@@ -283,19 +296,22 @@ TEST(RecordJson, AbsentKeysTakeTheStatedDefaults) {
   auto kind = record_from_json_value<VarKind>(parse(R"({"type":"pixelReplacement"})"));
   ASSERT_TRUE(kind.ok());
   EXPECT_EQ(kind.value(), VarKind{VarKind::PixelReplacement{}});
-  auto kind_array = record_from_json_value<VarKind>(parse(R"(["pixelReplacement","conform","bottomRight",true])"));
+  auto kind_array = record_from_json_value<VarKind>(
+      parse(R"(["pixelReplacement","conform","bottomRight",true])"));
   ASSERT_TRUE(kind_array.ok());
-  const VarKind conform{
-      VarKind::PixelReplacement{PixelReplacementMethod::Conform, PixelReplacementAlign::BottomRight, true}};
+  const VarKind conform{VarKind::PixelReplacement{PixelReplacementMethod::Conform,
+                                                  PixelReplacementAlign::BottomRight, true}};
   EXPECT_EQ(kind_array.value(), conform);
 
   // A live shape's tag may be a position (it is read as buffered content).
   auto numeric = record_from_json_value<LiveShape>(parse(R"({"kind":1,"rect":[0,0,1,1]})"));
   ASSERT_TRUE(numeric.ok()) << numeric.error();
   EXPECT_EQ(numeric.value().kind(), LiveShape::Kind::Ellipse);
-  auto array_form = record_from_json_value<LiveShape>(parse(R"(["polygon",[0,0,4,4],4294967295,0.5])"));
+  auto array_form =
+      record_from_json_value<LiveShape>(parse(R"(["polygon",[0,0,4,4],4294967295,0.5])"));
   ASSERT_TRUE(array_form.ok()) << array_form.error();
-  EXPECT_EQ(std::get<LiveShape::Polygon>(array_form.value().shape).sides, 4294967295u);  // kept as data
+  EXPECT_EQ(std::get<LiveShape::Polygon>(array_form.value().shape).sides,
+            4294967295u);  // kept as data
 }
 
 // ---- reading: errors -------------------------------------------------------
@@ -310,7 +326,8 @@ TEST(RecordJson, ShapeStrokeErrors) {
       {R"({"width":null})", "invalid type: null, expected f32"},
       {R"({"width":"3"})", "invalid type: string \"3\", expected f32"},
       {R"({"cap":"butt"})", "unknown variant `butt`, expected one of `Butt`, `Round`, `Square`"},
-      {R"({"join":"Square"})", "unknown variant `Square`, expected one of `Miter`, `Round`, `Bevel`"},
+      {R"({"join":"Square"})",
+       "unknown variant `Square`, expected one of `Miter`, `Round`, `Bevel`"},
       {R"({"align":{"Center":1}})", "invalid type: integer `1`, expected unit"},
       {R"({"dashes":[4,"2"]})", "invalid type: string \"2\", expected f32"},
       {R"({"dashes":{}})", "invalid type: map, expected a sequence"},
@@ -334,14 +351,16 @@ TEST(RecordJson, LiveShapeErrors) {
       {R"({"kind":true})", "invalid type: boolean `true`, expected variant identifier"},
       {R"({"kind":"rect","rect":[0,0,1,1]})", "missing field `radii`"},
       {R"({"kind":"ellipse","rect":[0,0,1]})", "invalid length 3, expected an array of length 4"},
-      {R"({"kind":"ellipse","rect":[0,0,1,1,1]})", "invalid length 5, expected 4 elements in sequence"},
+      {R"({"kind":"ellipse","rect":[0,0,1,1,1]})",
+       "invalid length 5, expected 4 elements in sequence"},
       {R"({"kind":"polygon","rect":[0,0,1,1],"sides":4294967296,"star_ratio":0})",
        "invalid value: integer `4294967296`, expected u32"},
       {R"({"kind":"polygon","rect":[0,0,1,1],"sides":-1,"star_ratio":0})",
        "invalid value: integer `-1`, expected u32"},
       {R"({"kind":"polygon","rect":[0,0,1,1],"sides":5.0,"star_ratio":0})",
        "invalid type: floating point `5.0`, expected u32"},
-      {R"(["line",[0,0],[1,1]])", "invalid length 2, expected struct variant LiveShape::Line with 3 elements"},
+      {R"(["line",[0,0],[1,1]])",
+       "invalid length 2, expected struct variant LiveShape::Line with 3 elements"},
       {R"(["ellipse",[0,0,1,1],2])", "invalid length 2, expected 1 element in sequence"},
       {R"("rect")", "invalid type: string \"rect\", expected internally tagged enum LiveShape"},
   };
@@ -349,11 +368,15 @@ TEST(RecordJson, LiveShapeErrors) {
 }
 
 TEST(RecordJson, LayerOptionErrors) {
-  EXPECT_EQ(value_error<Locks>("[true,false]"), "invalid length 2, expected struct Locks with 5 elements");
-  EXPECT_EQ(value_error<Locks>(R"({"transparency":1,"pixels":false,"position":false,"artboard":false,"all":false})"),
-            "invalid type: integer `1`, expected a boolean");
+  EXPECT_EQ(value_error<Locks>("[true,false]"),
+            "invalid length 2, expected struct Locks with 5 elements");
+  EXPECT_EQ(
+      value_error<Locks>(
+          R"({"transparency":1,"pixels":false,"position":false,"artboard":false,"all":false})"),
+      "invalid type: integer `1`, expected a boolean");
   EXPECT_EQ(value_error<LabelColor>(R"("red")"),
-            "unknown variant `red`, expected one of `None`, `Red`, `Orange`, `Yellow`, `Green`, `Blue`, `Violet`, "
+            "unknown variant `red`, expected one of `None`, `Red`, `Orange`, `Yellow`, `Green`, "
+            "`Blue`, `Violet`, "
             "`Gray`, `Seafoam`, `Indigo`, `Magenta`, `Fuchsia`");
   EXPECT_EQ(value_error<LabelColor>(R"({"Red":null})"), "ok");
   EXPECT_EQ(value_error<LabelColor>("{}"), "invalid value: map, expected map with a single key");
@@ -363,66 +386,95 @@ TEST(RecordJson, LayerOptionErrors) {
   EXPECT_EQ(value_error<BlendIf>("[]"), "invalid length 0, expected struct BlendIf with 1 element");
   EXPECT_EQ(value_error<BlendIf>(R"({"ranges":[[{"black":[0,0],"white":[255,255]}]]})"),
             "invalid length 1, expected an array of length 2");
-  EXPECT_EQ(value_error<BlendRange>(R"({"white":[0,256]})"), "invalid value: integer `256`, expected u8");
+  EXPECT_EQ(value_error<BlendRange>(R"({"white":[0,256]})"),
+            "invalid value: integer `256`, expected u8");
   EXPECT_EQ(value_error<BlendRange>(R"({"white":[0,255]})"), "missing field `black`");
-  EXPECT_EQ(value_error<VectorMask>(R"({"path":{"subpaths":[]},"enabled":true,"linked":true,"density":1})"),
+  EXPECT_EQ(value_error<VectorMask>(
+                R"({"path":{"subpaths":[]},"enabled":true,"linked":true,"density":1})"),
             "missing field `feather`");
 }
 
 TEST(RecordJson, DocumentRecordErrors) {
-  EXPECT_EQ(value_error<ArtboardBackground>(R"("custom")"), "invalid type: unit variant, expected newtype variant");
+  EXPECT_EQ(value_error<ArtboardBackground>(R"("custom")"),
+            "invalid type: unit variant, expected newtype variant");
   EXPECT_EQ(value_error<ArtboardBackground>(R"("White")"),
             "unknown variant `White`, expected one of `white`, `black`, `transparent`, `custom`");
   EXPECT_EQ(value_error<ArtboardBackground>(R"({"transparent":null})"), "ok");
-  EXPECT_EQ(value_error<ArtboardBackground>("7"), "invalid type: integer `7`, expected string or map");
+  EXPECT_EQ(value_error<ArtboardBackground>("7"),
+            "invalid type: integer `7`, expected string or map");
   EXPECT_EQ(value_error<Artboard>(R"({"background":"white"})"), "missing field `rect`");
-  EXPECT_EQ(value_error<Artboard>(R"({"rect":{"x0":0,"y0":0,"x1":2147483648,"y1":1},"background":"white"})"),
+  EXPECT_EQ(value_error<Artboard>(
+                R"({"rect":{"x0":0,"y0":0,"x1":2147483648,"y1":1},"background":"white"})"),
             "invalid value: integer `2147483648`, expected i32");
-  EXPECT_EQ(value_error<CompState>(R"({"layer":-1,"visible":true})"), "invalid value: integer `-1`, expected u64");
+  EXPECT_EQ(value_error<CompState>(R"({"layer":-1,"visible":true})"),
+            "invalid value: integer `-1`, expected u64");
   EXPECT_EQ(value_error<CompState>(R"({"layer":1,"visible":true,"position":[1,2,3]})"),
             "invalid length 3, expected fewer elements in array");
   EXPECT_EQ(value_error<LayerComp>(R"({"name":"a","comment":"","states":[],"id":4294967296})"),
             "invalid value: integer `4294967296`, expected u32");
   EXPECT_EQ(value_error<Slices>(R"({"groupName":null})"), "invalid type: null, expected a string");
-  EXPECT_EQ(value_error<Slices>(R"(["", [], 3])"), "invalid length 3, expected fewer elements in array");
-  EXPECT_EQ(value_error<Slice>(R"({"origin":"layer"})"), "unknown variant `layer`, expected `auto` or `user`");
-  EXPECT_EQ(value_error<Slice>(R"({"outsets":null})"), "invalid type: null, expected an array of length 4");
-  EXPECT_EQ(value_error<Slice>(R"({"background":[255,0,0]})"), "invalid length 3, expected an array of length 4");
-  EXPECT_EQ(value_error<Measurement>(R"({"active_count_group":null})"), "invalid type: null, expected usize");
-  EXPECT_EQ(value_error<Measurement>(R"({"active_count_group":-1})"), "invalid value: integer `-1`, expected usize");
+  EXPECT_EQ(value_error<Slices>(R"(["", [], 3])"),
+            "invalid length 3, expected fewer elements in array");
+  EXPECT_EQ(value_error<Slice>(R"({"origin":"layer"})"),
+            "unknown variant `layer`, expected `auto` or `user`");
+  EXPECT_EQ(value_error<Slice>(R"({"outsets":null})"),
+            "invalid type: null, expected an array of length 4");
+  EXPECT_EQ(value_error<Slice>(R"({"background":[255,0,0]})"),
+            "invalid length 3, expected an array of length 4");
+  EXPECT_EQ(value_error<Measurement>(R"({"active_count_group":null})"),
+            "invalid type: null, expected usize");
+  EXPECT_EQ(value_error<Measurement>(R"({"active_count_group":-1})"),
+            "invalid value: integer `-1`, expected usize");
   EXPECT_EQ(value_error<Measurement>(R"({"ruler":null,"scale":{"units":"mm"}})"), "ok");
-  EXPECT_EQ(value_error<Measurement>(R"({"scale":null})"), "invalid type: null, expected struct MeasurementScale");
+  EXPECT_EQ(value_error<Measurement>(R"({"scale":null})"),
+            "invalid type: null, expected struct MeasurementScale");
   EXPECT_EQ(value_error<Timeline>(R"({"fps":30,"duration":1.0,"current":0,"work_end":1})"),
             "invalid type: floating point `1.0`, expected usize");
-  EXPECT_EQ(value_error<Timeline>(R"({"fps":30,"duration":18446744073709551615,"current":0,"work_end":1})"), "ok");
-  EXPECT_EQ(value_error<Timeline>(R"({"fps":30,"duration":1,"current":0})"), "missing field `work_end`");
-  EXPECT_EQ(value_error<ColorTable>(R"({"colors":[[0,0]]})"), "invalid length 2, expected an array of length 3");
-  EXPECT_EQ(value_error<ColorTable>(R"({"colors":[],"transparent":256})"), "invalid value: integer `256`, expected u8");
-  EXPECT_EQ(value_error<Duotone>(R"({"inks":[],"psd_raw":[1,-2]})"), "invalid value: integer `-2`, expected u8");
+  EXPECT_EQ(value_error<Timeline>(
+                R"({"fps":30,"duration":18446744073709551615,"current":0,"work_end":1})"),
+            "ok");
+  EXPECT_EQ(value_error<Timeline>(R"({"fps":30,"duration":1,"current":0})"),
+            "missing field `work_end`");
+  EXPECT_EQ(value_error<ColorTable>(R"({"colors":[[0,0]]})"),
+            "invalid length 2, expected an array of length 3");
+  EXPECT_EQ(value_error<ColorTable>(R"({"colors":[],"transparent":256})"),
+            "invalid value: integer `256`, expected u8");
+  EXPECT_EQ(value_error<Duotone>(R"({"inks":[],"psd_raw":[1,-2]})"),
+            "invalid value: integer `-2`, expected u8");
   EXPECT_EQ(value_error<Duotone>(R"({"inks":[],"psd_raw":"AQI="})"),
             "invalid type: string \"AQI=\", expected a sequence");
   EXPECT_EQ(value_error<Metadata>(R"({"psd_resources":[]})"), "missing field `psd_global_blocks`");
-  EXPECT_EQ(value_error<Metadata>(R"({"psd_resources":[{"id":65536,"name":"","data":[]}],"psd_global_blocks":[]})"),
+  EXPECT_EQ(value_error<Metadata>(
+                R"({"psd_resources":[{"id":65536,"name":"","data":[]}],"psd_global_blocks":[]})"),
             "invalid value: integer `65536`, expected u16");
-  EXPECT_EQ(value_error<Note>(R"({"popup":[0,0,0]})"), "invalid length 3, expected an array of length 4");
-  EXPECT_EQ(value_error<CountGroup>(R"({"color":{"mode":"Rgb","c":[1,0,0,0]}})"), "missing field `alpha`");
+  EXPECT_EQ(value_error<Note>(R"({"popup":[0,0,0]})"),
+            "invalid length 3, expected an array of length 4");
+  EXPECT_EQ(value_error<CountGroup>(R"({"color":{"mode":"Rgb","c":[1,0,0,0]}})"),
+            "missing field `alpha`");
 }
 
 TEST(RecordJson, VariableErrors) {
   EXPECT_EQ(value_error<Variables>("null"), "invalid type: null, expected struct Variables");
-  EXPECT_EQ(value_error<Variables>(R"({"active":1.0})"), "invalid type: floating point `1.0`, expected usize");
+  EXPECT_EQ(value_error<Variables>(R"({"active":1.0})"),
+            "invalid type: floating point `1.0`, expected usize");
   EXPECT_EQ(value_error<VarKind>(R"({"method":"fit"})"), "missing field `type`");
   EXPECT_EQ(value_error<VarKind>(R"({"type":"pixels"})"),
-            "unknown variant `pixels`, expected one of `visibility`, `textReplacement`, `pixelReplacement`");
-  EXPECT_EQ(value_error<VarKind>(R"({"type":2})"), "invalid type: integer `2`, expected variant identifier");
-  EXPECT_EQ(value_error<VarKind>(R"(["visibility",1])"), "invalid length 1, expected 0 elements in sequence");
+            "unknown variant `pixels`, expected one of `visibility`, `textReplacement`, "
+            "`pixelReplacement`");
+  EXPECT_EQ(value_error<VarKind>(R"({"type":2})"),
+            "invalid type: integer `2`, expected variant identifier");
+  EXPECT_EQ(value_error<VarKind>(R"(["visibility",1])"),
+            "invalid length 1, expected 0 elements in sequence");
   EXPECT_EQ(value_error<VarKind>(R"({"type":"pixelReplacement","method":"Fit"})"),
             "unknown variant `Fit`, expected one of `fit`, `fill`, `asIs`, `conform`");
   EXPECT_EQ(value_error<VarKind>(R"({"type":"pixelReplacement","method":3})"),
             "invalid type: integer `3`, expected string or map");
-  EXPECT_EQ(value_error<VariableDef>(R"(["a",1])"), "invalid length 2, expected struct VariableDef with 3 elements");
-  EXPECT_EQ(value_error<DataSet>("[]"), "invalid length 0, expected struct DataSet with 2 elements");
-  EXPECT_EQ(value_error<DataValue>(R"(["v","text","x"])"), "invalid type: sequence, expected struct DataValue");
+  EXPECT_EQ(value_error<VariableDef>(R"(["a",1])"),
+            "invalid length 2, expected struct VariableDef with 3 elements");
+  EXPECT_EQ(value_error<DataSet>("[]"),
+            "invalid length 0, expected struct DataSet with 2 elements");
+  EXPECT_EQ(value_error<DataValue>(R"(["v","text","x"])"),
+            "invalid type: sequence, expected struct DataValue");
   EXPECT_EQ(value_error<DataValue>(R"({"kind":"text","value":"x"})"), "missing field `variable`");
   EXPECT_EQ(value_error<DataValue>(R"({"variable":"v","value":"x"})"), "missing field `kind`");
   EXPECT_EQ(value_error<DataValue>(R"({"variable":"v","kind":"text"})"), "missing field `value`");
@@ -430,7 +482,8 @@ TEST(RecordJson, VariableErrors) {
             "invalid type: string \"yes\", expected a boolean");
   EXPECT_EQ(value_error<DataValue>(R"({"variable":"v","kind":"text","value":1})"),
             "invalid type: integer `1`, expected a string");
-  EXPECT_EQ(value_error<DataValue>(R"({"variable":"v","kind":"text","value":"x","extra":[1]})"), "ok");
+  EXPECT_EQ(value_error<DataValue>(R"({"variable":"v","kind":"text","value":"x","extra":[1]})"),
+            "ok");
 }
 
 TEST(RecordJson, TextErrorsCarryTheirPosition) {
@@ -439,7 +492,9 @@ TEST(RecordJson, TextErrorsCarryTheirPosition) {
   EXPECT_EQ(r.error(), "missing field `weight` at line 1 column 39");
   auto s = record_from_json_text<ShapeStroke>("{\n  \"cap\": \"butt\"\n}");
   ASSERT_FALSE(s.ok());
-  EXPECT_EQ(s.error(), "unknown variant `butt`, expected one of `Butt`, `Round`, `Square` at line 2 column 15");
+  EXPECT_EQ(
+      s.error(),
+      "unknown variant `butt`, expected one of `Butt`, `Round`, `Square` at line 2 column 15");
   auto t = record_from_json_text<Slices>(R"({"list":[)");
   ASSERT_FALSE(t.ok());
   EXPECT_EQ(t.error(), "EOF while parsing a list at line 1 column 9");
@@ -469,7 +524,8 @@ TEST(RecordJson, OddValuesAreKeptAsData) {
       parse(R"({"kind":"polygon","rect":[0,0,0,0],"sides":4294967295,"star_ratio":-1})"));
   ASSERT_TRUE(p.ok()) << p.error();
   EXPECT_EQ(std::get<LiveShape::Polygon>(p.value().shape).sides, 4294967295u);
-  auto t = record_from_json_value<Timeline>(parse(R"({"fps":0,"duration":0,"current":9,"work_end":0})"));
+  auto t =
+      record_from_json_value<Timeline>(parse(R"({"fps":0,"duration":0,"current":9,"work_end":0})"));
   ASSERT_TRUE(t.ok()) << t.error();
   EXPECT_EQ(t.value().current, 9u);
 }

@@ -81,11 +81,13 @@ TEST(LayerComps, CaptureAndMissing) {
 
 TEST(Slices, AutoSlicesAroundOneUserSlice) {
   const auto autos = auto_slices(Rect{0, 0, 100, 100}, {Rect{20, 20, 60, 60}});
-  EXPECT_EQ(autos, (std::vector<Rect>{{0, 0, 100, 20}, {0, 20, 20, 60}, {60, 20, 100, 60}, {0, 60, 100, 100}}));
+  EXPECT_EQ(autos, (std::vector<Rect>{
+                       {0, 0, 100, 20}, {0, 20, 20, 60}, {60, 20, 100, 60}, {0, 60, 100, 100}}));
   EXPECT_TRUE(auto_slices(Rect{0, 0, 0, 10}, {}).empty());
   EXPECT_EQ(auto_slices(Rect{0, 0, 10, 10}, {}), (std::vector<Rect>{{0, 0, 10, 10}}));
   // Vertical merging of equal runs.
-  const auto merged = auto_slices(Rect{0, 0, 10, 10}, {Rect{0, 0, 2, 10}, Rect{8, 0, 10, 5}, Rect{8, 5, 9, 10}});
+  const auto merged =
+      auto_slices(Rect{0, 0, 10, 10}, {Rect{0, 0, 2, 10}, Rect{8, 0, 10, 5}, Rect{8, 5, 9, 10}});
   EXPECT_EQ(merged, (std::vector<Rect>{{2, 0, 8, 10}, {9, 5, 10, 10}}));
 }
 
@@ -120,10 +122,17 @@ TEST(Slices, ExportNumbersAndNames) {
 
 TEST(Names, DocumentBaseName) {
   const std::pair<const char*, const char*> cases[] = {
-      {".png", "Untitled"},   {"", "Untitled"},  {"a.b", "a"}, {"my photo.final.png", "my_photo_final"},
-      {"\xC3\x89t\xC3\xA9 2024.tif", "\xC3\x89t\xC3\xA9_2024"}, {"a-b c", "a-b_c"}, {"noext", "noext"},
-      {"\xE5\x86\x99\xE7\x9C\x9F!.jpg", "\xE5\x86\x99\xE7\x9C\x9F_"}, {"bad\xFF.png", "bad_"}};
-  for (const auto& [name, base] : cases) EXPECT_EQ(document_base_name(doc_named(name)), base) << name;
+      {".png", "Untitled"},
+      {"", "Untitled"},
+      {"a.b", "a"},
+      {"my photo.final.png", "my_photo_final"},
+      {"\xC3\x89t\xC3\xA9 2024.tif", "\xC3\x89t\xC3\xA9_2024"},
+      {"a-b c", "a-b_c"},
+      {"noext", "noext"},
+      {"\xE5\x86\x99\xE7\x9C\x9F!.jpg", "\xE5\x86\x99\xE7\x9C\x9F_"},
+      {"bad\xFF.png", "bad_"}};
+  for (const auto& [name, base] : cases)
+    EXPECT_EQ(document_base_name(doc_named(name)), base) << name;
 }
 
 TEST(Measurement, ScaleText) {
@@ -131,10 +140,12 @@ TEST(Measurement, ScaleText) {
   EXPECT_EQ(measurement_scale_text(MeasurementScale{2.5, 1.0, "mm"}), "2.5 pixels = 1.0000 mm");
   EXPECT_EQ(measurement_scale_text(MeasurementScale{3, 0.5, "cm"}), "3 pixels = 0.5000 cm");
   EXPECT_EQ(measurement_scale_text(MeasurementScale{1e-7, 2, "u"}), "0.0000001 pixels = 2.0000 u");
-  EXPECT_EQ(measurement_scale_text(MeasurementScale{1e300, 1, "u"}), "9223372036854775807 pixels = 1.0000 u");
+  EXPECT_EQ(measurement_scale_text(MeasurementScale{1e300, 1, "u"}),
+            "9223372036854775807 pixels = 1.0000 u");
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  EXPECT_EQ(measurement_scale_text(MeasurementScale{nan, -std::numeric_limits<double>::infinity(), "u"}),
-            "NaN pixels = -inf u");
+  EXPECT_EQ(
+      measurement_scale_text(MeasurementScale{nan, -std::numeric_limits<double>::infinity(), "u"}),
+      "NaN pixels = -inf u");
   EXPECT_TRUE(measurement_scale_is_default(MeasurementScale{}));
   EXPECT_FALSE(measurement_scale_is_default(MeasurementScale{1, 1, "px"}));
 }

@@ -13,8 +13,12 @@ using av::json::Value;
 
 namespace {
 
-Value parse(std::string_view text) { return av::json::parse(text).value(); }
-Object obj(std::string_view text) { return parse(text).as_object(); }
+Value parse(std::string_view text) {
+  return av::json::parse(text).value();
+}
+Object obj(std::string_view text) {
+  return parse(text).as_object();
+}
 
 CharStyle with_size(float size) {
   CharStyle s;
@@ -48,7 +52,8 @@ TEST(RunNormalisation, Table) {
   for (const Case& c : cases) {
     TextContent t;
     t.text = c.text;
-    for (std::size_t i = 0; i < c.stored.size(); ++i) t.runs.push_back(TextRun{c.stored[i], with_size(float(i + 1))});
+    for (std::size_t i = 0; i < c.stored.size(); ++i)
+      t.runs.push_back(TextRun{c.stored[i], with_size(float(i + 1))});
     EXPECT_EQ(lengths(text_runs_normalized(t)), c.expected) << c.text;
   }
   // The third stored run's style survives when the first two are empty.
@@ -102,18 +107,23 @@ TEST(TextDefaults, FirstRunAndStyleNames) {
   EXPECT_EQ(t.size_pt, 40.0f);
 
   TextStyles styles = text_styles_default();
-  EXPECT_EQ(unique_style_name(styles, StyleKind::Character, "Character Style"), "Character Style 1");
+  EXPECT_EQ(unique_style_name(styles, StyleKind::Character, "Character Style"),
+            "Character Style 1");
   styles.character.push_back(CharacterStyleDef{1, "Character Style 1", {}});
   styles.character.push_back(CharacterStyleDef{2, "Character Style 3", {}});
-  EXPECT_EQ(unique_style_name(styles, StyleKind::Character, "Character Style"), "Character Style 2");
-  EXPECT_EQ(unique_style_name(styles, StyleKind::Paragraph, "Character Style"), "Character Style 1");
+  EXPECT_EQ(unique_style_name(styles, StyleKind::Character, "Character Style"),
+            "Character Style 2");
+  EXPECT_EQ(unique_style_name(styles, StyleKind::Paragraph, "Character Style"),
+            "Character Style 1");
 }
 
 TEST(StyleJson, WriterForms) {
   const Value p = paragraph_style_to_json_value(ParagraphStyle{});
   EXPECT_EQ(av::json::to_string(p),
-            "{\"align\":\"Left\",\"auto_leading\":1.2000000476837158,\"direction\":\"Auto\",\"end_indent_pt\":0.0,"
-            "\"first_line_indent_pt\":0.0,\"hyphenate\":false,\"space_after_pt\":0.0,\"space_before_pt\":0.0,"
+            "{\"align\":\"Left\",\"auto_leading\":1.2000000476837158,\"direction\":\"Auto\",\"end_"
+            "indent_pt\":0.0,"
+            "\"first_line_indent_pt\":0.0,\"hyphenate\":false,\"space_after_pt\":0.0,\"space_"
+            "before_pt\":0.0,"
             "\"start_indent_pt\":0.0}");
   CharStyle c;
   c.style_sheet = 4;
@@ -124,7 +134,8 @@ TEST(StyleJson, WriterForms) {
   EXPECT_TRUE(cv.find("size_pt")->is_null());
   EXPECT_TRUE(cv.find("postscript_name")->is_null());
   EXPECT_EQ(av::json::to_string(*cv.find("features")), "[{\"tag\":\"liga\",\"value\":1}]");
-  EXPECT_EQ(av::json::to_string(*cv.find("color")), "{\"alpha\":1.0,\"c\":[0.0,0.0,0.0,0.0],\"mode\":\"Rgb\"}");
+  EXPECT_EQ(av::json::to_string(*cv.find("color")),
+            "{\"alpha\":1.0,\"c\":[0.0,0.0,0.0,0.0],\"mode\":\"Rgb\"}");
   EXPECT_EQ(cv.find("weight")->as_u64(), 400u);
   EXPECT_EQ(cv.as_object().size(), 25u);
 }
@@ -157,11 +168,13 @@ TEST(StyleJson, ReaderErrors) {
     const char* error;
   };
   const Case cases[] = {
-      {true, "[\"Left\",0,0,0,0,0,1.2,\"Auto\",false,null,1]", "invalid length 11, expected fewer elements in array"},
+      {true, "[\"Left\",0,0,0,0,0,1.2,\"Auto\",false,null,1]",
+       "invalid length 11, expected fewer elements in array"},
       {true, "5", "invalid type: integer `5`, expected struct ParagraphStyle"},
       {false, "\"x\"", "invalid type: string \"x\", expected struct CharStyle"},
       {true, "{\"align\": \"center\"}",
-       "unknown variant `center`, expected one of `Left`, `Center`, `Right`, `JustifyLeft`, `JustifyCenter`, "
+       "unknown variant `center`, expected one of `Left`, `Center`, `Right`, `JustifyLeft`, "
+       "`JustifyCenter`, "
        "`JustifyRight`, `JustifyAll`"},
       {true, "{\"align\": {\"Center\": 1}}", "invalid type: integer `1`, expected unit variant"},
       {true, "{\"align\": {}}", "invalid value: map, expected map with a single key"},
@@ -175,7 +188,8 @@ TEST(StyleJson, ReaderErrors) {
       {false, "{\"font_family\": 1}", "invalid type: integer `1`, expected a string"},
       {false, "{\"features\": {}}", "invalid type: map, expected a sequence"},
       {false, "{\"features\": [{\"tag\": \"liga\"}]}", "missing field `value`"},
-      {false, "{\"features\": [[\"liga\"]]}", "invalid length 1, expected struct FontFeature with 2 elements"},
+      {false, "{\"features\": [[\"liga\"]]}",
+       "invalid length 1, expected struct FontFeature with 2 elements"},
       {false, "{\"variations\": [{\"value\": 1}]}", "missing field `axis`"},
       {false, "{\"color\": {}}", "missing field `mode`"},
       {false, "{\"color\": {\"c\": [0,0,0,0], \"alpha\": 1}}", "missing field `mode`"},
@@ -183,8 +197,10 @@ TEST(StyleJson, ReaderErrors) {
        "invalid length 3, expected an array of length 4"},
       {false, "{\"color\": {\"mode\": \"Rgb\", \"c\": [1,0,0,0,0], \"alpha\": 1}}",
        "invalid length 5, expected fewer elements in array"},
-      {false, "{\"color\": [\"Rgb\", [0,0,0,0]]}", "invalid length 2, expected struct Color with 3 elements"},
-      {false, "{\"color\": \"#ff0000\"}", "invalid type: string \"#ff0000\", expected struct Color"},
+      {false, "{\"color\": [\"Rgb\", [0,0,0,0]]}",
+       "invalid length 2, expected struct Color with 3 elements"},
+      {false, "{\"color\": \"#ff0000\"}",
+       "invalid type: string \"#ff0000\", expected struct Color"},
       // Keys are visited in order: "color" sorts before "weight".
       {false, "{\"weight\": -1, \"color\": 5}", "invalid type: integer `5`, expected struct Color"},
   };
@@ -194,7 +210,8 @@ TEST(StyleJson, ReaderErrors) {
     EXPECT_EQ(err, c.error) << c.json;
   }
   EXPECT_EQ(color_from_json_value(parse("{}")).error(), "missing field `mode`");
-  auto cmyk = color_from_json_value(parse("{\"mode\": {\"Cmyk\": null}, \"c\": [0, 0, 0, 1], \"alpha\": 0.5, \"x\": 1}"));
+  auto cmyk = color_from_json_value(
+      parse("{\"mode\": {\"Cmyk\": null}, \"c\": [0, 0, 0, 1], \"alpha\": 0.5, \"x\": 1}"));
   ASSERT_TRUE(cmyk.ok());
   EXPECT_EQ(cmyk.value(), (Color{ColorMode::Cmyk, 0, 0, 0, 1, 0.5f}));
 }
@@ -204,16 +221,19 @@ TEST(StylePatch, Rules) {
   EXPECT_EQ(patch_paragraph_style(base, obj("{\"align\": \"center\"}")).error(),
             "unknown variant `center`, expected one of `Left`, `Center`, `Right`, `JustifyLeft`, "
             "`JustifyCenter`, `JustifyRight`, `JustifyAll`");
-  EXPECT_EQ(patch_paragraph_style(base, obj("{\"align\": {\"Center\": null}}")).value().align, TextAlign::Center);
-  EXPECT_EQ(patch_paragraph_style(base, obj("{\"size_pt\": 3}")).error(), "unknown style attribute \"size_pt\"");
+  EXPECT_EQ(patch_paragraph_style(base, obj("{\"align\": {\"Center\": null}}")).value().align,
+            TextAlign::Center);
+  EXPECT_EQ(patch_paragraph_style(base, obj("{\"size_pt\": 3}")).error(),
+            "unknown style attribute \"size_pt\"");
 
   CharStyle c;
   c.leading_pt = 20;
   c.postscript_name = "X";
   c.language = "en";
   c.style_sheet = 3;
-  auto r = patch_char_style(c, obj("{\"leading_pt\": null, \"postscript_name\": null, \"language\": null, "
-                                   "\"weight\": 700, \"style_sheet\": 99}"));
+  auto r = patch_char_style(
+      c, obj("{\"leading_pt\": null, \"postscript_name\": null, \"language\": null, "
+             "\"weight\": 700, \"style_sheet\": 99}"));
   ASSERT_TRUE(r.ok()) << r.error();
   EXPECT_FALSE(r.value().leading_pt.has_value());
   EXPECT_FALSE(r.value().postscript_name.has_value());
@@ -221,7 +241,8 @@ TEST(StylePatch, Rules) {
   EXPECT_EQ(r.value().weight, 700);
   EXPECT_EQ(r.value().style_sheet, 3u);  // a patch never changes the sheet
   EXPECT_EQ(patch_char_style(c, obj("{\"style_sheet\": null}")).value(), c);
-  EXPECT_EQ(patch_char_style(c, obj("{\"align\": \"Left\"}")).error(), "unknown style attribute \"align\"");
+  EXPECT_EQ(patch_char_style(c, obj("{\"align\": \"Left\"}")).error(),
+            "unknown style attribute \"align\"");
   EXPECT_EQ(patch_char_style(c, obj("{\"sz\\n\\\"\\u0001\": 1}")).error(),
             "unknown style attribute \"sz\\n\\\"\\u{1}\"");
   EXPECT_EQ(patch_char_style(c, obj("{\"weight\": 700.5}")).error(),
@@ -231,7 +252,8 @@ TEST(StylePatch, Rules) {
   CharStyle f = c;
   f.features = {FontFeature{"liga", 1}, FontFeature{"kern", 0}};
   EXPECT_TRUE(patch_char_style(f, obj("{\"features\": []}")).value().features.empty());
-  auto red = patch_char_style(f, obj("{\"color\": {\"mode\": \"Rgb\", \"c\": [1, 0, 0, 0], \"alpha\": 1}}"));
+  auto red = patch_char_style(
+      f, obj("{\"color\": {\"mode\": \"Rgb\", \"c\": [1, 0, 0, 0], \"alpha\": 1}}"));
   EXPECT_EQ(red.value().color, (Color{ColorMode::Rgb, 1, 0, 0, 0, 1}));
   EXPECT_EQ(patch_char_style(f, obj("{\"color\": {\"c\": [1, 0, 0, 0], \"alpha\": 1}}")).error(),
             "missing field `mode`");
@@ -246,7 +268,8 @@ TEST(StylePatch, Rules) {
 TEST(StyleSheets, ResolveOverridesRebase) {
   TextStyles styles = text_styles_default();
   styles.basic.char_attrs = obj("{\"size_pt\": 10}");
-  styles.paragraph.push_back(ParagraphStyleDef{5, "Body", obj("{\"align\": \"Right\"}"), obj("{\"italic\": true}")});
+  styles.paragraph.push_back(
+      ParagraphStyleDef{5, "Body", obj("{\"align\": \"Right\"}"), obj("{\"italic\": true}")});
   styles.character.push_back(CharacterStyleDef{7, "Strong", obj("{\"weight\": 700}")});
   styles.character.push_back(CharacterStyleDef{8, "Broken", obj("{\"weight\": \"bold\"}")});
 
@@ -288,7 +311,8 @@ TEST(StyleSheets, ResolveOverridesRebase) {
 
   ParagraphStyle pmine = p5;
   pmine.space_after_pt = 4;
-  EXPECT_EQ(av::json::to_string(Value(paragraph_style_overrides(styles, pmine))), "{\"space_after_pt\":4.0}");
+  EXPECT_EQ(av::json::to_string(Value(paragraph_style_overrides(styles, pmine))),
+            "{\"space_after_pt\":4.0}");
   ParagraphStyle prebased = rebase_paragraph_style(styles, styles, pmine, 0);
   EXPECT_EQ(prebased.align, TextAlign::Left);
   EXPECT_EQ(prebased.space_after_pt, 4.0f);

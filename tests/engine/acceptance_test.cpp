@@ -27,10 +27,13 @@ struct State {
 State capture(Session& s) {
   const doc::Document& d = test::active_doc(s);
   State st;
-  st.pixels = compose::compose_region(d, color::Rect{0, 0, d.size.width, d.size.height}, compose::kComposeTile).pixels;
+  st.pixels = compose::compose_region(d, color::Rect{0, 0, d.size.width, d.size.height},
+                                      compose::kComposeTile)
+                  .pixels;
   st.inspect = run_ok(s, "document.inspect");
   // What moves with every step whatever the content.
-  for (const char* key : {"revision", "history", "canUndo", "canRedo"}) st.inspect.as_object().erase(key);
+  for (const char* key : {"revision", "history", "canUndo", "canRedo"})
+    st.inspect.as_object().erase(key);
   return st;
 }
 
@@ -86,12 +89,14 @@ TEST(Acceptance, BuildUndoToTheStartAndRedoToTheEnd) {
     EXPECT_EQ(run_ok(s, "edit.undo"), json::Value(true)) << steps[i].id;
     expect_same(capture(s), states[i], std::string("undo of ") + steps[i].id);
   }
-  EXPECT_EQ(run_err(s, "edit.undo"), "command `edit.undo` is not available right now: nothing to undo");
+  EXPECT_EQ(run_err(s, "edit.undo"),
+            "command `edit.undo` is not available right now: nothing to undo");
   for (std::size_t i = 0; i < n; ++i) {
     EXPECT_EQ(run_ok(s, "edit.redo"), json::Value(true)) << steps[i].id;
     expect_same(capture(s), states[i + 1], std::string("redo of ") + steps[i].id);
   }
-  EXPECT_EQ(run_err(s, "edit.redo"), "command `edit.redo` is not available right now: nothing to redo");
+  EXPECT_EQ(run_err(s, "edit.redo"),
+            "command `edit.redo` is not available right now: nothing to redo");
 }
 
 TEST(Acceptance, SelectionsOnDefaultPixelSurfaces) {
@@ -123,41 +128,94 @@ TEST(Acceptance, CoreRowsRefuseWithoutADocument) {
     const char* reason;
   };
   const Case cases[] = {
-      {"file.close", "no document open"},          {"edit.undo", "nothing to undo"},
-      {"edit.redo", "nothing to redo"},            {"edit.clear", "no document open"},
-      {"select.all", "no document open"},          {"select.deselect", "no selection"},
-      {"select.inverse", "no selection"},          {"select.rect", "no document open"},
-      {"layer.new.layer", "no document open"},     {"layer.new.group", "no document open"},
-      {"layer.duplicate", "no document open"},     {"layer.delete", "no document open"},
-      {"layer.setProps", "no document open"},      {"layer.arrange.bringForward", "no document open"},
-      {"layer.createClippingMask", "no document open"}, {"layer.layerMask.revealSelection", "no selection"},
-      {"layer.mergeDown", "no document open"},     {"layer.flattenImage", "no document open"},
-      {"layer.newFillLayer.solidColor", "no document open"}, {"layer.setAdjustment", "no document open"},
-      {"layer.moveTo", "no document open"},        {"image.imageRotation.90cw", "no document open"},
-      {"image.adjustments.desaturate", "no document open"}, {"document.activate", "no document open"},
-      {"document.move", "no document open"},       {"layer.newAdjustmentLayer.curves", "no document open"},
-      {"image.adjustments.levels", "no document open"}, {"layer.copyToDocument", "no document open"},
+      {"file.close", "no document open"},
+      {"edit.undo", "nothing to undo"},
+      {"edit.redo", "nothing to redo"},
+      {"edit.clear", "no document open"},
+      {"select.all", "no document open"},
+      {"select.deselect", "no selection"},
+      {"select.inverse", "no selection"},
+      {"select.rect", "no document open"},
+      {"layer.new.layer", "no document open"},
+      {"layer.new.group", "no document open"},
+      {"layer.duplicate", "no document open"},
+      {"layer.delete", "no document open"},
+      {"layer.setProps", "no document open"},
+      {"layer.arrange.bringForward", "no document open"},
+      {"layer.createClippingMask", "no document open"},
+      {"layer.layerMask.revealSelection", "no selection"},
+      {"layer.mergeDown", "no document open"},
+      {"layer.flattenImage", "no document open"},
+      {"layer.newFillLayer.solidColor", "no document open"},
+      {"layer.setAdjustment", "no document open"},
+      {"layer.moveTo", "no document open"},
+      {"image.imageRotation.90cw", "no document open"},
+      {"image.adjustments.desaturate", "no document open"},
+      {"document.activate", "no document open"},
+      {"document.move", "no document open"},
+      {"layer.newAdjustmentLayer.curves", "no document open"},
+      {"image.adjustments.levels", "no document open"},
+      {"layer.copyToDocument", "no document open"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(run_err(s, c.id), std::string("command `") + c.id + "` is not available right now: " + c.reason);
+    EXPECT_EQ(run_err(s, c.id),
+              std::string("command `") + c.id + "` is not available right now: " + c.reason);
   }
 }
 
 TEST(Acceptance, TableOrderOfTheBuiltRows) {
   // The core rows in their fixed order; rows whose family is not built yet
   // are absent, the others keep their relative order.
-  const std::vector<std::string> core = {
-      "file.new", "file.close", "edit.undo", "edit.redo", "edit.fill", "edit.clear", "select.all", "select.deselect",
-      "select.inverse", "select.rect", "layer.new.layer", "layer.new.group", "layer.groupLayers", "layer.duplicate",
-      "layer.delete", "layer.select", "layer.setProps", "layer.arrange.bringForward", "layer.arrange.sendBackward",
-      "layer.arrange.bringToFront", "layer.arrange.sendToBack", "layer.createClippingMask",
-      "layer.releaseClippingMask", "layer.layerMask.revealAll", "layer.layerMask.hideAll",
-      "layer.layerMask.revealSelection", "layer.layerMask.delete", "layer.mergeDown", "layer.flattenImage",
-      "layer.newFillLayer.solidColor", "layer.newFillLayer.gradient", "layer.setAdjustment", "layer.moveTo",
-      "layer.translate", "image.imageRotation.flipCanvasHorizontal", "image.imageRotation.flipCanvasVertical",
-      "image.imageRotation.180", "image.imageRotation.90cw", "image.imageRotation.90ccw",
-      "image.adjustments.desaturate", "paint.stroke", "tools.setColors", "tools.swapColors", "tools.defaultColors",
-      "session.inspect", "document.inspect", "document.activate", "document.move", "command.list", "document.pixel"};
+  const std::vector<std::string> core = {"file.new",
+                                         "file.close",
+                                         "edit.undo",
+                                         "edit.redo",
+                                         "edit.fill",
+                                         "edit.clear",
+                                         "select.all",
+                                         "select.deselect",
+                                         "select.inverse",
+                                         "select.rect",
+                                         "layer.new.layer",
+                                         "layer.new.group",
+                                         "layer.groupLayers",
+                                         "layer.duplicate",
+                                         "layer.delete",
+                                         "layer.select",
+                                         "layer.setProps",
+                                         "layer.arrange.bringForward",
+                                         "layer.arrange.sendBackward",
+                                         "layer.arrange.bringToFront",
+                                         "layer.arrange.sendToBack",
+                                         "layer.createClippingMask",
+                                         "layer.releaseClippingMask",
+                                         "layer.layerMask.revealAll",
+                                         "layer.layerMask.hideAll",
+                                         "layer.layerMask.revealSelection",
+                                         "layer.layerMask.delete",
+                                         "layer.mergeDown",
+                                         "layer.flattenImage",
+                                         "layer.newFillLayer.solidColor",
+                                         "layer.newFillLayer.gradient",
+                                         "layer.setAdjustment",
+                                         "layer.moveTo",
+                                         "layer.translate",
+                                         "image.imageRotation.flipCanvasHorizontal",
+                                         "image.imageRotation.flipCanvasVertical",
+                                         "image.imageRotation.180",
+                                         "image.imageRotation.90cw",
+                                         "image.imageRotation.90ccw",
+                                         "image.adjustments.desaturate",
+                                         "paint.stroke",
+                                         "tools.setColors",
+                                         "tools.swapColors",
+                                         "tools.defaultColors",
+                                         "session.inspect",
+                                         "document.inspect",
+                                         "document.activate",
+                                         "document.move",
+                                         "command.list",
+                                         "document.pixel"};
   std::vector<std::string> ids;
   for (const CommandRow& r : registry_rows()) ids.push_back(r.id);
   std::vector<std::string> expected;
@@ -168,7 +226,8 @@ TEST(Acceptance, TableOrderOfTheBuiltRows) {
     expected.push_back("layer.newAdjustmentLayer." + std::string(k.key));
     expected.push_back("image.adjustments." + std::string(k.key));
   }
-  for (const char* id : {"layer.copyToDocument", "jobs.list", "jobs.cancel", "file.import.wiaSupport"}) {
+  for (const char* id :
+       {"layer.copyToDocument", "jobs.list", "jobs.cancel", "file.import.wiaSupport"}) {
     expected.push_back(id);
   }
   EXPECT_EQ(ids, expected);
@@ -191,15 +250,48 @@ TEST(Acceptance, ColumnsOfSomeCoreRows) {
     const char* grammar;
   };
   const Case cases[] = {
-      {"file.new", "New\u2026", {"File"}, "Cmd+N", true,
+      {"file.new",
+       "New\u2026",
+       {"File"},
+       "Cmd+N",
+       true,
        R"({"width":u32=1920,"height":u32=1080,"mode":"rgb|gray|cmyk|lab"="rgb","depth":8|16|32=8,"background":"white|black|backgroundColor|transparent|#rrggbb"="white","backgroundColor":[r,g,b]? (0..1; defaults to toolbox colour),"resolution":ppi=72,"name":str})"},
       {"edit.clear", "Clear", {"Edit"}, "Delete", true, "{}"},
-      {"layer.arrange.sendToBack", "Send to Back", {"Layer", "Arrange"}, "Cmd+Shift+[", true, R"({"layer":id?})"},
-      {"layer.layerMask.delete", "Delete", {"Layer", "Layer Mask"}, std::nullopt, true, R"({"layer":id?})"},
-      {"image.imageRotation.90ccw", "90\u00b0 Counter Clockwise", {"Image", "Image Rotation"}, std::nullopt, true, "{}"},
-      {"image.adjustments.desaturate", "Desaturate", {"Image", "Adjustments"}, "Cmd+Shift+U", true, "{}"},
-      {"document.move", "Move Document", {}, std::nullopt, false, R"({"document":index?,"to":index})"},
-      {"select.rect", "Rectangular Selection", {}, std::nullopt, true,
+      {"layer.arrange.sendToBack",
+       "Send to Back",
+       {"Layer", "Arrange"},
+       "Cmd+Shift+[",
+       true,
+       R"({"layer":id?})"},
+      {"layer.layerMask.delete",
+       "Delete",
+       {"Layer", "Layer Mask"},
+       std::nullopt,
+       true,
+       R"({"layer":id?})"},
+      {"image.imageRotation.90ccw",
+       "90\u00b0 Counter Clockwise",
+       {"Image", "Image Rotation"},
+       std::nullopt,
+       true,
+       "{}"},
+      {"image.adjustments.desaturate",
+       "Desaturate",
+       {"Image", "Adjustments"},
+       "Cmd+Shift+U",
+       true,
+       "{}"},
+      {"document.move",
+       "Move Document",
+       {},
+       std::nullopt,
+       false,
+       R"({"document":index?,"to":index})"},
+      {"select.rect",
+       "Rectangular Selection",
+       {},
+       std::nullopt,
+       true,
        R"({"x":i32,"y":i32,"width":u32,"height":u32,"mode":"replace|add|subtract|intersect"="replace","ellipse":bool=false,"antiAlias":bool=true,"feather":px=0})"},
   };
   for (const Case& c : cases) {

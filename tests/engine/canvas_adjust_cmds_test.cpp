@@ -41,7 +41,8 @@ TEST(CanvasTransform, Rotate90ClockwiseMovesPixelsAndPaths) {
     raster::surface_set_pixel_f32(surface_of(d, l), 299, 199, std::array<float, 4>{0, 0, 1, 1});
     doc::Path path;
     doc::Subpath sub;
-    sub.knots = {doc::Knot{{0, 0}, {0, 0}, {0, 0}, false}, doc::Knot{{300, 200}, {300, 200}, {300, 200}, false}};
+    sub.knots = {doc::Knot{{0, 0}, {0, 0}, {0, 0}, false},
+                 doc::Knot{{300, 200}, {300, 200}, {300, 200}, false}};
     path.subpaths.push_back(sub);
     d.work_path = path;
     d.guides.vertical = {10.0f};
@@ -79,7 +80,8 @@ TEST(CanvasTransform, EveryOperationMatchesItsPixelRule) {
     const LayerId l = active_doc(s).layers[0].id;
     edit_installed(s, [&](doc::Document& d) {
       raster::surface_set_pixel_f32(surface_of(d, l), 1, 0, std::array<float, 4>{1, 1, 0, 1});
-      d.selection = raster::surface_new(color::PixelFormat{color::ColorMode::Grayscale, color::SampleDepth::U8, false});
+      d.selection = raster::surface_new(
+          color::PixelFormat{color::ColorMode::Grayscale, color::SampleDepth::U8, false});
       raster::surface_set_pixel_f32(*d.selection, 1, 0, std::array<float, 1>{1});
       d.channels.push_back(doc::Channel{});
       raster::surface_set_pixel_f32(d.channels[0].surface, 1, 0, std::array<float, 1>{1});
@@ -101,7 +103,8 @@ TEST(CanvasTransform, FlippingTwiceRestoresAndCoalesces) {
   edit_installed(s, [&](doc::Document& d) {
     for (int i = 0; i < 15; ++i) {
       const float v = static_cast<float>(i) / 15.0f;
-      raster::surface_set_pixel_f32(surface_of(d, l), i % 5, i / 5, std::array<float, 4>{v, 1 - v, v, 1});
+      raster::surface_set_pixel_f32(surface_of(d, l), i % 5, i / 5,
+                                    std::array<float, 4>{v, 1 - v, v, 1});
     }
   });
   const auto before = all_bytes(test::pixels(active_doc(s).layers[0]), {0, 0, 5, 3});
@@ -131,7 +134,8 @@ TEST(AdjustInPlace, InvertOnAFreshWhiteDocumentTurnsItBlack) {
 TEST(AdjustInPlace, HalfSelectedPixelGetsTheAverage) {
   Session s = test::session_with(R"({"width":4,"height":4,"background":"#cc6633"})");
   edit_installed(s, [&](doc::Document& d) {
-    d.selection = raster::surface_new(color::PixelFormat{color::ColorMode::Grayscale, color::SampleDepth::U8, false});
+    d.selection = raster::surface_new(
+        color::PixelFormat{color::ColorMode::Grayscale, color::SampleDepth::U8, false});
     raster::surface_set_pixel_f32(*d.selection, 1, 1, std::array<float, 1>{128.0f / 255.0f});
     raster::surface_set_pixel_f32(*d.selection, 2, 2, std::array<float, 1>{1.0f});
   });
@@ -167,7 +171,8 @@ TEST(AdjustInPlace, MaskTarget) {
   Session s = test::session_with(R"({"width":8,"height":8})");
   run_ok(s, "layer.new.layer");
   EXPECT_EQ(run_err(s, "image.adjustments.invert", R"({"target":"mask"})"),
-            "command `image.adjustments.invert` is not available right now: the active layer has no layer mask");
+            "command `image.adjustments.invert` is not available right now: the active layer has "
+            "no layer mask");
   run_ok(s, "layer.layerMask.revealAll");
   // Without a selection the whole mask changes, its default included.
   run_ok(s, "image.adjustments.invert", R"({"target":"mask"})");
@@ -186,7 +191,8 @@ TEST(AdjustInPlace, ChannelTargets) {
   Session s = test::session_with(R"({"width":4,"height":4})");
   EXPECT_EQ(run_err(s, "image.adjustments.invert", R"({"target":{"channel":0}})"),
             "no alpha channel 0 (document has 0)");
-  EXPECT_EQ(run_err(s, "image.adjustments.invert", R"({"target":"quickMask"})"), "not in Quick Mask mode");
+  EXPECT_EQ(run_err(s, "image.adjustments.invert", R"({"target":"quickMask"})"),
+            "not in Quick Mask mode");
   edit_installed(s, [](doc::Document& d) { d.channels.push_back(doc::Channel{}); });
   run_ok(s, "image.adjustments.invert", R"({"target":{"channel":0}})");
   EXPECT_EQ(test::pixel_of(active_doc(s).channels[0].surface, 3, 3), std::vector<float>{1.0f});
@@ -202,11 +208,13 @@ TEST(AdjustInPlace, DesaturateAndItsRefusals) {
   EXPECT_EQ(session_active_document(s)->history.label, "Desaturate");
   run_ok(s, "layer.new.group");
   EXPECT_EQ(run_err(s, "image.adjustments.desaturate"),
-            "command `image.adjustments.desaturate` is not available right now: active layer is a Group layer, not "
+            "command `image.adjustments.desaturate` is not available right now: active layer is a "
+            "Group layer, not "
             "a pixel layer");
   run_ok(s, "layer.newAdjustmentLayer.invert");
   EXPECT_EQ(run_err(s, "image.adjustments.desaturate"),
-            "command `image.adjustments.desaturate` is not available right now: active layer is an Adjustment "
+            "command `image.adjustments.desaturate` is not available right now: active layer is an "
+            "Adjustment "
             "layer, not a pixel layer");
 }
 
@@ -218,7 +226,8 @@ TEST(FillLayers, SolidColour) {
   EXPECT_EQ(l.id, r.find("layer")->as_u64());
   EXPECT_EQ(test::active_entry(s).active_layer, l.id);
   const auto& fill = std::get<doc::Fill>(l.content.value);
-  EXPECT_EQ(std::get<doc::Fill::Solid>(fill.paint).color, (doc::Color{color::ColorMode::Rgb, 0, 0, 1, 0, 1}));
+  EXPECT_EQ(std::get<doc::Fill::Solid>(fill.paint).color,
+            (doc::Color{color::ColorMode::Rgb, 0, 0, 1, 0, 1}));
   EXPECT_FALSE(l.mask);
   EXPECT_EQ(session_active_document(s)->history.label, "New Color Fill Layer");
   // A selection becomes the layer mask.
@@ -263,7 +272,8 @@ TEST(AdjustmentLayers, NewAndModify) {
   run_ok(s, "layer.newAdjustmentLayer.levels");
   const doc::Layer& l = layer_named(active_doc(s), "Levels 1");
   const LayerId id = l.id;
-  EXPECT_EQ(std::get<doc::Adjustment>(l.content.value), (doc::Adjustment{doc::Adjustment::Levels{}}));
+  EXPECT_EQ(std::get<doc::Adjustment>(l.content.value),
+            (doc::Adjustment{doc::Adjustment::Levels{}}));
   EXPECT_EQ(session_active_document(s)->history.label, "New Levels Layer");
   run_ok(s, "layer.setAdjustment", "{\"layer\":" + std::to_string(id) + ",\"gamma\":1.5}");
   const auto& levels = std::get<doc::Adjustment::Levels>(
@@ -273,13 +283,16 @@ TEST(AdjustmentLayers, NewAndModify) {
   run_ok(s, "layer.setAdjustment", "{\"layer\":" + std::to_string(id) + "}");
   EXPECT_EQ(std::get<doc::Adjustment>(doc::layer_by_id(active_doc(s), id)->content.value),
             (doc::Adjustment{doc::Adjustment::Levels{}}));
-  EXPECT_EQ(run_err(s, "layer.setAdjustment", "{\"layer\":" + std::to_string(bg) + "}"), "not an adjustment layer");
+  EXPECT_EQ(run_err(s, "layer.setAdjustment", "{\"layer\":" + std::to_string(bg) + "}"),
+            "not an adjustment layer");
   run_ok(s, "layer.newAdjustmentLayer.invert");
   EXPECT_EQ(test::composite_at(active_doc(s), 0, 0), (compose::Rgba{0, 0, 0, 1}));
   edit_installed(s, [](doc::Document& d) {
-    d.layers.back().content = doc::LayerContent(doc::Adjustment{doc::Adjustment::Unsupported{"xyz", {}}});
+    d.layers.back().content =
+        doc::LayerContent(doc::Adjustment{doc::Adjustment::Unsupported{"xyz", {}}});
   });
-  EXPECT_EQ(run_err(s, "layer.setAdjustment"), "this adjustment can't be edited (kept as imported)");
+  EXPECT_EQ(run_err(s, "layer.setAdjustment"),
+            "this adjustment can't be edited (kept as imported)");
 }
 
 TEST(AdjustmentLayers, WorkPathBecomesTheVectorMask) {

@@ -45,8 +45,12 @@ inline std::string run_err(Session& s, std::string_view id, std::string_view par
   return command_error_fmt(r.error());
 }
 
-inline const doc::Document& active_doc(const Session& s) { return *session_active_document(s)->document; }
-inline OpenDocument& active_entry(Session& s) { return *session_active_document(s); }
+inline const doc::Document& active_doc(const Session& s) {
+  return *session_active_document(s)->document;
+}
+inline OpenDocument& active_entry(Session& s) {
+  return *session_active_document(s);
+}
 
 inline const doc::Layer& layer_named(const doc::Document& d, std::string_view name) {
   for (const doc::FlatLayer& f : doc::layer_tree_flatten_paths(d)) {
@@ -65,7 +69,8 @@ inline std::vector<std::string> root_names(const doc::Document& d) {
 
 // The composited straight RGBA of one pixel.
 inline compose::Rgba composite_at(const doc::Document& d, std::int32_t x, std::int32_t y) {
-  const compose::RgbaRegion r = compose::compose_region(d, color::Rect{x, y, x + 1, y + 1}, compose::kComposeTile);
+  const compose::RgbaRegion r =
+      compose::compose_region(d, color::Rect{x, y, x + 1, y + 1}, compose::kComposeTile);
   return r.pixels.empty() ? compose::Rgba{} : r.pixels[0];
 }
 
@@ -74,7 +79,9 @@ inline std::vector<float> pixel_of(const raster::Surface& s, std::int32_t x, std
   return raster::surface_read_region_f32(s, color::Rect{x, y, x + 1, y + 1});
 }
 
-inline const raster::Surface& pixels(const doc::Layer& l) { return std::get<raster::Surface>(l.content.value); }
+inline const raster::Surface& pixels(const doc::Layer& l) {
+  return std::get<raster::Surface>(l.content.value);
+}
 
 // A session with one new document made by file.new with the parameters.
 inline Session session_with(std::string_view new_params) {

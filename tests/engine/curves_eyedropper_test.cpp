@@ -10,7 +10,9 @@
 
 namespace av::json {
 // Failure messages show values as JSON text.
-inline void PrintTo(const Value& v, std::ostream* os) { *os << to_string(v); }
+inline void PrintTo(const Value& v, std::ostream* os) {
+  *os << to_string(v);
+}
 }  // namespace av::json
 
 namespace av::engine {
@@ -86,29 +88,43 @@ TEST(CurvesEyedropper, ErrorTexts) {
   const std::string_view p = "invalid parameters for `curves eyedropper`: ";
   const Case cases[] = {
       {&s, R"({"eyedropper":null})", "`eyedropper.point` must be \"black\", \"gray\" or \"white\""},
-      {&s, R"({"eyedropper":{"point":"Black","color":[0,0,0]}})", "`eyedropper.point` must be \"black\", \"gray\" or \"white\""},
-      {&s, R"({"eyedropper":{"color":[0,0,0]}})", "`eyedropper.point` must be \"black\", \"gray\" or \"white\""},
+      {&s, R"({"eyedropper":{"point":"Black","color":[0,0,0]}})",
+       "`eyedropper.point` must be \"black\", \"gray\" or \"white\""},
+      {&s, R"({"eyedropper":{"color":[0,0,0]}})",
+       "`eyedropper.point` must be \"black\", \"gray\" or \"white\""},
       {&none, R"({"eyedropper":{"point":"white","color":[1,1,1]}})", "no active document"},
-      {&s, R"({"eyedropper":{"point":"white","color":null,"at":[1,1]}})", "`eyedropper.color` must be [r, g, b] in 0..1"},
-      {&s, R"({"eyedropper":{"point":"white","color":[1,1]}})", "`eyedropper.color` must be [r, g, b] in 0..1"},
-      {&s, R"({"eyedropper":{"point":"white","at":[1]}})", "`eyedropper.at` must be [x, y] in document pixels"},
-      {&s, R"({"eyedropper":{"point":"white","at":[1,"2"]}})", "`eyedropper.at` must be [x, y] in document pixels"},
-      {&s, R"({"eyedropper":{"point":"white","at":[300,0]}})", "`eyedropper.at` is outside the image"},
-      {&s, R"({"eyedropper":{"point":"white","at":[0,-0.5]}})", "`eyedropper.at` is outside the image"},
+      {&s, R"({"eyedropper":{"point":"white","color":null,"at":[1,1]}})",
+       "`eyedropper.color` must be [r, g, b] in 0..1"},
+      {&s, R"({"eyedropper":{"point":"white","color":[1,1]}})",
+       "`eyedropper.color` must be [r, g, b] in 0..1"},
+      {&s, R"({"eyedropper":{"point":"white","at":[1]}})",
+       "`eyedropper.at` must be [x, y] in document pixels"},
+      {&s, R"({"eyedropper":{"point":"white","at":[1,"2"]}})",
+       "`eyedropper.at` must be [x, y] in document pixels"},
+      {&s, R"({"eyedropper":{"point":"white","at":[300,0]}})",
+       "`eyedropper.at` is outside the image"},
+      {&s, R"({"eyedropper":{"point":"white","at":[0,-0.5]}})",
+       "`eyedropper.at` is outside the image"},
       {&s, R"({"eyedropper":{"point":"white","at":[10,10]}})", "the sampled pixel is transparent"},
-      {&s, R"({"eyedropper":{"point":"white"}})", "`eyedropper` needs `at` [x, y] or `color` [r, g, b]"},
-      {&s, R"({"eyedropper":{"point":"white","color":[1e300,0,0]}})", "sample components must be finite"},
-      {&gray, R"({"eyedropper":{"point":"gray","at":[260,10]}})", "Neutral Gray is unavailable for Grayscale documents"},
-      {&cmyk, R"({"eyedropper":{"point":"black","color":[0,0,0]}})", "only RGB and Grayscale documents are supported"},
+      {&s, R"({"eyedropper":{"point":"white"}})",
+       "`eyedropper` needs `at` [x, y] or `color` [r, g, b]"},
+      {&s, R"({"eyedropper":{"point":"white","color":[1e300,0,0]}})",
+       "sample components must be finite"},
+      {&gray, R"({"eyedropper":{"point":"gray","at":[260,10]}})",
+       "Neutral Gray is unavailable for Grayscale documents"},
+      {&cmyk, R"({"eyedropper":{"point":"black","color":[0,0,0]}})",
+       "only RGB and Grayscale documents are supported"},
   };
   for (const Case& c : cases) {
-    const std::string expected =
-        c.error == "no active document" ? std::string(c.error) : std::string(p) + std::string(c.error);
+    const std::string expected = c.error == "no active document"
+                                     ? std::string(c.error)
+                                     : std::string(p) + std::string(c.error);
     EXPECT_EQ(error_of(*c.session, c.params), expected) << c.params;
   }
   // Errors of the curves themselves keep the reader's id text.
   EXPECT_EQ(error_of(s, R"({"points":[[0,0]],"eyedropper":{"point":"white","color":[1,1,1]}})"),
-            "invalid parameters for `adjustment `curves``: `points` must be an array of 2..=19 [input, output] pairs "
+            "invalid parameters for `adjustment `curves``: `points` must be an array of 2..=19 "
+            "[input, output] pairs "
             "in 0..255");
 }
 
@@ -118,14 +134,16 @@ TEST(CurvesEyedropper, WhitePoint) {
   for (const auto& channel : c.per_channel) expect_curve_near(channel, {{0, 0}, {0.8f, 1}});
   EXPECT_EQ(c.master.back().output, 1.0f);
   // Over a master that does not reach white, the master's last point is lifted.
-  const auto lifted = picked(s, R"({"points":[[0,0],[255,200]],"eyedropper":{"point":"white","color":[0.8,0.8,0.8]}})");
+  const auto lifted = picked(
+      s, R"({"points":[[0,0],[255,200]],"eyedropper":{"point":"white","color":[0.8,0.8,0.8]}})");
   EXPECT_EQ(lifted.master, (std::vector<CurvePoint>{{0, 0}, {1, 1}}));
 }
 
 TEST(CurvesEyedropper, BlackPointCollapsesToTheFallback) {
   const Session s = session_with_document();
   const auto c = picked(s, R"({"eyedropper":{"point":"black","color":[1,1,1]}})");
-  for (const auto& channel : c.per_channel) EXPECT_EQ(channel, (std::vector<CurvePoint>{{0, 0}, {1, 0}}));
+  for (const auto& channel : c.per_channel)
+    EXPECT_EQ(channel, (std::vector<CurvePoint>{{0, 0}, {1, 0}}));
   EXPECT_EQ(c.master.front().output, 0.0f);
   const auto normal = picked(s, R"({"eyedropper":{"point":"black","color":[0.2,0.4,0.6]}})");
   expect_curve_near(normal.per_channel[0], {{0.2f, 0}, {1, 1}});
@@ -147,9 +165,12 @@ TEST(CurvesEyedropper, GrayPoint) {
 TEST(CurvesEyedropper, GrayPointOnAFullCurveReplacesAnInteriorPoint) {
   const Session s = session_with_document();
   std::string red = "[";
-  for (int i = 0; i < 19; ++i) red += std::string(i ? "," : "") + "[" + std::to_string(i * 14) + "," + std::to_string(i * 14) + "]";
+  for (int i = 0; i < 19; ++i)
+    red += std::string(i ? "," : "") + "[" + std::to_string(i * 14) + "," + std::to_string(i * 14) +
+           "]";
   red += "]";
-  const auto c = picked(s, R"({"red":)" + red + R"(,"eyedropper":{"point":"gray","color":[0.5,0.5,0.5]}})");
+  const auto c =
+      picked(s, R"({"red":)" + red + R"(,"eyedropper":{"point":"gray","color":[0.5,0.5,0.5]}})");
   ASSERT_EQ(c.per_channel[0].size(), 19u);
   // 0.5 = 127.5 levels: the nearest interior input is 126 (index 9).
   EXPECT_EQ(c.per_channel[0][9].input, 0.5f);
@@ -167,7 +188,8 @@ TEST(CurvesEyedropper, SamplesTheComposite) {
 }
 
 TEST(CurvesEyedropper, GrayscaleEndPointsMoveTheMaster) {
-  auto r = curves_eyedropper_apply(json::Value(), EyedropperPoint::Black, {0.1f, 0.2f, 0.3f}, color::ColorMode::Grayscale);
+  auto r = curves_eyedropper_apply(json::Value(), EyedropperPoint::Black, {0.1f, 0.2f, 0.3f},
+                                   color::ColorMode::Grayscale);
   ASSERT_TRUE(r.ok());
   const auto& c = std::get<Adjustment::Curves>(r.value().params);
   expect_curve_near(c.master, {{0.2f, 0}, {1, 1}});
@@ -184,7 +206,8 @@ TEST(CurvesEyedropper, InnerOperations) {
   EXPECT_TRUE(curve_round_trip_has_point(kIdentity, 1.0f, 1.0f));
   EXPECT_FALSE(curve_round_trip_has_point(kIdentity, 0.5f, 0.5f));
   // Two points closer than half a level merge when read back.
-  EXPECT_FALSE(curve_round_trip_has_point(std::vector<CurvePoint>{{0, 0}, {0.001f, 0.5f}, {1, 1}}, 0.001f, 0.5f));
+  EXPECT_FALSE(curve_round_trip_has_point(std::vector<CurvePoint>{{0, 0}, {0.001f, 0.5f}, {1, 1}},
+                                          0.001f, 0.5f));
 
   std::vector<CurvePoint> single{{0.5f, 0.5f}};
   curve_set_end_point(single, 0.0f, false);

@@ -63,13 +63,14 @@ TEST(FileNew, ModeDepthResolutionAndName) {
     const char* name;
   };
   const Case cases[] = {
-      {R"({"width":2,"height":2,"depth":24,"mode":"CMYK"})", color::ColorMode::Rgb, color::SampleDepth::U8, 72, "Untitled"},
-      {R"({"width":2,"height":2,"depth":16,"mode":"gray"})", color::ColorMode::Grayscale, color::SampleDepth::U16, 72,
-       "Untitled"},
-      {R"({"width":2,"height":2,"depth":32,"mode":"lab","resolution":0.5,"name":""})", color::ColorMode::Lab,
-       color::SampleDepth::F32, 1, ""},
-      {R"({"width":2,"height":2,"mode":"cmyk","resolution":99999,"name":5})", color::ColorMode::Cmyk,
-       color::SampleDepth::U8, 30000, "Untitled"},
+      {R"({"width":2,"height":2,"depth":24,"mode":"CMYK"})", color::ColorMode::Rgb,
+       color::SampleDepth::U8, 72, "Untitled"},
+      {R"({"width":2,"height":2,"depth":16,"mode":"gray"})", color::ColorMode::Grayscale,
+       color::SampleDepth::U16, 72, "Untitled"},
+      {R"({"width":2,"height":2,"depth":32,"mode":"lab","resolution":0.5,"name":""})",
+       color::ColorMode::Lab, color::SampleDepth::F32, 1, ""},
+      {R"({"width":2,"height":2,"mode":"cmyk","resolution":99999,"name":5})",
+       color::ColorMode::Cmyk, color::SampleDepth::U8, 30000, "Untitled"},
   };
   for (const Case& c : cases) {
     Session s;
@@ -93,7 +94,8 @@ TEST(FileNew, Backgrounds) {
       {R"({"width":2,"height":2,"background":"black"})", {0, 0, 0, 1}},
       {R"({"width":2,"height":2,"background":"#ff0000"})", {1, 0, 0, 1}},
       {R"({"width":2,"height":2,"background":"nonsense"})", {1, 1, 1, 1}},
-      {R"({"width":2,"height":2,"background":"backgroundColor","backgroundColor":[0,1,0]})", {0, 1, 0, 1}},
+      {R"({"width":2,"height":2,"background":"backgroundColor","backgroundColor":[0,1,0]})",
+       {0, 1, 0, 1}},
       {R"({"width":2,"height":2,"background":"transparent"})", {0, 0, 0, 0}},
   };
   for (const Case& c : cases) {
@@ -159,8 +161,10 @@ class DocumentList : public testing::Test {
 TEST_F(DocumentList, Activate) {
   run_ok(s, "document.activate", R"({"document":0})");
   EXPECT_EQ(active_doc(s).name, "A");
-  for (const char* params : {R"({"document":"1"})", R"({})", R"({"document":-1})", R"({"document":1.5})"}) {
-    EXPECT_EQ(run_err(s, "document.activate", params), "invalid parameters for `document.activate`: missing `document`");
+  for (const char* params :
+       {R"({"document":"1"})", R"({})", R"({"document":-1})", R"({"document":1.5})"}) {
+    EXPECT_EQ(run_err(s, "document.activate", params),
+              "invalid parameters for `document.activate`: missing `document`");
   }
   EXPECT_EQ(run_err(s, "document.activate", R"({"document":3})"), "no document at index 3");
   EXPECT_EQ(active_doc(s).name, "A");
@@ -183,8 +187,10 @@ TEST_F(DocumentList, MoveErrors) {
   };
   const Case cases[] = {
       {R"({"document":0})", "invalid parameters for `document.move`: missing `to`"},
-      {R"({"document":"0","to":1})", "invalid parameters for `document.move`: `document` must be a tab index"},
-      {R"({"document":0,"to":-1})", "invalid parameters for `document.move`: `to` must be a tab index"},
+      {R"({"document":"0","to":1})",
+       "invalid parameters for `document.move`: `document` must be a tab index"},
+      {R"({"document":0,"to":-1})",
+       "invalid parameters for `document.move`: `to` must be a tab index"},
       {R"({"document":3,"to":0})", "no active document"},
   };
   for (const Case& c : cases) EXPECT_EQ(run_err(s, "document.move", c.params), c.error) << c.params;
@@ -200,15 +206,19 @@ TEST_F(DocumentList, Close) {
   EXPECT_EQ(names(), (std::vector<std::string>{"B"}));
   run_ok(s, "file.close");
   EXPECT_TRUE(s.documents.empty());
-  EXPECT_EQ(run_err(s, "file.close"), "command `file.close` is not available right now: no document open");
+  EXPECT_EQ(run_err(s, "file.close"),
+            "command `file.close` is not available right now: no document open");
 }
 
 TEST(UndoRedo, RefusedWithoutStepsAndStepThroughHistory) {
   Session s;
-  EXPECT_EQ(run_err(s, "edit.undo"), "command `edit.undo` is not available right now: nothing to undo");
+  EXPECT_EQ(run_err(s, "edit.undo"),
+            "command `edit.undo` is not available right now: nothing to undo");
   run_ok(s, "file.new", R"({"width":2,"height":2})");
-  EXPECT_EQ(run_err(s, "edit.undo"), "command `edit.undo` is not available right now: nothing to undo");
-  EXPECT_EQ(run_err(s, "edit.redo"), "command `edit.redo` is not available right now: nothing to redo");
+  EXPECT_EQ(run_err(s, "edit.undo"),
+            "command `edit.undo` is not available right now: nothing to undo");
+  EXPECT_EQ(run_err(s, "edit.redo"),
+            "command `edit.redo` is not available right now: nothing to redo");
   run_ok(s, "layer.new.layer");
   const std::uint64_t revision = session_active_document(s)->revision;
   EXPECT_EQ(run_ok(s, "edit.undo"), json::Value(true));

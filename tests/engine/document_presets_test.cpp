@@ -45,15 +45,26 @@ TEST(DocumentPresets, Validation) {
       {[](DocumentPresetSettings& s) { s.height = 0; }, size},
       {[](DocumentPresetSettings& s) { s.resolution = 30000.0f; }, "<ok>"},
       {[](DocumentPresetSettings& s) { s.resolution = 0.5f; }, resolution},
-      {[](DocumentPresetSettings& s) { s.resolution = std::numeric_limits<float>::quiet_NaN(); }, resolution},
-      {[](DocumentPresetSettings& s) { s.resolution = std::numeric_limits<float>::infinity(); }, resolution},
+      {[](DocumentPresetSettings& s) { s.resolution = std::numeric_limits<float>::quiet_NaN(); },
+       resolution},
+      {[](DocumentPresetSettings& s) { s.resolution = std::numeric_limits<float>::infinity(); },
+       resolution},
       {[](DocumentPresetSettings& s) { s.depth = 12; }, mode},
       {[](DocumentPresetSettings& s) { s.mode = "RGB"; }, mode},
       {[](DocumentPresetSettings& s) { s.mode = "grayscale", s.depth = 32; }, "<ok>"},
       {[](DocumentPresetSettings& s) { s.background = "backgroundColor"; }, needs_color},
-      {[](DocumentPresetSettings& s) { s.background = "backgroundColor", s.background_color = {{0.2f, 1.5f, 0.0f}}; }, component},
-      {[](DocumentPresetSettings& s) { s.background = "backgroundColor", s.background_color = {{-0.0f, 1.0f, 0.0f}}; }, "<ok>"},
-      {[](DocumentPresetSettings& s) { s.background_color = {{std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f}}; }, component},
+      {[](DocumentPresetSettings& s) {
+         s.background = "backgroundColor", s.background_color = {{0.2f, 1.5f, 0.0f}};
+       },
+       component},
+      {[](DocumentPresetSettings& s) {
+         s.background = "backgroundColor", s.background_color = {{-0.0f, 1.0f, 0.0f}};
+       },
+       "<ok>"},
+      {[](DocumentPresetSettings& s) {
+         s.background_color = {{std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f}};
+       },
+       component},
       {[](DocumentPresetSettings& s) { s.background = "#12ab34"; }, "<ok>"},
       {[](DocumentPresetSettings& s) { s.background = "grey"; }, bad_background},
       {[](DocumentPresetSettings& s) { s.resolution_unit = "px"; }, unit},
@@ -71,13 +82,15 @@ TEST(DocumentPresets, Validation) {
 
 TEST(DocumentPresets, JsonForm) {
   DocumentPresetSettings s = valid();
-  EXPECT_EQ(json::to_string(document_preset_to_json(s)),
-            R"({"background":"white","depth":8,"height":1080,"mode":"rgb","resolution":72.0,"width":1920})");
+  EXPECT_EQ(
+      json::to_string(document_preset_to_json(s)),
+      R"({"background":"white","depth":8,"height":1080,"mode":"rgb","resolution":72.0,"width":1920})");
   s.background = "backgroundColor";
   s.background_color = {{0.5f, 0.0f, std::numeric_limits<float>::infinity()}};
   s.resolution = std::numeric_limits<float>::quiet_NaN();
-  EXPECT_EQ(json::to_string(document_preset_to_json(s)),
-            R"({"background":"backgroundColor","backgroundColor":[0.5,0.0,null],"depth":8,"height":1080,"mode":"rgb","resolution":null,"width":1920})");
+  EXPECT_EQ(
+      json::to_string(document_preset_to_json(s)),
+      R"({"background":"backgroundColor","backgroundColor":[0.5,0.0,null],"depth":8,"height":1080,"mode":"rgb","resolution":null,"width":1920})");
 }
 
 }  // namespace

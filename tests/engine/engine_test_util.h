@@ -16,32 +16,40 @@ inline constexpr color::PixelFormat kRgba8{color::ColorMode::Rgb, color::SampleD
 
 // Fills tile (tx, ty) of the surface with one byte value (a fresh buffer when
 // the tile was shared).
-inline void paint_tile(raster::Surface& surface, std::int32_t tx, std::int32_t ty, std::uint8_t value) {
+inline void paint_tile(raster::Surface& surface, std::int32_t tx, std::int32_t ty,
+                       std::uint8_t value) {
   auto bytes = raster::surface_tile_mut(surface, tx, ty);
   std::memset(bytes.data(), value, bytes.size());
 }
 
-inline doc::Layer pixel_layer(std::string name, std::int32_t tiles_x = 0, std::int32_t tiles_y = 0) {
+inline doc::Layer pixel_layer(std::string name, std::int32_t tiles_x = 0,
+                              std::int32_t tiles_y = 0) {
   doc::Layer layer{doc::LayerContent(raster::Surface(kRgba8))};
   layer.name = std::move(name);
   auto& surface = std::get<raster::Surface>(layer.content.value);
   for (std::int32_t ty = 0; ty < tiles_y; ++ty) {
-    for (std::int32_t tx = 0; tx < tiles_x; ++tx) paint_tile(surface, tx, ty, static_cast<std::uint8_t>(tx + ty + 1));
+    for (std::int32_t tx = 0; tx < tiles_x; ++tx)
+      paint_tile(surface, tx, ty, static_cast<std::uint8_t>(tx + ty + 1));
   }
   return layer;
 }
 
-inline raster::Surface& layer_surface(doc::Layer& layer) { return std::get<raster::Surface>(layer.content.value); }
+inline raster::Surface& layer_surface(doc::Layer& layer) {
+  return std::get<raster::Surface>(layer.content.value);
+}
 
 // A document with `layers` pixel layers "L1".. each holding tiles_x x tiles_y
 // distinct tiles.
 inline doc::Document make_document(int layers, std::int32_t tiles_x = 0, std::int32_t tiles_y = 0) {
-  doc::Document d = doc::document_new("Test", tiles_x * 256 + 1, tiles_y * 256 + 1, color::ColorMode::Rgb,
-                                      color::SampleDepth::U8);
-  for (int i = 0; i < layers; ++i) d.layers.push_back(pixel_layer("L" + std::to_string(i + 1), tiles_x, tiles_y));
+  doc::Document d = doc::document_new("Test", tiles_x * 256 + 1, tiles_y * 256 + 1,
+                                      color::ColorMode::Rgb, color::SampleDepth::U8);
+  for (int i = 0; i < layers; ++i)
+    d.layers.push_back(pixel_layer("L" + std::to_string(i + 1), tiles_x, tiles_y));
   return d;
 }
 
-inline std::uint64_t tile_bytes() { return raster::tile_byte_size(kRgba8); }
+inline std::uint64_t tile_bytes() {
+  return raster::tile_byte_size(kRgba8);
+}
 
 }  // namespace av::engine::test

@@ -14,7 +14,9 @@ using test::make_document;
 using test::paint_tile;
 using test::tile_bytes;
 
-DocumentPtr share(doc::Document d) { return std::make_shared<const doc::Document>(std::move(d)); }
+DocumentPtr share(doc::Document d) {
+  return std::make_shared<const doc::Document>(std::move(d));
+}
 
 // A new version of `base` with one tile of layer `layer` replaced.
 DocumentPtr edit_tile(const DocumentPtr& base, std::size_t layer, std::int32_t tx, std::int32_t ty,
@@ -284,7 +286,9 @@ TEST(History, VersionsReadingHeldMapsAddOnlyReferencesToThem) {
   ASSERT_TRUE(h.accounting);
   // Three maps, each read by two surfaces of v0 (or two layers) and by v1.
   ASSERT_EQ(h.accounting->maps.size(), 3u);
-  auto map_of = [](const doc::Layer& l) { return std::get<raster::Surface>(l.content.value).tile_map_identity(); };
+  auto map_of = [](const doc::Layer& l) {
+    return std::get<raster::Surface>(l.content.value).tile_map_identity();
+  };
   EXPECT_TRUE(h.accounting->maps.at(map_of(v0->layers[0])) == 4);
   EXPECT_TRUE(h.accounting->maps.at(map_of(v0->layers[1])) == 2);
   EXPECT_TRUE(h.accounting->maps.at(map_of(v0->layers[2])) == 2);

@@ -16,7 +16,9 @@
 
 namespace av::json {
 // Failure messages show values as JSON text.
-inline void PrintTo(const Value& v, std::ostream* os) { *os << to_string(v); }
+inline void PrintTo(const Value& v, std::ostream* os) {
+  *os << to_string(v);
+}
 }  // namespace av::json
 
 namespace av::engine {
@@ -59,7 +61,8 @@ struct Fixture : ::testing::Test {
   // Adds a 300 x 20 document "name" whose layer "Grey" holds every byte 204 in
   // columns 256..299.
   std::size_t add_document(std::string name = "Doc") {
-    doc::Document d = doc::document_new(std::move(name), 300, 20, color::ColorMode::Rgb, color::SampleDepth::U8);
+    doc::Document d =
+        doc::document_new(std::move(name), 300, 20, color::ColorMode::Rgb, color::SampleDepth::U8);
     doc::Layer layer = test::pixel_layer("Grey");
     test::paint_tile(test::layer_surface(layer), 1, 0, 204);
     d.layers.push_back(std::move(layer));
@@ -84,9 +87,12 @@ TEST_F(CommandList, ListsEveryRowWithItsAvailability) {
   const Value list = ok("command.list");
   ASSERT_TRUE(list.is_array());
   ASSERT_EQ(list.as_array().size(), registry.rows().size());
-  EXPECT_EQ(list.as_array()[0], J(R"({"enabled":true,"id":"command.list","label":"List Commands","menu":[],"params":"{}","shortcut":null})"));
-  EXPECT_EQ(json::to_string(list.as_array()[0]),
-            R"({"enabled":true,"id":"command.list","label":"List Commands","menu":[],"params":"{}","shortcut":null})");
+  EXPECT_EQ(
+      list.as_array()[0],
+      J(R"({"enabled":true,"id":"command.list","label":"List Commands","menu":[],"params":"{}","shortcut":null})"));
+  EXPECT_EQ(
+      json::to_string(list.as_array()[0]),
+      R"({"enabled":true,"id":"command.list","label":"List Commands","menu":[],"params":"{}","shortcut":null})");
   for (const Value& row : list.as_array()) {
     const std::string& id = row.find("id")->as_string();
     const bool needs_document = id == "document.pixel" || id == "document.inspect";
@@ -121,7 +127,8 @@ TEST(CommandListRows, FlagsOfTheRows) {
 using DocumentPixel = Fixture;
 
 TEST_F(DocumentPixel, ReadsTheComposite) {
-  EXPECT_EQ(error("document.pixel"), "command `document.pixel` is not available right now: no document open");
+  EXPECT_EQ(error("document.pixel"),
+            "command `document.pixel` is not available right now: no document open");
   Session bare = session_new();
   auto direct = cmd_document_pixel(bare, J("{}"));
   ASSERT_FALSE(direct.ok());
@@ -182,8 +189,11 @@ TEST_F(ToolColors, ScannerImportIsNotOfferedHere) {
 using Inspect = Fixture;
 
 TEST_F(Inspect, SessionWithoutDocuments) {
-  EXPECT_EQ(ok("session.inspect"), J(R"({"active":null,"documents":[],"foreground":[0.0,0.0,0.0,1.0],"background":[1.0,1.0,1.0,1.0]})"));
-  EXPECT_EQ(error("document.inspect"), "command `document.inspect` is not available right now: no document open");
+  EXPECT_EQ(
+      ok("session.inspect"),
+      J(R"({"active":null,"documents":[],"foreground":[0.0,0.0,0.0,1.0],"background":[1.0,1.0,1.0,1.0]})"));
+  EXPECT_EQ(error("document.inspect"),
+            "command `document.inspect` is not available right now: no document open");
 }
 
 TEST_F(Inspect, SessionDocumentsAndDirtyFlag) {
@@ -195,7 +205,9 @@ TEST_F(Inspect, SessionDocumentsAndDirtyFlag) {
   EXPECT_EQ(*session.find("active"), Value(1));
   const Value& docs = *session.find("documents");
   ASSERT_EQ(docs.as_array().size(), 2u);
-  EXPECT_EQ(docs.as_array()[0], J(R"({"index":0,"name":"One","path":null,"width":300,"height":20,"dirty":false,"revision":1})"));
+  EXPECT_EQ(
+      docs.as_array()[0],
+      J(R"({"index":0,"name":"One","path":null,"width":300,"height":20,"dirty":false,"revision":1})"));
   EXPECT_EQ(*docs.as_array()[1].find("path"), Value("/tmp/two.png"));
   s.documents[0].revision += 1;
   session = ok("session.inspect");
@@ -210,9 +222,10 @@ TEST_F(Inspect, DocumentIndexParameter) {
   EXPECT_EQ(*ok("document.inspect", R"({"document":1})").find("name"), Value("Two"));
   EXPECT_EQ(*ok("document.inspect").find("name"), Value("One"));
   EXPECT_EQ(error("document.inspect", R"({"document":2})"), "no document at index 2");
-  for (const char* bad : {R"({"document":-1})", R"({"document":1.5})", R"({"document":1.0})", R"({"document":"1"})",
-                          R"({"document":null})"}) {
-    EXPECT_EQ(error("document.inspect", bad), "invalid parameters for `document.inspect`: `document` must be an index")
+  for (const char* bad : {R"({"document":-1})", R"({"document":1.5})", R"({"document":1.0})",
+                          R"({"document":"1"})", R"({"document":null})"}) {
+    EXPECT_EQ(error("document.inspect", bad),
+              "invalid parameters for `document.inspect`: `document` must be an index")
         << bad;
   }
 }
@@ -237,7 +250,8 @@ TEST_F(Inspect, FreshDocument) {
   EXPECT_EQ(*d.find("layerMaskView"), Value());
   EXPECT_EQ(*d.find("layerComps"), J("[]"));
   EXPECT_EQ(*d.find("lastAppliedComp"), Value());
-  EXPECT_EQ(*d.find("measurement"), J(R"({"scale":"1 pixels = 1.0000 pixels","ruler":null,"count":0,"countGroups":0})"));
+  EXPECT_EQ(*d.find("measurement"),
+            J(R"({"scale":"1 pixels = 1.0000 pixels","ruler":null,"count":0,"countGroups":0})"));
   EXPECT_EQ(*d.find("notes"), J("[]"));
   EXPECT_EQ(*d.find("timeline"), Value());
   EXPECT_EQ(*d.find("variables"), Value());
@@ -276,8 +290,9 @@ TEST_F(Inspect, LayerOrderResolutionAndRecords) {
   EXPECT_EQ(*layers.as_array()[0].find("name"), Value("Layer 1"));
   EXPECT_EQ(*layers.as_array()[1].find("name"), Value("Grey"));
   EXPECT_EQ(*d.find("resolution"), Value());
-  EXPECT_EQ(*d.find("measurement"),
-            J(R"({"scale":"1 pixels = 1.0000 pixels","ruler":{"start":[1.0,2.0],"end":[3.0,4.0],"protractor":[5.0,6.0]},"count":3,"countGroups":2})"));
+  EXPECT_EQ(
+      *d.find("measurement"),
+      J(R"({"scale":"1 pixels = 1.0000 pixels","ruler":{"start":[1.0,2.0],"end":[3.0,4.0],"protractor":[5.0,6.0]},"count":3,"countGroups":2})"));
   EXPECT_EQ(*d.find("notes"), J(R"([{"author":"Ann","text":"hi","position":[7.5,-1.0]}])"));
   EXPECT_EQ(*d.find("timeline"), J(R"({"fps":30.0,"duration":30,"current":0})"));
   EXPECT_EQ(*d.find("layerComps"), J(R"([{"id":9,"name":"Comp"}])"));
@@ -294,7 +309,8 @@ TEST_F(Inspect, SelectionBounds) {
   edit([](doc::Document& d) {
     raster::Surface selection = raster::surface_new(kGray8);
     const float on = 1.0f;
-    raster::surface_fill_rect(selection, color::Rect{10, 20, 110, 70}, std::span<const float>(&on, 1));
+    raster::surface_fill_rect(selection, color::Rect{10, 20, 110, 70},
+                              std::span<const float>(&on, 1));
     d.selection = std::move(selection);
   });
   Value d = ok("document.inspect");
@@ -324,7 +340,8 @@ TEST_F(Inspect, LayerMaskViewAndChannels) {
   entry.mask_view = MaskView{id, MaskView::Mode::Overlay};
   EXPECT_EQ(layer_mask_view_json(entry), Value());  // no mask yet
   edit([](doc::Document& d) { d.layers[0].mask = doc::layer_mask_new(); });
-  EXPECT_EQ(layer_mask_view_json(entry), Value(json::Object{{"layer", Value(id)}, {"mode", Value("overlay")}}));
+  EXPECT_EQ(layer_mask_view_json(entry),
+            Value(json::Object{{"layer", Value(id)}, {"mode", Value("overlay")}}));
   const Value d = ok("document.inspect");
   EXPECT_EQ(*d.find("layerMaskView"), *d.find("channels")->find("layerMaskView"));
   entry.mask_view->layer = id + 1000;
@@ -361,9 +378,11 @@ TEST(InspectLayer, KeysOfEveryLayer) {
   layer.link_group = 4;
   layer.blend = doc::BlendMode::LinearDodge;
   const Value v = inspect_layer(layer, {});
-  EXPECT_EQ(v, J(R"({"id":)" + std::to_string(layer.id) +
-                 R"j(,"name":"Empty","kind":"Pixel","visible":true,"labelColor":"none","opacity":1.0,"fill":1.0,)j"
-                 R"j("blend":"Linear Dodge (Add)","clipped":false,"hasMask":false,"bounds":[0,0,0,0],"selected":false,"linkGroup":4})j"));
+  EXPECT_EQ(
+      v,
+      J(R"({"id":)" + std::to_string(layer.id) +
+        R"j(,"name":"Empty","kind":"Pixel","visible":true,"labelColor":"none","opacity":1.0,"fill":1.0,)j"
+        R"j("blend":"Linear Dodge (Add)","clipped":false,"hasMask":false,"bounds":[0,0,0,0],"selected":false,"linkGroup":4})j"));
   layer.opacity = std::numeric_limits<float>::quiet_NaN();
   layer.mask = doc::layer_mask_new();
   const Value w = inspect_layer(layer, std::vector<LayerId>{layer.id});
@@ -373,8 +392,8 @@ TEST(InspectLayer, KeysOfEveryLayer) {
 }
 
 TEST(InspectLayer, AllTwelveLabelColours) {
-  const char* words[] = {"none",   "red",     "orange", "yellow",  "green",   "blue",
-                         "violet", "gray",    "seafoam", "indigo", "magenta", "fuchsia"};
+  const char* words[] = {"none",   "red",  "orange",  "yellow", "green",   "blue",
+                         "violet", "gray", "seafoam", "indigo", "magenta", "fuchsia"};
   doc::Layer layer = test::pixel_layer("L");
   for (int i = 0; i < doc::kLabelColorCount; ++i) {
     layer.label = static_cast<doc::LabelColor>(i);
@@ -402,10 +421,12 @@ TEST(InspectLayer, Groups) {
 
   doc::Layer board = group_of({});
   std::get<doc::GroupContent>(board.content.value).artboard =
-      doc::Artboard{color::Rect{10, 20, 110, 220}, doc::ArtboardBackground{doc::ArtboardBackground::Transparent{}}, "iPhone"};
+      doc::Artboard{color::Rect{10, 20, 110, 220},
+                    doc::ArtboardBackground{doc::ArtboardBackground::Transparent{}}, "iPhone"};
   const Value w = inspect_layer(board, {});
   EXPECT_EQ(*w.find("children"), J("[]"));
-  EXPECT_EQ(*w.find("artboard"), J(R"({"rect":[10,20,100,200],"background":"transparent","preset":"iPhone"})"));
+  EXPECT_EQ(*w.find("artboard"),
+            J(R"({"rect":[10,20,100,200],"background":"transparent","preset":"iPhone"})"));
 }
 
 TEST(InspectLayer, Adjustments) {
@@ -435,11 +456,14 @@ TEST(InspectLayer, OptionalExtras) {
   layer.video->frames.resize(3, raster::Surface(test::kRgba8));
   const Value v = inspect_layer(layer, {});
   EXPECT_EQ(*v.find("channels"), J("[true,false,true,true]"));
-  EXPECT_EQ(*v.find("advancedBlending"),
-            J(R"({"knockout":"none","blendInterior":false,"blendClipped":false,"transparencyShapes":true,)"
-              R"("layerMaskHidesEffects":false,"vectorMaskHidesEffects":false})"));
-  EXPECT_EQ(*v.find("blendIf"), J(R"([{"channel":1,"thisLayer":[10,20,255,255],"underlying":[0,0,255,255]}])"));
-  EXPECT_EQ(*v.find("effects"), J(R"({"enabled":true,"items":[{"kind":"Drop Shadow","enabled":false}]})"));
+  EXPECT_EQ(
+      *v.find("advancedBlending"),
+      J(R"({"knockout":"none","blendInterior":false,"blendClipped":false,"transparencyShapes":true,)"
+        R"("layerMaskHidesEffects":false,"vectorMaskHidesEffects":false})"));
+  EXPECT_EQ(*v.find("blendIf"),
+            J(R"([{"channel":1,"thisLayer":[10,20,255,255],"underlying":[0,0,255,255]}])"));
+  EXPECT_EQ(*v.find("effects"),
+            J(R"({"enabled":true,"items":[{"kind":"Drop Shadow","enabled":false}]})"));
   EXPECT_EQ(*v.find("video"), J(R"({"source":"blank","frames":3,"fps":30.0,"showAltered":false})"));
   layer.video->source.source = doc::VideoSource::File{"/v.mp4"};
   EXPECT_EQ(*inspect_layer(layer, {}).find("video")->find("source"), J(R"({"file":"/v.mp4"})"));
@@ -470,8 +494,9 @@ TEST(InspectLayer, TypeAndSmartObjects) {
   test::paint_tile(cache, 0, 0, 9);
   content.cache = std::move(cache);
   const Value f = inspect_layer(object, {});
-  EXPECT_EQ(*f.find("smartFilters"),
-            J(R"([{"command":"filter.blur.gaussianBlur","params":{"radius":2},"visible":true,"opacity":0.5,"blend":"Multiply"}])"));
+  EXPECT_EQ(
+      *f.find("smartFilters"),
+      J(R"([{"command":"filter.blur.gaussianBlur","params":{"radius":2},"visible":true,"opacity":0.5,"blend":"Multiply"}])"));
   EXPECT_EQ(*f.find("bounds"), J("[0,0,256,256]"));
 }
 

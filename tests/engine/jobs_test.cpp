@@ -39,7 +39,8 @@ CommandResult<json::Value> h_job(Session& s, const json::Value& params) {
   const int value = v && v->is_u64() ? static_cast<int>(v->as_u64()) : 42;
   const bool on_document = params.find("document") != nullptr;
   return start_job(
-      s, "Slow Work", on_document ? JobTarget::ActiveDocument : JobTarget::NoDocument, SlowInput{value},
+      s, "Slow Work", on_document ? JobTarget::ActiveDocument : JobTarget::NoDocument,
+      SlowInput{value},
       [](SlowInput& input, JobProgress& p) -> CommandResult<int> {
         char name[32] = {};
         pthread_getname_np(pthread_self(), name, sizeof name);
@@ -52,11 +53,12 @@ CommandResult<json::Value> h_job(Session& s, const json::Value& params) {
       [on_document](Session& session, int output) -> CommandResult<json::Value> {
         g_applied += 1;
         if (on_document) {
-          auto r = edit_active_document(session, "Slow Work",
-                                        [&](doc::Document& d, std::optional<LayerId>&) -> CommandResult<Done> {
-                                          d.layers[0].opacity = 0.5f;
-                                          return Done{};
-                                        });
+          auto r = edit_active_document(
+              session, "Slow Work",
+              [&](doc::Document& d, std::optional<LayerId>&) -> CommandResult<Done> {
+                d.layers[0].opacity = 0.5f;
+                return Done{};
+              });
           if (!r.ok()) return core::Err{std::move(r).error()};
           return json::Value(session.documents[*session.active].document->id);
         }
@@ -68,7 +70,8 @@ CommandResult<json::Value> h_two_jobs(Session& s, const json::Value& params) {
   auto first = h_job(s, params);
   if (!first.ok()) return first;
   auto second = start_job(
-      s, "Second", JobTarget::NoDocument, 0, [](int&, JobProgress&) -> CommandResult<int> { return 1; },
+      s, "Second", JobTarget::NoDocument, 0,
+      [](int&, JobProgress&) -> CommandResult<int> { return 1; },
       [](Session&, int) -> CommandResult<json::Value> { return json::Value(); });
   if (!second.ok()) return core::Err{std::move(second).error()};
   return first;
@@ -84,7 +87,9 @@ CommandResult<json::Value> h_job_throws(Session& s, const json::Value&) {
 CommandResult<json::Value> h_job_error(Session& s, const json::Value&) {
   return start_job(
       s, "Erring", JobTarget::NoDocument, 0,
-      [](int&, JobProgress&) -> CommandResult<int> { return core::Err{CommandError::failed("bad input file")}; },
+      [](int&, JobProgress&) -> CommandResult<int> {
+        return core::Err{CommandError::failed("bad input file")};
+      },
       [](Session&, int) -> CommandResult<json::Value> { return json::Value(); });
 }
 
@@ -98,13 +103,16 @@ CommandResult<json::Value> h_edit_job(Session& s, const json::Value&) {
   };
   return start_edit_job(
       s, "Counting", entry->document, Context{},
-      [](DocumentPtr& snapshot, JobProgress&) -> CommandResult<std::size_t> { return snapshot->layers.size(); },
+      [](DocumentPtr& snapshot, JobProgress&) -> CommandResult<std::size_t> {
+        return snapshot->layers.size();
+      },
       [](Session& session, Context& context, std::size_t count) -> CommandResult<json::Value> {
-        auto r = edit_active_document(session, context.label,
-                                      [&](doc::Document& d, std::optional<LayerId>&) -> CommandResult<Done> {
-                                        d.layers[0].name = "counted " + std::to_string(count);
-                                        return Done{};
-                                      });
+        auto r = edit_active_document(
+            session, context.label,
+            [&](doc::Document& d, std::optional<LayerId>&) -> CommandResult<Done> {
+              d.layers[0].name = "counted " + std::to_string(count);
+              return Done{};
+            });
         if (!r.ok()) return core::Err{std::move(r).error()};
         return json::Value(static_cast<std::uint64_t>(count));
       });
@@ -122,16 +130,19 @@ CommandRow row(std::string id, CommandHandler handler, bool undoable) {
 
 const CommandRegistry& job_registry() {
   static const CommandRegistry reg([] {
-    std::vector<CommandRow> rows{row("test.job", h_job, true), row("test.twoJobs", h_two_jobs, true),
-                                 row("test.jobThrows", h_job_throws, false), row("test.jobError", h_job_error, false),
-                                 row("test.editJob", h_edit_job, true)};
+    std::vector<CommandRow> rows{
+        row("test.job", h_job, true), row("test.twoJobs", h_two_jobs, true),
+        row("test.jobThrows", h_job_throws, false), row("test.jobError", h_job_error, false),
+        row("test.editJob", h_edit_job, true)};
     for (CommandRow& r : job_command_rows()) rows.push_back(std::move(r));
     return rows;
   }());
   return reg;
 }
 
-json::Value obj(std::initializer_list<json::Member> members) { return json::Value(json::Object(members)); }
+json::Value obj(std::initializer_list<json::Member> members) {
+  return json::Value(json::Object(members));
+}
 
 struct JobsTest : testing::Test {
   Session s = session_new();
@@ -247,7 +258,8 @@ TEST_F(JobsTest, WaitBlocksUntilTheResultIsApplied) {
 TEST_F(JobsTest, SecondJobInOneCommandFailsAndTheFirstStays) {
   auto r = run_command(s, "test.twoJobs", json::Value(), true);
   ASSERT_FALSE(r.ok());
-  EXPECT_EQ(command_error_fmt(r.error()), "`Second` started a second background job in one command");
+  EXPECT_EQ(command_error_fmt(r.error()),
+            "`Second` started a second background job in one command");
   // The handler failed, so its first job was dropped with its flag set.
   EXPECT_TRUE(s.jobs.empty());
   EXPECT_EQ(s.last_job_id, 1u);
@@ -342,7 +354,8 @@ TEST_F(JobsTest, ApplyStepChecksTheOutputTypeAndRunsOnce) {
     r.progress = std::make_shared<JobProgress>();
     if (attempt == 0) {
       r.apply = [](Session&, JobOutput out) -> CommandResult<json::Value> {
-        if (!out.get_if<int>()) return core::Err{CommandError::failed("internal error: job result type mismatch")};
+        if (!out.get_if<int>())
+          return core::Err{CommandError::failed("internal error: job result type mismatch")};
         return json::Value();
       };
     }
@@ -389,7 +402,8 @@ TEST_F(JobsTest, ResultForAClosedOrChangedDocumentIsDiscarded) {
   s.documents[0].document = newer;
   g_release = true;
   events = poll_until_event();
-  EXPECT_EQ(events[0].outcome.text, "`Slow Work`: the document changed while it ran; the result was discarded");
+  EXPECT_EQ(events[0].outcome.text,
+            "`Slow Work`: the document changed while it ran; the result was discarded");
   EXPECT_EQ(s.documents[0].document.get(), newer.get());
   EXPECT_EQ(g_applied.load(), 0);
 }
@@ -404,7 +418,7 @@ TEST_F(JobsTest, ResultIsAppliedToItsDocumentWhileAnotherIsActive) {
   auto events = poll_until_event();
   ASSERT_EQ(events[0].outcome.kind, JobOutcome::Kind::Done);
   EXPECT_EQ(events[0].outcome.value, json::Value(a));  // applied with A active
-  EXPECT_EQ(s.active, 1u);                            // B again
+  EXPECT_EQ(s.active, 1u);                             // B again
   EXPECT_EQ(s.documents[0].document->layers[0].opacity, 0.5f);
   EXPECT_EQ(s.documents[0].history.undo.size(), 1u);
   EXPECT_EQ(s.documents[0].coalesce_key, "job-key");  // the step merges as the command asked
@@ -449,11 +463,14 @@ TEST_F(JobsTest, JobCommands) {
   EXPECT_EQ(json::to_string(none->value), R"({"cancelled":0})");
 
   const std::uint64_t id = start();
-  for (json::Value bad : {json::Value(static_cast<double>(id)), json::Value("1"), json::Value(-1), json::Value(true)}) {
+  for (json::Value bad : {json::Value(static_cast<double>(id)), json::Value("1"), json::Value(-1),
+                          json::Value(true)}) {
     auto r = run_command(s, "jobs.cancel", obj({{"job", bad}}), true);
-    EXPECT_EQ(command_error_fmt(r.error()), "invalid parameters for `jobs.cancel`: `job` must be a job id");
+    EXPECT_EQ(command_error_fmt(r.error()),
+              "invalid parameters for `jobs.cancel`: `job` must be a job id");
   }
-  EXPECT_EQ(command_error_fmt(run_command(s, "jobs.cancel", obj({{"job", 5}}), true).error()), "no running job 5");
+  EXPECT_EQ(command_error_fmt(run_command(s, "jobs.cancel", obj({{"job", 5}}), true).error()),
+            "no running job 5");
   auto one = run_command(s, "jobs.cancel", obj({{"job", id}}), true);
   EXPECT_EQ(json::to_string(one->value), R"({"cancelled":1})");
 
@@ -476,8 +493,8 @@ TEST_F(JobsTest, JobCommands) {
   EXPECT_EQ(*form.find("result"), json::Value(42));
   std::vector<std::string> keys;
   for (const auto& m : form.as_object()) keys.push_back(m.key);
-  EXPECT_EQ(keys, (std::vector<std::string>{"command", "document", "elapsedMs", "id", "label", "message",
-                                            "progress", "result", "state"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"command", "document", "elapsedMs", "id", "label",
+                                            "message", "progress", "result", "state"}));
 }
 
 }  // namespace

@@ -7,9 +7,9 @@
 
 #include "compose/blend_pixel.h"
 #include "core_cmds_util.h"
-#include "engine_test_util.h"
 #include "engine/history.h"
 #include "engine/layer_helpers.h"
+#include "engine_test_util.h"
 #include "raster/region.h"
 
 namespace av::engine {
@@ -39,7 +39,8 @@ void paint(Session& s, LayerId id, const color::Rect& r, std::array<float, 4> rg
   // Tests write pixels straight into the installed version's copy.
   OpenDocument& e = test::active_entry(s);
   doc::Document copy = *e.document;
-  raster::surface_fill_rect(std::get<raster::Surface>(doc::layer_by_id(copy, id)->content.value), r, rgba);
+  raster::surface_fill_rect(std::get<raster::Surface>(doc::layer_by_id(copy, id)->content.value), r,
+                            rgba);
   e.document = std::make_shared<const doc::Document>(std::move(copy));
 }
 
@@ -48,15 +49,18 @@ TEST(LayerNew, NamesPlacesAndActivates) {
   const LayerId bg = active_doc(s).layers[0].id;
   const json::Value first = run_ok(s, "layer.new.layer");
   const json::Value second = run_ok(s, "layer.new.layer");
-  EXPECT_EQ(root_names(active_doc(s)), (std::vector<std::string>{"Background", "Layer 1", "Layer 2"}));
+  EXPECT_EQ(root_names(active_doc(s)),
+            (std::vector<std::string>{"Background", "Layer 1", "Layer 2"}));
   EXPECT_EQ(test::active_entry(s).active_layer, second.find("layer")->as_u64());
   // Above the active layer, not at the top.
   test::active_entry(s).active_layer = bg;
   run_ok(s, "layer.new.layer", R"({"name":""})");
-  EXPECT_EQ(root_names(active_doc(s)), (std::vector<std::string>{"Background", "", "Layer 1", "Layer 2"}));
+  EXPECT_EQ(root_names(active_doc(s)),
+            (std::vector<std::string>{"Background", "", "Layer 1", "Layer 2"}));
   const doc::Layer& l1 = layer_named(active_doc(s), "Layer 1");
   EXPECT_EQ(l1.id, first.find("layer")->as_u64());
-  EXPECT_EQ(test::pixels(l1).format(), doc_layer_pixel_format(color::ColorMode::Rgb, color::SampleDepth::U8));
+  EXPECT_EQ(test::pixels(l1).format(),
+            doc_layer_pixel_format(color::ColorMode::Rgb, color::SampleDepth::U8));
   EXPECT_EQ(test::pixels(l1).tile_count(), 0u);
   EXPECT_EQ(session_active_document(s)->history.label, "New Layer");
 }
@@ -70,7 +74,8 @@ TEST(LayerNew, GroupIsPassThroughAndNumbered) {
   EXPECT_EQ(g.blend, doc::BlendMode::PassThrough);
   EXPECT_EQ(session_active_document(s)->history.label, "New Group");
   // A new layer lands inside the active group's list, above the group.
-  EXPECT_EQ(root_names(active_doc(s)), (std::vector<std::string>{"Background", "Group 1", "Group 2"}));
+  EXPECT_EQ(root_names(active_doc(s)),
+            (std::vector<std::string>{"Background", "Group 1", "Group 2"}));
 }
 
 TEST(LayerDuplicate, BackgroundCopiesLoseTheirLocks) {
@@ -78,12 +83,14 @@ TEST(LayerDuplicate, BackgroundCopiesLoseTheirLocks) {
   const LayerId bg = active_doc(s).layers[0].id;
   const json::Value a = run_ok(s, "layer.duplicate", id_params(bg));
   run_ok(s, "layer.duplicate", id_params(bg));
-  EXPECT_EQ(root_names(active_doc(s)), (std::vector<std::string>{"Background", "Background copy 2", "Background copy"}));
+  EXPECT_EQ(root_names(active_doc(s)),
+            (std::vector<std::string>{"Background", "Background copy 2", "Background copy"}));
   const doc::Layer& copy = layer_named(active_doc(s), "Background copy");
   EXPECT_EQ(copy.id, a.find("layer")->as_u64());
   EXPECT_EQ(copy.locks, doc::Locks{});
   EXPECT_EQ(test::active_entry(s).active_layer, layer_named(active_doc(s), "Background copy 2").id);
-  EXPECT_EQ(run_err(s, "layer.duplicate", R"({"layer":12345678})"), "no such layer LayerId(12345678)");
+  EXPECT_EQ(run_err(s, "layer.duplicate", R"({"layer":12345678})"),
+            "no such layer LayerId(12345678)");
 }
 
 TEST(LayerDuplicate, GroupsGetFreshIdsThroughout) {
@@ -91,8 +98,9 @@ TEST(LayerDuplicate, GroupsGetFreshIdsThroughout) {
   run_ok(s, "layer.new.group");
   const LayerId group = *test::active_entry(s).active_layer;
   const LayerId layer1 = layer_named(active_doc(s), "Layer 1").id;
-  run_ok(s, "layer.moveTo", "{\"layer\":" + std::to_string(layer1) + ",\"target\":" + std::to_string(group) +
-                                ",\"position\":\"into\"}");
+  run_ok(s, "layer.moveTo",
+         "{\"layer\":" + std::to_string(layer1) + ",\"target\":" + std::to_string(group) +
+             ",\"position\":\"into\"}");
   run_ok(s, "layer.duplicate", id_params(group));
   const doc::Layer& copy = layer_named(active_doc(s), "Group 1 copy");
   ASSERT_EQ(copy.content.children()->size(), 1u);
@@ -103,13 +111,15 @@ TEST(LayerDuplicate, GroupsGetFreshIdsThroughout) {
 TEST(LayerDuplicate, SeveralSelectedDuplicateTogether) {
   Session s = doc_with_layers(2);
   OpenDocument& e = test::active_entry(s);
-  const LayerId l1 = layer_named(*e.document, "Layer 1").id, l2 = layer_named(*e.document, "Layer 2").id;
+  const LayerId l1 = layer_named(*e.document, "Layer 1").id,
+                l2 = layer_named(*e.document, "Layer 2").id;
   e.active_layer = l1;
   e.selected_layers = {l1, l2};
   const json::Value r = run_ok(s, "layer.duplicate");
   ASSERT_EQ(r.find("layers")->as_array().size(), 2u);
   EXPECT_EQ(root_names(active_doc(s)),
-            (std::vector<std::string>{"Background", "Layer 1", "Layer 1 copy", "Layer 2", "Layer 2 copy"}));
+            (std::vector<std::string>{"Background", "Layer 1", "Layer 1 copy", "Layer 2",
+                                      "Layer 2 copy"}));
   EXPECT_EQ(test::active_entry(s).active_layer, layer_named(active_doc(s), "Layer 1 copy").id);
   EXPECT_EQ(test::active_entry(s).selected_layers.size(), 2u);
   EXPECT_EQ(session_active_document(s)->history.label, "Duplicate Layers");
@@ -124,13 +134,15 @@ TEST(LayerDelete, KeepsOneLayerAndPicksTheTopmost) {
   run_ok(s, "layer.delete");
   EXPECT_EQ(run_err(s, "layer.delete"), "a document must keep at least one layer");
   EXPECT_EQ(root_names(active_doc(s)), (std::vector<std::string>{"Background"}));
-  EXPECT_EQ(run_err(s, "layer.delete", R"({"layer":999999999})"), "no such layer LayerId(999999999)");
+  EXPECT_EQ(run_err(s, "layer.delete", R"({"layer":999999999})"),
+            "no such layer LayerId(999999999)");
 }
 
 TEST(LayerDelete, SeveralSelectedAtOnce) {
   Session s = doc_with_layers(3);
   OpenDocument& e = test::active_entry(s);
-  const LayerId l2 = layer_named(*e.document, "Layer 2").id, l3 = layer_named(*e.document, "Layer 3").id;
+  const LayerId l2 = layer_named(*e.document, "Layer 2").id,
+                l3 = layer_named(*e.document, "Layer 3").id;
   e.active_layer = l3;
   e.selected_layers = {l2, l3};
   EXPECT_EQ(run_ok(s, "layer.delete"), J(R"({"deleted":2})"));
@@ -148,8 +160,9 @@ TEST(LayerSetProps, AppliesKeysAndNamesTheStep) {
   const LayerId l1 = *test::active_entry(s).active_layer;
   run_ok(s, "layer.setProps", R"({"visible":false})");
   EXPECT_EQ(session_active_document(s)->history.label, "Layer Visibility");
-  run_ok(s, "layer.setProps",
-         R"J({"visible":true,"opacity":7,"fill":-1,"blend":"linear dodge (add)","name":"X","clipped":true,"locked":true,"locks":{"pixels":true,"all":false},"channels":[true,false,true]})J");
+  run_ok(
+      s, "layer.setProps",
+      R"J({"visible":true,"opacity":7,"fill":-1,"blend":"linear dodge (add)","name":"X","clipped":true,"locked":true,"locks":{"pixels":true,"all":false},"channels":[true,false,true]})J");
   EXPECT_EQ(session_active_document(s)->history.label, "Layer Properties");
   const doc::Layer& l = *doc::layer_by_id(active_doc(s), l1);
   EXPECT_TRUE(l.visible);
@@ -173,7 +186,8 @@ TEST(LayerSetProps, Errors) {
             "invalid parameters for `layer.setProps`: unknown blend mode `Sparkle`");
   EXPECT_EQ(run_err(s, "layer.setProps", R"({"locks":{"bogus":true}})"),
             "invalid parameters for `layer.setProps`: unknown lock `bogus`");
-  EXPECT_EQ(run_err(s, "layer.setProps", R"({"layer":424242424,"visible":false})"), "no such layer LayerId(424242424)");
+  EXPECT_EQ(run_err(s, "layer.setProps", R"({"layer":424242424,"visible":false})"),
+            "no such layer LayerId(424242424)");
   EXPECT_EQ(session_active_document(s)->history.undo.size(), steps);
   EXPECT_EQ(layer_named(active_doc(s), "Layer 1").opacity, 1.0f);
 }
@@ -194,7 +208,8 @@ TEST(Arrange, MovesWithinTheSiblingList) {
   EXPECT_EQ(root_names(active_doc(s)),
             (std::vector<std::string>{"Layer 4", "Layer 1", "Background", "Layer 2", "Layer 3"}));
   EXPECT_EQ(session_active_document(s)->history.label, "Arrange");
-  EXPECT_EQ(run_err(s, "layer.arrange.sendToBack", id_params(id("Layer 4"))), "layer can't move further");
+  EXPECT_EQ(run_err(s, "layer.arrange.sendToBack", id_params(id("Layer 4"))),
+            "layer can't move further");
 }
 
 TEST(Arrange, ALayerInAGroupStaysInIt) {
@@ -203,7 +218,8 @@ TEST(Arrange, ALayerInAGroupStaysInIt) {
   const LayerId group = *test::active_entry(s).active_layer;
   const LayerId l1 = layer_named(active_doc(s), "Layer 1").id;
   run_ok(s, "layer.moveTo",
-         "{\"layer\":" + std::to_string(l1) + ",\"target\":" + std::to_string(group) + ",\"position\":\"into\"}");
+         "{\"layer\":" + std::to_string(l1) + ",\"target\":" + std::to_string(group) +
+             ",\"position\":\"into\"}");
   EXPECT_EQ(run_err(s, "layer.arrange.bringToFront", id_params(l1)), "layer can't move further");
   EXPECT_EQ(run_err(s, "layer.arrange.sendToBack", id_params(l1)), "layer can't move further");
   EXPECT_EQ(doc::layer_path_by_id(active_doc(s), l1)->size(), 2u);
@@ -212,10 +228,13 @@ TEST(Arrange, ALayerInAGroupStaysInIt) {
 TEST(Clipping, SelectedLayersAboveTheLowestClip) {
   Session s = doc_with_layers(3);
   OpenDocument& e = test::active_entry(s);
-  const auto id = [&](const char* n) { return layer_named(*session_active_document(s)->document, n).id; };
+  const auto id = [&](const char* n) {
+    return layer_named(*session_active_document(s)->document, n).id;
+  };
   e.selected_layers = {id("Layer 1"), id("Layer 2"), id("Layer 3")};
   const json::Value made = run_ok(s, "layer.createClippingMask");
-  EXPECT_EQ(made, J("{\"layers\":[" + std::to_string(id("Layer 2")) + "," + std::to_string(id("Layer 3")) + "]}"));
+  EXPECT_EQ(made, J("{\"layers\":[" + std::to_string(id("Layer 2")) + "," +
+                    std::to_string(id("Layer 3")) + "]}"));
   EXPECT_FALSE(layer_named(active_doc(s), "Layer 1").clipped);
   EXPECT_TRUE(layer_named(active_doc(s), "Layer 3").clipped);
   EXPECT_EQ(session_active_document(s)->history.label, "Create Clipping Mask");
@@ -225,8 +244,10 @@ TEST(Clipping, SelectedLayersAboveTheLowestClip) {
   // One selected layer: that one clips.
   test::active_entry(s).selected_layers = {id("Layer 1")};
   test::active_entry(s).active_layer = id("Layer 1");
-  EXPECT_EQ(run_ok(s, "layer.createClippingMask"), J("{\"layers\":[" + std::to_string(id("Layer 1")) + "]}"));
-  EXPECT_EQ(run_err(s, "layer.createClippingMask", R"({"layer":777777777})"), "no such layer LayerId(777777777)");
+  EXPECT_EQ(run_ok(s, "layer.createClippingMask"),
+            J("{\"layers\":[" + std::to_string(id("Layer 1")) + "]}"));
+  EXPECT_EQ(run_err(s, "layer.createClippingMask", R"({"layer":777777777})"),
+            "no such layer LayerId(777777777)");
 }
 
 TEST(LayerMask, MasksOnTheBackgroundMakeLayer0) {
@@ -274,7 +295,8 @@ TEST(MergeDown, RefusesWithoutALayerBelow) {
   const LayerId group = *test::active_entry(s).active_layer;
   const LayerId l1 = layer_named(active_doc(s), "Layer 1").id;
   run_ok(s, "layer.moveTo",
-         "{\"layer\":" + std::to_string(l1) + ",\"target\":" + std::to_string(group) + ",\"position\":\"into\"}");
+         "{\"layer\":" + std::to_string(l1) + ",\"target\":" + std::to_string(group) +
+             ",\"position\":\"into\"}");
   EXPECT_EQ(run_err(s, "layer.mergeDown", id_params(l1)), "no layer below to merge into");
 }
 
@@ -303,7 +325,8 @@ TEST(MergeDown, MultiplyAtHalfOpacityEqualsTheComposite) {
   for (int y = 0; y < 8; ++y) {
     for (int x = 0; x < 8; ++x) {
       const auto now = test::composite_at(d, x, y);
-      for (int c = 0; c < 4; ++c) EXPECT_NEAR(now[c], before[y * 8 + x][c], 1.0f / 255) << x << "," << y;
+      for (int c = 0; c < 4; ++c)
+        EXPECT_NEAR(now[c], before[y * 8 + x][c], 1.0f / 255) << x << "," << y;
     }
   }
 }
@@ -329,7 +352,8 @@ TEST(MergeDown, AGroupAboveASmallLayerKeepsEverythingItShows) {
   run_ok(s, "layer.new.group");
   const LayerId group = *test::active_entry(s).active_layer;
   run_ok(s, "layer.moveTo",
-         "{\"layer\":" + std::to_string(inner) + ",\"target\":" + std::to_string(group) + ",\"position\":\"into\"}");
+         "{\"layer\":" + std::to_string(inner) + ",\"target\":" + std::to_string(group) +
+             ",\"position\":\"into\"}");
   run_ok(s, "layer.mergeDown", id_params(group));
   ASSERT_EQ(active_doc(s).layers.size(), 1u);
   EXPECT_EQ(test::composite_at(active_doc(s), 0, 0), (compose::Rgba{1, 0, 0, 1}));
@@ -360,12 +384,14 @@ TEST(Flatten, HiddenLayersDropAndTheResultIsABackground) {
 
 TEST(TranslateLayerContent, LinkedPartsMove) {
   doc::Layer layer{doc::LayerContent(raster::surface_new(test::kRgba8))};
-  raster::surface_fill_rect(std::get<raster::Surface>(layer.content.value), {0, 0, 1, 1}, std::array<float, 4>{1, 1, 1, 1});
+  raster::surface_fill_rect(std::get<raster::Surface>(layer.content.value), {0, 0, 1, 1},
+                            std::array<float, 4>{1, 1, 1, 1});
   layer.mask = doc::layer_mask_new();
   raster::surface_fill_rect(layer.mask->surface, {0, 0, 1, 1}, std::array<float, 1>{1});
   layer.mask->linked = false;
   translate_layer_content(layer, 5, 3);
-  EXPECT_EQ(raster::surface_content_bounds(std::get<raster::Surface>(layer.content.value)), (color::Rect{5, 3, 6, 4}));
+  EXPECT_EQ(raster::surface_content_bounds(std::get<raster::Surface>(layer.content.value)),
+            (color::Rect{5, 3, 6, 4}));
   EXPECT_EQ(raster::surface_content_bounds(layer.mask->surface), (color::Rect{0, 0, 1, 1}));
 
   doc::GroupContent group;
@@ -373,15 +399,18 @@ TEST(TranslateLayerContent, LinkedPartsMove) {
   group.artboard->rect = color::Rect{0, 0, 2147483647 - 47, 10};
   doc::Layer board{doc::LayerContent(std::move(group))};
   translate_layer_content(board, 100, 0);
-  EXPECT_EQ(std::get<doc::GroupContent>(board.content.value).artboard->rect, (color::Rect{100, 0, 2147483647, 10}));
+  EXPECT_EQ(std::get<doc::GroupContent>(board.content.value).artboard->rect,
+            (color::Rect{100, 0, 2147483647, 10}));
 }
 
 TEST(FillLayerMask, PathParameter) {
   doc::Document d = doc::document_new("D", 10, 10, color::ColorMode::Rgb, color::SampleDepth::U8);
   doc::Layer layer;
-  EXPECT_EQ(command_error_fmt(apply_fill_layer_shape_or_mask(d, layer, J(R"({"path":"WORK"})"), "x.y").error()),
+  EXPECT_EQ(command_error_fmt(
+                apply_fill_layer_shape_or_mask(d, layer, J(R"({"path":"WORK"})"), "x.y").error()),
             "invalid parameters for `x.y`: no work path");
-  EXPECT_EQ(command_error_fmt(apply_fill_layer_shape_or_mask(d, layer, J(R"({"path":"Logo"})"), "x.y").error()),
+  EXPECT_EQ(command_error_fmt(
+                apply_fill_layer_shape_or_mask(d, layer, J(R"({"path":"Logo"})"), "x.y").error()),
             "invalid parameters for `x.y`: no path named \"Logo\"");
   EXPECT_FALSE(apply_fill_layer_shape_or_mask(d, layer, J(R"({"path":7})"), "x.y").ok());
   ASSERT_TRUE(apply_fill_layer_shape_or_mask(d, layer, J("{}"), "x.y").ok());

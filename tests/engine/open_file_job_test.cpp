@@ -21,9 +21,9 @@ std::vector<float> g_reported;
 std::vector<std::uint8_t> g_bytes_seen;
 std::mutex g_bytes_mutex;  // two opening jobs may run at once
 
-core::Result<ImportedDocument, ImportFailure> fake_import(std::string_view path, std::span<const std::uint8_t> bytes,
-                                                          const std::function<bool()>& cancelled,
-                                                          const std::function<void(float)>& progress) {
+core::Result<ImportedDocument, ImportFailure> fake_import(
+    std::string_view path, std::span<const std::uint8_t> bytes,
+    const std::function<bool()>& cancelled, const std::function<void(float)>& progress) {
   {
     std::lock_guard lock(g_bytes_mutex);
     g_bytes_seen.assign(bytes.begin(), bytes.end());
@@ -76,7 +76,8 @@ TEST_F(OpenFileJobTest, BytesInMemoryOpenAsANewActiveDocument) {
   EXPECT_FALSE(s.jobs_allowed);
   auto r = wait_for_job(s, started->job);
   ASSERT_TRUE(r.ok());
-  EXPECT_EQ(json::to_string(*r), R"({"color":null,"document":0,"name":"/pics/a.psd","warnings":["first","second"]})");
+  EXPECT_EQ(json::to_string(*r),
+            R"({"color":null,"document":0,"name":"/pics/a.psd","warnings":["first","second"]})");
   EXPECT_EQ(g_bytes_seen, (std::vector<std::uint8_t>{1, 2, 3}));
   ASSERT_EQ(s.documents.size(), 1u);
   EXPECT_EQ(s.active, 0u);
@@ -97,7 +98,8 @@ TEST_F(OpenFileJobTest, ProgressMapsTheImportersFraction) {
 }
 
 TEST_F(OpenFileJobTest, FailuresOfReadingAndDecoding) {
-  auto missing = start_job_open_file(s, "/nonexistent/dir/c.jpg", std::string("/nonexistent/dir/c.jpg"));
+  auto missing =
+      start_job_open_file(s, "/nonexistent/dir/c.jpg", std::string("/nonexistent/dir/c.jpg"));
   ASSERT_TRUE(missing.ok());
   EXPECT_EQ(command_error_fmt(wait_for_job(s, missing->job).error()),
             "/nonexistent/dir/c.jpg: No such file or directory (os error 2)");

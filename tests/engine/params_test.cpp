@@ -7,8 +7,12 @@
 namespace av::engine {
 namespace {
 
-json::Value obj(std::initializer_list<json::Member> members) { return json::Value(json::Object(members)); }
-json::Value arr(std::initializer_list<json::Value> items) { return json::Value(json::Array(items)); }
+json::Value obj(std::initializer_list<json::Member> members) {
+  return json::Value(json::Object(members));
+}
+json::Value arr(std::initializer_list<json::Value> items) {
+  return json::Value(json::Array(items));
+}
 
 const Rgba kDefault{0.1f, 0.2f, 0.3f, 0.4f};
 
@@ -28,7 +32,8 @@ TEST(ParamColor, HexTextsArraysAndDefaults) {
       {json::Value(7), kDefault},
       {json::Value(), kDefault},
   };
-  for (const Case& c : cases) EXPECT_EQ(param_color(obj({{"c", c.value}}), "c", kDefault), c.expected);
+  for (const Case& c : cases)
+    EXPECT_EQ(param_color(obj({{"c", c.value}}), "c", kDefault), c.expected);
   EXPECT_EQ(param_color(json::Value(), "c", kDefault), kDefault);
   EXPECT_EQ(param_color(obj({}), "c", kDefault), kDefault);
 }
@@ -41,25 +46,31 @@ TEST(ParamColor, HexParsing) {
   EXPECT_FALSE(parse_hex_color("#12345"));
   EXPECT_FALSE(parse_hex_color("#1234567"));
   EXPECT_FALSE(parse_hex_color("#gg0000"));
-  EXPECT_FALSE(parse_hex_color("#\xc3\xa9" "0000"));
+  EXPECT_FALSE(
+      parse_hex_color("#\xc3\xa9"
+                      "0000"));
 }
 
 TEST(ParamId, AcceptsOnlyUnsigned32BitIntegers) {
   EXPECT_EQ(*param_id_u32("layer.x", "layer", json::Value(0)), 0u);
   EXPECT_EQ(*param_id_u32("layer.x", "layer", json::Value(4294967295u)), 4294967295u);
-  const std::pair<json::Value, std::string> bad[] = {
-      {json::Value(4294967296u), "4294967296"}, {json::Value(-1), "-1"}, {json::Value(7.0), "7.0"},
-      {json::Value("3"), "\"3\""},              {json::Value(), "null"}};
+  const std::pair<json::Value, std::string> bad[] = {{json::Value(4294967296u), "4294967296"},
+                                                     {json::Value(-1), "-1"},
+                                                     {json::Value(7.0), "7.0"},
+                                                     {json::Value("3"), "\"3\""},
+                                                     {json::Value(), "null"}};
   for (const auto& [value, text] : bad) {
     auto r = param_id_u32("layer.x", "layer", value);
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(command_error_fmt(r.error()),
-              "invalid parameters for `layer.x`: `layer` = " + text + " is not a valid id (0..=4294967295)");
+    EXPECT_EQ(command_error_fmt(r.error()), "invalid parameters for `layer.x`: `layer` = " + text +
+                                                " is not a valid id (0..=4294967295)");
   }
 }
 
 TEST(ParamCoord, RoundsAndRefusesOutsideThirtyTwoBits) {
-  auto get = [](json::Value v) { return param_i32_coord("select.rect", obj({{"x", std::move(v)}}), "x"); };
+  auto get = [](json::Value v) {
+    return param_i32_coord("select.rect", obj({{"x", std::move(v)}}), "x");
+  };
   EXPECT_EQ(**get(json::Value(2.5)), 3);
   EXPECT_EQ(**get(json::Value(-2.5)), -3);
   EXPECT_EQ(**get(json::Value(2147483647)), 2147483647);
@@ -69,7 +80,8 @@ TEST(ParamCoord, RoundsAndRefusesOutsideThirtyTwoBits) {
   EXPECT_FALSE(*param_i32_coord("select.rect", obj({}), "x"));
   auto big = get(json::Value(2147483648LL));
   EXPECT_EQ(command_error_fmt(big.error()),
-            "invalid parameters for `select.rect`: `x` = 2147483648 is outside the 32-bit coordinate range");
+            "invalid parameters for `select.rect`: `x` = 2147483648 is outside the 32-bit "
+            "coordinate range");
   EXPECT_FALSE(get(json::Value(18446744073709551615ull)).ok());
   EXPECT_FALSE(get(json::Value(1e300)).ok());
 }
@@ -93,7 +105,8 @@ TEST(ParamCoord, TabIndexPixelAndRectReaders) {
 }
 
 TEST(ParamMisc, BlendModesByLabelMarginAndMaskTarget) {
-  for (std::string_view text : {"Linear Dodge (Add)", "linear dodge", "LinearDodge", "linear-dodge", "LINEAR_DODGE"}) {
+  for (std::string_view text :
+       {"Linear Dodge (Add)", "linear dodge", "LinearDodge", "linear-dodge", "LINEAR_DODGE"}) {
     EXPECT_EQ(blend_mode_from_label(text), doc::BlendMode::LinearDodge) << text;
   }
   EXPECT_EQ(blend_mode_from_label("passthrough"), doc::BlendMode::PassThrough);
@@ -129,11 +142,13 @@ TEST(EnsureLayerUnlocked, LocksKindsAndTheMaskTarget) {
   d.layers.push_back(std::move(text));
 
   auto locked = ensure_layer_unlocked(d, inner_id, json::Value());
-  EXPECT_EQ(command_error_fmt(locked.error()), "Could not complete your request because the layer \"Inner\" is locked");
+  EXPECT_EQ(command_error_fmt(locked.error()),
+            "Could not complete your request because the layer \"Inner\" is locked");
   auto mask = ensure_layer_unlocked(d, inner_id, obj({{"target", "mask"}}));
   ASSERT_TRUE(mask.ok());
   EXPECT_EQ(*mask, &doc::layer_by_id(d, inner_id)->mask->surface);
-  EXPECT_EQ(command_error_fmt(ensure_layer_unlocked(d, text_id, json::Value()).error()), "not a pixel layer");
+  EXPECT_EQ(command_error_fmt(ensure_layer_unlocked(d, text_id, json::Value()).error()),
+            "not a pixel layer");
   EXPECT_EQ(command_error_fmt(ensure_layer_unlocked(d, text_id, obj({{"target", "mask"}})).error()),
             "layer has no mask");
   EXPECT_EQ(command_error_fmt(ensure_layer_unlocked(d, 987654321, json::Value()).error()),

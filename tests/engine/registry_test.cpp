@@ -11,7 +11,9 @@
 namespace av::engine {
 namespace {
 
-CommandResult<json::Value> noop(Session&, const json::Value&) { return json::Value(); }
+CommandResult<json::Value> noop(Session&, const json::Value&) {
+  return json::Value();
+}
 
 TEST(Registry, ProcessWideTableHoldsOnlyRowsWithHandlersInBuildOrder) {
   const auto rows = registry_rows();
@@ -94,14 +96,16 @@ TEST(Registry, GeneratedAdjustmentRows) {
   EXPECT_EQ(rows[21].label, "Invert");
   EXPECT_EQ(rows[21].grammar, "{}");
   EXPECT_EQ(rows[20].grammar,
-            "{} + {\"path\":\"work\"|saved path name|{\u2026path}? (the active path: becomes the vector mask; "
+            "{} + {\"path\":\"work\"|saved path name|{\u2026path}? (the active path: becomes the "
+            "vector mask; "
             "else the selection is the layer mask)}");
   std::set<std::string> shortcuts;
   for (const CommandRow& r : rows) {
     EXPECT_TRUE(r.undoable);
     if (r.shortcut) shortcuts.insert(*r.shortcut);
   }
-  EXPECT_EQ(shortcuts, (std::set<std::string>{"Cmd+L", "Cmd+M", "Cmd+I", "Cmd+Alt+Shift+B", "Cmd+B", "Cmd+U"}));
+  EXPECT_EQ(shortcuts, (std::set<std::string>{"Cmd+L", "Cmd+M", "Cmd+I", "Cmd+Alt+Shift+B", "Cmd+B",
+                                              "Cmd+U"}));
   EXPECT_TRUE(is_adjustment_kind("curves"));
   EXPECT_FALSE(is_adjustment_kind("desaturate"));
 }
@@ -109,7 +113,8 @@ TEST(Registry, GeneratedAdjustmentRows) {
 TEST(Registry, PathEditRowHelper) {
   const CommandRow row = path_edit_row("path.convertPoint", "Convert Point", noop, "\"subpath\":i");
   EXPECT_EQ(row.grammar,
-            "{\"name\":str|\"work\"|\"layer\"=\"work\",\"layer\":id? (with \"layer\": a shape layer's path or a "
+            "{\"name\":str|\"work\"|\"layer\"=\"work\",\"layer\":id? (with \"layer\": a shape "
+            "layer's path or a "
             "vector mask),\"subpath\":i} \u2192 {name,path}");
   EXPECT_TRUE(row.menu_path.empty());
   EXPECT_FALSE(row.shortcut);

@@ -43,13 +43,14 @@ CommandResult<json::Value> h_opacity(Session& s, const json::Value& params) {
   remember(s, params);
   const json::Value* v = params.find("opacity");
   const float opacity = v && v->is_number() ? static_cast<float>(v->number_to_f64()) : 0.5f;
-  auto r = edit_active_document(s, "Layer Properties",
-                                [&](doc::Document& d, std::optional<LayerId>& active) -> CommandResult<Done> {
-                                  doc::Layer* layer = active ? doc::layer_by_id(d, *active) : nullptr;
-                                  if (!layer) return core::Err{failed_no_active_layer()};
-                                  layer->opacity = opacity;
-                                  return Done{};
-                                });
+  auto r = edit_active_document(
+      s, "Layer Properties",
+      [&](doc::Document& d, std::optional<LayerId>& active) -> CommandResult<Done> {
+        doc::Layer* layer = active ? doc::layer_by_id(d, *active) : nullptr;
+        if (!layer) return core::Err{failed_no_active_layer()};
+        layer->opacity = opacity;
+        return Done{};
+      });
   if (!r.ok()) return core::Err{std::move(r).error()};
   return json::Value();
 }
@@ -57,10 +58,11 @@ CommandResult<json::Value> h_opacity(Session& s, const json::Value& params) {
 // Changes the copy, then fails unexpectedly.
 CommandResult<json::Value> h_throw(Session& s, const json::Value& params) {
   remember(s, params);
-  auto r = edit_active_document(s, "Boom", [&](doc::Document& d, std::optional<LayerId>&) -> CommandResult<Done> {
-    d.layers.clear();
-    core::contract_violation("index out of range");
-  });
+  auto r = edit_active_document(
+      s, "Boom", [&](doc::Document& d, std::optional<LayerId>&) -> CommandResult<Done> {
+        d.layers.clear();
+        core::contract_violation("index out of range");
+      });
   return json::Value();
 }
 
@@ -90,7 +92,8 @@ Refusal pred_named_sf(const Session& s) {
   return std::nullopt;
 }
 
-CommandRow row(std::string id, CommandHandler handler, bool undoable, CommandPredicate pred = pred_always) {
+CommandRow row(std::string id, CommandHandler handler, bool undoable,
+               CommandPredicate pred = pred_always) {
   CommandRow r;
   r.id = std::move(id);
   r.label = r.id;
@@ -123,7 +126,9 @@ const CommandRegistry& test_registry() {
   return reg;
 }
 
-json::Value obj(std::initializer_list<json::Member> members) { return json::Value(json::Object(members)); }
+json::Value obj(std::initializer_list<json::Member> members) {
+  return json::Value(json::Object(members));
+}
 
 struct RunnerTest : testing::Test {
   Session s = session_new();
@@ -158,7 +163,8 @@ TEST_F(RunnerTest, UnknownIdIsReportedBeforeTheParameters) {
 }
 
 TEST_F(RunnerTest, ParametersMustBeNullOrAnObject) {
-  for (json::Value bad : {json::Value(json::Array{}), json::Value(true), json::Value(3), json::Value("x")}) {
+  for (json::Value bad :
+       {json::Value(json::Array{}), json::Value(true), json::Value(3), json::Value("x")}) {
     auto r = run_command(s, "test.echo", bad, true);
     EXPECT_EQ(error_text(r), "invalid parameters for `test.echo`: params must be a JSON object");
   }
@@ -170,9 +176,10 @@ TEST_F(RunnerTest, ParametersMustBeNullOrAnObject) {
 TEST_F(RunnerTest, HookAnswersInPlaceOfTheEngineOrDeclines) {
   OpenDocument& e = open();
   e.floating = FloatingState{std::make_shared<FloatingPiece>(), 0, 1, 1, e.revision};
-  s.command_hook = [](Session&, std::string_view id, const json::Value&)
-      -> std::optional<CommandResult<CommandOutcome>> {
-    if (id == "test.echo") return CommandResult<CommandOutcome>(CommandOutcome::of_value(json::Value("hooked")));
+  s.command_hook = [](Session&, std::string_view id,
+                      const json::Value&) -> std::optional<CommandResult<CommandOutcome>> {
+    if (id == "test.echo")
+      return CommandResult<CommandOutcome>(CommandOutcome::of_value(json::Value("hooked")));
     return std::nullopt;
   };
   auto answered = run_command(s, "test.echo", json::Value(), true);
@@ -188,7 +195,8 @@ TEST_F(RunnerTest, HookAnswersInPlaceOfTheEngineOrDeclines) {
 
 TEST_F(RunnerTest, AdjustmentKindComesFromTheId) {
   open();
-  ASSERT_TRUE(run_command(s, "image.adjustments.curves", obj({{"__kind", "levels"}, {"x", 1}}), true).ok());
+  ASSERT_TRUE(
+      run_command(s, "image.adjustments.curves", obj({{"__kind", "levels"}, {"x", 1}}), true).ok());
   EXPECT_EQ(g_seen.params, obj({{"__kind", "curves"}, {"x", 1}}));
   ASSERT_TRUE(run_command(s, "layer.newAdjustmentLayer.levels", json::Value(), true).ok());
   EXPECT_EQ(g_seen.params, obj({{"__kind", "levels"}}));
@@ -211,7 +219,8 @@ TEST_F(RunnerTest, MaskTargetReplacesThePredicateOfAdjustmentsAndFilters) {
   session_add_document(s, std::move(d), std::nullopt);
   auto r = run_command(s, "image.adjustments.curves", obj({{"target", "mask"}}), true);
   EXPECT_EQ(error_text(r),
-            "command `image.adjustments.curves` is not available right now: the active layer has no layer mask");
+            "command `image.adjustments.curves` is not available right now: the active layer has "
+            "no layer mask");
   EXPECT_EQ(check_command_available(s, "image.adjustments.curves", json::Value()),
             "active layer is a Group layer, not a pixel layer");
   // With a mask on the group the mask target is enough.
@@ -236,14 +245,17 @@ TEST_F(RunnerTest, SmartFilterPredicateRunsWithTheNamedLayerActive) {
   EXPECT_TRUE(run_command(s, "layer.smartFilter.test", obj({{"layer", sf}}), true).ok());
   EXPECT_EQ(s.documents[0].active_layer, active);  // put back
   auto refused = run_command(s, "layer.smartFilter.test", json::Value(), true);
-  EXPECT_EQ(error_text(refused),
-            "command `layer.smartFilter.test` is not available right now: not the smart filter layer");
+  EXPECT_EQ(
+      error_text(refused),
+      "command `layer.smartFilter.test` is not available right now: not the smart filter layer");
 }
 
 TEST_F(RunnerTest, RunningCommandStateIsSetForTheHandlerAndPutBack) {
   FamilyServices f = saved;
-  f.target_channel_restriction = [](const Session&, std::string_view id, const json::Value&)
-      -> std::optional<std::uint32_t> { return id == "test.echo" ? std::optional<std::uint32_t>(2) : std::nullopt; };
+  f.target_channel_restriction = [](const Session&, std::string_view id,
+                                    const json::Value&) -> std::optional<std::uint32_t> {
+    return id == "test.echo" ? std::optional<std::uint32_t>(2) : std::nullopt;
+  };
   set_family_services(f);
   ASSERT_TRUE(run_command(s, "test.echo", obj({{"coalesce", "drag-1"}}), true).ok());
   EXPECT_EQ(g_seen.coalesce_key, "drag-1");
@@ -261,7 +273,8 @@ TEST_F(RunnerTest, HandlerFailureIsCaughtAndTheDocumentUnchanged) {
   const DocumentPtr before = e.document;
   const std::uint64_t revision = e.revision;
   auto r = run_command(s, "test.throw", obj({{"coalesce", "k"}}), true);
-  EXPECT_EQ(error_text(r), "`test.throw` failed with an internal error (logged); the document is unchanged");
+  EXPECT_EQ(error_text(r),
+            "`test.throw` failed with an internal error (logged); the document is unchanged");
   EXPECT_EQ(e.document.get(), before.get());
   EXPECT_EQ(e.document->layers.size(), 2u);
   EXPECT_EQ(e.revision, revision);
@@ -301,7 +314,9 @@ TEST_F(RunnerTest, SuccessfulUndoableCommandsAreLogged) {
 
 TEST_F(RunnerTest, BrushLogMergeIsAskedBeforeLogging) {
   FamilyServices f = saved;
-  f.merge_brush_log_step = [](Session&, std::string_view id, const json::Value&) { return id == "test.undoableEcho"; };
+  f.merge_brush_log_step = [](Session&, std::string_view id, const json::Value&) {
+    return id == "test.undoableEcho";
+  };
   set_family_services(f);
   ASSERT_TRUE(run_command(s, "test.undoableEcho", json::Value(), true).ok());
   EXPECT_TRUE(s.command_log.empty());
@@ -309,8 +324,10 @@ TEST_F(RunnerTest, BrushLogMergeIsAskedBeforeLogging) {
 
 TEST_F(RunnerTest, HiddenTargetRefusal) {
   FamilyServices f = saved;
-  f.refuse_paint_on_hidden_target = [](const Session&, std::string_view, const json::Value&)
-      -> std::optional<std::string> { return std::string("hidden"); };
+  f.refuse_paint_on_hidden_target = [](const Session&, std::string_view,
+                                       const json::Value&) -> std::optional<std::string> {
+    return std::string("hidden");
+  };
   set_family_services(f);
   auto r = run_command(s, "test.undoableEcho", json::Value(), true);
   EXPECT_EQ(error_text(r), "Could not complete your request because the target layer is hidden.");
@@ -324,9 +341,11 @@ struct FloatingTest : RunnerTest {
   FloatingTest() {
     e = &open();
     doc::Document d = *e->document;
-    d.selection.emplace(color::PixelFormat{color::ColorMode::Grayscale, color::SampleDepth::U8, false});
+    d.selection.emplace(
+        color::PixelFormat{color::ColorMode::Grayscale, color::SampleDepth::U8, false});
     e->document = std::make_shared<const doc::Document>(std::move(d));
-    e->floating = FloatingState{std::make_shared<FloatingPiece>(), e->document->layers[0].id, 3, 0, e->revision};
+    e->floating = FloatingState{std::make_shared<FloatingPiece>(), e->document->layers[0].id, 3, 0,
+                                e->revision};
     FamilyServices f = saved;
     f.commit_floating_selection = [](Session& session) -> CommandResult<json::Value> {
       g_seen.floating_commits += 1;
@@ -444,14 +463,16 @@ TEST_F(RunnerTest, BusyGuardRefusesDocumentChangesWhileAJobRuns) {
   s.jobs.push_back(std::move(job));
   auto r = run_command(s, "test.opacity", json::Value(), true);
   EXPECT_EQ(error_text(r),
-            "command `test.opacity` is not available right now: \u201c" "Content-Aware Scale"
+            "command `test.opacity` is not available right now: \u201c"
+            "Content-Aware Scale"
             "\u201d is still running on this document; wait for it to finish or cancel it (Esc)");
   EXPECT_TRUE(run_command(s, "file.close", json::Value(), true).ok());
   EXPECT_TRUE(run_command(s, "view.zoom", json::Value(), true).ok());
   EXPECT_TRUE(run_command(s, "test.echo", json::Value(), true).ok());
   EXPECT_FALSE(session_undo_step(s));
-  for (std::string_view id : {"jobs.x", "tools.x", "brush.presets.x", "gradient.presets.x", "file.new",
-                              "file.closeAll", "edit.menus", "edit.colorSettings", "edit.keyboardShortcuts"}) {
+  for (std::string_view id :
+       {"jobs.x", "tools.x", "brush.presets.x", "gradient.presets.x", "file.new", "file.closeAll",
+        "edit.menus", "edit.colorSettings", "edit.keyboardShortcuts"}) {
     EXPECT_FALSE(check_not_busy(s, id, true)) << id;
   }
   EXPECT_TRUE(check_not_busy(s, "file.closeOthers", true));

@@ -31,7 +31,8 @@ float selected_at(const Session& s, std::int32_t x, std::int32_t y) {
 
 TEST(SelectAll, DefaultPixelSelectsAndInverseLeavesAnEmptySelection) {
   Session s = test::session_with(R"({"width":10,"height":10})");
-  EXPECT_EQ(run_err(s, "select.deselect"), "command `select.deselect` is not available right now: no selection");
+  EXPECT_EQ(run_err(s, "select.deselect"),
+            "command `select.deselect` is not available right now: no selection");
   run_ok(s, "select.all");
   EXPECT_EQ(active_doc(s).selection->tile_count(), 0u);
   EXPECT_EQ(selected_at(s, 9, 9), 1.0f);
@@ -55,29 +56,38 @@ TEST(SelectInverse, InvertsInsideTheCanvasOnly) {
 
 TEST(SelectRect, ShapesAndModes) {
   struct Case {
-    const char* first;   // null: no selection before
+    const char* first;  // null: no selection before
     const char* second;
     std::optional<color::Rect> bounds;
     const char* label;
   };
   const Case cases[] = {
       {nullptr, R"({"x":10,"y":10,"width":0,"height":5})", std::nullopt, "Rectangular Marquee"},
-      {nullptr, R"({"x":-10,"y":-10,"width":20,"height":20})", color::Rect{0, 0, 10, 10}, "Rectangular Marquee"},
-      {nullptr, R"({"x":2,"y":2,"width":3,"height":3,"mode":"intersect"})", std::nullopt, "Rectangular Marquee"},
-      {nullptr, R"({"x":2,"y":2,"width":3,"height":3,"mode":"subtract"})", std::nullopt, "Rectangular Marquee"},
-      {nullptr, R"({"x":2,"y":2,"width":3,"height":3,"mode":"add"})", color::Rect{2, 2, 5, 5}, "Rectangular Marquee"},
-      {R"({"x":0,"y":0,"width":4,"height":4})", R"({"x":2,"y":2,"width":4,"height":4,"mode":"Add"})",
-       color::Rect{2, 2, 6, 6}, "Rectangular Marquee"},
-      {R"({"x":0,"y":0,"width":4,"height":4})", R"({"x":2,"y":2,"width":4,"height":4,"mode":"add"})",
-       color::Rect{0, 0, 6, 6}, "Rectangular Marquee"},
-      {R"({"x":0,"y":0,"width":4,"height":4})", R"({"x":2,"y":2,"width":4,"height":4,"mode":"intersect"})",
-       color::Rect{2, 2, 4, 4}, "Rectangular Marquee"},
-      {R"({"x":0,"y":0,"width":4,"height":4})", R"({"x":0,"y":0,"width":40,"height":40,"mode":"subtract"})",
-       std::nullopt, "Rectangular Marquee"},
-      {R"({"x":0,"y":0,"width":4,"height":4})", R"({"x":150,"y":150,"width":4,"height":4,"mode":"add"})",
-       color::Rect{0, 0, 4, 4}, "Rectangular Marquee"},
-      {nullptr, R"({"x":10,"y":10,"width":20,"height":10,"ellipse":true})", color::Rect{10, 10, 30, 20},
-       "Elliptical Marquee"},
+      {nullptr, R"({"x":-10,"y":-10,"width":20,"height":20})", color::Rect{0, 0, 10, 10},
+       "Rectangular Marquee"},
+      {nullptr, R"({"x":2,"y":2,"width":3,"height":3,"mode":"intersect"})", std::nullopt,
+       "Rectangular Marquee"},
+      {nullptr, R"({"x":2,"y":2,"width":3,"height":3,"mode":"subtract"})", std::nullopt,
+       "Rectangular Marquee"},
+      {nullptr, R"({"x":2,"y":2,"width":3,"height":3,"mode":"add"})", color::Rect{2, 2, 5, 5},
+       "Rectangular Marquee"},
+      {R"({"x":0,"y":0,"width":4,"height":4})",
+       R"({"x":2,"y":2,"width":4,"height":4,"mode":"Add"})", color::Rect{2, 2, 6, 6},
+       "Rectangular Marquee"},
+      {R"({"x":0,"y":0,"width":4,"height":4})",
+       R"({"x":2,"y":2,"width":4,"height":4,"mode":"add"})", color::Rect{0, 0, 6, 6},
+       "Rectangular Marquee"},
+      {R"({"x":0,"y":0,"width":4,"height":4})",
+       R"({"x":2,"y":2,"width":4,"height":4,"mode":"intersect"})", color::Rect{2, 2, 4, 4},
+       "Rectangular Marquee"},
+      {R"({"x":0,"y":0,"width":4,"height":4})",
+       R"({"x":0,"y":0,"width":40,"height":40,"mode":"subtract"})", std::nullopt,
+       "Rectangular Marquee"},
+      {R"({"x":0,"y":0,"width":4,"height":4})",
+       R"({"x":150,"y":150,"width":4,"height":4,"mode":"add"})", color::Rect{0, 0, 4, 4},
+       "Rectangular Marquee"},
+      {nullptr, R"({"x":10,"y":10,"width":20,"height":10,"ellipse":true})",
+       color::Rect{10, 10, 30, 20}, "Elliptical Marquee"},
   };
   for (const Case& c : cases) {
     Session s = test::session_with(R"({"width":100,"height":100})");
@@ -95,7 +105,8 @@ TEST(SelectRect, EllipseCoverage) {
     EXPECT_EQ(raster::surface_read_region_bytes(*active_doc(s).selection, {x, y, x + 1, y + 1}),
               std::vector<std::uint8_t>{207});
   }
-  run_ok(s, "select.rect", R"({"x":0,"y":0,"width":2,"height":2,"ellipse":true,"antiAlias":false})");
+  run_ok(s, "select.rect",
+         R"({"x":0,"y":0,"width":2,"height":2,"ellipse":true,"antiAlias":false})");
   EXPECT_EQ(raster::surface_read_region_bytes(*active_doc(s).selection, {0, 0, 2, 2}),
             (std::vector<std::uint8_t>{255, 255, 255, 255}));
 }
@@ -124,9 +135,11 @@ TEST(SelectRect, MissingCoordinates) {
       {R"({"x":0,"width":1,"height":1})", "invalid parameters for `select.rect`: missing `y`"},
       {R"({"x":0,"y":0,"height":1})", "invalid parameters for `select.rect`: missing `width`"},
       {R"({"x":0,"y":0,"width":1})", "invalid parameters for `select.rect`: missing `height`"},
-      {R"({"x":0,"y":0,"width":1,"height":"1"})", "invalid parameters for `select.rect`: missing `height`"},
+      {R"({"x":0,"y":0,"width":1,"height":"1"})",
+       "invalid parameters for `select.rect`: missing `height`"},
       {R"({"x":3000000000,"y":0,"width":1,"height":1})",
-       "invalid parameters for `select.rect`: `x` = 3000000000 is outside the 32-bit coordinate range"},
+       "invalid parameters for `select.rect`: `x` = 3000000000 is outside the 32-bit coordinate "
+       "range"},
   };
   for (const Case& c : cases) EXPECT_EQ(run_err(s, "select.rect", c.params), c.error) << c.params;
   EXPECT_TRUE(session_active_document(s)->history.undo.empty());
@@ -162,17 +175,21 @@ TEST(Clear, AfterSelectAllClearsTheWholeCanvasOfADefaultPixelLayer) {
   run_ok(s, "edit.undo");
   run_ok(s, "edit.undo");
   run_ok(s, "edit.clear");
-  EXPECT_EQ(test::pixel_of(test::pixels(layer_named(active_doc(s), "Background copy")), 150, 150)[3], 0.0f);
+  EXPECT_EQ(
+      test::pixel_of(test::pixels(layer_named(active_doc(s), "Background copy")), 150, 150)[3],
+      0.0f);
 }
 
 TEST(Clear, RefusalsAndErrors) {
   Session s = test::session_with(R"({"width":10,"height":10})");
   EXPECT_EQ(run_err(s, "edit.clear", R"({"layer":987654321})"), "no such layer LayerId(987654321)");
   run_ok(s, "layer.setProps", R"({"locked":true})");
-  EXPECT_EQ(run_err(s, "edit.clear"), "Could not complete your request because the layer \"Background\" is locked");
+  EXPECT_EQ(run_err(s, "edit.clear"),
+            "Could not complete your request because the layer \"Background\" is locked");
   run_ok(s, "layer.new.group");
   EXPECT_EQ(run_err(s, "edit.clear"),
-            "command `edit.clear` is not available right now: active layer is a Group layer, not a pixel layer");
+            "command `edit.clear` is not available right now: active layer is a Group layer, not a "
+            "pixel layer");
 }
 
 TEST(SelectionServices, FeatherLeavesSmallRadiiAlone) {

@@ -156,11 +156,11 @@ TEST_P(SessionClose, MovesTheActiveIndex) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, SessionClose,
     testing::Values(CloseCase{1, 0, 0, std::nullopt, std::nullopt},  // only document
-                    CloseCase{3, 2, 2, 1, 1},                         // active last of three
-                    CloseCase{3, 2, 0, 1, 2},                         // before the active one
-                    CloseCase{3, 0, 2, 0, 0},                         // after the active one
-                    CloseCase{3, std::nullopt, 1, 1, 2},              // none active: the one now there
-                    CloseCase{3, std::nullopt, 2, 1, 1}));            // none active, last closed
+                    CloseCase{3, 2, 2, 1, 1},                        // active last of three
+                    CloseCase{3, 2, 0, 1, 2},                        // before the active one
+                    CloseCase{3, 0, 2, 0, 0},                        // after the active one
+                    CloseCase{3, std::nullopt, 1, 1, 2},    // none active: the one now there
+                    CloseCase{3, std::nullopt, 2, 1, 1}));  // none active, last closed
 
 TEST(SessionDocuments, ClosingPastTheEndChangesNothing) {
   Session s = session_new();

@@ -19,10 +19,11 @@ struct TransactionTest : testing::Test {
   CommandResult<Done> set_opacity(float value, std::optional<std::string> key = std::nullopt,
                                   std::string_view label = "Opacity") {
     s.coalesce_key = std::move(key);
-    auto r = edit_active_document(s, label, [&](doc::Document& d, std::optional<LayerId>& active) -> CommandResult<Done> {
-      doc::layer_by_id(d, *active)->opacity = value;
-      return Done{};
-    });
+    auto r = edit_active_document(
+        s, label, [&](doc::Document& d, std::optional<LayerId>& active) -> CommandResult<Done> {
+          doc::layer_by_id(d, *active)->opacity = value;
+          return Done{};
+        });
     s.coalesce_key.reset();
     return r;
   }
@@ -41,12 +42,13 @@ TEST_F(TransactionTest, NoActiveDocumentChangesNothing) {
 
 TEST_F(TransactionTest, OneStepPerCommandWithTheEditsValue) {
   const DocumentPtr before = e->document;
-  auto r = edit_active_document(s, "New Layer", [&](doc::Document& d, std::optional<LayerId>& active)
-                                                    -> CommandResult<LayerId> {
-    doc::Layer layer = test::pixel_layer("New");
-    active = layer.id;
-    return doc::document_insert_layer(d, std::nullopt, std::move(layer));
-  });
+  auto r = edit_active_document(
+      s, "New Layer",
+      [&](doc::Document& d, std::optional<LayerId>& active) -> CommandResult<LayerId> {
+        doc::Layer layer = test::pixel_layer("New");
+        active = layer.id;
+        return doc::document_insert_layer(d, std::nullopt, std::move(layer));
+      });
   ASSERT_TRUE(r.ok());
   EXPECT_EQ(e->active_layer, *r);
   EXPECT_EQ(e->selected_layers, std::vector<LayerId>{*r});
@@ -61,7 +63,8 @@ TEST_F(TransactionTest, OneStepPerCommandWithTheEditsValue) {
   // Copies share every tile they did not change.
   EXPECT_TRUE(test::layer_surface(const_cast<doc::Layer&>(e->document->layers[0]))
                   .find_tile(0, 0)
-                  ->same_buffer(*std::get<raster::Surface>(before->layers[0].content.value).find_tile(0, 0)));
+                  ->same_buffer(
+                      *std::get<raster::Surface>(before->layers[0].content.value).find_tile(0, 0)));
 }
 
 TEST_F(TransactionTest, FailedEditLeavesEverythingAsItWas) {
@@ -69,11 +72,12 @@ TEST_F(TransactionTest, FailedEditLeavesEverythingAsItWas) {
   e->changed_region = color::Rect{1, 2, 3, 4};
   const DocumentPtr before = e->document;
   const auto selection = e->selected_layers;
-  auto r = edit_active_document(s, "X", [&](doc::Document& d, std::optional<LayerId>& active) -> CommandResult<Done> {
-    d.layers.clear();
-    active.reset();
-    return core::Err{CommandError::no_such_layer(42)};
-  });
+  auto r = edit_active_document(
+      s, "X", [&](doc::Document& d, std::optional<LayerId>& active) -> CommandResult<Done> {
+        d.layers.clear();
+        active.reset();
+        return core::Err{CommandError::no_such_layer(42)};
+      });
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(command_error_fmt(r.error()), "no such layer LayerId(42)");
   EXPECT_EQ(e->document.get(), before.get());
@@ -113,10 +117,10 @@ TEST_P(MergeKeys, StepCount) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MergeKeys,
-    testing::Values(KeyCase{{"a", "a"}, 1},                      // fresh document: push, then merge
-                    KeyCase{{"a", std::nullopt, "a"}, 3},        // a command without a key ends the run
-                    KeyCase{{"a", "A"}, 2},                      // case matters
-                    KeyCase{{"ab", "a"}, 2},                     // a prefix is another key
+    testing::Values(KeyCase{{"a", "a"}, 1},                // fresh document: push, then merge
+                    KeyCase{{"a", std::nullopt, "a"}, 3},  // a command without a key ends the run
+                    KeyCase{{"a", "A"}, 2},                // case matters
+                    KeyCase{{"ab", "a"}, 2},               // a prefix is another key
                     KeyCase{{std::nullopt, std::nullopt}, 2}));  // no key: a step each
 
 TEST_F(TransactionTest, UndoEndsAMergeRunAndANewStepClearsRedo) {
@@ -139,10 +143,14 @@ TEST_F(TransactionTest, StepLimitAndMemoryTrimFollowEveryPush) {
   e->history.max_states = 50;
   e->history.memory_budget = (2 + 2) * test::tile_bytes();
   for (int i = 0; i < 4; ++i) {
-    ASSERT_TRUE(edit_active_document(s, "Paint", [&](doc::Document& d, std::optional<LayerId>&) -> CommandResult<Done> {
-                  test::paint_tile(test::layer_surface(d.layers[0]), 0, 0, static_cast<std::uint8_t>(200 + i));
-                  return Done{};
-                }).ok());
+    ASSERT_TRUE(
+        edit_active_document(s, "Paint",
+                             [&](doc::Document& d, std::optional<LayerId>&) -> CommandResult<Done> {
+                               test::paint_tile(test::layer_surface(d.layers[0]), 0, 0,
+                                                static_cast<std::uint8_t>(200 + i));
+                               return Done{};
+                             })
+            .ok());
   }
   EXPECT_EQ(history_memory_bytes(e->history, *e->document), 4 * test::tile_bytes());
 }
@@ -150,7 +158,8 @@ TEST_F(TransactionTest, StepLimitAndMemoryTrimFollowEveryPush) {
 TEST_F(TransactionTest, SurfacesTheEditDidNotWriteKeepTheTileMapsOfTheStep) {
   auto maps_of = [](const doc::Document& d) {
     std::vector<const void*> maps;
-    for (const doc::Layer& l : d.layers) maps.push_back(std::get<raster::Surface>(l.content.value).tile_map_identity());
+    for (const doc::Layer& l : d.layers)
+      maps.push_back(std::get<raster::Surface>(l.content.value).tile_map_identity());
     return maps;
   };
   // A property change under a channel restriction copies no tile map.
@@ -160,10 +169,13 @@ TEST_F(TransactionTest, SurfacesTheEditDidNotWriteKeepTheTileMapsOfTheStep) {
   ASSERT_EQ(e->history.undo.size(), 1u);
   EXPECT_EQ(maps_of(*e->document), maps_of(*e->history.undo.back().snapshot));
   // A paint edit gives only the painted layer a map of its own.
-  ASSERT_TRUE(edit_active_document(s, "Paint", [&](doc::Document& d, std::optional<LayerId>&) -> CommandResult<Done> {
-                test::paint_tile(test::layer_surface(d.layers[0]), 0, 0, 77);
-                return Done{};
-              }).ok());
+  ASSERT_TRUE(
+      edit_active_document(s, "Paint",
+                           [&](doc::Document& d, std::optional<LayerId>&) -> CommandResult<Done> {
+                             test::paint_tile(test::layer_surface(d.layers[0]), 0, 0, 77);
+                             return Done{};
+                           })
+          .ok());
   const auto now = maps_of(*e->document);
   const auto before = maps_of(*e->history.undo.back().snapshot);
   EXPECT_NE(now[0], before[0]);
@@ -182,12 +194,13 @@ TEST_F(TransactionTest, StepRecordsTheSelectionAsItWasBeforeTheCommand) {
 
 TEST_F(TransactionTest, ChannelRestrictionKeepsTheEditInOneComponent) {
   s.target_channel = 1;  // green
-  auto r = edit_active_document(s, "Fill", [&](doc::Document& d, std::optional<LayerId>& active) -> CommandResult<Done> {
-    auto& surface = test::layer_surface(*doc::layer_by_id(d, *active));
-    const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    raster::surface_fill_rect(surface, color::Rect{0, 0, 300, 10}, white);
-    return Done{};
-  });
+  auto r = edit_active_document(
+      s, "Fill", [&](doc::Document& d, std::optional<LayerId>& active) -> CommandResult<Done> {
+        auto& surface = test::layer_surface(*doc::layer_by_id(d, *active));
+        const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+        raster::surface_fill_rect(surface, color::Rect{0, 0, 300, 10}, white);
+        return Done{};
+      });
   s.target_channel.reset();
   ASSERT_TRUE(r.ok());
   const auto& surface = std::get<raster::Surface>(e->document->layers[1].content.value);
@@ -203,11 +216,12 @@ TEST_F(TransactionTest, ChannelRestrictionKeepsTheEditInOneComponent) {
 
 TEST_F(TransactionTest, ChannelRestrictionWithoutActiveLayerIsUnrestricted) {
   s.target_channel = 0;
-  auto r = edit_active_document(s, "Fill", [&](doc::Document& d, std::optional<LayerId>& active) -> CommandResult<Done> {
-    active.reset();
-    test::paint_tile(test::layer_surface(d.layers[1]), 0, 0, 9);
-    return Done{};
-  });
+  auto r = edit_active_document(
+      s, "Fill", [&](doc::Document& d, std::optional<LayerId>& active) -> CommandResult<Done> {
+        active.reset();
+        test::paint_tile(test::layer_surface(d.layers[1]), 0, 0, 9);
+        return Done{};
+      });
   s.target_channel.reset();
   ASSERT_TRUE(r.ok());
   const auto& surface = std::get<raster::Surface>(e->document->layers[1].content.value);

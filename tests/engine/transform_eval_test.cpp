@@ -34,7 +34,8 @@ TEST(TransformEvalColor, PlainShaperPassesValuesThrough) {
   const float in[3] = {-0.5f, 0.25f, 1.5f};
   float out[4] = {9, 9, 9, 9};
   transform_eval_color(t, in, out);
-  EXPECT_EQ((std::array<float, 4>{out[0], out[1], out[2], out[3]}), (std::array<float, 4>{-0.5f, 0.25f, 1.5f, 0.0f}));
+  EXPECT_EQ((std::array<float, 4>{out[0], out[1], out[2], out[3]}),
+            (std::array<float, 4>{-0.5f, 0.25f, 1.5f, 0.0f}));
 }
 
 TEST(TransformEvalColor, InputTablesExtendTheirEndSegments) {

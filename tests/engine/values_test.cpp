@@ -39,9 +39,12 @@ TEST(CommandErrorText, EveryVariant) {
 }
 
 TEST(CommandErrorText, Builders) {
-  EXPECT_EQ(command_error_fmt(crop_params_error("bad rect")), "invalid parameters for `image.crop`: bad rect");
-  EXPECT_EQ(command_error_fmt(effects_expanded_params_error("x")), "invalid parameters for `layer.setEffectsExpanded`: x");
-  EXPECT_EQ(command_error_fmt(vanishing_point_params_error("p")), "invalid parameters for `filter.vanishingPoint`: p");
+  EXPECT_EQ(command_error_fmt(crop_params_error("bad rect")),
+            "invalid parameters for `image.crop`: bad rect");
+  EXPECT_EQ(command_error_fmt(effects_expanded_params_error("x")),
+            "invalid parameters for `layer.setEffectsExpanded`: x");
+  EXPECT_EQ(command_error_fmt(vanishing_point_params_error("p")),
+            "invalid parameters for `filter.vanishingPoint`: p");
   EXPECT_EQ(command_error_fmt(effect_index_error(17, 3)),
             "invalid parameters for `layer.setEffectsVisible`: layer 17 has no effect at index 3");
   EXPECT_EQ(command_error_fmt(unknown_blend_mode_error("glow")),
@@ -51,7 +54,8 @@ TEST(CommandErrorText, Builders) {
   EXPECT_EQ(command_error_fmt(failed_no_active_layer()), "no active layer");
   EXPECT_EQ(command_error_fmt(failed_layer_without_pixels("an", "Adjustment")),
             "the active layer is an Adjustment layer without pixels");
-  EXPECT_EQ(command_error_fmt(failed_export("/tmp/a.png", "disk full")), "export `/tmp/a.png`: disk full");
+  EXPECT_EQ(command_error_fmt(failed_export("/tmp/a.png", "disk full")),
+            "export `/tmp/a.png`: disk full");
   EXPECT_EQ(command_error_fmt(command_panic_error("layer.x")),
             "`layer.x` failed with an internal error (logged); the document is unchanged");
 }
@@ -68,7 +72,8 @@ TEST(ValueBuilders, MidpointsAndRects) {
 TEST(NewDocument, IdsAndEmptyRecord) {
   doc::Document a = document_new("A", 10, 10, color::ColorMode::Rgb, color::SampleDepth::U8);
   doc::Layer between = layer_new_named("L", doc::LayerContent());
-  doc::Document b = document_new_from_str("B", 10, 10, color::ColorMode::Rgb, color::SampleDepth::U8);
+  doc::Document b =
+      document_new_from_str("B", 10, 10, color::ColorMode::Rgb, color::SampleDepth::U8);
   EXPECT_LT(a.id, between.id);
   EXPECT_LT(between.id, b.id);
   EXPECT_TRUE(a.layers.empty());
@@ -88,7 +93,8 @@ TEST(NewDocument, IdsAndEmptyRecord) {
 
 TEST(NewDocument, WhiteBackgroundShares) {
   const doc::Color white{color::ColorMode::Rgb, 1, 1, 1, 0, 1};
-  doc::Document d = document_new_with_background("W", 1000, 600, color::ColorMode::Rgb, color::SampleDepth::U8, white);
+  doc::Document d = document_new_with_background("W", 1000, 600, color::ColorMode::Rgb,
+                                                 color::SampleDepth::U8, white);
   ASSERT_EQ(d.layers.size(), 1u);
   const doc::Layer& bg = d.layers[0];
   EXPECT_EQ(bg.name, "Background");
@@ -113,13 +119,15 @@ TEST(NewDocument, StorageFormatsAndPixelSizes) {
   EXPECT_EQ(color::pixel_size(doc_layer_pixel_format(ColorMode::Cmyk, SampleDepth::U16)), 10u);
   EXPECT_EQ(color::pixel_size(doc_layer_pixel_format(ColorMode::Rgb, SampleDepth::F32)), 16u);
   const doc::Color red{ColorMode::Rgb, 1, 0, 0, 0, 1};
-  doc::Document gray = document_new_with_background("G", 4, 4, ColorMode::Grayscale, SampleDepth::F32, red);
-  std::vector<float> px = raster::surface_read_region_f32(std::get<raster::Surface>(gray.layers[0].content.value),
-                                                          color::Rect{0, 0, 1, 1});
+  doc::Document gray =
+      document_new_with_background("G", 4, 4, ColorMode::Grayscale, SampleDepth::F32, red);
+  std::vector<float> px = raster::surface_read_region_f32(
+      std::get<raster::Surface>(gray.layers[0].content.value), color::Rect{0, 0, 1, 1});
   ASSERT_EQ(px.size(), 2u);
   EXPECT_FLOAT_EQ(px[0], 0.299f);
   EXPECT_EQ(px[1], 1.0f);
-  doc::Layer blank = background_layer_blank(doc_layer_pixel_format(ColorMode::Rgb, SampleDepth::U8));
+  doc::Layer blank =
+      background_layer_blank(doc_layer_pixel_format(ColorMode::Rgb, SampleDepth::U8));
   EXPECT_EQ(blank.name, "Background");
   EXPECT_EQ(blank.locks, doc::Locks{});
 }
@@ -135,12 +143,16 @@ TEST(PixelSamples, ColorToModePixel) {
   {
     color::CmykDefaultsUnavailable formula;
     EXPECT_EQ(color_to_mode_pixel(false, color::ColorMode::Cmyk, {0, 0, 0, 1}, out), 4u);
-    EXPECT_EQ((std::array<float, 4>{out[0], out[1], out[2], out[3]}), (std::array<float, 4>{0, 0, 0, 1}));
+    EXPECT_EQ((std::array<float, 4>{out[0], out[1], out[2], out[3]}),
+              (std::array<float, 4>{0, 0, 0, 1}));
     color_to_mode_pixel(false, color::ColorMode::Cmyk, {0.5f, 0.5f, 0.5f, 1}, out);
-    EXPECT_EQ((std::array<float, 4>{out[0], out[1], out[2], out[3]}), (std::array<float, 4>{0, 0, 0, 0.5f}));
+    EXPECT_EQ((std::array<float, 4>{out[0], out[1], out[2], out[3]}),
+              (std::array<float, 4>{0, 0, 0, 0.5f}));
   }
   // sRGB gray 0.4663 is close to L* 50, a* = b* = 0.
-  EXPECT_EQ(color_to_mode_pixel(false, color::ColorMode::Lab, {0.46633f, 0.46633f, 0.46633f, 1}, out), 3u);
+  EXPECT_EQ(
+      color_to_mode_pixel(false, color::ColorMode::Lab, {0.46633f, 0.46633f, 0.46633f, 1}, out),
+      3u);
   EXPECT_NEAR(out[0], 0.5f, 1e-3);
   EXPECT_NEAR(out[1], 128.0f / 255.0f, 1e-3);
   EXPECT_NEAR(out[2], 128.0f / 255.0f, 1e-3);
@@ -170,12 +182,14 @@ TEST(SharedNames, LayoutsAndStopOrder) {
     float at;
     int tag;
   };
-  std::vector<Stop> stops{{0.5f, 1}, {0.2f, 2}, {0.5f, 3}, {0.0f, 4}, {-0.0f, 5}, {std::nanf(""), 6}};
+  std::vector<Stop> stops{{0.5f, 1}, {0.2f, 2},  {0.5f, 3},
+                          {0.0f, 4}, {-0.0f, 5}, {std::nanf(""), 6}};
   sort_stops_by_location(stops, [](const Stop& s) { return s.at; });
   std::vector<int> order;
   for (const Stop& s : stops) order.push_back(s.tag);
   EXPECT_EQ(order, (std::vector<int>{5, 4, 2, 1, 3, 6}));
-  EXPECT_EQ(layer_kind_label(doc::LayerContent::Kind::Adjustment), (std::pair<std::string_view, std::string_view>{"an", "Adjustment"}));
+  EXPECT_EQ(layer_kind_label(doc::LayerContent::Kind::Adjustment),
+            (std::pair<std::string_view, std::string_view>{"an", "Adjustment"}));
   EXPECT_EQ(layer_kind_label(doc::LayerContent::Kind::Smart).second, "Smart Object");
 }
 

@@ -27,22 +27,24 @@ TEST(Vocab, EdgeNamesAreExact) {
 
 TEST(Vocab, WebFormatsIgnoreCase) {
   const std::pair<std::string_view, std::optional<WebFormat>> cases[] = {
-      {"gif", WebFormat::Gif},      {"PNG-8", WebFormat::Png8},    {"png8", WebFormat::Png8},
-      {"Png", WebFormat::Png24},    {"png-24", WebFormat::Png24},  {"PNG32", WebFormat::Png24},
-      {"JPEG", WebFormat::Jpeg},    {"jpg", WebFormat::Jpeg},      {"wbmp", WebFormat::Wbmp},
-      {"png-32", std::nullopt},     {"jpe", std::nullopt},         {" gif", std::nullopt},
+      {"gif", WebFormat::Gif},   {"PNG-8", WebFormat::Png8},   {"png8", WebFormat::Png8},
+      {"Png", WebFormat::Png24}, {"png-24", WebFormat::Png24}, {"PNG32", WebFormat::Png24},
+      {"JPEG", WebFormat::Jpeg}, {"jpg", WebFormat::Jpeg},     {"wbmp", WebFormat::Wbmp},
+      {"png-32", std::nullopt},  {"jpe", std::nullopt},        {" gif", std::nullopt},
   };
   for (const auto& [text, format] : cases) EXPECT_EQ(web_format_from_name(text), format) << text;
 }
 
 TEST(Vocab, ProofKinds) {
   EXPECT_EQ(proof_kind_from_name("profile"), ProofKind::Profile);
-  for (const char* plate : {"workingCyanPlate", "workingMagentaPlate", "workingYellowPlate", "workingBlackPlate"}) {
+  for (const char* plate :
+       {"workingCyanPlate", "workingMagentaPlate", "workingYellowPlate", "workingBlackPlate"}) {
     EXPECT_EQ(proof_kind_from_name(plate), ProofKind::WorkingPlate) << plate;
   }
   EXPECT_EQ(proof_kind_from_name("workingCmyPlate"), ProofKind::WorkingCmyPlates);
   EXPECT_EQ(proof_kind_from_name("legacyMacintoshRgb"), ProofKind::LegacyMacintoshRgb);
-  EXPECT_EQ(proof_kind_from_name("colorBlindnessDeuteranopia"), ProofKind::ColorBlindnessDeuteranopia);
+  EXPECT_EQ(proof_kind_from_name("colorBlindnessDeuteranopia"),
+            ProofKind::ColorBlindnessDeuteranopia);
   EXPECT_FALSE(proof_kind_from_name("Profile"));
 }
 
@@ -59,7 +61,8 @@ TEST(Vocab, ExportOptions) {
 
 TextHitLayout one_line() {
   TextHitLayout layout;
-  layout.lines = {TextHitLine{10.0f, -8.0f, 2.0f, 0.0f, 50.0f}, TextHitLine{20.0f, 2.0f, 12.0f, 15.0f, 5.0f}};
+  layout.lines = {TextHitLine{10.0f, -8.0f, 2.0f, 0.0f, 50.0f},
+                  TextHitLine{20.0f, 2.0f, 12.0f, 15.0f, 5.0f}};
   return layout;
 }
 
@@ -90,7 +93,8 @@ TEST(TextLayerContains, VerticalTextAndNaN) {
   EXPECT_TRUE(text_layer_contains(vertical, 0.0, -30.0));
   EXPECT_FALSE(text_layer_contains(vertical, 30.0, 0.0));
   TextHitLayout with_nan = one_line();
-  with_nan.lines.push_back(TextHitLine{std::numeric_limits<float>::quiet_NaN(), -100.0f, 100.0f, 0.0f, 0.0f});
+  with_nan.lines.push_back(
+      TextHitLine{std::numeric_limits<float>::quiet_NaN(), -100.0f, 100.0f, 0.0f, 0.0f});
   // The NaN origin is skipped; the line's top and bottom still count.
   EXPECT_TRUE(text_layer_contains(with_nan, 30.0, 90.0));
   EXPECT_FALSE(text_layer_contains(with_nan, 70.0, 0.0));

@@ -25,7 +25,9 @@ Warp style_warp(WarpStyle style, double bend, double h = 0, double v = 0,
 }
 
 // Box-relative (p, q) of a mapped point in the 200 x 200 box centred at 100.
-Pt rel(Pt p) { return {(p.x - 100.0) / 100.0, (p.y - 100.0) / 100.0}; }
+Pt rel(Pt p) {
+  return {(p.x - 100.0) / 100.0, (p.y - 100.0) / 100.0};
+}
 
 }  // namespace
 
@@ -34,9 +36,15 @@ TEST(WarpStyleNames, ParseIgnoresSpaceAndCase) {
     const char* text;
     std::uint8_t expected;
   } cases[] = {
-      {"  Arc Lower ", 3}, {"arcLower", 3},   {"ARCLOWER", 3}, {"warpArcLower", 3},
-      {"warpTwist", 16},   {"custom", 1},     {"bogus", kNoWarpStyle}, {"", kNoWarpStyle},
-      {"arc\xC2\xA0lower", 3},  // no-break space is white space too
+      {"  Arc Lower ", 3},
+      {"arcLower", 3},
+      {"ARCLOWER", 3},
+      {"warpArcLower", 3},
+      {"warpTwist", 16},
+      {"custom", 1},
+      {"bogus", kNoWarpStyle},
+      {"", kNoWarpStyle},
+      {"arc\xC2\xA0lower", 3},        // no-break space is white space too
       {"\xE2\x80\x83warp Fish", 11},  // em space
       {"\xFF", kNoWarpStyle},
   };

@@ -22,15 +22,17 @@ namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-PixelFormat fmt(ColorMode m, SampleDepth d, bool alpha) { return PixelFormat{m, d, alpha}; }
+PixelFormat fmt(ColorMode m, SampleDepth d, bool alpha) {
+  return PixelFormat{m, d, alpha};
+}
 
 // A few pixels worth converting in two tiles, one at negative keys, plus a
 // tile that holds only the default pixel.
 Surface sample_surface(PixelFormat f, std::vector<float> def) {
   Surface s = surface_new_with_default(f, def);
   const std::vector<std::vector<float>> values = {
-      {0.0f, 0.0f, 0.0f, 0.0f, 0.0f},   {1.0f, 1.0f, 1.0f, 1.0f, 1.0f},
-      {0.2f, 0.7f, 0.4f, 0.1f, 0.6f},   {0.5f, 0.25f, 0.75f, 0.125f, 1.0f},
+      {0.0f, 0.0f, 0.0f, 0.0f, 0.0f},    {1.0f, 1.0f, 1.0f, 1.0f, 1.0f},
+      {0.2f, 0.7f, 0.4f, 0.1f, 0.6f},    {0.5f, 0.25f, 0.75f, 0.125f, 1.0f},
       {1.5f, -0.25f, kNaN, 2.0f, -1.0f}, {0.9f, 0.3f, 0.6f, 0.0f, 0.4f},
   };
   int i = 0;
@@ -89,7 +91,8 @@ struct FakeTransform final : color::CmykPixelTransform {
   // Output depends on the input so a per-pixel mistake shows.
   void transform_pixel(const float* in, float* out) const override {
     const int outputs = 7 - inputs;
-    for (int i = 0; i < outputs; ++i) out[i] = 0.5f * in[i % inputs] + 0.125f * static_cast<float>(i);
+    for (int i = 0; i < outputs; ++i)
+      out[i] = 0.5f * in[i % inputs] + 0.125f * static_cast<float>(i);
   }
 };
 
@@ -119,8 +122,10 @@ TEST(SurfaceConvertFormat, AcrossModesAndDepths) {
     PixelFormat from, to;
   };
   const Case cases[] = {
-      {fmt(ColorMode::Rgb, SampleDepth::U8, true), fmt(ColorMode::Grayscale, SampleDepth::U8, false)},
-      {fmt(ColorMode::Grayscale, SampleDepth::U16, false), fmt(ColorMode::Rgb, SampleDepth::U8, true)},
+      {fmt(ColorMode::Rgb, SampleDepth::U8, true),
+       fmt(ColorMode::Grayscale, SampleDepth::U8, false)},
+      {fmt(ColorMode::Grayscale, SampleDepth::U16, false),
+       fmt(ColorMode::Rgb, SampleDepth::U8, true)},
       {fmt(ColorMode::Rgb, SampleDepth::F32, true), fmt(ColorMode::Lab, SampleDepth::U16, false)},
       {fmt(ColorMode::Lab, SampleDepth::U8, false), fmt(ColorMode::Rgb, SampleDepth::F32, true)},
       {fmt(ColorMode::Rgb, SampleDepth::U16, false), fmt(ColorMode::Cmyk, SampleDepth::U8, true)},
@@ -128,7 +133,8 @@ TEST(SurfaceConvertFormat, AcrossModesAndDepths) {
       // Same mode, other depth or alpha: samples re-encoded, alpha added or dropped.
       {fmt(ColorMode::Rgb, SampleDepth::U8, false), fmt(ColorMode::Rgb, SampleDepth::U16, true)},
       {fmt(ColorMode::Cmyk, SampleDepth::F32, true), fmt(ColorMode::Cmyk, SampleDepth::U8, false)},
-      {fmt(ColorMode::Indexed, SampleDepth::U8, true), fmt(ColorMode::Multichannel, SampleDepth::F32, false)},
+      {fmt(ColorMode::Indexed, SampleDepth::U8, true),
+       fmt(ColorMode::Multichannel, SampleDepth::F32, false)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << color::color_mode_name(c.from.mode) << "/"
@@ -149,7 +155,8 @@ TEST(SurfaceConvertFormat, KnownStoredValues) {
   surface_set_pixel_f32(src, 1, 0, std::vector<float>{kNaN});
   surface_set_pixel_f32(src, 2, 0, std::vector<float>{1.7f});
   surface_set_pixel_f32(src, 3, 0, std::vector<float>{0.5f});
-  const Surface out = surface_convert_format(src, fmt(ColorMode::Grayscale, SampleDepth::U16, false));
+  const Surface out =
+      surface_convert_format(src, fmt(ColorMode::Grayscale, SampleDepth::U16, false));
   const std::uint8_t* t = out.find_tile(0, 0)->data();
   const auto u16 = [&](int i) { return static_cast<unsigned>(t[2 * i] | (t[2 * i + 1] << 8)); };
   EXPECT_EQ(u16(0), 257u);
@@ -165,7 +172,8 @@ TEST(SurfaceConvertFormat, SameFormatCopiesEveryTile) {
     const Surface src = sample_surface(f, {0.1f, 0.2f, 0.3f, 1.0f});
     const Surface out = surface_convert_format(src, f);
     EXPECT_TRUE(surface_eq(src, out));  // NaN bit patterns included for F32
-    for (const auto& [key, tile] : out.tiles()) EXPECT_FALSE(tile.same_buffer(*src.find_tile(key.tx, key.ty)));
+    for (const auto& [key, tile] : out.tiles())
+      EXPECT_FALSE(tile.same_buffer(*src.find_tile(key.tx, key.ty)));
   }
 }
 

@@ -5,11 +5,11 @@
 #include <memory>
 #include <vector>
 
+#include "../support/fake_cmyk_transforms.h"
 #include "color/cmyk_slot.h"
 #include "color/color_space.h"
 #include "core/contract.h"
 #include "raster/pixel_convert.h"
-#include "../support/fake_cmyk_transforms.h"
 
 using namespace av;
 using namespace av::raster;
@@ -30,7 +30,8 @@ bool same_bits(const std::vector<float>& a, const std::vector<float>& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
     if (std::isnan(a[i]) != std::isnan(b[i])) return false;
-    if (!std::isnan(a[i]) && (a[i] != b[i] || std::signbit(a[i]) != std::signbit(b[i]))) return false;
+    if (!std::isnan(a[i]) && (a[i] != b[i] || std::signbit(a[i]) != std::signbit(b[i])))
+      return false;
   }
   return true;
 }
@@ -38,9 +39,9 @@ bool same_bits(const std::vector<float>& a, const std::vector<float>& b) {
 using av::test::FakePair;
 using av::test::FakeTransform;
 
-constexpr ColorMode kAllModes[] = {ColorMode::Bitmap, ColorMode::Grayscale, ColorMode::Indexed,
-                                   ColorMode::Rgb,    ColorMode::Cmyk,      ColorMode::Lab,
-                                   ColorMode::Multichannel, ColorMode::Duotone};
+constexpr ColorMode kAllModes[] = {
+    ColorMode::Bitmap, ColorMode::Grayscale, ColorMode::Indexed,      ColorMode::Rgb,
+    ColorMode::Cmyk,   ColorMode::Lab,       ColorMode::Multichannel, ColorMode::Duotone};
 
 }  // namespace
 
@@ -133,7 +134,8 @@ TEST(RgbaToPixel, LabStoredForm) {
   EXPECT_EQ(w[2], (lab[2] + 128.0f) / 255.0f);
   EXPECT_EQ(w[3], 0.5f);
   // And back to (nearly) the same colour.
-  const Rgba back = pixel_to_rgba(fmt(ColorMode::Lab), rgba_to_pixel(fmt(ColorMode::Lab), {0.2f, 0.4f, 0.6f, 1}));
+  const Rgba back =
+      pixel_to_rgba(fmt(ColorMode::Lab), rgba_to_pixel(fmt(ColorMode::Lab), {0.2f, 0.4f, 0.6f, 1}));
   EXPECT_NEAR(back[0], 0.2f, 1e-5f);
   EXPECT_NEAR(back[1], 0.4f, 1e-5f);
   EXPECT_NEAR(back[2], 0.6f, 1e-5f);
@@ -155,9 +157,11 @@ TEST(ConvertPixel, SameModeCopiesAndFixesAlpha) {
                  (std::vector<float>{2, -1, 0.5f, 0.25f, 1}));
   });
   // A format with alpha needs the alpha value.
-  EXPECT_THROW(convert_pixel(fmt(ColorMode::Rgb, true), fmt(ColorMode::Rgb), std::span<const float>(rgba, 3)),
+  EXPECT_THROW(convert_pixel(fmt(ColorMode::Rgb, true), fmt(ColorMode::Rgb),
+                             std::span<const float>(rgba, 3)),
                core::ContractViolation);
-  EXPECT_THROW(convert_pixel(fmt(ColorMode::Grayscale, true), fmt(ColorMode::Rgb), std::span<const float>(rgba, 1)),
+  EXPECT_THROW(convert_pixel(fmt(ColorMode::Grayscale, true), fmt(ColorMode::Rgb),
+                             std::span<const float>(rgba, 1)),
                core::ContractViolation);
 }
 
@@ -194,8 +198,9 @@ TEST(ConvertPixel, CmykUsesTheThreadSlot) {
   color::CmykDefaultsUnavailable no_defaults;
   FakePair fake;
   color::with_cmyk_transforms(fake.pair(), [&] {
-    EXPECT_EQ(pixel_to_rgba(fmt(ColorMode::Cmyk, true), std::vector<float>{0.1f, 0.2f, 0.3f, 0.4f, 0.5f}),
-              (Rgba{0.25f, 0.375f, 0.5f, 0.5f}));
+    EXPECT_EQ(
+        pixel_to_rgba(fmt(ColorMode::Cmyk, true), std::vector<float>{0.1f, 0.2f, 0.3f, 0.4f, 0.5f}),
+        (Rgba{0.25f, 0.375f, 0.5f, 0.5f}));
     EXPECT_EQ(fake.to->seen[3], 0.4f);
     // RGB to CMYK: the transform sees the triple clamped to 0..1.
     EXPECT_EQ(rgba_to_pixel(fmt(ColorMode::Cmyk, true), {1.5f, -0.5f, 0.25f, 0.75f}),
@@ -204,19 +209,24 @@ TEST(ConvertPixel, CmykUsesTheThreadSlot) {
     EXPECT_EQ(fake.from->seen[1], 0.0f);
     EXPECT_EQ(fake.from->seen[2], 0.25f);
     // Lab to CMYK goes Lab -> RGBA -> CMYK through the installed pair.
-    EXPECT_EQ(convert_pixel(fmt(ColorMode::Lab), fmt(ColorMode::Cmyk), std::vector<float>{0.5f, 0.5f, 0.5f}),
+    EXPECT_EQ(convert_pixel(fmt(ColorMode::Lab), fmt(ColorMode::Cmyk),
+                            std::vector<float>{0.5f, 0.5f, 0.5f}),
               (std::vector<float>{0.5f, 0.625f, 0.75f, 0.875f}));
   });
   // Outside the installation the formula is back.
-  EXPECT_EQ(pixel_to_rgba(fmt(ColorMode::Cmyk), std::vector<float>{0, 0, 0, 1}), (Rgba{0, 0, 0, 1}));
+  EXPECT_EQ(pixel_to_rgba(fmt(ColorMode::Cmyk), std::vector<float>{0, 0, 0, 1}),
+            (Rgba{0, 0, 0, 1}));
 }
 
 TEST(ConvertPixel, ConverterMatchesConvertPixelForEveryModePair) {
   static FakeTransform def_to(4, 0.75f), def_from(3, 0.0625f);
-  color::set_default_cmyk_transforms({[]() -> const color::CmykPixelTransform* { return &def_to; },
-                                      []() -> const color::CmykPixelTransform* { return &def_from; }});
-  const std::vector<std::vector<float>> samples = {
-      {0, 0, 0, 0, 0}, {1, 1, 1, 1, 1}, {0.2f, 0.7f, 0.4f, 0.1f, 0.6f}, {1.5f, -0.25f, kNaN, 2, -1}};
+  color::set_default_cmyk_transforms(
+      {[]() -> const color::CmykPixelTransform* { return &def_to; },
+       []() -> const color::CmykPixelTransform* { return &def_from; }});
+  const std::vector<std::vector<float>> samples = {{0, 0, 0, 0, 0},
+                                                   {1, 1, 1, 1, 1},
+                                                   {0.2f, 0.7f, 0.4f, 0.1f, 0.6f},
+                                                   {1.5f, -0.25f, kNaN, 2, -1}};
   for (ColorMode fm : kAllModes)
     for (ColorMode tm : kAllModes)
       for (bool fa : {false, true})

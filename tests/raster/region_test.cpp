@@ -36,9 +36,24 @@ std::uint32_t bits(float f) {
 std::vector<float> probe_values(std::size_t count, std::uint32_t seed) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
-  const float specials[] = {0.0f, -0.0f, 1.0f, 0.5f, 0.5f / 255.0f, 0.5f / 65535.0f, -0.1f, 1.7f, nan,
-                            -nan, inf, -inf, 1e-30f, 0.99999994f, 127.5f / 255.0f, 32767.5f / 65535.0f,
-                            std::numeric_limits<float>::denorm_min(), 2.5f / 255.0f};
+  const float specials[] = {0.0f,
+                            -0.0f,
+                            1.0f,
+                            0.5f,
+                            0.5f / 255.0f,
+                            0.5f / 65535.0f,
+                            -0.1f,
+                            1.7f,
+                            nan,
+                            -nan,
+                            inf,
+                            -inf,
+                            1e-30f,
+                            0.99999994f,
+                            127.5f / 255.0f,
+                            32767.5f / 65535.0f,
+                            std::numeric_limits<float>::denorm_min(),
+                            2.5f / 255.0f};
   std::mt19937 rng(seed);
   std::uniform_real_distribution<float> dist(-0.2f, 1.2f);
   std::vector<float> v(count);
@@ -82,7 +97,9 @@ TEST(Region, EmptyRectsReadNothingAndWriteNothing) {
     surface_write_region_interleaved(s, r, {});
     EXPECT_EQ(s.tile_count(), 0u);
     const float one = 1.0f;
-    EXPECT_EQ(what_of([&] { surface_write_region_f32(s, r, {&one, 1}); }),
+    EXPECT_EQ(what_of([&] {
+                surface_write_region_f32(s, r, {&one, 1});
+              }),
               "region data length mismatch");
   }
 }
@@ -153,7 +170,8 @@ TEST(Region, RoundTripsPerDepth) {
 // The specialised per-depth loops against the one-sample routines, through
 // every depth and pixel shape, over rects with unaligned edges.
 TEST(Region, SpecialisedLoopsMatchTheReferenceCoding) {
-  const Rect rects[] = {{-3, -2, 300, 5}, {255, 100, 258, 101}, {7, 7, 8, 8}, {-517, 250, -500, 270}};
+  const Rect rects[] = {
+      {-3, -2, 300, 5}, {255, 100, 258, 101}, {7, 7, 8, 8}, {-517, 250, -500, 270}};
   std::uint32_t seed = 11;
   for (const PixelFormat& f : kAllShapes) {
     for (const Rect& r : rects) {
@@ -168,7 +186,8 @@ TEST(Region, SpecialisedLoopsMatchTheReferenceCoding) {
           const std::size_t i = ((y - r.y0) * r.width() + (x - r.x0)) * n;
           surface_set_pixel_f32(b, x, y, std::span<const float>(in).subspan(i, n));
         }
-      ASSERT_EQ(a, b) << av::color::color_mode_name(f.mode) << av::color::sample_depth_name(f.sample);
+      ASSERT_EQ(a, b) << av::color::color_mode_name(f.mode)
+                      << av::color::sample_depth_name(f.sample);
 
       // Reads against decode_sample_f32 (through surface_pixel_f32).
       const Rect wider{r.x0 - 2, r.y0 - 1, r.x1 + 3, r.y1 + 1};
@@ -178,7 +197,8 @@ TEST(Region, SpecialisedLoopsMatchTheReferenceCoding) {
         for (std::int32_t x = wider.x0; x < wider.x1; ++x) {
           surface_pixel_f32(a, x, y, px);
           const std::size_t i = ((y - wider.y0) * wider.width() + (x - wider.x0)) * n;
-          for (std::size_t k = 0; k < n; ++k) ASSERT_EQ(bits(out[i + k]), bits(px[k])) << x << "," << y;
+          for (std::size_t k = 0; k < n; ++k)
+            ASSERT_EQ(bits(out[i + k]), bits(px[k])) << x << "," << y;
         }
     }
   }
@@ -196,7 +216,8 @@ TEST(Region, EveryIntegerSampleDecodesExactly) {
   const PixelFormat g16{ColorMode::Grayscale, SampleDepth::U16, false};
   Surface s16 = surface_new(g16);
   std::vector<std::uint8_t> b16(65536 * 2);
-  for (int i = 0; i < 65536; ++i) b16[2 * i] = std::uint8_t(i & 255), b16[2 * i + 1] = std::uint8_t(i >> 8);
+  for (int i = 0; i < 65536; ++i)
+    b16[2 * i] = std::uint8_t(i & 255), b16[2 * i + 1] = std::uint8_t(i >> 8);
   surface_write_region_interleaved(s16, Rect{0, 0, 256, 256}, b16);
   const std::vector<float> f16 = surface_read_region_f32(s16, Rect{0, 0, 256, 256});
   for (int i = 0; i < 65536; ++i)
@@ -297,7 +318,8 @@ TEST(Region, FillWithTheDefaultStillStoresTiles) {
 
 TEST(Region, FillNeedsAWholePixelEvenForAnEmptyRect) {
   Surface s = surface_new(kRgbaU8);
-  EXPECT_THROW(surface_fill_rect(s, Rect{0, 0, 0, 0}, std::vector<float>{1, 1, 1}), ContractViolation);
+  EXPECT_THROW(surface_fill_rect(s, Rect{0, 0, 0, 0}, std::vector<float>{1, 1, 1}),
+               ContractViolation);
   EXPECT_THROW(surface_fill_rect(s, Rect{0, 0, 5, 5}, std::vector<float>{1}), ContractViolation);
   EXPECT_EQ(s.tile_count(), 0u);
 }
@@ -306,7 +328,8 @@ TEST(Region, SolidTile) {
   Surface s = surface_new(kRgbaU8);
   const TileBuffer zero = surface_solid_tile(s, std::vector<float>{0, 0, 0, 0});
   EXPECT_EQ(zero.size(), 65536u * 4u);
-  EXPECT_TRUE(std::all_of(zero.data(), zero.data() + zero.size(), [](std::uint8_t b) { return b == 0; }));
+  EXPECT_TRUE(
+      std::all_of(zero.data(), zero.data() + zero.size(), [](std::uint8_t b) { return b == 0; }));
   const TileBuffer two = surface_solid_tile(s, std::vector<float>{1, 0.5f});  // B and A stay 0
   EXPECT_TRUE(two.is_exclusive());
   for (std::size_t i = 0; i < 65536; ++i) {

@@ -54,7 +54,7 @@ Surface probe_surface(PixelFormat f, std::uint32_t seed) {
   std::mt19937 rng(seed);
   std::uniform_real_distribution<float> dist(-0.2f, 1.2f);
   const float specials[] = {std::numeric_limits<float>::quiet_NaN(), -0.0f, 1.0f, 0.5f,
-                            std::numeric_limits<float>::infinity(), 2.0f};
+                            std::numeric_limits<float>::infinity(),  2.0f};
   std::vector<float> v(r.area() * n);
   for (auto& x : v) x = rng() % 8 == 0 ? specials[rng() % std::size(specials)] : dist(rng);
   surface_write_region_f32(s, r, v);
@@ -114,7 +114,8 @@ TEST(RgbaRead, CmykReadsUseTheCallingThreadsTransforms) {
   });
   av::color::CmykDefaultsUnavailable formulas;
   std::vector<Rgba> out(1);
-  surface_read_region_rgba_f32(s, Rect{0, 0, 1, 1}, out);  // the default (0.1, 0.2, 0.3, 0.4; a 0.5)
+  surface_read_region_rgba_f32(s, Rect{0, 0, 1, 1},
+                               out);  // the default (0.1, 0.2, 0.3, 0.4; a 0.5)
   EXPECT_NEAR(out[0][0], 0.9f * 0.6f, 1e-4);
 }
 
@@ -122,7 +123,8 @@ TEST(RgbaRead, DedicatedLoopsEqualTheGeneralPathForEveryByte) {
   // Grey and alpha: all 65536 pairs in one tile.
   const PixelFormat ga{ColorMode::Grayscale, SampleDepth::U8, true};
   std::vector<std::uint8_t> pairs(65536 * 2);
-  for (int i = 0; i < 65536; ++i) pairs[2 * i] = std::uint8_t(i & 255), pairs[2 * i + 1] = std::uint8_t(i >> 8);
+  for (int i = 0; i < 65536; ++i)
+    pairs[2 * i] = std::uint8_t(i & 255), pairs[2 * i + 1] = std::uint8_t(i >> 8);
   const Surface g = surface_from_interleaved_region(ga, Rect{0, 0, 256, 256}, pairs);
   std::vector<Rgba> out(65536);
   surface_read_region_rgba_f32(g, Rect{0, 0, 256, 256}, out);
@@ -140,7 +142,8 @@ TEST(RgbaRead, DedicatedLoopsEqualTheGeneralPathForEveryByte) {
   const Surface s = surface_from_interleaved_region(rgba, Rect{-100, 5, 156, 6}, px);
   std::vector<Rgba> f(256);
   surface_read_region_rgba_f32(s, Rect{-100, 5, 156, 6}, f);
-  for (int i = 0; i < 1024; ++i) ASSERT_EQ(bits(f[i / 4][i % 4]), bits(av::color::decode_u8(px[i])));
+  for (int i = 0; i < 1024; ++i)
+    ASSERT_EQ(bits(f[i / 4][i % 4]), bits(av::color::decode_u8(px[i])));
   std::vector<Rgba8> b(256);
   surface_read_region_rgba_into(s, Rect{-100, 5, 156, 6}, b);
   EXPECT_EQ(std::memcmp(b.data(), px.data(), 1024), 0);

@@ -99,7 +99,7 @@ TEST(Surface, TileAddressingOfNegativeCoordinates) {
     TileKey tile;
     std::size_t col, row;
   } cases[] = {
-      {-1, -1, {-1, -1}, 255, 255}, {-256, 0, {-1, 0}, 0, 0}, {-257, 0, {-2, 0}, 255, 0},
+      {-1, -1, {-1, -1}, 255, 255}, {-256, 0, {-1, 0}, 0, 0},   {-257, 0, {-2, 0}, 255, 0},
       {255, 256, {0, 1}, 255, 0},   {0, -257, {0, -2}, 0, 255},
   };
   for (const auto& c : cases) {
@@ -143,7 +143,8 @@ TEST(Surface, DefaultWriteCreatesATileThatCompactionRemoves) {
   EXPECT_EQ(surface_content_bounds(s), Rect{});
   // The created tile is filled with the (non-zero) default pixel.
   const TileBuffer* t = s.find_tile(2, -1);
-  EXPECT_TRUE(std::all_of(t->data(), t->data() + t->size(), [](std::uint8_t b) { return b == 128; }));
+  EXPECT_TRUE(
+      std::all_of(t->data(), t->data() + t->size(), [](std::uint8_t b) { return b == 128; }));
   surface_drop_default_tiles(s);
   EXPECT_EQ(s.tile_count(), 0u);
 }
@@ -192,7 +193,8 @@ TEST(Surface, ContentBoundsMatchABruteForceScan) {
       const std::int32_t y = static_cast<std::int32_t>(rng() % 2000) - 1000;
       const float v = 0.5f;
       surface_set_pixel_f32(s, x, y, {&v, 1});
-      x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x + 1), y1 = std::max(y1, y + 1);
+      x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x + 1),
+      y1 = std::max(y1, y + 1);
     }
     EXPECT_EQ(surface_content_bounds(s), (Rect{x0, y0, x1, y1}));
   }
@@ -363,8 +365,8 @@ TEST(Surface, TakeTilesYieldsEveryPositionInRowOrder) {
   const float def[] = {0.5f};
   Surface s = surface_new_with_default(kGrayU8, def);
   const float v = 1.0f;
-  surface_set_pixel_f32(s, 256, 0, {&v, 1});   // tile (1, 0)
-  surface_set_pixel_f32(s, 0, 256, {&v, 1});   // tile (0, 1)
+  surface_set_pixel_f32(s, 256, 0, {&v, 1});    // tile (1, 0)
+  surface_set_pixel_f32(s, 0, 256, {&v, 1});    // tile (0, 1)
   surface_set_pixel_f32(s, 900, 900, {&v, 1});  // outside the range
   const TileBuffer t10 = *s.find_tile(1, 0);
   auto taken = surface_take_tiles(s, Rect{10, 10, 300, 300});
@@ -390,7 +392,7 @@ TEST(Surface, TakeTilesYieldsEveryPositionInRowOrder) {
 
 TEST(Surface, OddLengthTileBuffersAreHandledSafely) {
   Surface s = surface_new(kRgbaU8);
-  s.insert_tile(0, 0, TileBuffer::zeroed(3));           // not even one pixel
+  s.insert_tile(0, 0, TileBuffer::zeroed(3));                // not even one pixel
   s.insert_tile(1, 0, TileBuffer::zeroed(4 * 256 * 2 + 2));  // two rows and a bit
   EXPECT_EQ(surface_content_bounds(s), Rect{});
   std::vector<float> px(4);
@@ -497,16 +499,27 @@ TEST(SurfaceMap, EveryWritingOperationOnACopyLeavesTheOriginalAlone) {
     const char* name;
     void (*op)(Surface&);
   } cases[] = {
-      {"set pixel", [](Surface& s) { surface_set_pixel_f32(s, 20, 20, std::vector<float>{1, 0, 0, 1}); }},
+      {"set pixel",
+       [](Surface& s) {
+         surface_set_pixel_f32(s, 20, 20, std::vector<float>{1, 0, 0, 1});
+       }},
       {"tile mut", [](Surface& s) { surface_tile_mut(s, 2, 0)[0] = 77; }},
       {"tile mut new", [](Surface& s) { surface_tile_mut(s, 5, 5)[0] = 77; }},
-      {"insert", [](Surface& s) { s.insert_tile(0, 0, make_filled_tile(kRgbaU8, std::vector<std::uint8_t>{1, 2, 3, 4})); }},
-      {"fill", [](Surface& s) { surface_fill_rect(s, Rect{0, 0, 700, 300}, std::vector<float>{0, 0, 1, 1}); }},
-      {"write region", [](Surface& s) {
+      {"insert",
+       [](Surface& s) {
+         s.insert_tile(0, 0, make_filled_tile(kRgbaU8, std::vector<std::uint8_t>{1, 2, 3, 4}));
+       }},
+      {"fill",
+       [](Surface& s) {
+         surface_fill_rect(s, Rect{0, 0, 700, 300}, std::vector<float>{0, 0, 1, 1});
+       }},
+      {"write region",
+       [](Surface& s) {
          surface_write_region_f32(s, Rect{250, 5, 262, 6}, std::vector<float>(12 * 4, 0.5f));
        }},
       {"drop default", [](Surface& s) { surface_drop_default_tiles(s); }},
-      {"take", [](Surface& s) {
+      {"take",
+       [](Surface& s) {
          auto taken = surface_take_tiles(s, Rect{0, 0, 256, 256});
          taken[0].second.make_mut()[0] = 99;
          s.insert_tile(taken[0].first.tx, taken[0].first.ty, std::move(taken[0].second));
@@ -529,7 +542,7 @@ TEST(SurfaceMap, OperationsThatChangeNothingKeepTheMapShared) {
   const float v[] = {0.2f, 0.4f, 0.6f, 1.0f};
   surface_set_pixel_f32(a, 10, 10, v);
   Surface b = a;
-  surface_drop_default_tiles(b);                               // no default-only tile
+  surface_drop_default_tiles(b);                                 // no default-only tile
   EXPECT_TRUE(surface_take_tiles(b, Rect{5, 5, 5, 9}).empty());  // empty rect
   EXPECT_TRUE(surface_shares_tiles(a, b));
 }

@@ -30,10 +30,13 @@ TEST(HitTest, PriorityAndTies) {
   EXPECT_EQ(path_hit_test(sps, 10.6, 0.6, 2.0, {}).hit,
             (decltype(PathHit::hit)(PathHit::Anchor{0, 1})));
   // Equal distances: the lower subpath, then the lower knot.
-  EXPECT_EQ(path_hit_test(sps, 15, 0, 5.0, {}).hit, (decltype(PathHit::hit)(PathHit::Anchor{0, 1})));
+  EXPECT_EQ(path_hit_test(sps, 15, 0, 5.0, {}).hit,
+            (decltype(PathHit::hit)(PathHit::Anchor{0, 1})));
   // Exactly at the tolerance hits; a hair beyond does not.
-  EXPECT_EQ(path_hit_test(sps, 10, -3, 3.0, {}).hit, (decltype(PathHit::hit)(PathHit::Anchor{0, 1})));
-  EXPECT_EQ(path_hit_test(sps, 10, -3.0000001, 3.0, {}).hit, (decltype(PathHit::hit)(PathHit::None{})));
+  EXPECT_EQ(path_hit_test(sps, 10, -3, 3.0, {}).hit,
+            (decltype(PathHit::hit)(PathHit::Anchor{0, 1})));
+  EXPECT_EQ(path_hit_test(sps, 10, -3.0000001, 3.0, {}).hit,
+            (decltype(PathHit::hit)(PathHit::None{})));
   // Missing candidates are skipped; NaN tolerance hits nothing.
   EXPECT_EQ(path_hit_test(sps, 0, 0, 1.0, {{{5, 0}, 0}}).hit,
             (decltype(PathHit::hit)(PathHit::Anchor{0, 0})));
@@ -105,8 +108,10 @@ TEST(KnotEdits, BendSegment) {
   const auto point_at = [&](double t) {
     const auto seg = doc::subpath_segments(sps[0])[0];
     const double mt = 1 - t;
-    return doc::Point{mt * mt * mt * seg.p0.x + 3 * mt * mt * t * seg.c1.x + 3 * mt * t * t * seg.c2.x + t * t * t * seg.p3.x,
-                      mt * mt * mt * seg.p0.y + 3 * mt * mt * t * seg.c1.y + 3 * mt * t * t * seg.c2.y + t * t * t * seg.p3.y};
+    return doc::Point{mt * mt * mt * seg.p0.x + 3 * mt * mt * t * seg.c1.x +
+                          3 * mt * t * t * seg.c2.x + t * t * t * seg.p3.x,
+                      mt * mt * mt * seg.p0.y + 3 * mt * mt * t * seg.c1.y +
+                          3 * mt * t * t * seg.c2.y + t * t * t * seg.p3.y};
   };
   struct Case {
     double t, effective;
@@ -126,8 +131,10 @@ TEST(KnotEdits, BendSegment) {
   // The closing segment of a closed subpath bends; an open one has none.
   ASSERT_TRUE(path_bend_segment(sq, {0, 3}, 0.5, 1, 0).ok());
   EXPECT_EQ(sq[0].knots[0].anchor, (doc::Point{2, 1}));
-  EXPECT_EQ(path_bend_segment(sps, {0, 1}, 0.5, 1, 1).error(), "no segment leaves knot 1 of subpath 0");
-  EXPECT_EQ(path_bend_segment(sps, {0, 7}, 0.5, 1, 1).error(), "no segment leaves knot 7 of subpath 0");
+  EXPECT_EQ(path_bend_segment(sps, {0, 1}, 0.5, 1, 1).error(),
+            "no segment leaves knot 1 of subpath 0");
+  EXPECT_EQ(path_bend_segment(sps, {0, 7}, 0.5, 1, 1).error(),
+            "no segment leaves knot 7 of subpath 0");
   EXPECT_EQ(path_bend_segment(sps, {3, 0}, 0.5, 1, 1).error(), "no subpath 3");
   // Smooth knots keep their handles collinear.
   auto el = std::vector<doc::Subpath>{ellipse_subpath(0, 0, 10, 10)};
@@ -156,8 +163,9 @@ TEST(ShapeBuilders, RoundedRectangles) {
     std::array<double, 4> radii;
     std::size_t knots;
   } cases[] = {
-      {100, 50, {10, 10, 10, 10}, 8}, {100, 50, {25, 25, 25, 25}, 6}, {100, 50, {30, 30, 30, 30}, 6},
-      {40, 40, {20, 20, 20, 20}, 4},  {100, 50, {0, 20, 0, 0}, 5},     {100, 50, {0, -3, kNaN, 0}, 4},
+      {100, 50, {10, 10, 10, 10}, 8}, {100, 50, {25, 25, 25, 25}, 6},
+      {100, 50, {30, 30, 30, 30}, 6}, {40, 40, {20, 20, 20, 20}, 4},
+      {100, 50, {0, 20, 0, 0}, 5},    {100, 50, {0, -3, kNaN, 0}, 4},
   };
   for (const auto& c : cases) {
     const auto p = shape_rounded_rect_path(5, 7, c.w, c.h, c.radii);

@@ -50,8 +50,7 @@ TEST(SubpathFlatten, StraightAndDegenerateSubpaths) {
   EXPECT_EQ(sq.points[2], (doc::Point{10, 5}));
 
   // The last knot repeats the first: the duplicate goes.
-  const FlatSubpath dup =
-      subpath_flatten(polygon({{0, 0}, {10, 0}, {10, 10}, {0, 0}}), 0.01);
+  const FlatSubpath dup = subpath_flatten(polygon({{0, 0}, {10, 0}, {10, 10}, {0, 0}}), 0.01);
   EXPECT_EQ(dup.points.size(), 3u);
 
   // A segment whose four points coincide adds nothing but marks a knot.
@@ -158,8 +157,8 @@ TEST(SubpathFlatten, NonFiniteAndHostileInput) {
 }
 
 TEST(PathFlatten, OneEntryPerSubpath) {
-  const doc::Path p = path_of({rect_subpath(0, 0, 1, 1), polygon({{0, 0}}, false),
-                               ellipse_subpath(0, 0, 5, 5)});
+  const doc::Path p =
+      path_of({rect_subpath(0, 0, 1, 1), polygon({{0, 0}}, false), ellipse_subpath(0, 0, 5, 5)});
   const auto flats = path_flatten(p, 0.01);
   ASSERT_EQ(flats.size(), 3u);
   EXPECT_EQ(flats[0].points.size(), 4u);

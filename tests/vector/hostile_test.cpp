@@ -28,12 +28,18 @@ class Hostile {
     // Huge magnitudes stay below 1e7 here: beyond, curves are sampled up to
     // the flattening budget (tested on its own), which is bounded but slow.
     switch (rng_() % 16) {
-      case 0: return std::numeric_limits<double>::quiet_NaN();
-      case 1: return std::numeric_limits<double>::infinity();
-      case 2: return -std::numeric_limits<double>::infinity();
-      case 3: return (rng_() % 2 ? 1.0 : -1.0) * std::pow(10.0, double(rng_() % 7));
-      case 4: return std::numeric_limits<double>::denorm_min();
-      default: return std::uniform_real_distribution<double>(-20.0, 80.0)(rng_);
+      case 0:
+        return std::numeric_limits<double>::quiet_NaN();
+      case 1:
+        return std::numeric_limits<double>::infinity();
+      case 2:
+        return -std::numeric_limits<double>::infinity();
+      case 3:
+        return (rng_() % 2 ? 1.0 : -1.0) * std::pow(10.0, double(rng_() % 7));
+      case 4:
+        return std::numeric_limits<double>::denorm_min();
+      default:
+        return std::uniform_real_distribution<double>(-20.0, 80.0)(rng_);
     }
   }
   doc::Point point() { return {value(), value()}; }
@@ -47,7 +53,8 @@ class Hostile {
       sp.closed = pick(2) == 0;
       sp.op = static_cast<doc::PathOp>(pick(5));
       const unsigned knots = pick(6);
-      for (unsigned k = 0; k < knots; ++k) sp.knots.push_back(doc::Knot{point(), point(), point(), pick(2) == 0});
+      for (unsigned k = 0; k < knots; ++k)
+        sp.knots.push_back(doc::Knot{point(), point(), point(), pick(2) == 0});
       p.subpaths.push_back(std::move(sp));
     }
     p.fill_rule = static_cast<doc::FillRule>(pick(2));

@@ -22,7 +22,9 @@ doc::VectorMask mask_of(doc::Path p, float density = 1.0f, bool enabled = true) 
 
 const Rect kRect{0, 0, 10, 10};
 
-float at(const CoverageBuffer& c, int x, int y) { return c[y * 10 + x]; }
+float at(const CoverageBuffer& c, int x, int y) {
+  return c[y * 10 + x];
+}
 
 }  // namespace
 
@@ -58,7 +60,8 @@ TEST(VectorMaskCoverage, PathPlansWithDensity) {
   const auto over = vector_mask_to_coverage(mask_of(sq, 1.5f), kRect);
   EXPECT_EQ(at(over, 3, 3), 1.0f);
   EXPECT_EQ(at(over, 7, 7), 0.0f);
-  const auto nan = vector_mask_to_coverage(mask_of(sq, std::numeric_limits<float>::quiet_NaN()), kRect);
+  const auto nan =
+      vector_mask_to_coverage(mask_of(sq, std::numeric_limits<float>::quiet_NaN()), kRect);
   EXPECT_EQ(at(nan, 7, 7), 0.0f);
   auto inv = sq;
   inv.inverted = true;
@@ -68,7 +71,8 @@ TEST(VectorMaskCoverage, PathPlansWithDensity) {
 }
 
 TEST(VectorMaskCoverage, RenderEntriesAgree) {
-  const auto plan = coverage_plan_new(mask_of(path_of({ellipse_subpath(300, 200, 250, 150)}), 0.7f));
+  const auto plan =
+      coverage_plan_new(mask_of(path_of({ellipse_subpath(300, 200, 250, 150)}), 0.7f));
   const Rect big{10, 20, 600, 400};
   EXPECT_EQ(coverage_plan_render(plan, big), coverage_plan_render_rows(plan, big));
   EXPECT_TRUE(coverage_plan_render(plan, Rect{5, 5, 5, 50}).empty());

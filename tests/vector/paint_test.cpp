@@ -27,7 +27,9 @@ doc::Fill::Gradient black_to_white() {
   return g;
 }
 
-doc::Fill fill_of(doc::Fill::Gradient g) { return doc::Fill{g}; }
+doc::Fill fill_of(doc::Fill::Gradient g) {
+  return doc::Fill{g};
+}
 
 const Box kZero{0, 0, 0, 0};
 
@@ -56,7 +58,7 @@ TEST(Paints, LinearEndPointsSnapToPixels) {
   const auto p = paint_prepare(fill_of(g), kZero, Box{0, 0, 31, 10});
   const auto& pg = std::get<PreparedGradient>(p);
   EXPECT_NEAR(pg.angle, 0.0f, 1e-6);
-  EXPECT_NEAR(pg.scale * 31.0, 10.0, 1e-5);  // length exactly 10 pixels
+  EXPECT_NEAR(pg.scale * 31.0, 10.0, 1e-5);      // length exactly 10 pixels
   EXPECT_NEAR(pg.offset[0] * 31.0, -0.5, 1e-5);  // centre (15, 5)
   // Pixel-centre samples evaluate at pixel corners: t = (x - 10) / 10.
   for (int x : {8, 10, 12, 15, 20, 25}) {
@@ -98,10 +100,11 @@ TEST(Paints, MidpointsHardEdgesAndOpacity) {
 
   doc::Fill::Gradient hard;
   hard.angle = 0;
-  hard.stops = {{1.0f, rgb(0, 0, 1)}, {0.5f, rgb(1, 0, 0)}, {0.5f, rgb(0, 1, 0)}, {0.0f, rgb(0, 0, 0)}};
+  hard.stops = {
+      {1.0f, rgb(0, 0, 1)}, {0.5f, rgb(1, 0, 0)}, {0.5f, rgb(0, 1, 0)}, {0.0f, rgb(0, 0, 0)}};
   const auto h = paint_prepare(fill_of(hard), kZero, box);
   EXPECT_EQ(paint_sample(h, 50.5, 5)[0], 1.0f);  // t = 0.5 takes the first (red)
-  const auto after = paint_sample(h, 51.5, 5);    // just above starts from green
+  const auto after = paint_sample(h, 51.5, 5);   // just above starts from green
   EXPECT_GT(after[1], 0.9f);
   EXPECT_EQ(after[0], 0.0f);
 
@@ -165,8 +168,10 @@ TEST(Paints, NonFiniteParametersStayDefined) {
   const auto c = paint_sample(p, 5, 5);
   for (float v : c) EXPECT_FALSE(std::isnan(v));
   doc::Fill::Gradient many = black_to_white();
-  for (int i = 0; i < 100; ++i) many.stops.push_back({static_cast<float>((i * 37) % 100) / 100.0f, rgb(1, 0, 0)});
+  for (int i = 0; i < 100; ++i)
+    many.stops.push_back({static_cast<float>((i * 37) % 100) / 100.0f, rgb(1, 0, 0)});
   const auto prepared = paint_prepare(fill_of(many), kZero, Box{0, 0, 10, 10});
   const auto& pg = std::get<PreparedGradient>(prepared);
-  for (std::size_t i = 1; i < pg.stops.size(); ++i) EXPECT_LE(pg.stops[i - 1].location, pg.stops[i].location);
+  for (std::size_t i = 1; i < pg.stops.size(); ++i)
+    EXPECT_LE(pg.stops[i - 1].location, pg.stops[i].location);
 }

@@ -76,8 +76,7 @@ TEST(EdgeList, BuildsSortedEdgesAndBounds) {
 
   // Non-finite segments are skipped and leave the bounds alone.
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  const std::vector<std::vector<doc::Point>> bad = {
-      {{nan, 50}, {100, 100}, {100, -30}}};
+  const std::vector<std::vector<doc::Point>> bad = {{{nan, 50}, {100, 100}, {100, -30}}};
   edge_list_add_group(l, bad, PathOp::Subtract, FillRule::NonZero);
   EXPECT_EQ(l.edges.size(), 3u);  // only (100,100)->(100,-30)
   EXPECT_EQ(*l.bounds, (std::array<double, 4>{0, -30, 100, 100}));
@@ -88,10 +87,9 @@ TEST(EdgeList, BuildsSortedEdgesAndBounds) {
 
   // A Join subpath in first place starts a group like any other, and the
   // first group is always Combine.
-  const doc::Path p = path_of({rect_subpath(0, 0, 1, 1, PathOp::Subtract),
-                               rect_subpath(2, 0, 3, 1, PathOp::Join),
-                               rect_subpath(4, 0, 5, 1, PathOp::Intersect),
-                               rect_subpath(6, 0, 7, 1, PathOp::Join)});
+  const doc::Path p = path_of(
+      {rect_subpath(0, 0, 1, 1, PathOp::Subtract), rect_subpath(2, 0, 3, 1, PathOp::Join),
+       rect_subpath(4, 0, 5, 1, PathOp::Intersect), rect_subpath(6, 0, 7, 1, PathOp::Join)});
   const EdgeList pl = path_to_edge_list(p, 0.01);
   ASSERT_EQ(pl.groups.size(), 2u);
   EXPECT_EQ(pl.groups[0].op, 0);
@@ -103,8 +101,8 @@ TEST(Coverage, EmptyAndDegeneratePaths) {
   const Rect r{0, 0, 8, 6};
   for (bool inv : {false, true}) {
     const doc::Path none = path_of({}, FillRule::NonZero, inv);
-    const doc::Path few = path_of({polygon({{3, 3}}), polygon({{1, 1}, {5, 5}}, false)},
-                                  FillRule::NonZero, inv);
+    const doc::Path few =
+        path_of({polygon({{3, 3}}), polygon({{1, 1}, {5, 5}}, false)}, FillRule::NonZero, inv);
     for (const auto* p : {&none, &few}) {
       const auto c = cover(*p, r);
       ASSERT_EQ(c.size(), 48u);
@@ -193,8 +191,8 @@ TEST(Coverage, CombineOperations) {
     }
   }
   // A Join after Subtract is subtracted with it.
-  const auto c = cover(path_of({a, sq(PathOp::Subtract), rect_subpath(2, 2, 4, 4, PathOp::Join)}),
-                       r);
+  const auto c =
+      cover(path_of({a, sq(PathOp::Subtract), rect_subpath(2, 2, 4, 4, PathOp::Join)}), r);
   EXPECT_EQ(at(c, r, 3, 3), 0.0f);
   EXPECT_EQ(at(c, r, 5, 5), 1.0f);
   EXPECT_EQ(at(c, r, 15, 15), 0.0f);
@@ -259,7 +257,8 @@ TEST(Coverage, EdgesOutsideTheRectangle) {
   const auto right = cover(path_of({rect_subpath(6, 0, 9, 5)}), r);
   EXPECT_EQ(sum(right), 0.0);
   // Rows above and below all edges: constant.
-  const auto inv = cover(path_of({rect_subpath(1, 2, 3, 3)}, FillRule::NonZero, true), Rect{0, 0, 4, 6});
+  const auto inv =
+      cover(path_of({rect_subpath(1, 2, 3, 3)}, FillRule::NonZero, true), Rect{0, 0, 4, 6});
   EXPECT_EQ(inv[0], 1.0f);
   EXPECT_EQ(inv[5 * 4 + 3], 1.0f);
   EXPECT_EQ(inv[2 * 4 + 1], 0.0f);
@@ -300,8 +299,8 @@ TEST(Coverage, BandedAndThreadCountIndependent) {
 
 TEST(Coverage, ExtremeCoordinatesStayBounded) {
   const double big = 1e300;
-  const doc::Path p = path_of({polygon({{-big, 0.5}, {big, 0.7}, {3, 9}}),
-                               polygon({{1, 1}, {2, 1 + 1e-300}, {1e200, 5}})});
+  const doc::Path p = path_of(
+      {polygon({{-big, 0.5}, {big, 0.7}, {3, 9}}), polygon({{1, 1}, {2, 1 + 1e-300}, {1e200, 5}})});
   const auto c = cover(p, Rect{0, 0, 6, 10});
   for (float v : c) {
     EXPECT_GE(v, 0.0f);
@@ -396,7 +395,8 @@ TEST(Coverage, WindowsAgreeWithTheWholeRaster) {
   const Rect all{0, 0, 80, 80};
   for (const auto& p : paths) {
     const auto full = cover(p, all);
-    for (const Rect w : {Rect{30, 20, 41, 60}, Rect{0, 37, 80, 44}, Rect{57, 3, 80, 79}, Rect{39, 39, 40, 40}}) {
+    for (const Rect w :
+         {Rect{30, 20, 41, 60}, Rect{0, 37, 80, 44}, Rect{57, 3, 80, 79}, Rect{39, 39, 40, 40}}) {
       const auto part = cover(p, w);
       for (int y = w.y0; y < w.y1; ++y) {
         for (int x = w.x0; x < w.x1; ++x) {

@@ -30,7 +30,9 @@ doc::Color rgb(float r, float g, float b, float a = 1.0f) {
   return c;
 }
 
-doc::Fill solid(doc::Color c) { return doc::Fill{doc::Fill::Solid{c}}; }
+doc::Fill solid(doc::Color c) {
+  return doc::Fill{doc::Fill::Solid{c}};
+}
 
 doc::ShapeStroke stroke_of(float width, doc::StrokeAlign align, doc::Color c = rgb(1, 0, 0)) {
   doc::ShapeStroke s;
@@ -44,7 +46,9 @@ doc::ShapeStroke stroke_of(float width, doc::StrokeAlign align, doc::Color c = r
 
 constexpr PixelFormat kRgbaF32{ColorMode::Rgb, SampleDepth::F32, true};
 
-std::vector<float> read(const raster::Surface& s, Rect r) { return raster::surface_read_region_f32(s, r); }
+std::vector<float> read(const raster::Surface& s, Rect r) {
+  return raster::surface_read_region_f32(s, r);
+}
 
 // Alpha of pixel (x, y) in an RGBA f32 read of r.
 float alpha_at(const std::vector<float>& px, const Rect& r, int x, int y) {
@@ -91,7 +95,8 @@ TEST(ShapeRaster, StrokeAlignment) {
     doc::StrokeAlign align;
     int inside_x;   // a column that the stroke covers at row 20
     int outside_x;  // one it leaves alone
-  } cases[] = {{doc::StrokeAlign::Inside, 12, 8}, {doc::StrokeAlign::Outside, 8, 12},
+  } cases[] = {{doc::StrokeAlign::Inside, 12, 8},
+               {doc::StrokeAlign::Outside, 8, 12},
                {doc::StrokeAlign::Center, 9, 13}};
   for (const auto& c : cases) {
     sh.stroke = stroke_of(4, c.align);
@@ -103,7 +108,8 @@ TEST(ShapeRaster, StrokeAlignment) {
   sh.stroke = stroke_of(4, doc::StrokeAlign::Inside);
   const auto in = read(shape_rasterize(sh, kRgbaF32, r), r);
   for (int x = 0; x < 40; ++x) {
-    EXPECT_EQ(alpha_at(in, r, x, 20), (x >= 10 && x < 14) || (x >= 26 && x < 30) ? 1.0f : 0.0f) << x;
+    EXPECT_EQ(alpha_at(in, r, x, 20), (x >= 10 && x < 14) || (x >= 26 && x < 30) ? 1.0f : 0.0f)
+        << x;
   }
   // An open path ignores the alignment: centred.
   sh.path.subpaths[0].closed = false;
@@ -156,13 +162,15 @@ TEST(ShapeRaster, FormatsAndColourModes) {
   EXPECT_EQ(nu[(5 * 16 + 1) * 3], 0.0f);
   // Lab and CMYK through display RGB.
   sh.fill = solid(rgb(1, 1, 1));
-  const auto lab = read(shape_rasterize(sh, PixelFormat{ColorMode::Lab, SampleDepth::F32, true}, r), r);
+  const auto lab =
+      read(shape_rasterize(sh, PixelFormat{ColorMode::Lab, SampleDepth::F32, true}, r), r);
   EXPECT_NEAR(lab[(5 * 16 + 5) * 4], 1.0f, 1e-4);
   EXPECT_NEAR(lab[(5 * 16 + 5) * 4 + 1], 128.0f / 255.0f, 1e-3);
   {
     color::CmykDefaultsUnavailable fixed;
     sh.fill = solid(rgb(1, 0.5f, 0));
-    const auto cmyk = read(shape_rasterize(sh, PixelFormat{ColorMode::Cmyk, SampleDepth::F32, false}, r), r);
+    const auto cmyk =
+        read(shape_rasterize(sh, PixelFormat{ColorMode::Cmyk, SampleDepth::F32, false}, r), r);
     const float* c = &cmyk[(5 * 16 + 5) * 4];
     EXPECT_NEAR(c[0], 0.0f, 1e-6);
     EXPECT_NEAR(c[1], 0.5f, 1e-6);
@@ -184,7 +192,8 @@ TEST(ShapeRaster, BandsAndPiecesFollowTheTileGrid) {
   EXPECT_EQ(pieces[0].rect, (Rect{0, 300, 256, 512}));
   EXPECT_EQ(pieces[1].rect, (Rect{256, 300, 512, 512}));
   EXPECT_EQ(pieces[2].rect, (Rect{512, 300, 600, 512}));
-  EXPECT_THROW(shape_band_to_tiles(plan, 3, kRgbaF32, Rect{0, 300, 600, 512}), core::ContractViolation);
+  EXPECT_THROW(shape_band_to_tiles(plan, 3, kRgbaF32, Rect{0, 300, 600, 512}),
+               core::ContractViolation);
   const auto s = shape_plan_render(plan, kRgbaF32, Rect{0, 0, 600, 900});
   // Tile rows 1, 2 and 3, three tile columns; nothing stored above row 256.
   EXPECT_EQ(s.tile_count(), 9u);

@@ -174,7 +174,8 @@ TEST(Stroke, CurveSamplesAbsorbSmallTurns) {
   EXPECT_EQ(hard[1].size(), 4u);  // a miter without limit at a curve sample
   // More than 25 degrees at a curve sample is always hard.
   const double b = 30.0 * std::numbers::pi / 180.0;
-  const auto sharp = flat({{0, 0}, {50, 0}, {50 + 50 * std::cos(b), 50 * std::sin(b)}}, false, {1, 0, 1});
+  const auto sharp =
+      flat({{0, 0}, {50, 0}, {50 + 50 * std::cos(b), 50 * std::sin(b)}}, false, {1, 0, 1});
   EXPECT_EQ(stroke(sharp, geom(2)).size(), 3u);
   // At a knot, any turn ends the ribbon.
   const auto knot = flat({{0, 0}, {50, 0}, {100, 1}});

@@ -45,8 +45,8 @@ inline doc::Subpath ellipse_subpath(double cx, double cy, double rx, double ry) 
   return sp;
 }
 
-inline doc::Path path_of(std::vector<doc::Subpath> sps,
-                         doc::FillRule rule = doc::FillRule::NonZero, bool inverted = false) {
+inline doc::Path path_of(std::vector<doc::Subpath> sps, doc::FillRule rule = doc::FillRule::NonZero,
+                         bool inverted = false) {
   doc::Path p;
   p.subpaths = std::move(sps);
   p.fill_rule = rule;

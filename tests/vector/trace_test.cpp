@@ -41,7 +41,8 @@ TEST(TraceContours, SinglePixel) {
   EXPECT_TRUE(trace_contours(std::vector<float>{0.2f, 0.49f}, Rect{0, 0, 2, 1}, 0.0f).empty());
   EXPECT_TRUE(trace_coverage_to_path(std::vector<float>(4, 1.0f), Rect{0, 0, 2, 2}, 1.0f, 1.0)
                   .subpaths.empty());
-  EXPECT_THROW(trace_contours(std::vector<float>(3), Rect{0, 0, 2, 2}, 0.0f), core::ContractViolation);
+  EXPECT_THROW(trace_contours(std::vector<float>(3), Rect{0, 0, 2, 2}, 0.0f),
+               core::ContractViolation);
 }
 
 TEST(TraceContours, BorderAndSaddles) {
