@@ -8,25 +8,8 @@
 namespace av::color {
 
 const char* color_mode_name(ColorMode mode) noexcept {
-  switch (mode) {
-    case ColorMode::Bitmap:
-      return "Bitmap";
-    case ColorMode::Grayscale:
-      return "Grayscale";
-    case ColorMode::Indexed:
-      return "Indexed";
-    case ColorMode::Rgb:
-      return "Rgb";
-    case ColorMode::Cmyk:
-      return "Cmyk";
-    case ColorMode::Lab:
-      return "Lab";
-    case ColorMode::Multichannel:
-      return "Multichannel";
-    case ColorMode::Duotone:
-      return "Duotone";
-  }
-  return "Rgb";
+  const auto i = static_cast<std::uint8_t>(mode);
+  return i < kColorModeCount ? kColorModeNames[i].data() : "Rgb";
 }
 
 const char* sample_depth_name(SampleDepth depth) noexcept {

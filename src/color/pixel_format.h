@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "color/rect.h"
 
@@ -48,7 +49,9 @@ constexpr std::size_t pixel_size(PixelFormat f) noexcept {
   return sample_count(f) * bytes_per_sample(f.sample);
 }
 
-// Names as written in text forms ("Rgb", "U16").
+// Names as written in text forms ("Rgb", "U16"), indexed by the mode's value.
+inline constexpr std::string_view kColorModeNames[kColorModeCount] = {
+    "Bitmap", "Grayscale", "Indexed", "Rgb", "Cmyk", "Lab", "Multichannel", "Duotone"};
 const char* color_mode_name(ColorMode mode) noexcept;
 const char* sample_depth_name(SampleDepth depth) noexcept;
 

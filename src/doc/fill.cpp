@@ -31,10 +31,8 @@ std::string_view gradient_style_name(GradientStyle style) noexcept {
 }
 
 std::string_view color_mode_variant_name(ColorMode mode) noexcept {
-  static constexpr std::string_view kNames[8] = {"Bitmap", "Grayscale", "Indexed",      "Rgb",
-                                                 "Cmyk",   "Lab",       "Multichannel", "Duotone"};
   const auto i = static_cast<std::uint8_t>(mode);
-  return i < 8 ? kNames[i] : std::string_view("?");
+  return i < color::kColorModeCount ? color::kColorModeNames[i] : std::string_view("?");
 }
 
 namespace detail {

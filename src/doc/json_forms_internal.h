@@ -9,8 +9,7 @@
 
 namespace av::doc::jr {
 
-inline constexpr std::string_view kColorModeNames[] = {
-    "Bitmap", "Grayscale", "Indexed", "Rgb", "Cmyk", "Lab", "Multichannel", "Duotone"};
+using color::kColorModeNames;
 
 // A colour; unit_expect is the expectation for a mode whose one-key object
 // carries a payload ("unit variant" in style attributes, "unit" in command

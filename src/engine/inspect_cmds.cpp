@@ -42,28 +42,6 @@ Value rgba_json(const std::array<float, 4>& c) {
   return json_array_from_f32x4(c);
 }
 
-std::string_view mode_name(color::ColorMode mode) {
-  switch (mode) {
-    case color::ColorMode::Bitmap:
-      return "Bitmap";
-    case color::ColorMode::Grayscale:
-      return "Grayscale";
-    case color::ColorMode::Indexed:
-      return "Indexed";
-    case color::ColorMode::Rgb:
-      return "Rgb";
-    case color::ColorMode::Cmyk:
-      return "Cmyk";
-    case color::ColorMode::Lab:
-      return "Lab";
-    case color::ColorMode::Multichannel:
-      return "Multichannel";
-    case color::ColorMode::Duotone:
-      return "Duotone";
-  }
-  return "Rgb";
-}
-
 std::uint64_t depth_bits(color::SampleDepth depth) {
   switch (depth) {
     case color::SampleDepth::U8:
@@ -524,7 +502,7 @@ Value inspect_document(const OpenDocument& entry) {
   o.insert_or_assign("name", Value(d.name));
   o.insert_or_assign("width", Value(d.size.width));
   o.insert_or_assign("height", Value(d.size.height));
-  o.insert_or_assign("mode", Value(mode_name(d.mode)));
+  o.insert_or_assign("mode", Value(color::color_mode_name(d.mode)));
   o.insert_or_assign("depth", Value(depth_bits(d.depth)));
   o.insert_or_assign("resolution", Value(d.resolution_dpi));
   o.insert_or_assign("activeLayer", entry.active_layer ? Value(*entry.active_layer) : Value());

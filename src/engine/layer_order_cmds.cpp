@@ -97,28 +97,6 @@ bool copyable_mode(color::ColorMode mode) {
          mode == color::ColorMode::Cmyk || mode == color::ColorMode::Lab;
 }
 
-std::string_view mode_name(color::ColorMode mode) {
-  switch (mode) {
-    case color::ColorMode::Bitmap:
-      return "Bitmap";
-    case color::ColorMode::Grayscale:
-      return "Grayscale";
-    case color::ColorMode::Indexed:
-      return "Indexed";
-    case color::ColorMode::Rgb:
-      return "Rgb";
-    case color::ColorMode::Cmyk:
-      return "Cmyk";
-    case color::ColorMode::Lab:
-      return "Lab";
-    case color::ColorMode::Multichannel:
-      return "Multichannel";
-    case color::ColorMode::Duotone:
-      return "Duotone";
-  }
-  return "";
-}
-
 CommandError copy_error(std::string message) {
   return copy_to_document_params_error(std::move(message));
 }
@@ -329,13 +307,14 @@ CommandResult<json::Value> cmd_layer_copy_to_document(Session& s, const json::Va
   if (roots.empty()) return core::Err{copy_error("no layers to copy")};
   const doc::Document& destination = *s.documents[dest].document;
   if (!copyable_mode(source.mode)) {
-    return core::Err{CommandError::failed(fmt::format(
-        "layers can't be copied with a {} {} document", mode_name(source.mode), "source"))};
+    return core::Err{
+        CommandError::failed(fmt::format("layers can't be copied with a {} {} document",
+                                         color::color_mode_name(source.mode), "source"))};
   }
   if (!copyable_mode(destination.mode)) {
     return core::Err{
         CommandError::failed(fmt::format("layers can't be copied with a {} {} document",
-                                         mode_name(destination.mode), "destination"))};
+                                         color::color_mode_name(destination.mode), "destination"))};
   }
 
   // The copies, with fresh ids, in the source's tree order.
