@@ -26,4 +26,19 @@ constexpr Int saturating_cast(Float v) noexcept {
   return static_cast<Int>(v);
 }
 
+// The nearest float to a double, with IEEE round-to-nearest at the ends of
+// the float range: beyond it the result is an infinity of the value's sign
+// (from halfway between the largest float and 2^128), not undefined
+// behaviour as a plain conversion would be. NaN stays NaN.
+inline float narrow_to_f32(double d) noexcept {
+  const double a = d < 0 ? -d : d;
+  if (a > static_cast<double>(std::numeric_limits<float>::max())) {
+    constexpr double kHalfway = 340282356779733661637539395458142568448.0;  // 2^128 - 2^103
+    const float big =
+        a >= kHalfway ? std::numeric_limits<float>::infinity() : std::numeric_limits<float>::max();
+    return std::signbit(d) ? -big : big;
+  }
+  return static_cast<float>(d);
+}
+
 }  // namespace av::core

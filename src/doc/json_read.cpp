@@ -1,5 +1,7 @@
 #include "doc/json_read.h"
 
+#include "json/codec.h"
+
 #include <cfloat>
 #include <cmath>
 #include <limits>
@@ -7,19 +9,6 @@
 namespace av::doc::jr {
 
 namespace {
-
-// The nearest float, with values beyond the float range going to infinity
-// (a plain conversion of such a double would be undefined).
-float to_f32(double d) {
-  if (!(std::fabs(d) <= static_cast<double>(FLT_MAX))) {
-    if (std::isnan(d)) return std::numeric_limits<float>::quiet_NaN();
-    // Halfway between FLT_MAX and 2^128 rounds to infinity (to even).
-    const double mid = 340282356779733661637539395458142568448.0;  // 2^128 - 2^103
-    if (std::fabs(d) < mid) return d < 0 ? -FLT_MAX : FLT_MAX;
-    return d < 0 ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
-  }
-  return static_cast<float>(d);
-}
 
 template <typename U>
 Status read_unsigned(const Value& v, U& out, std::string_view expect) {
@@ -38,7 +27,7 @@ Status read_unsigned(const Value& v, U& out, std::string_view expect) {
 
 Status read_f32(const Value& v, float& out) {
   if (!v.is_number()) return json::invalid_type(json::describe(v), "f32");
-  out = to_f32(v.number_to_f64());
+  out = json::narrow_f32(v);
   return std::nullopt;
 }
 

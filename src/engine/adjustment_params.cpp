@@ -391,13 +391,7 @@ const PhotoFilterPreset* find_photo_filter_preset(std::string_view id) {
 // ---- reading rules ------------------------------------------------------------------
 
 float f64_to_f32(double value) noexcept {
-  // Halfway between the largest float and 2^128: from here on IEEE
-  // round-to-nearest gives infinity.
-  constexpr double kOverflow = 340282356779733661637539395458142568448.0;
-  if (value >= kOverflow) return std::numeric_limits<float>::infinity();
-  if (value <= -kOverflow) return -std::numeric_limits<float>::infinity();
-  if (std::isnan(value)) return std::numeric_limits<float>::quiet_NaN();
-  return static_cast<float>(value);
+  return core::narrow_to_f32(value);
 }
 
 CommandResult<float> param_f32_clamped(std::string_view id_text, std::string_view key,

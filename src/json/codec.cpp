@@ -1,5 +1,7 @@
 #include "json/codec.h"
 
+#include "core/saturate.h"
+
 #include <cfloat>
 #include <cmath>
 
@@ -120,21 +122,6 @@ bool read_float(TextReader& r, std::string_view expected, double& out) {
   return true;
 }
 
-namespace {
-// Nearest f32, a value beyond the f32 range becoming an infinity of its
-// sign (done by hand: the plain conversion of such a double is undefined).
-float f64_to_f32(double d) noexcept {
-  const double a = std::fabs(d);
-  if (a > static_cast<double>(FLT_MAX)) {
-    // Halfway between FLT_MAX and 2^128 rounds to even, i.e. upwards.
-    constexpr double kHalfway = 340282356779733661637539395458142568448.0;  // 2^128 - 2^103
-    const float big = a >= kHalfway ? INFINITY : FLT_MAX;
-    return std::signbit(d) ? -big : big;
-  }
-  return static_cast<float>(d);
-}
-}  // namespace
-
 float narrow_f32(const Number& n) noexcept {
   switch (n.kind) {
     case NumberKind::U64:
@@ -144,7 +131,7 @@ float narrow_f32(const Number& n) noexcept {
     case NumberKind::F64:
       break;
   }
-  return f64_to_f32(n.f);
+  return core::narrow_to_f32(n.f);
 }
 
 float narrow_f32(const Value& v) noexcept {
@@ -156,7 +143,7 @@ float narrow_f32(const Value& v) noexcept {
     case NumberKind::F64:
       break;
   }
-  return f64_to_f32(v.raw_f64());
+  return core::narrow_to_f32(v.raw_f64());
 }
 
 // ---- containers ----

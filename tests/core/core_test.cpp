@@ -70,3 +70,25 @@ TEST(Parallel, LimitRestricts) {
   }
   EXPECT_GT(pool_concurrency(), 0u);
 }
+
+TEST(NarrowToF32, RoundsToNearestAtTheEndsOfTheRange) {
+  const double fmax = std::numeric_limits<float>::max();
+  const double halfway = 340282356779733661637539395458142568448.0;  // 2^128 - 2^103
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    double in;
+    float out;
+  } cases[] = {
+      {0.1, 0.1f},
+      {-2.5, -2.5f},
+      {fmax, std::numeric_limits<float>::max()},
+      {std::nextafter(halfway, 0.0), std::numeric_limits<float>::max()},
+      {halfway, inf},
+      {-halfway, -inf},
+      {1e300, inf},
+      {-1e300, -inf},
+      {std::numeric_limits<double>::infinity(), inf},
+  };
+  for (const auto& c : cases) EXPECT_EQ(narrow_to_f32(c.in), c.out) << c.in;
+  EXPECT_TRUE(std::isnan(narrow_to_f32(std::numeric_limits<double>::quiet_NaN())));
+}
