@@ -27,4 +27,19 @@ struct Rect {
   friend constexpr bool operator==(const Rect&, const Rect&) = default;
 };
 
+// The overlap of two rects; empty (and not normalised) when they are apart.
+constexpr Rect rect_intersect(const Rect& a, const Rect& b) noexcept {
+  return Rect{a.x0 > b.x0 ? a.x0 : b.x0, a.y0 > b.y0 ? a.y0 : b.y0, a.x1 < b.x1 ? a.x1 : b.x1,
+              a.y1 < b.y1 ? a.y1 : b.y1};
+}
+
+// The smallest rect holding both; an empty one is ignored, so empty united
+// with r gives r unchanged (r itself possibly empty).
+constexpr Rect rect_unite(const Rect& a, const Rect& b) noexcept {
+  if (a.is_empty()) return b;
+  if (b.is_empty()) return a;
+  return Rect{a.x0 < b.x0 ? a.x0 : b.x0, a.y0 < b.y0 ? a.y0 : b.y0, a.x1 > b.x1 ? a.x1 : b.x1,
+              a.y1 > b.y1 ? a.y1 : b.y1};
+}
+
 }  // namespace av::color

@@ -502,26 +502,9 @@ bool layer_has_active_blend_if(const doc::Layer& layer, color::ColorMode mode) {
 }
 
 const raster::Surface* layer_content_surface(const doc::Layer& layer, bool& has_surface_kind) {
-  has_surface_kind = true;
-  switch (layer.content.kind()) {
-    case Kind::Raster:
-      return &std::get<raster::Surface>(layer.content.value);
-    case Kind::Text: {
-      const auto& c = std::get<doc::TextContent>(layer.content.value).cache;
-      return c ? &*c : nullptr;
-    }
-    case Kind::Shape: {
-      const auto& c = std::get<doc::ShapeContent>(layer.content.value).cache;
-      return c ? &*c : nullptr;
-    }
-    case Kind::Smart: {
-      const auto& c = std::get<doc::SmartContent>(layer.content.value).cache;
-      return c ? &*c : nullptr;
-    }
-    default:
-      has_surface_kind = false;
-      return nullptr;
-  }
+  const Kind k = layer.content.kind();
+  has_surface_kind = k == Kind::Raster || k == Kind::Text || k == Kind::Shape || k == Kind::Smart;
+  return doc::layer_shown_surface(layer);
 }
 
 }  // namespace av::compose

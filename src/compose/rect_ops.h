@@ -22,8 +22,7 @@ inline std::int32_t add_sat(std::int32_t a, std::int64_t b) noexcept {
 }
 
 inline Rect intersect(Rect a, Rect b) noexcept {
-  return Rect{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1),
-              std::min(a.y1, b.y1)};
+  return color::rect_intersect(a, b);
 }
 
 // The empty Rect in its one written form.
@@ -33,10 +32,7 @@ inline Rect normalized(Rect r) noexcept {
 
 // Union of two Rects, an empty one ignored.
 inline Rect unite(Rect a, Rect b) noexcept {
-  if (a.is_empty()) return b;
-  if (b.is_empty()) return a;
-  return Rect{std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1),
-              std::max(a.y1, b.y1)};
+  return color::rect_unite(a, b);
 }
 
 inline Rect grow(Rect r, std::int64_t by) noexcept {

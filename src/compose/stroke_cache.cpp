@@ -47,21 +47,12 @@ void optional_text(std::string& out, const std::optional<T>& v) {
   }
 }
 
-color::Rect unite(color::Rect a, color::Rect b) {
-  if (a.is_empty()) return b;
-  if (b.is_empty()) return a;
-  return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
-}
-color::Rect intersect(color::Rect a, color::Rect b) {
-  return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
-}
-
 // Makes stroke-over-fill reproduce the stored pixels where the fill is not
 // opaque.
 void correct_stroke(const raster::Surface& fill, raster::Surface& stroke,
                     const raster::Surface& stored, color::Rect canvas) {
-  const color::Rect region =
-      intersect(unite(cached_content_bounds(stored), cached_content_bounds(stroke)), canvas);
+  const color::Rect region = color::rect_intersect(
+      color::rect_unite(cached_content_bounds(stored), cached_content_bounds(stroke)), canvas);
   if (region.is_empty()) return;
   const std::size_t n = core::checked_size(region.width(), region.height());
   std::vector<raster::Rgba> f(n), s(n), w(n);

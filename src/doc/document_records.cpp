@@ -111,8 +111,7 @@ std::vector<LayerId> layer_comp_missing_layers(const Document& doc, const LayerC
 
 namespace {
 Rect clip_to(Rect r, Rect c) {
-  return Rect{std::max(r.x0, c.x0), std::max(r.y0, c.y0), std::min(r.x1, c.x1),
-              std::min(r.y1, c.y1)};
+  return color::rect_intersect(r, c);
 }
 }  // namespace
 

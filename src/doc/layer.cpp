@@ -47,6 +47,15 @@ std::string_view layer_content_tag(LayerContent::Kind kind) noexcept {
   return i < std::size(kTags) ? kTags[i] : std::string_view("?");
 }
 
+const raster::Surface* layer_shown_surface(const Layer& layer) noexcept {
+  const auto& v = layer.content.value;
+  if (const auto* r = std::get_if<raster::Surface>(&v)) return r;
+  if (const auto* t = std::get_if<TextContent>(&v)) return t->cache ? &*t->cache : nullptr;
+  if (const auto* sh = std::get_if<ShapeContent>(&v)) return sh->cache ? &*sh->cache : nullptr;
+  if (const auto* sm = std::get_if<SmartContent>(&v)) return sm->cache ? &*sm->cache : nullptr;
+  return nullptr;
+}
+
 std::string_view layer_content_label(LayerContent::Kind kind) noexcept {
   static constexpr std::string_view kLabels[LayerContent::kKindCount] = {
       "Pixel", "Group", "Adjustment", "Fill", "Type", "Shape", "Smart Object"};

@@ -90,6 +90,11 @@ struct LayerContent {
 std::string_view layer_content_tag(LayerContent::Kind kind) noexcept;
 std::string_view layer_content_label(LayerContent::Kind kind) noexcept;
 
+// The surface whose pixels a layer shows by itself: a pixel layer's pixels,
+// or the rendered cache of a text, shape or smart-object layer; null for
+// other kinds and for a layer without a cache.
+const raster::Surface* layer_shown_surface(const Layer& layer) noexcept;
+
 // A rendered copy of a fill with the fill it was rendered from.
 struct FillCache {
   Fill fill;

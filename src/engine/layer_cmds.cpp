@@ -43,25 +43,6 @@ CommandResult<json::Value> new_layer(Session& s, const json::Value& params, bool
   return layer_result(created);
 }
 
-// The listed layers that exist and lie in no other listed group, in tree
-// order.
-std::vector<LayerId> outermost_layers_in_tree_order(const doc::Document& d,
-                                                    const std::vector<LayerId>& ids) {
-  std::unordered_set<LayerId> wanted(ids.begin(), ids.end());
-  std::vector<LayerId> out;
-  std::vector<doc::LayerPath> taken;
-  for (const doc::FlatLayer& flat : doc::layer_tree_flatten_paths(d)) {
-    if (!wanted.count(flat.layer->id)) continue;
-    const bool inside = std::any_of(taken.begin(), taken.end(), [&](const doc::LayerPath& p) {
-      return p.size() < flat.path.size() && std::equal(p.begin(), p.end(), flat.path.begin());
-    });
-    if (inside) continue;
-    taken.push_back(flat.path);
-    out.push_back(flat.layer->id);
-  }
-  return out;
-}
-
 std::size_t selected_count(const Session& s) {
   const OpenDocument* entry = session_active_document(s);
   return entry ? doc_selected_layers_in_tree_order(*entry).size() : 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <unordered_set>
 #include <utility>
 
 #include <fmt/format.h>
@@ -271,18 +272,33 @@ bool rect_is_empty(const color::Rect& r) {
   return r.is_empty();
 }
 
+// The listed layers that exist and lie in no other listed group, in tree
+// order.
+std::vector<LayerId> outermost_layers_in_tree_order(const doc::Document& d,
+                                                    const std::vector<LayerId>& ids) {
+  std::unordered_set<LayerId> wanted(ids.begin(), ids.end());
+  std::vector<LayerId> out;
+  std::vector<doc::LayerPath> taken;
+  for (const doc::FlatLayer& flat : doc::layer_tree_flatten_paths(d)) {
+    if (!wanted.count(flat.layer->id)) continue;
+    const bool inside = std::any_of(taken.begin(), taken.end(), [&](const doc::LayerPath& p) {
+      return p.size() < flat.path.size() && std::equal(p.begin(), p.end(), flat.path.begin());
+    });
+    if (inside) continue;
+    taken.push_back(flat.path);
+    out.push_back(flat.layer->id);
+  }
+  return out;
+}
+
 color::Rect rect_union(const color::Rect& a, const color::Rect& b) {
-  if (a.is_empty()) return b.is_empty() ? color::Rect{} : b;
-  if (b.is_empty()) return a;
-  return color::Rect{std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1),
-                     std::max(a.y1, b.y1)};
+  const color::Rect r = color::rect_unite(a, b);
+  return r.is_empty() ? color::Rect{} : r;
 }
 
 color::Rect rect_intersection(const color::Rect& a, const color::Rect& b) {
-  color::Rect r{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1),
-                std::min(a.y1, b.y1)};
-  if (r.is_empty()) return color::Rect{};
-  return r;
+  const color::Rect r = color::rect_intersect(a, b);
+  return r.is_empty() ? color::Rect{} : r;
 }
 
 color::Rect layer_surface_extent(const raster::Surface& surface, const color::Rect& canvas) {

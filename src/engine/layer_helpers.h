@@ -96,6 +96,11 @@ color::Rect layer_surface_extent(const raster::Surface& surface, const color::Re
 color::Rect selection_extent(const raster::Surface& selection, const color::Rect& canvas);
 // Smallest rectangle holding both; an empty rectangle does not count.
 color::Rect rect_union(const color::Rect& a, const color::Rect& b);
+
+// The listed layers that exist and lie in no other listed group, in tree
+// order.
+std::vector<LayerId> outermost_layers_in_tree_order(const doc::Document& d,
+                                                    const std::vector<LayerId>& ids);
 color::Rect rect_intersection(const color::Rect& a, const color::Rect& b);
 bool rect_is_empty(const color::Rect& r);
 

@@ -31,23 +31,6 @@ bool is_prefix(const doc::LayerPath& prefix, const doc::LayerPath& path) {
   return prefix.size() <= path.size() && std::equal(prefix.begin(), prefix.end(), path.begin());
 }
 
-std::vector<LayerId> outermost_in_tree_order(const doc::Document& d,
-                                             const std::vector<LayerId>& ids) {
-  std::unordered_set<LayerId> wanted(ids.begin(), ids.end());
-  std::vector<LayerId> out;
-  std::vector<doc::LayerPath> taken;
-  for (const doc::FlatLayer& flat : doc::layer_tree_flatten_paths(d)) {
-    if (!wanted.count(flat.layer->id)) continue;
-    if (std::any_of(taken.begin(), taken.end(),
-                    [&](const doc::LayerPath& p) { return is_prefix(p, flat.path); })) {
-      continue;
-    }
-    taken.push_back(flat.path);
-    out.push_back(flat.layer->id);
-  }
-  return out;
-}
-
 // The list a path's last index refers into, or null when a step is no group.
 std::vector<doc::Layer>* parent_list(doc::Document& d, const doc::LayerPath& path) {
   std::vector<doc::Layer>* list = &d.layers;
@@ -178,7 +161,7 @@ CommandResult<json::Value> cmd_layer_move_to(Session& s, const json::Value& para
   for (LayerId id : requested) {
     if (!doc::layer_path_by_id(current, id)) return core::Err{CommandError::no_such_layer(id)};
   }
-  const std::vector<LayerId> moved = outermost_in_tree_order(current, requested);
+  const std::vector<LayerId> moved = outermost_layers_in_tree_order(current, requested);
   if (moved.size() == 1 && moved.front() == target && !given_list && !copy) return json::Value();
   for (LayerId id : moved) {
     const auto path = doc::layer_path_by_id(current, id);
@@ -303,7 +286,7 @@ CommandResult<json::Value> cmd_layer_copy_to_document(Session& s, const json::Va
   for (LayerId id : listed) {
     if (!doc::layer_by_id(source, id)) return core::Err{CommandError::no_such_layer(id)};
   }
-  const std::vector<LayerId> roots = outermost_in_tree_order(source, listed);
+  const std::vector<LayerId> roots = outermost_layers_in_tree_order(source, listed);
   if (roots.empty()) return core::Err{copy_error("no layers to copy")};
   const doc::Document& destination = *s.documents[dest].document;
   if (!copyable_mode(source.mode)) {

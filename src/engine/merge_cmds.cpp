@@ -15,21 +15,6 @@
 
 namespace av::engine {
 
-namespace {
-
-// The raster a layer shows by itself: its pixels, or the rendered cache of a
-// text, shape or smart-object layer.
-const raster::Surface* layer_raster(const doc::Layer& layer) {
-  const auto& v = layer.content.value;
-  if (const auto* r = std::get_if<raster::Surface>(&v)) return r;
-  if (const auto* t = std::get_if<doc::TextContent>(&v)) return t->cache ? &*t->cache : nullptr;
-  if (const auto* sh = std::get_if<doc::ShapeContent>(&v)) return sh->cache ? &*sh->cache : nullptr;
-  if (const auto* sm = std::get_if<doc::SmartContent>(&v)) return sm->cache ? &*sm->cache : nullptr;
-  return nullptr;
-}
-
-}  // namespace
-
 CommandResult<json::Value> cmd_mask_reveal_all(Session& s, const json::Value& params) {
   return set_layer_mask(s, params, "Add Layer Mask", doc::Mask());
 }
@@ -73,7 +58,7 @@ CommandResult<json::Value> cmd_merge_down(Session& s, const json::Value& params)
         // anywhere on the canvas, the upper one as much as the lower one, so it
         // counts as the whole canvas: nothing it shows is cut off.
         auto extent = [&](const doc::Layer& layer) {
-          const raster::Surface* r = layer_raster(layer);
+          const raster::Surface* r = doc::layer_shown_surface(layer);
           return r ? layer_surface_extent(*r, canvas) : canvas;
         };
         const color::Rect region = rect_union(extent(*upper), extent(*lower));

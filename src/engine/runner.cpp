@@ -35,17 +35,6 @@ struct RunningCommandGuard {
   }
 };
 
-// The surface whose pixels a layer shows: its pixels, or the rendered cache
-// of text, shape and smart layers.
-const raster::Surface* content_surface(const doc::Layer& layer) {
-  const auto& v = layer.content.value;
-  if (const auto* r = std::get_if<raster::Surface>(&v)) return r;
-  if (const auto* t = std::get_if<doc::TextContent>(&v)) return t->cache ? &*t->cache : nullptr;
-  if (const auto* sh = std::get_if<doc::ShapeContent>(&v)) return sh->cache ? &*sh->cache : nullptr;
-  if (const auto* sm = std::get_if<doc::SmartContent>(&v)) return sm->cache ? &*sm->cache : nullptr;
-  return nullptr;
-}
-
 // Whether two surfaces hold the same shared tiles (and default pixel).
 bool same_tiles(const raster::Surface& a, const raster::Surface& b) {
   if (!(a.format() == b.format()) || a.tile_count() != b.tile_count()) return false;
@@ -153,8 +142,8 @@ void apply_command_outcome(Session& s, std::string_view id, const json::Value& p
       if (now && now->mask && !history.undo.empty() && history.undo.back().snapshot) {
         const doc::Layer* before = doc::layer_by_id(*history.undo.back().snapshot, active);
         if (before) {
-          const bool content_same =
-              same_optional_surface(content_surface(*now), content_surface(*before));
+          const bool content_same = same_optional_surface(doc::layer_shown_surface(*now),
+                                                          doc::layer_shown_surface(*before));
           const bool mask_same =
               before->mask && same_tiles(now->mask->surface, before->mask->surface);
           mask_edited = content_same && !mask_same;

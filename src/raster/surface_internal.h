@@ -29,17 +29,13 @@ inline bool is_empty(const Rect& r) noexcept {
 }
 
 inline Rect intersect(const Rect& a, const Rect& b) noexcept {
-  return Rect{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1),
-              std::min(a.y1, b.y1)};
+  return color::rect_intersect(a, b);
 }
 
 // The union rule of bounds accumulation: an empty accumulator is replaced,
 // an empty addition changes nothing.
 inline Rect union_rect(const Rect& acc, const Rect& next) noexcept {
-  if (is_empty(acc)) return next;
-  if (is_empty(next)) return acc;
-  return Rect{std::min(acc.x0, next.x0), std::min(acc.y0, next.y0), std::max(acc.x1, next.x1),
-              std::max(acc.y1, next.y1)};
+  return color::rect_unite(acc, next);
 }
 
 inline Rect shifted(const Rect& r, std::int32_t dx, std::int32_t dy) noexcept {

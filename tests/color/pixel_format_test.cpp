@@ -121,3 +121,14 @@ TEST(RectTest, EmptyAndInverted) {
   EXPECT_EQ(huge.width(), 0xFFFFFFFFu);
   EXPECT_EQ((Rect{-3, -2, 2, 1}.area()), 15u);
 }
+
+TEST(RectTest, IntersectAndUnite) {
+  const Rect a{0, 0, 10, 10}, b{5, -5, 20, 6}, apart{30, 30, 40, 40}, empty{3, 3, 3, 9};
+  EXPECT_EQ(rect_intersect(a, b), (Rect{5, 0, 10, 6}));
+  EXPECT_TRUE(rect_intersect(a, apart).is_empty());
+  EXPECT_EQ(rect_unite(a, b), (Rect{0, -5, 20, 10}));
+  // An empty rect is ignored on either side, whatever its coordinates.
+  EXPECT_EQ(rect_unite(empty, b), b);
+  EXPECT_EQ(rect_unite(a, empty), a);
+  EXPECT_EQ(rect_unite(empty, empty), empty);
+}
