@@ -65,20 +65,8 @@ CommandResult<json::Value> cmd_adjustment_layer_new(Session& s, const json::Valu
   if (!adjustment.ok()) return core::Err{std::move(adjustment).error()};
   const std::string name = display_name(kind);
   const std::string command_id = "layer.newAdjustmentLayer." + kind;
-  LayerId created = 0;
-  auto r = edit_active_document(
-      s, fmt::format("New {} Layer", name),
-      [&](doc::Document& d, std::optional<LayerId>& active) -> CommandResult<Done> {
-        doc::Layer layer(doc::LayerContent(std::move(adjustment).value()));
-        layer.name = doc::unique_layer_name(d, name);
-        auto masked = apply_fill_layer_shape_or_mask(d, layer, params, command_id);
-        if (!masked.ok()) return core::Err{std::move(masked).error()};
-        created = doc::document_insert_layer(d, active, std::move(layer));
-        active = created;
-        return Done{};
-      });
-  if (!r.ok()) return core::Err{std::move(r).error()};
-  return json::Value(json::Object{{"layer", json::Value(created)}});
+  return insert_new_content_layer(s, params, command_id, fmt::format("New {} Layer", name), name,
+                                  doc::LayerContent(std::move(adjustment).value()));
 }
 
 CommandResult<json::Value> cmd_adjust_in_place(Session& s, const json::Value& params) {

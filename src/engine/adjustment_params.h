@@ -90,6 +90,11 @@ CommandResult<std::vector<doc::GradientMapStop>> gradient_map_stops_from_json(
 
 // ---- Levels and Curves ----------------------------------------------------------
 
+// The parameter keys of the channels of a channel space, in channel order
+// ("red", "green", "blue"; "cyan" ... "black"; "lightness", "a", "b"), with
+// empty names past the space's channel count.
+std::array<std::string_view, 4> adjustment_channel_names(doc::ChannelSpace space);
+
 doc::ChannelSpace adjustment_space_from_params(const json::Value& params,
                                                std::optional<doc::ChannelSpace> start,
                                                color::ColorMode mode);

@@ -23,7 +23,17 @@ const json::Value* member_set(const json::Value& params, std::string_view key) {
   return v && !v->is_null() ? v : nullptr;
 }
 
-std::array<std::string_view, 4> channel_names(ChannelSpace space) {
+std::vector<CurvePoint> identity_curve() {
+  return {CurvePoint{0.0f, 0.0f}, CurvePoint{1.0f, 1.0f}};
+}
+
+bool is_identity_curve(const std::vector<CurvePoint>& c) {
+  return c.size() == 2 && c[0] == CurvePoint{0.0f, 0.0f} && c[1] == CurvePoint{1.0f, 1.0f};
+}
+
+}  // namespace
+
+std::array<std::string_view, 4> adjustment_channel_names(ChannelSpace space) {
   switch (space) {
     case ChannelSpace::Cmyk:
       return {"cyan", "magenta", "yellow", "black"};
@@ -34,16 +44,6 @@ std::array<std::string_view, 4> channel_names(ChannelSpace space) {
   }
   return {"red", "green", "blue", ""};
 }
-
-std::vector<CurvePoint> identity_curve() {
-  return {CurvePoint{0.0f, 0.0f}, CurvePoint{1.0f, 1.0f}};
-}
-
-bool is_identity_curve(const std::vector<CurvePoint>& c) {
-  return c.size() == 2 && c[0] == CurvePoint{0.0f, 0.0f} && c[1] == CurvePoint{1.0f, 1.0f};
-}
-
-}  // namespace
 
 ChannelSpace adjustment_space_from_params(const json::Value& params,
                                           std::optional<ChannelSpace> start,
@@ -126,7 +126,7 @@ CommandResult<Adjustment::Levels> levels_from_params(std::string_view id_text,
     if (auto e = over(params, out.master)) return core::Err{std::move(*e)};
     if (auto e = member_over("gray", out.master)) return core::Err{std::move(*e)};
   }
-  const auto names = channel_names(space);
+  const auto names = adjustment_channel_names(space);
   for (std::size_t i = 0; i < 3; ++i) {
     if (auto e = member_over(names[i], out.per_channel[i])) return core::Err{std::move(*e)};
   }
@@ -167,7 +167,7 @@ CommandResult<Adjustment::Curves> curves_from_params(std::string_view id_text,
     composite = std::move(curve).value();
     break;
   }
-  const auto names = channel_names(space);
+  const auto names = adjustment_channel_names(space);
   const std::size_t count = space == ChannelSpace::Cmyk ? 4 : 3;
   for (std::size_t i = 0; i < count; ++i) {
     const json::Value* v = member_set(params, names[i]);

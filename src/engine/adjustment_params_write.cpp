@@ -46,18 +46,6 @@ json::Value f32_array(std::span<const float> values) {
   return json::Value(std::move(out));
 }
 
-std::array<std::string_view, 4> channel_names(ChannelSpace space) {
-  switch (space) {
-    case ChannelSpace::Cmyk:
-      return {"cyan", "magenta", "yellow", "black"};
-    case ChannelSpace::Lab:
-      return {"lightness", "a", "b", ""};
-    case ChannelSpace::Rgb:
-      break;
-  }
-  return {"red", "green", "blue", ""};
-}
-
 constexpr std::array<std::string_view, 6> kHueRangeKeys{"reds",  "yellows", "greens",
                                                         "cyans", "blues",   "magentas"};
 constexpr std::array<std::string_view, 9> kSelectiveRanges{
@@ -78,13 +66,13 @@ struct Writer {
     const doc::LevelsChannel& top = a.space == ChannelSpace::Lab ? a.per_channel[0] : a.master;
     json::Value composite = levels_channel_to_json(top);
     for (const json::Member& m : composite.as_object()) put(m.key, m.value);
-    const auto names = channel_names(a.space);
+    const auto names = adjustment_channel_names(a.space);
     for (std::size_t i = 0; i < 3; ++i) put(names[i], levels_channel_to_json(a.per_channel[i]));
     if (a.space == ChannelSpace::Cmyk) put(names[3], levels_channel_to_json(a.black));
   }
   void operator()(const Adjustment::Curves& a) {
     put("points", curve_points_to_json(a.space == ChannelSpace::Lab ? a.per_channel[0] : a.master));
-    const auto names = channel_names(a.space);
+    const auto names = adjustment_channel_names(a.space);
     for (std::size_t i = 0; i < 3; ++i) put(names[i], curve_points_to_json(a.per_channel[i]));
     // An empty black curve is the identity, which curve_points_to_json
     // writes for any list of fewer than two points.

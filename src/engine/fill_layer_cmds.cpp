@@ -10,24 +10,17 @@
 #include "engine/session.h"
 #include "engine/transaction.h"
 
+#include "core/ascii.h"
+
 namespace av::engine {
 
 namespace {
 
-bool ascii_iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 doc::GradientStyle gradient_style_from_name(std::string_view name) {
-  if (ascii_iequals(name, "radial")) return doc::GradientStyle::Radial;
-  if (ascii_iequals(name, "angle")) return doc::GradientStyle::Angle;
-  if (ascii_iequals(name, "reflected")) return doc::GradientStyle::Reflected;
-  if (ascii_iequals(name, "diamond")) return doc::GradientStyle::Diamond;
+  if (core::ascii_iequals(name, "radial")) return doc::GradientStyle::Radial;
+  if (core::ascii_iequals(name, "angle")) return doc::GradientStyle::Angle;
+  if (core::ascii_iequals(name, "reflected")) return doc::GradientStyle::Reflected;
+  if (core::ascii_iequals(name, "diamond")) return doc::GradientStyle::Diamond;
   return doc::GradientStyle::Linear;
 }
 
@@ -35,32 +28,13 @@ doc::Color rgb_color(const Rgba& c) {
   return doc::Color{color::ColorMode::Rgb, c[0], c[1], c[2], 0.0f, c[3]};
 }
 
-// The steps every new fill layer shares: the starting mask, the place above
-// the active layer, and becoming active.
-CommandResult<json::Value> insert_fill_layer(Session& s, const json::Value& params,
-                                             std::string_view id, std::string_view label,
-                                             std::string_view base_name, doc::Fill fill) {
-  LayerId created = 0;
-  auto r = edit_active_document(
-      s, label, [&](doc::Document& d, std::optional<LayerId>& active) -> CommandResult<Done> {
-        doc::Layer layer(doc::LayerContent(std::move(fill)));
-        layer.name = doc::unique_layer_name(d, base_name);
-        auto masked = apply_fill_layer_shape_or_mask(d, layer, params, id);
-        if (!masked.ok()) return core::Err{std::move(masked).error()};
-        created = doc::document_insert_layer(d, active, std::move(layer));
-        active = created;
-        return Done{};
-      });
-  if (!r.ok()) return core::Err{std::move(r).error()};
-  return json::Value(json::Object{{"layer", json::Value(created)}});
-}
-
 }  // namespace
 
 CommandResult<json::Value> cmd_fill_layer_solid(Session& s, const json::Value& params) {
   const Rgba c = param_color(params, "color", s.foreground);
-  return insert_fill_layer(s, params, "layer.newFillLayer.solidColor", "New Color Fill Layer",
-                           "Color Fill", doc::Fill{doc::Fill::Solid{rgb_color(c)}});
+  return insert_new_content_layer(s, params, "layer.newFillLayer.solidColor",
+                                  "New Color Fill Layer", "Color Fill",
+                                  doc::LayerContent(doc::Fill{doc::Fill::Solid{rgb_color(c)}}));
 }
 
 CommandResult<json::Value> cmd_fill_layer_gradient(Session& s, const json::Value& params) {
@@ -80,8 +54,9 @@ CommandResult<json::Value> cmd_fill_layer_gradient(Session& s, const json::Value
   gradient.scale = 1.0f;
   gradient.dither = false;
   gradient.align = true;
-  return insert_fill_layer(s, params, "layer.newFillLayer.gradient", "New Gradient Fill Layer",
-                           "Gradient Fill", doc::Fill{std::move(gradient)});
+  return insert_new_content_layer(s, params, "layer.newFillLayer.gradient",
+                                  "New Gradient Fill Layer", "Gradient Fill",
+                                  doc::LayerContent(doc::Fill{std::move(gradient)}));
 }
 
 CommandResult<json::Value> cmd_desaturate(Session& s, const json::Value& params) {

@@ -14,6 +14,8 @@
 #include "engine/transaction.h"
 #include "raster/surface.h"
 
+#include "core/ascii.h"
+
 namespace av::engine {
 
 namespace {
@@ -27,15 +29,6 @@ std::int32_t add_saturating(std::int32_t a, std::int32_t b) {
 void translate_surface(raster::Surface& surface, std::int32_t dx, std::int32_t dy) {
   if (dx == 0 && dy == 0) return;
   surface = raster::surface_translated(surface, dx, dy, compose::cached_content_bounds(surface));
-}
-
-bool ascii_iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -202,7 +195,7 @@ CommandResult<Done> apply_fill_layer_shape_or_mask(const doc::Document& d, doc::
   }
   doc::Path path;
   if (const std::string* name = path_param->string_if()) {
-    if (name->empty() || *name == "Work Path" || ascii_iequals(*name, "work")) {
+    if (name->empty() || *name == "Work Path" || core::ascii_iequals(*name, "work")) {
       if (!d.work_path) return core::Err{CommandError::invalid_params(command_id, "no work path")};
       path = *d.work_path;
     } else {
@@ -289,6 +282,25 @@ std::vector<LayerId> outermost_layers_in_tree_order(const doc::Document& d,
     out.push_back(flat.layer->id);
   }
   return out;
+}
+
+CommandResult<json::Value> insert_new_content_layer(Session& s, const json::Value& params,
+                                                    std::string_view id, std::string_view label,
+                                                    std::string_view base_name,
+                                                    doc::LayerContent content) {
+  LayerId created = 0;
+  auto r = edit_active_document(
+      s, label, [&](doc::Document& d, std::optional<LayerId>& active) -> CommandResult<Done> {
+        doc::Layer layer(std::move(content));
+        layer.name = doc::unique_layer_name(d, base_name);
+        auto masked = apply_fill_layer_shape_or_mask(d, layer, params, id);
+        if (!masked.ok()) return core::Err{std::move(masked).error()};
+        created = doc::document_insert_layer(d, active, std::move(layer));
+        active = created;
+        return Done{};
+      });
+  if (!r.ok()) return core::Err{std::move(r).error()};
+  return json::Value(json::Object{{"layer", json::Value(created)}});
 }
 
 color::Rect rect_union(const color::Rect& a, const color::Rect& b) {

@@ -97,6 +97,15 @@ color::Rect selection_extent(const raster::Surface& selection, const color::Rect
 // Smallest rectangle holding both; an empty rectangle does not count.
 color::Rect rect_union(const color::Rect& a, const color::Rect& b);
 
+// The steps every new fill and adjustment layer shares: one undo step under
+// `label` that inserts a layer of `content` named after `base_name` above the
+// active layer with its starting mask (from `params`, command `id`), and
+// makes it active. Gives {"layer": id}.
+CommandResult<json::Value> insert_new_content_layer(Session& s, const json::Value& params,
+                                                    std::string_view id, std::string_view label,
+                                                    std::string_view base_name,
+                                                    doc::LayerContent content);
+
 // The listed layers that exist and lie in no other listed group, in tree
 // order.
 std::vector<LayerId> outermost_layers_in_tree_order(const doc::Document& d,
