@@ -90,17 +90,12 @@ std::string_view bevel_technique_name(BevelTechnique v) noexcept {
 
 namespace detail {
 
-namespace {
-template <typename E>
-void write_enum(TextForm& t, std::string_view name, E v) {
-  t.enum_name(name, static_cast<std::uint8_t>(v));
-}
-}  // namespace
+namespace {}  // namespace
 
 void write(TextForm& t, const FxCommon& c) {
   t.open("FxCommon");
   t.key("enabled"), t.boolean(c.enabled);
-  t.key("blend"), write_enum(t, blend_mode_name(c.blend), c.blend);
+  t.key("blend"), t.enumerator(blend_mode_name(c.blend), c.blend);
   t.key("opacity"), t.f32(c.opacity);
   t.close();
 }
@@ -157,7 +152,7 @@ void write_fields(TextForm& t, const Shadow& s) {
 void write_fields(TextForm& t, const Glow& g) {
   t.key("common"), write(t, g.common);
   t.key("paint"), write(t, g.paint);
-  t.key("technique"), write_enum(t, glow_technique_name(g.technique), g.technique);
+  t.key("technique"), t.enumerator(glow_technique_name(g.technique), g.technique);
   t.key("spread"), t.f32(g.spread);
   t.key("size"), t.f32(g.size);
   t.key("contour"), write(t, g.contour);
@@ -165,13 +160,13 @@ void write_fields(TextForm& t, const Glow& g) {
   t.key("range"), t.f32(g.range);
   t.key("jitter"), t.f32(g.jitter);
   t.key("noise"), t.f32(g.noise);
-  t.key("source"), write_enum(t, glow_origin_name(g.source), g.source);
+  t.key("source"), t.enumerator(glow_origin_name(g.source), g.source);
 }
 
 void write_fields(TextForm& t, const StrokeFx& s) {
   t.key("common"), write(t, s.common);
   t.key("size"), t.f32(s.size);
-  t.key("position"), write_enum(t, stroke_position_name(s.position), s.position);
+  t.key("position"), t.enumerator(stroke_position_name(s.position), s.position);
   t.key("paint"), write(t, s.paint);
 }
 
@@ -188,8 +183,8 @@ void write_fields(TextForm& t, const Satin& s) {
 
 void write_fields(TextForm& t, const Bevel& b) {
   t.key("enabled"), t.boolean(b.enabled);
-  t.key("style"), write_enum(t, bevel_style_name(b.style), b.style);
-  t.key("technique"), write_enum(t, bevel_technique_name(b.technique), b.technique);
+  t.key("style"), t.enumerator(bevel_style_name(b.style), b.style);
+  t.key("technique"), t.enumerator(bevel_technique_name(b.technique), b.technique);
   t.key("depth"), t.f32(b.depth);
   t.key("up"), t.boolean(b.up);
   t.key("size"), t.f32(b.size);

@@ -68,6 +68,11 @@ class TextForm {
   void bytes(const std::uint8_t* data, std::size_t size);
   // An enumeration by its variant name; a value outside the enumeration
   // (only possible through a bad cast) by its number.
+  // An enumerator: its name and its value.
+  template <typename E>
+  void enumerator(std::string_view name, E v) {
+    enum_name(name, static_cast<std::uint8_t>(v));
+  }
   void enum_name(std::string_view name, std::uint64_t value) {
     if (name == "?") {
       u64(value);

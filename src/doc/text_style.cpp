@@ -92,10 +92,6 @@ std::string_view text_antialias_name(TextAntialias v) noexcept {
 namespace detail {
 
 namespace {
-template <typename E>
-void write_enum(TextForm& t, std::string_view name, E v) {
-  t.enum_name(name, static_cast<std::uint8_t>(v));
-}
 void write_opt_str(TextForm& t, const std::optional<std::string>& v) {
   if (v) {
     t.some_open(), t.str(*v), t.some_close();
@@ -135,9 +131,9 @@ void write(TextForm& t, const CharStyle& s) {
   t.key("strikethrough"), t.boolean(s.strikethrough);
   t.key("faux_bold"), t.boolean(s.faux_bold);
   t.key("faux_italic"), t.boolean(s.faux_italic);
-  t.key("kerning"), write_enum(t, kerning_name(s.kerning), s.kerning);
+  t.key("kerning"), t.enumerator(kerning_name(s.kerning), s.kerning);
   t.key("kern"), t.f32(s.kern);
-  t.key("caps"), write_enum(t, caps_name(s.caps), s.caps);
+  t.key("caps"), t.enumerator(caps_name(s.caps), s.caps);
   t.key("ligatures"), t.boolean(s.ligatures);
   t.key("discretionary_ligatures"), t.boolean(s.discretionary_ligatures);
   t.key("features"), t.list_open();
@@ -159,14 +155,14 @@ void write(TextForm& t, const CharStyle& s) {
 
 void write(TextForm& t, const ParagraphStyle& s) {
   t.open("ParagraphStyle");
-  t.key("align"), write_enum(t, text_align_name(s.align), s.align);
+  t.key("align"), t.enumerator(text_align_name(s.align), s.align);
   t.key("first_line_indent_pt"), t.f32(s.first_line_indent_pt);
   t.key("start_indent_pt"), t.f32(s.start_indent_pt);
   t.key("end_indent_pt"), t.f32(s.end_indent_pt);
   t.key("space_before_pt"), t.f32(s.space_before_pt);
   t.key("space_after_pt"), t.f32(s.space_after_pt);
   t.key("auto_leading"), t.f32(s.auto_leading);
-  t.key("direction"), write_enum(t, text_direction_name(s.direction), s.direction);
+  t.key("direction"), t.enumerator(text_direction_name(s.direction), s.direction);
   t.key("hyphenate"), t.boolean(s.hyphenate);
   t.key("style_sheet"), write_opt_u32(t, s.style_sheet);
   t.close();
