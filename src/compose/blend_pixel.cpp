@@ -196,12 +196,12 @@ decltype(auto) with_mode(BlendMode mode, F&& f) {
     AV_MODE(Darken)
     AV_MODE(Multiply)
     AV_MODE(ColorBurn)
-    AV_MODE(LinearBurn) AV_MODE(DarkerColor) AV_MODE(Lighten) AV_MODE(Screen) AV_MODE(ColorDodge)
-        AV_MODE(LinearDodge) AV_MODE(LighterColor) AV_MODE(Overlay) AV_MODE(SoftLight)
-            AV_MODE(HardLight) AV_MODE(VividLight) AV_MODE(LinearLight) AV_MODE(PinLight)
-                AV_MODE(HardMix) AV_MODE(Difference) AV_MODE(Exclusion) AV_MODE(Subtract)
-                    AV_MODE(Divide) AV_MODE(Hue) AV_MODE(Saturation) AV_MODE(Color)
-                        AV_MODE(Luminosity)
+    AV_MODE(LinearBurn)
+    AV_MODE(DarkerColor) AV_MODE(Lighten) AV_MODE(Screen) AV_MODE(ColorDodge) AV_MODE(LinearDodge)
+        AV_MODE(LighterColor) AV_MODE(Overlay) AV_MODE(SoftLight) AV_MODE(HardLight)
+            AV_MODE(VividLight) AV_MODE(LinearLight) AV_MODE(PinLight) AV_MODE(HardMix)
+                AV_MODE(Difference) AV_MODE(Exclusion) AV_MODE(Subtract) AV_MODE(Divide)
+                    AV_MODE(Hue) AV_MODE(Saturation) AV_MODE(Color) AV_MODE(Luminosity)
 #undef AV_MODE
   }
   // Not a stored mode: its blend function is the source itself, as for

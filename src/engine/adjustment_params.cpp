@@ -312,7 +312,7 @@ CommandResult<Adjustment> read_gradient_map(std::string_view id, const json::Val
 CommandResult<float> selective_color_value(std::string_view key, const json::Value& v) {
   if (!v.is_number())
     return core::Err{bad("selectiveColor", fmt::format("`{}` must be a number", key))};
-  const float f = f64_to_f32(v.number_to_f64());
+  const float f = core::narrow_to_f32(v.number_to_f64());
   return clampf(f, -100.0f, 100.0f);
 }
 
@@ -390,16 +390,12 @@ const PhotoFilterPreset* find_photo_filter_preset(std::string_view id) {
 
 // ---- reading rules ------------------------------------------------------------------
 
-float f64_to_f32(double value) noexcept {
-  return core::narrow_to_f32(value);
-}
-
 CommandResult<float> param_f32_clamped(std::string_view id_text, std::string_view key,
                                        const json::Value& value, float min, float max) {
   if (!value.is_number()) return core::Err{bad(id_text, fmt::format("`{}` must be a number", key))};
   const double d = value.number_to_f64();
   if (!std::isfinite(d)) return core::Err{bad(id_text, fmt::format("`{}` must be a number", key))};
-  return clampf(f64_to_f32(d), min, max);
+  return clampf(core::narrow_to_f32(d), min, max);
 }
 
 CommandResult<float> param_f32_or(std::string_view id_text, const json::Value& params,
@@ -452,7 +448,7 @@ CommandResult<std::array<float, 3>> param_rgb_color(std::string_view id_text, st
     for (std::size_t i = 0; i < 3 && ok; ++i) {
       const json::Value& e = (*items)[i];
       ok = e.is_number() && std::isfinite(e.number_to_f64());
-      if (ok) out[i] = clampf(f64_to_f32(e.number_to_f64()), 0.0f, 1.0f);
+      if (ok) out[i] = clampf(core::narrow_to_f32(e.number_to_f64()), 0.0f, 1.0f);
     }
     if (ok) return out;
   }
@@ -484,7 +480,7 @@ CommandResult<std::vector<doc::GradientMapStop>> gradient_map_stops_from_json(
       return shape_error();
     }
     if (!location->is_number() || !std::isfinite(location->number_to_f64())) return shape_error();
-    const float at = clampf(f64_to_f32(location->number_to_f64()), 0.0f, 1.0f);
+    const float at = clampf(core::narrow_to_f32(location->number_to_f64()), 0.0f, 1.0f);
     std::array<float, 3> rgb{};
     AV_TRY_ASSIGN(rgb, param_rgb_color(id_text, "stops", *color));
     stops.emplace_back(at, rgb);

@@ -58,10 +58,6 @@ json::Value adjustment_settings_params(const json::Value& params);
 
 // ---- shared reading rules ---------------------------------------------------------
 
-// A 64-bit float narrowed to 32 bits as IEEE rounding does it: values beyond
-// the 32-bit range become infinities (a plain cast of them is undefined).
-float f64_to_f32(double value) noexcept;
-
 // A finite JSON number as f32, clamped into [min, max]; else "`key` must be a
 // number".
 CommandResult<float> param_f32_clamped(std::string_view id_text, std::string_view key,

@@ -9,6 +9,8 @@
 
 #include "engine/adjustment_params.h"
 
+#include "core/saturate.h"
+
 namespace av::engine {
 
 using doc::Adjustment;
@@ -200,7 +202,7 @@ CommandResult<std::vector<CurvePoint>> curve_points_from_json(std::string_view i
     for (std::size_t i = 0; i < 2; ++i) {
       const json::Value& e = (*pair)[i];
       if (!e.is_number() || !std::isfinite(e.number_to_f64())) return fail();
-      io[i] = std::min(std::max(f64_to_f32(e.number_to_f64()), 0.0f), 255.0f) / 255.0f;
+      io[i] = std::min(std::max(core::narrow_to_f32(e.number_to_f64()), 0.0f), 255.0f) / 255.0f;
     }
     points.push_back(CurvePoint{io[0], io[1]});
   }

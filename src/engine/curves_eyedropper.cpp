@@ -32,7 +32,7 @@ float clamp01(float v) {
 // A coordinate as the parameter writer rounds it and the reader reads it back.
 float round_trip_value(float v) {
   const double written = static_cast<double>(std::round(v * 255.0f * 100.0f)) / 100.0;
-  return std::min(std::max(f64_to_f32(written), 0.0f), 255.0f) / 255.0f;
+  return std::min(std::max(core::narrow_to_f32(written), 0.0f), 255.0f) / 255.0f;
 }
 
 std::int32_t saturating_add_one(std::int32_t v) {
@@ -209,7 +209,7 @@ CommandResult<std::optional<Adjustment>> curves_eyedropper_from_params(const Ses
     for (std::size_t i = 0; i < 3; ++i) {
       if (!(*items)[i].is_number())
         return core::Err{bad("`eyedropper.color` must be [r, g, b] in 0..1")};
-      sample[i] = f64_to_f32((*items)[i].number_to_f64());
+      sample[i] = core::narrow_to_f32((*items)[i].number_to_f64());
     }
   } else if (const json::Value* at = eyedropper->find("at")) {
     const json::Array* items = at->array_if();
