@@ -4,6 +4,7 @@
 // availability predicates of the rows.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -17,11 +18,45 @@
 namespace av::engine {
 
 struct Session;
+struct ParamSchema;
 
 // Available (nullopt) or the reason why not.
 using Refusal = std::optional<std::string>;
 using CommandPredicate = Refusal (*)(const Session&);
-using CommandHandler = CommandResult<json::Value> (*)(Session&, const json::Value& params);
+// A handler may carry what its row binds (e.g. the adjustment kind of a
+// generated row), so it is a callable, not a plain function.
+using CommandHandler = std::function<CommandResult<json::Value>(Session&, const json::Value& params)>;
+
+// How the runner treats a row beyond its availability predicate. The runner
+// reads these flags; it never tests command ids.
+enum class CommandFlag : std::uint32_t {
+  None = 0,
+  // Fade may act on the edit the command makes.
+  Fadeable = 1u << 0,
+  // Runs while a background job works on the active document.
+  BusyExempt = 1u << 1,
+  // Leaves a floating selection floating for the command to handle (view and
+  // preference commands, floating and dropping a selection).
+  KeepsFloating = 1u << 2,
+  // Puts a floating selection back instead of running (Undo).
+  ReturnsFloating = 1u << 3,
+  // With "target": "mask" the command works on the active layer's mask, which
+  // replaces the row's predicate (in-place adjustments and filters).
+  MaskTarget = 1u << 4,
+  // The predicate is checked against the layer named by the "layer"
+  // parameter instead of the active layer (smart filters).
+  LayerParamTarget = 1u << 5,
+};
+using CommandFlags = std::uint32_t;
+constexpr CommandFlags operator|(CommandFlag a, CommandFlag b) {
+  return static_cast<CommandFlags>(a) | static_cast<CommandFlags>(b);
+}
+constexpr CommandFlags operator|(CommandFlags a, CommandFlag b) {
+  return a | static_cast<CommandFlags>(b);
+}
+constexpr bool has_flag(CommandFlags flags, CommandFlag f) {
+  return (flags & static_cast<CommandFlags>(f)) != 0;
+}
 
 struct CommandRow {
   std::string id;
@@ -29,9 +64,17 @@ struct CommandRow {
   std::vector<std::string> menu_path;  // 0 to 3 entries
   std::string grammar;
   CommandPredicate predicate = nullptr;
-  CommandHandler handler = nullptr;
+  CommandHandler handler;
   std::optional<std::string> shortcut;
   bool undoable = false;
+  CommandFlags flags = 0;
+  // The script event fired after the command succeeds ("newDocument",
+  // "closeDocument"), or empty.
+  std::string_view script_event;
+  // The declared parameters of the handler, when it reads a typed record.
+  const ParamSchema* params = nullptr;
+
+  bool has(CommandFlag f) const { return has_flag(flags, f); }
 };
 
 // A row from all its fields.
