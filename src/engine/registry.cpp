@@ -271,6 +271,21 @@ CommandRow command_row(std::string id, std::string label, std::vector<std::strin
   return r;
 }
 
+CommandRow command_row(const CommandSpec& spec, CommandHandler handler) {
+  CommandRow r;
+  r.id = std::string(spec.id);
+  r.label = std::string(spec.label);
+  r.menu_path = spec.menu_path;
+  r.grammar = std::string(spec.grammar);
+  r.predicate = spec.predicate;
+  r.handler = std::move(handler);
+  if (spec.shortcut) r.shortcut = std::string(*spec.shortcut);
+  r.undoable = spec.undoable;
+  r.flags = spec.flags;
+  r.script_event = spec.script_event;
+  return r;
+}
+
 CommandRow path_edit_row(std::string_view id, std::string_view label, CommandHandler handler,
                          std::string_view params_text) {
   CommandRow row;

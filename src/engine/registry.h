@@ -77,6 +77,23 @@ struct CommandRow {
   bool has(CommandFlag f) const { return has_flag(flags, f); }
 };
 
+// A command's declaration apart from its handler: what the table shows and
+// how the runner treats it.
+struct CommandSpec {
+  std::string_view id;
+  std::string_view label;
+  std::vector<std::string> menu_path;  // 0 to 3 entries
+  std::string_view grammar;
+  CommandPredicate predicate = nullptr;
+  std::optional<std::string_view> shortcut;
+  bool undoable = false;
+  CommandFlags flags = 0;
+  std::string_view script_event;
+};
+
+// The row of a declaration whose handler reads its parameters itself.
+CommandRow command_row(const CommandSpec& spec, CommandHandler handler);
+
 // A row from all its fields.
 CommandRow command_row(std::string id, std::string label, std::vector<std::string> menu_path,
                        std::string grammar, CommandPredicate predicate, CommandHandler handler,
