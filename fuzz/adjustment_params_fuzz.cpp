@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "engine/adjustment_params.h"
+#include "engine/adjust/adjustment_params.h"
 #include "json/reader.h"
 #include "json/value.h"
 

@@ -172,6 +172,34 @@ json::Value json_array_from_f32x4(const std::array<float, 4>& v) {
       json::Array{json::Value(v[0]), json::Value(v[1]), json::Value(v[2]), json::Value(v[3])});
 }
 
+PaintTarget parse_paint_target(const json::Value& params) {
+  const json::Value* t = params.find("target");
+  if (!t) return {};
+  if (const std::string* text = t->string_if()) {
+    if (*text == "mask") return {PaintTarget::Kind::Mask, 0};
+    if (*text == "quickMask") return {PaintTarget::Kind::QuickMask, 0};
+    return {};
+  }
+  if (const json::Value* channel = t->find("channel");
+      channel && channel->is_u64() && channel->as_u64() <= 0xffffffffu) {
+    return {PaintTarget::Kind::Channel, static_cast<std::uint32_t>(channel->as_u64())};
+  }
+  return {};
+}
+
+CommandResult<raster::Surface*> resolve_mask_or_channel_target(doc::Document& d,
+                                                               const PaintTarget& target) {
+  if (target.kind == PaintTarget::Kind::QuickMask) {
+    if (!d.quick_mask) return core::Err{CommandError::failed("not in Quick Mask mode")};
+    return &d.quick_mask->surface;
+  }
+  if (target.channel >= d.channels.size()) {
+    return core::Err{CommandError::failed(
+        fmt::format("no alpha channel {} (document has {})", target.channel, d.channels.size()))};
+  }
+  return &d.channels[target.channel].surface;
+}
+
 CommandResult<raster::Surface*> ensure_layer_unlocked(doc::Document& d, LayerId id,
                                                       const json::Value& params) {
   const bool mask = params_target_is_mask(params);

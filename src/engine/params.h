@@ -61,6 +61,18 @@ inline CommandResult<std::int32_t> param_coord_required(const json::Value& param
 // Four numbers, non-finite ones as null.
 json::Value json_array_from_f32x4(const std::array<float, 4>& values);
 
+// Paint targets a pixel edit can be pointed at by its "target" parameter.
+struct PaintTarget {
+  enum class Kind : std::uint8_t { Pixels, Mask, QuickMask, Channel };
+  Kind kind = Kind::Pixels;
+  std::uint32_t channel = 0;
+};
+// "mask", "quickMask", {"channel": unsigned integer}; anything else pixels.
+PaintTarget parse_paint_target(const json::Value& params);
+// The alpha channel or quick-mask surface of the document copy.
+CommandResult<raster::Surface*> resolve_mask_or_channel_target(doc::Document& document,
+                                                               const PaintTarget& target);
+
 // The surface a pixel edit writes in the working copy: the layer's mask with
 // "target": "mask", else its pixels; refused for locked layers, missing
 // layers, layers without a mask and layers that are not pixel layers.

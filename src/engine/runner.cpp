@@ -92,11 +92,9 @@ std::optional<std::string> check_command_predicate(const Session& s, const Comma
                                                    const json::Value& params) {
   if (params_target_mask(params)) {
     const std::string_view id = row.id;
-    const bool adjustment = starts_with(id, kAdjustmentPrefix) &&
-                            is_adjustment_kind(id.substr(kAdjustmentPrefix.size()));
     const auto is_filter = family_services().is_filter_command;
     const bool filter = is_filter && is_filter(id);
-    if (adjustment || filter) {
+    if (row.has(CommandFlag::MaskTarget) || filter) {
       auto layer = session_active_layer(s);
       if (!layer.ok()) return layer.error();
       if (!(*layer)->mask) return std::string("the active layer has no layer mask");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core_cmds_util.h"
+#include "engine/adjust/adjust_rows.h"
 #include "engine/registry.h"
 #include "json/writer.h"
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -81,6 +83,15 @@ inline std::vector<float> pixel_of(const raster::Surface& s, std::int32_t x, std
 
 inline const raster::Surface& pixels(const doc::Layer& l) {
   return std::get<raster::Surface>(l.content.value);
+}
+
+// Changes the active document's installed version in place, outside any
+// command (no undo step).
+inline void edit_installed(Session& s, const std::function<void(doc::Document&)>& f) {
+  OpenDocument& e = active_entry(s);
+  doc::Document copy = *e.document;
+  f(copy);
+  e.document = std::make_shared<const doc::Document>(std::move(copy));
 }
 
 // A session with one new document made by file.new with the parameters.

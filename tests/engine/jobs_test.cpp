@@ -134,7 +134,8 @@ const CommandRegistry& job_registry() {
         row("test.job", h_job, true), row("test.twoJobs", h_two_jobs, true),
         row("test.jobThrows", h_job_throws, false), row("test.jobError", h_job_error, false),
         row("test.editJob", h_edit_job, true)};
-    for (CommandRow& r : job_command_rows()) rows.push_back(std::move(r));
+    rows.push_back(jobs_list_row());
+    rows.push_back(jobs_cancel_row());
     return rows;
   }());
   return reg;

@@ -93,13 +93,14 @@ Refusal pred_named_sf(const Session& s) {
 }
 
 CommandRow row(std::string id, CommandHandler handler, bool undoable,
-               CommandPredicate pred = pred_always) {
+               CommandPredicate pred = pred_always, CommandFlags flags = 0) {
   CommandRow r;
   r.id = std::move(id);
   r.label = r.id;
   r.predicate = pred;
   r.handler = handler;
   r.undoable = undoable;
+  r.flags = flags;
   return r;
 }
 
@@ -112,7 +113,8 @@ const CommandRegistry& test_registry() {
     rows.push_back(row("test.throw", h_throw, true));
     rows.push_back(row("test.invalid", h_invalid, true));
     rows.push_back(row("test.jobThenFail", h_job_then_fail, true));
-    rows.push_back(row("image.adjustments.curves", h_echo, true, pred_pixel_or_channel_target));
+    rows.push_back(row("image.adjustments.curves", h_echo, true, pred_pixel_or_channel_target,
+                       CommandFlags(CommandFlag::MaskTarget)));
     rows.push_back(row("layer.newAdjustmentLayer.levels", h_echo, true, pred_document_open));
     rows.push_back(row("layer.smartFilter.test", h_echo, true, pred_named_sf));
     rows.push_back(row("view.zoom", h_echo, true));
@@ -120,7 +122,8 @@ const CommandRegistry& test_registry() {
     rows.push_back(row("file.close", h_echo, true));
     rows.push_back(row("filter.blur.test", h_opacity, true, pred_pixel_layer));
     rows.push_back(row("file.new", h_echo, true));
-    for (const CommandRow& r : job_command_rows()) rows.push_back(r);
+    rows.push_back(jobs_list_row());
+    rows.push_back(jobs_cancel_row());
     return rows;
   }());
   return reg;
