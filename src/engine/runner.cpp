@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/jobs.h"
+#include "engine/params.h"
 #include "engine/registry.h"
 #include "engine/services.h"
 #include "raster/surface.h"
@@ -12,18 +13,6 @@
 namespace av::engine {
 
 namespace {
-
-bool starts_with(std::string_view s, std::string_view prefix) {
-  return s.substr(0, prefix.size()) == prefix;
-}
-
-constexpr std::string_view kAdjustmentLayerPrefix = "layer.newAdjustmentLayer.";
-constexpr std::string_view kAdjustmentPrefix = "image.adjustments.";
-
-bool params_target_mask(const json::Value& params) {
-  const json::Value* target = params.find("target");
-  return target && target->is_string() && target->as_string() == "mask";
-}
 
 // Puts the running-command state back to rest on every way out of a handler.
 struct RunningCommandGuard {
@@ -54,29 +43,14 @@ bool same_optional_surface(const raster::Surface* a, const raster::Surface* b) {
   return same_tiles(*a, *b);
 }
 
-bool is_fadeable(std::string_view id) {
-  return starts_with(id, "filter.") || starts_with(id, kAdjustmentPrefix) ||
-         starts_with(id, "paint.") || id == "edit.fill" || id == "edit.stroke" ||
-         id == "image.autoTone" || id == "image.autoColor" || id == "image.autoContrast" ||
-         id == "edit.contentAwareFill";
-}
-
 }  // namespace
 
 const CommandRow* session_find_command(const Session& s, std::string_view id) {
   return s.registry ? s.registry->find(id) : find_command(id);
 }
 
-std::optional<std::string> check_not_busy(const Session& s, std::string_view id, bool undoable) {
-  if (!undoable) return std::nullopt;
-  for (std::string_view prefix :
-       {"jobs.", "view.", "tools.", "brush.presets.", "gradient.presets."}) {
-    if (starts_with(id, prefix)) return std::nullopt;
-  }
-  for (std::string_view exempt : {"file.new", "file.close", "file.closeAll", "edit.menus",
-                                  "edit.colorSettings", "edit.keyboardShortcuts"}) {
-    if (id == exempt) return std::nullopt;
-  }
+std::optional<std::string> check_not_busy(const Session& s, const CommandRow& row) {
+  if (!row.undoable || row.has(CommandFlag::BusyExempt)) return std::nullopt;
   const OpenDocument* entry = session_active_document(s);
   if (!entry) return std::nullopt;
   for (const JobRecord& job : s.jobs) {
@@ -90,16 +64,11 @@ std::optional<std::string> check_not_busy(const Session& s, std::string_view id,
 
 std::optional<std::string> check_command_predicate(const Session& s, const CommandRow& row,
                                                    const json::Value& params) {
-  if (params_target_mask(params)) {
-    const std::string_view id = row.id;
-    const auto is_filter = family_services().is_filter_command;
-    const bool filter = is_filter && is_filter(id);
-    if (row.has(CommandFlag::MaskTarget) || filter) {
-      auto layer = session_active_layer(s);
-      if (!layer.ok()) return layer.error();
-      if (!(*layer)->mask) return std::string("the active layer has no layer mask");
-      return std::nullopt;
-    }
+  if (row.has(CommandFlag::MaskTarget) && params_target_is_mask(params)) {
+    auto layer = session_active_layer(s);
+    if (!layer.ok()) return layer.error();
+    if (!(*layer)->mask) return std::string("the active layer has no layer mask");
+    return std::nullopt;
   }
   return row.predicate ? row.predicate(s) : std::nullopt;
 }
@@ -111,7 +80,7 @@ std::optional<std::string> check_command_available(const Session& s, std::string
   json::Value copy = params;
   if (auto fill = family_services().fill_default_paint_target) copy = fill(s, id, std::move(copy));
   if (auto reason = check_command_predicate(s, *row, copy)) return reason;
-  return check_not_busy(s, id, row->undoable);
+  return check_not_busy(s, *row);
 }
 
 bool is_command_available(const Session& s, std::string_view id) {
@@ -124,6 +93,7 @@ bool is_command_available_with(const Session& s, std::string_view id, const json
 
 void apply_command_outcome(Session& s, std::string_view id, const json::Value& params,
                            bool undoable) {
+  const CommandRow* row = session_find_command(s, id);
   if (OpenDocument* entry = session_active_document(s)) {
     // The mask-edit target follows the active layer and its mask.
     if (entry->mask_edit_target) {
@@ -132,7 +102,7 @@ void apply_command_outcome(Session& s, std::string_view id, const json::Value& p
       if (entry->active_layer != target || !layer || !layer->mask) entry->mask_edit_target.reset();
     }
     // The last fadeable edit.
-    if (is_fadeable(id) && entry->active_layer) {
+    if (row && row->has(CommandFlag::Fadeable) && entry->active_layer) {
       const LayerId active = *entry->active_layer;
       const auto& history = entry->history;
       bool mask_edited = false;
@@ -151,10 +121,8 @@ void apply_command_outcome(Session& s, std::string_view id, const json::Value& p
                                  entry->document->id, entry->revision, active, mask_edited};
     }
   }
-  if (auto fire = family_services().script_events_fire) {
-    if (id == "file.new") fire(s, "newDocument");
-    if (id == "file.close" || id == "file.closeAll" || id == "file.closeOthers")
-      fire(s, "closeDocument");
+  if (row && !row->script_event.empty()) {
+    if (auto fire = family_services().script_events_fire) fire(s, row->script_event);
   }
   if (s.preset_store) {
     std::shared_ptr<PresetStoreSink> store = s.preset_store;
@@ -190,12 +158,11 @@ CommandResult<CommandOutcome> run_command(Session& s, std::string_view id_view, 
     const bool stale = entry->floating->revision != entry->revision || !entry->document->selection;
     if (stale) {
       entry->floating.reset();
-    } else if (id == "edit.undo") {
+    } else if (row->has(CommandFlag::ReturnsFloating)) {
       entry->floating.reset();
       return CommandOutcome::of_value(
           json::Value(json::Object{{"floating", json::Value("returned")}}));
-    } else if (id == "select.drop" || id == "select.float" || starts_with(id, "view.") ||
-               starts_with(id, "prefs.") || !row->undoable) {
+    } else if (row->has(CommandFlag::KeepsFloating) || !row->undoable) {
       // left for the command
     } else if (auto commit = family_services().commit_floating_selection) {
       auto committed = commit(s);
@@ -204,19 +171,12 @@ CommandResult<CommandOutcome> run_command(Session& s, std::string_view id_view, 
   }
 
   json::Value copy = params;
-  // Generated adjustment rows learn their kind from the id.
-  const bool layer_kind = starts_with(id, kAdjustmentLayerPrefix);
-  if (layer_kind || starts_with(id, kAdjustmentPrefix)) {
-    const std::size_t skip = layer_kind ? kAdjustmentLayerPrefix.size() : kAdjustmentPrefix.size();
-    if (copy.is_null()) copy = json::Value::object();
-    copy.as_object().insert_or_assign("__kind", json::Value(std::string_view(id).substr(skip)));
-  }
   if (auto fill = family_services().fill_default_paint_target) copy = fill(s, id, std::move(copy));
 
   std::optional<std::string> refusal;
   const json::Value* smart_layer = params.find("layer");
   OpenDocument* active_entry = session_active_document(s);
-  if (starts_with(id, "layer.smartFilter.") && smart_layer && smart_layer->is_u64() &&
+  if (row->has(CommandFlag::LayerParamTarget) && smart_layer && smart_layer->is_u64() &&
       active_entry && doc::layer_by_id(*active_entry->document, smart_layer->as_u64())) {
     struct ActiveLayerSwap {
       OpenDocument& entry;
@@ -229,7 +189,7 @@ CommandResult<CommandOutcome> run_command(Session& s, std::string_view id_view, 
     refusal = check_command_predicate(s, *row, copy);
   }
   if (refusal) return core::Err{CommandError::not_available(id, *refusal)};
-  if (auto busy = check_not_busy(s, id, row->undoable))
+  if (auto busy = check_not_busy(s, *row))
     return core::Err{CommandError::not_available(id, *busy)};
   if (auto refuse = family_services().refuse_paint_on_hidden_target) {
     if (refuse(s, id, params)) {

@@ -76,12 +76,6 @@ constexpr std::string_view kAdjustmentLayerGrammarTail =
     "mask; else the "
     "selection is the layer mask)}";
 
-
-std::string kind_of(const json::Value& params) {
-  if (const json::Value* k = params.find("__kind"); k && k->is_string()) return k->as_string();
-  return "invert";
-}
-
 // The display name of a kind: its row label without the trailing ellipsis.
 std::string display_name(std::string_view kind) {
   for (const AdjustmentKindRow& row : adjustment_kind_rows()) {
@@ -116,20 +110,21 @@ CommandResult<doc::Adjustment> build_adjustment(Session& s, std::string_view kin
   return adjustment_from_params(kind, params, nullptr, mode);
 }
 
-CommandResult<json::Value> cmd_adjustment_layer_new(Session& s, const json::Value& params) {
-  const std::string kind = kind_of(params);
+// The handlers of the generated rows: each row binds its kind.
+CommandResult<json::Value> cmd_adjustment_layer_new(Session& s, const json::Value& params,
+                                                    std::string_view kind) {
   const OpenDocument* entry = session_active_document(s);
   if (!entry) return core::Err{CommandError::no_active_document()};
   auto adjustment = build_adjustment(s, kind, params, entry->document->mode);
   if (!adjustment.ok()) return core::Err{std::move(adjustment).error()};
   const std::string name = display_name(kind);
-  const std::string command_id = "layer.newAdjustmentLayer." + kind;
+  const std::string command_id = "layer.newAdjustmentLayer." + std::string(kind);
   return insert_new_content_layer(s, params, command_id, fmt::format("New {} Layer", name), name,
                                   doc::LayerContent(std::move(adjustment).value()));
 }
 
-CommandResult<json::Value> cmd_adjust_in_place(Session& s, const json::Value& params) {
-  const std::string kind = kind_of(params);
+CommandResult<json::Value> cmd_adjust_in_place(Session& s, const json::Value& params,
+                                               std::string_view kind) {
   const OpenDocument* entry = session_active_document(s);
   const color::ColorMode mode = entry ? entry->document->mode : color::ColorMode::Rgb;
   auto adjustment = build_adjustment(s, kind, params, mode);
@@ -208,7 +203,9 @@ std::vector<CommandRow> adjustment_rows() {
                                            .grammar = layer_grammar,
                                            .predicate = pred_document_open,
                                            .undoable = true},
-                               cmd_adjustment_layer_new));
+                               [kind = k.key](Session& s, const json::Value& params) {
+                                 return cmd_adjustment_layer_new(s, params, kind);
+                               }));
     const std::string in_place_id = "image.adjustments." + std::string(k.key);
     rows.push_back(command_row(
         CommandSpec{.id = in_place_id,
@@ -219,7 +216,9 @@ std::vector<CommandRow> adjustment_rows() {
                     .shortcut = k.shortcut,
                     .undoable = true,
                     .flags = CommandFlag::Fadeable | CommandFlag::MaskTarget},
-        cmd_adjust_in_place));
+        [kind = k.key](Session& s, const json::Value& params) {
+          return cmd_adjust_in_place(s, params, kind);
+        }));
   }
   return rows;
 }

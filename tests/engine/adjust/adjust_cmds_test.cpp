@@ -143,6 +143,18 @@ TEST(AdjustmentLayers, NewAndModify) {
             "this adjustment can't be edited (kept as imported)");
 }
 
+TEST(AdjustmentLayers, TheRowNotTheParametersNamesTheKind) {
+  Session s = test::session_with(R"({"width":4,"height":4})");
+  run_ok(s, "layer.newAdjustmentLayer.curves", R"({"__kind":"levels"})");
+  const doc::Layer& curves = layer_named(active_doc(s), "Curves 1");
+  EXPECT_EQ(std::get<doc::Adjustment>(curves.content.value).kind(), doc::Adjustment::Kind::Curves);
+  EXPECT_EQ(session_active_document(s)->history.label, "New Curves Layer");
+  run_ok(s, "layer.delete");
+  run_ok(s, "image.adjustments.invert", R"({"__kind":"threshold"})");
+  EXPECT_EQ(session_active_document(s)->history.label, "Invert");
+  EXPECT_EQ(test::composite_at(active_doc(s), 0, 0), (compose::Rgba{0, 0, 0, 1}));
+}
+
 TEST(AdjustmentLayers, WorkPathBecomesTheVectorMask) {
   Session s = test::session_with(R"({"width":4,"height":4})");
   EXPECT_EQ(run_err(s, "layer.newAdjustmentLayer.invert", R"({"path":"WORK"})"),
