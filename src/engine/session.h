@@ -23,6 +23,7 @@
 #include "engine/command_error.h"
 #include "engine/history.h"
 #include "engine/job_types.h"
+#include "engine/state_slots.h"
 #include "json/value.h"
 
 namespace av::engine {
@@ -70,17 +71,6 @@ struct MaskEditTarget {
   std::uint8_t mode = 0;
 };
 
-struct SymmetryPath {
-  std::string name;
-  doc::Path path;
-};
-
-// "Show Only This Layer": the layer shown alone and what the others showed.
-struct ShowOnlyState {
-  LayerId layer = 0;
-  std::vector<std::pair<LayerId, bool>> saved_visibility;
-};
-
 // What the last change touched: none = anything (redraw all); an empty
 // rectangle = no pixels.
 using ChangedRegion = std::optional<color::Rect>;
@@ -94,9 +84,6 @@ struct OpenDocument {
   std::vector<bool> component_visibility;   // empty: every component shown
   std::vector<bool> alpha_visibility;
   std::vector<LayerId> isolated_layers;
-  std::optional<SymmetryPath> symmetry;
-  std::vector<LayerId> collapsed_effects;
-  std::optional<ShowOnlyState> show_only;
   std::optional<FloatingState> floating;
   std::optional<LayerId> active_layer;
   std::optional<LayerId> anchor_layer;
@@ -106,8 +93,19 @@ struct OpenDocument {
   std::uint64_t revision = 1;
   std::uint64_t saved_revision = 1;
   ChangedRegion changed_region;
-  bool legacy_bundle = false;
-  bool is_approximation = false;
+
+  // The state a command family keeps for this document.
+  template <typename T>
+  T& state() {
+    return states_.get<T>();
+  }
+  template <typename T>
+  const T& state() const {
+    return states_.get<T>();
+  }
+
+ private:
+  StateSlots states_;
 };
 
 // A command's success: its JSON result, or the id of the job it started.
@@ -207,6 +205,19 @@ struct Session {
   // The table commands are looked up in: the process-wide registry unless a
   // scratch session or a test names another.
   const CommandRegistry* registry = nullptr;
+
+  // The state a command family keeps for the whole session.
+  template <typename T>
+  T& state() {
+    return states_.get<T>();
+  }
+  template <typename T>
+  const T& state() const {
+    return states_.get<T>();
+  }
+
+ private:
+  StateSlots states_;
 };
 
 inline constexpr std::size_t kFinishedJobsKept = 16;

@@ -162,7 +162,7 @@ CommandResult<CommandOutcome> start_job_open_file(Session& s, std::string path, 
       [path](Session& session, ImportedDocument imported) -> CommandResult<json::Value> {
         auto [index, report] = session_add_opened_document(session, std::move(imported.document));
         if (OpenDocument* entry = session_active_document(session))
-          entry->is_approximation = imported.approximation;
+          entry->state<OpenedFileState>().approximation = imported.approximation;
         json::Array warnings;
         for (std::string& w : imported.warnings) warnings.push_back(json::Value(std::move(w)));
         return json::Value(

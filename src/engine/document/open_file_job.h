@@ -26,6 +26,13 @@ struct ImportedDocument {
   bool approximation = false;
 };
 
+// What the opening job leaves in an open document's state: a document rebuilt
+// from a preview is only an approximation of its file and must not be tied
+// to it.
+struct OpenedFileState {
+  bool approximation = false;
+};
+
 // A failed import: cancelled, or the error's display text.
 struct ImportFailure {
   bool cancelled = false;

@@ -81,7 +81,7 @@ TEST_F(OpenFileJobTest, BytesInMemoryOpenAsANewActiveDocument) {
   EXPECT_EQ(g_bytes_seen, (std::vector<std::uint8_t>{1, 2, 3}));
   ASSERT_EQ(s.documents.size(), 1u);
   EXPECT_EQ(s.active, 0u);
-  EXPECT_TRUE(s.documents[0].is_approximation);
+  EXPECT_TRUE(s.documents[0].state<OpenedFileState>().approximation);
   EXPECT_TRUE(s.command_log.empty());  // not undoable
 }
 
