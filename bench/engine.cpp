@@ -18,7 +18,6 @@
 #include <map>
 #include <string>
 
-#include "engine/clone.h"
 #include "engine/document_new.h"
 #include "engine/registry.h"
 #include "engine/runner.h"
@@ -36,7 +35,7 @@ constexpr color::PixelFormat kRgba8{color::ColorMode::Rgb, color::SampleDepth::U
 
 doc::Document make_document(std::int32_t side, int layers) {
   doc::Document d =
-      document_new("Bench", side, side, color::ColorMode::Rgb, color::SampleDepth::U8);
+      doc::document_new("Bench", side, side, color::ColorMode::Rgb, color::SampleDepth::U8);
   for (int i = 0; i < layers; ++i) {
     raster::Surface surface = raster::surface_new(kRgba8);
     const float pixel[4] = {0.1f * static_cast<float>(i), 0.5f, 0.5f, 1.0f};
@@ -141,7 +140,10 @@ BENCHMARK(BM_PaintEdit)->Arg(1024)->Arg(8192)->Unit(benchmark::kMicrosecond)->Re
 
 void BM_DocumentClone(benchmark::State& state) {
   const doc::Document d = make_document(static_cast<std::int32_t>(state.range(0)), 10);
-  for (auto _ : state) benchmark::DoNotOptimize(document_clone(d));
+  for (auto _ : state) {
+    doc::Document copy = d;
+    benchmark::DoNotOptimize(copy);
+  }
 }
 BENCHMARK(BM_DocumentClone)
     ->Arg(1024)

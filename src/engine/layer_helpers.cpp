@@ -55,7 +55,7 @@ CommandResult<Done> apply_fill_layer_shape_or_mask(const doc::Document& d, doc::
       auto it = std::find_if(d.paths.begin(), d.paths.end(),
                              [&](const doc::NamedPath& p) { return p.name == *name; });
       if (it == d.paths.end()) {
-        return core::Err{command_error_invalid_params_owned(
+        return core::Err{CommandError::invalid_params(
             command_id, fmt::format("no path named \"{}\"", *name))};
       }
       path = it->path;
@@ -63,7 +63,7 @@ CommandResult<Done> apply_fill_layer_shape_or_mask(const doc::Document& d, doc::
   } else {
     auto parsed = doc::path_from_json_value(*path_param);
     if (!parsed.ok())
-      return core::Err{command_error_invalid_params_owned(command_id, std::move(parsed).error())};
+      return core::Err{CommandError::invalid_params(command_id, std::move(parsed).error())};
     path = std::move(parsed).value();
   }
   doc::VectorMask vector_mask;
@@ -137,10 +137,6 @@ bool surface_default_is_nonzero(const raster::Surface& surface) {
   return false;
 }
 
-bool rect_is_empty(const color::Rect& r) {
-  return r.is_empty();
-}
-
 CommandResult<json::Value> insert_new_content_layer(Session& s, const json::Value& params,
                                                     std::string_view id, std::string_view label,
                                                     std::string_view base_name,
@@ -160,26 +156,16 @@ CommandResult<json::Value> insert_new_content_layer(Session& s, const json::Valu
   return json::Value(json::Object{{"layer", json::Value(created)}});
 }
 
-color::Rect rect_union(const color::Rect& a, const color::Rect& b) {
-  const color::Rect r = color::rect_unite(a, b);
-  return r.is_empty() ? color::Rect{} : r;
-}
-
-color::Rect rect_intersection(const color::Rect& a, const color::Rect& b) {
-  const color::Rect r = color::rect_intersect(a, b);
-  return r.is_empty() ? color::Rect{} : r;
-}
-
 color::Rect layer_surface_extent(const raster::Surface& surface, const color::Rect& canvas) {
   const color::Rect content = compose::cached_content_bounds(surface);
   if (!surface_default_is_visible(surface)) return content;
-  return rect_union(content, canvas);
+  return color::rect_unite(content, canvas);
 }
 
 color::Rect selection_extent(const raster::Surface& selection, const color::Rect& canvas) {
   const color::Rect content = compose::cached_content_bounds(selection);
   if (!surface_default_is_nonzero(selection)) return content;
-  return rect_union(content, canvas);
+  return color::rect_unite(content, canvas);
 }
 
 }  // namespace av::engine

@@ -57,8 +57,6 @@ color::Rect layer_surface_extent(const raster::Surface& surface, const color::Re
 // The bounds of a selection's selected pixels: its content bounds, or the
 // canvas (joined with them) when its default pixel is selected.
 color::Rect selection_extent(const raster::Surface& selection, const color::Rect& canvas);
-// Smallest rectangle holding both; an empty rectangle does not count.
-color::Rect rect_union(const color::Rect& a, const color::Rect& b);
 
 // The steps every new fill and adjustment layer shares: one undo step under
 // `label` that inserts a layer of `content` named after `base_name` above the
@@ -68,8 +66,5 @@ CommandResult<json::Value> insert_new_content_layer(Session& s, const json::Valu
                                                     std::string_view id, std::string_view label,
                                                     std::string_view base_name,
                                                     doc::LayerContent content);
-
-color::Rect rect_intersection(const color::Rect& a, const color::Rect& b);
-bool rect_is_empty(const color::Rect& r);
 
 }  // namespace av::engine

@@ -68,7 +68,7 @@ CommandResult<std::uint32_t> param_id_u32(std::string_view id, std::string_view 
                                           const json::Value& value) {
   if (value.is_u64() && value.as_u64() <= 4294967295u)
     return static_cast<std::uint32_t>(value.as_u64());
-  return core::Err{command_error_invalid_params_owned(
+  return core::Err{CommandError::invalid_params(
       id, fmt::format("`{}` = {} is not a valid id (0..={})", key, json::to_string(value),
                       4294967295u))};
 }
@@ -91,7 +91,7 @@ CommandResult<std::optional<std::int32_t>> param_i32_coord(std::string_view id,
   }
   if (n < std::numeric_limits<std::int32_t>::min() ||
       n > std::numeric_limits<std::int32_t>::max()) {
-    return core::Err{command_error_invalid_params_owned(
+    return core::Err{CommandError::invalid_params(
         id, fmt::format("`{}` = {} is outside the 32-bit coordinate range", key, n))};
   }
   return std::optional<std::int32_t>(static_cast<std::int32_t>(n));
@@ -132,7 +132,7 @@ CommandResult<std::optional<std::uint64_t>> param_tab_index(const json::Value& p
   const json::Value* v = params.find(key);
   if (!v) return std::optional<std::uint64_t>();
   if (v->is_u64()) return std::optional<std::uint64_t>(v->as_u64());
-  return core::Err{command_error_invalid_params_owned(
+  return core::Err{CommandError::invalid_params(
       "document.move", fmt::format("`{}` must be a tab index", key))};
 }
 
@@ -152,7 +152,7 @@ CommandResult<std::int32_t> param_pixel_coord(const json::Value& params, std::st
   }
   if (n < std::numeric_limits<std::int32_t>::min() ||
       n > std::numeric_limits<std::int32_t>::max()) {
-    return core::Err{command_error_invalid_params_owned(
+    return core::Err{CommandError::invalid_params(
         "document.pixel", fmt::format("{} must fit in 32 bits", key))};
   }
   return static_cast<std::int32_t>(n);
@@ -163,8 +163,25 @@ CommandResult<std::int32_t> param_rect_coord(const json::Value& params, std::str
   if (!r.ok()) return core::Err{std::move(r).error()};
   if (!*r)
     return core::Err{
-        command_error_invalid_params_owned("select.rect", fmt::format("missing `{}`", key))};
+        CommandError::invalid_params("select.rect", fmt::format("missing `{}`", key))};
   return **r;
+}
+
+std::optional<std::vector<float>> gradient_midpoints_param(std::span<const json::Value> items) {
+  std::vector<float> out;
+  out.reserve(items.size());
+  for (const json::Value& v : items) {
+    if (!v.is_number()) return std::nullopt;
+    const auto f = static_cast<float>(v.number_to_f64());
+    if (!std::isfinite(f)) return std::nullopt;
+    out.push_back(f < 0.05f ? 0.05f : (f > 0.95f ? 0.95f : f));
+  }
+  return out;
+}
+
+json::Value rect_to_json_array(const color::Rect& r) {
+  return json::Value(
+      json::Array{json::Value(r.x0), json::Value(r.y0), json::Value(r.x1), json::Value(r.y1)});
 }
 
 json::Value json_array_from_f32x4(const std::array<float, 4>& v) {

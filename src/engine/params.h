@@ -7,8 +7,10 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "doc/blend_mode.h"
 #include "doc/document.h"
@@ -45,19 +47,12 @@ CommandResult<std::optional<std::uint64_t>> param_tab_index(const json::Value& p
 CommandResult<std::int32_t> param_pixel_coord(const json::Value& params, std::string_view key);
 // select.rect: a required coordinate.
 CommandResult<std::int32_t> param_rect_coord(const json::Value& params, std::string_view key);
-inline CommandResult<std::optional<std::uint64_t>> param_index_opt(const json::Value& params,
-                                                                   std::string_view key) {
-  return param_tab_index(params, key);
-}
-inline CommandResult<std::int32_t> param_coord_opt(const json::Value& params,
-                                                   std::string_view key) {
-  return param_pixel_coord(params, key);
-}
-inline CommandResult<std::int32_t> param_coord_required(const json::Value& params,
-                                                        std::string_view key) {
-  return param_rect_coord(params, key);
-}
 
+// The "midpoints" of a gradient: every element a number finite as f32, each
+// clamped to 0.05..0.95; one bad element refuses the whole list.
+std::optional<std::vector<float>> gradient_midpoints_param(std::span<const json::Value> items);
+// [x0, y0, x1, y1] as integers.
+json::Value rect_to_json_array(const color::Rect& rect);
 // Four numbers, non-finite ones as null.
 json::Value json_array_from_f32x4(const std::array<float, 4>& values);
 

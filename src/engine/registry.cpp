@@ -3,6 +3,7 @@
 #include <atomic>
 #include <utility>
 
+#include "engine/document_new.h"
 #include "engine/session.h"
 
 namespace av::engine {
@@ -49,12 +50,6 @@ std::span<const CommandRow> registry_rows() {
 
 namespace {
 
-// "a" / "an" and the display name of a layer's kind.
-std::pair<std::string_view, std::string_view> kind_words(const doc::Layer& layer) {
-  const auto kind = layer.content.kind();
-  return {kind == doc::LayerContent::Kind::Adjustment ? "an" : "a", doc::layer_content_label(kind)};
-}
-
 bool edits_go_to_channel(const Session& s) {
   const OpenDocument* entry = session_active_document(s);
   if (!entry) return false;
@@ -91,7 +86,7 @@ Refusal pred_pixel_layer(const Session& s) {
   auto layer = session_active_layer(s);
   if (!layer.ok()) return layer.error();
   if ((*layer)->content.kind() == doc::LayerContent::Kind::Raster) return std::nullopt;
-  auto [article, kind] = kind_words(**layer);
+  auto [article, kind] = layer_kind_label((*layer)->content.kind());
   return "active layer is " + std::string(article) + " " + std::string(kind) +
          " layer, not a pixel layer";
 }
@@ -107,7 +102,7 @@ Refusal pred_paintable_layer(const Session& s) {
   if (!layer.ok()) return layer.error();
   if ((*layer)->content.kind() == doc::LayerContent::Kind::Raster || (*layer)->mask)
     return std::nullopt;
-  auto [article, kind] = kind_words(**layer);
+  auto [article, kind] = layer_kind_label((*layer)->content.kind());
   return "active layer is " + std::string(article) + " " + std::string(kind) +
          " layer without a mask";
 }

@@ -245,9 +245,6 @@ bool session_redo_step(Session& session);
 // Layer targeting rules.
 void doc_sync_layer_selection(OpenDocument& entry);
 void doc_restore_layer_selection(OpenDocument& entry, LayerSelectionState state);
-inline void doc_apply_selection_state(OpenDocument& entry, LayerSelectionState state) {
-  doc_restore_layer_selection(entry, std::move(state));
-}
 // Clamps the Channels-panel target and eye flags to the document's channels.
 void doc_clamp_channel_targets(OpenDocument& entry);
 // The active layer of the active document, or "no document open" / "no active
@@ -261,10 +258,6 @@ LayerSelectionState doc_selection_state(const OpenDocument& entry);
 // designates.
 bool document_is_unchanged(const std::vector<OpenDocument>& documents, std::size_t index,
                            const std::weak_ptr<const doc::Document>& version);
-inline bool job_version_is_current(const std::vector<OpenDocument>& documents, std::size_t index,
-                                   const std::weak_ptr<const doc::Document>& version) {
-  return document_is_unchanged(documents, index, version);
-}
 
 // Adds a document that a file produced: colour policy, fresh id when taken,
 // entry appended and activated. Returns the index and the policy report.

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <set>
 
-#include "engine/clone.h"
 #include "raster/surface.h"
 
 namespace av::engine {
@@ -14,7 +13,7 @@ CommandResult<PreparedEdit> transaction_prepare(Session& s) {
   OpenDocument* entry = session_active_document(s);
   if (!entry) return core::Err{CommandError::no_active_document()};
   PreparedEdit p{*s.active, entry->document, doc_selection_state(*entry),
-                 document_clone(*entry->document), entry->active_layer};
+                 *entry->document, entry->active_layer};
   return p;
 }
 

@@ -110,7 +110,7 @@ CommandResult<json::Value> cmd_file_new(Session& s, const json::Value& params) {
 
   doc::Document document;
   if (background == "transparent") {
-    document = document_new(std::move(name), width, height, mode, depth);
+    document = doc::document_new(std::move(name), width, height, mode, depth);
     doc::Layer layer = layer_new_named(
         "Layer 1", doc::LayerContent(raster::surface_new(doc_layer_pixel_format(mode, depth))));
     document.layers.push_back(std::move(layer));

@@ -576,9 +576,9 @@ CommandResult<Value> cmd_command_list(Session& session, const Value&) {
 }
 
 CommandResult<Value> cmd_document_pixel(Session& session, const Value& params) {
-  auto x = param_coord_opt(params, "x");
+  auto x = param_pixel_coord(params, "x");
   if (!x.ok()) return core::Err{std::move(x).error()};
-  auto y = param_coord_opt(params, "y");
+  auto y = param_pixel_coord(params, "y");
   if (!y.ok()) return core::Err{std::move(y).error()};
   const OpenDocument* entry = session_active_document(session);
   if (!entry || !entry->document) return core::Err{CommandError::no_active_document()};

@@ -215,7 +215,7 @@ CommandResult<json::Value> cmd_layer_set_props(Session& s, const json::Value& pa
         if (const json::Value* v = params.find("blend"); v && v->is_string()) {
           auto mode = blend_mode_from_label(v->as_string());
           if (!mode) {
-            return core::Err{command_error_invalid_params_owned(
+            return core::Err{CommandError::invalid_params(
                 "layer.setProps", fmt::format("unknown blend mode `{}`", v->as_string()))};
           }
           layer->blend = *mode;
@@ -247,7 +247,7 @@ CommandResult<json::Value> cmd_layer_set_props(Session& s, const json::Value& pa
             } else if (key == "all") {
               layer->locks.all = on;
             } else {
-              return core::Err{command_error_invalid_params_owned(
+              return core::Err{CommandError::invalid_params(
                   "layer.setProps", fmt::format("unknown lock `{}`", key))};
             }
           }

@@ -128,7 +128,7 @@ CommandResult<doc::Layer> duplicate_layer_copy(const doc::Document& d, LayerId i
   const doc::Layer* original = doc::layer_by_id(d, id);
   if (!original) return core::Err{CommandError::no_such_layer(id)};
   const bool background = is_background_layer(d, id);
-  doc::Layer copy = doc::layer_clone(*original);
+  doc::Layer copy = *original;
   doc::layer_renew_ids(copy);
   copy.name = doc::layer_copy_name(d, original->name);
   if (background) copy.locks = doc::Locks{};

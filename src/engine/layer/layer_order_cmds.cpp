@@ -10,7 +10,6 @@
 
 #include "compose/content_bounds.h"
 #include "core/saturate.h"
-#include "engine/clone.h"
 #include "engine/document_new.h"
 #include "engine/history.h"
 #include "engine/layer/layer_ops.h"
@@ -50,7 +49,7 @@ color::Rect layer_pixel_bounds(const doc::Layer& layer, const color::Rect& canva
   if (const auto* g = std::get_if<doc::GroupContent>(&v)) {
     color::Rect out;
     for (const doc::Layer& child : g->children)
-      out = rect_union(out, layer_pixel_bounds(child, canvas));
+      out = color::rect_unite(out, layer_pixel_bounds(child, canvas));
     return out;
   }
   const raster::Surface* cache = nullptr;
@@ -304,7 +303,7 @@ CommandResult<json::Value> cmd_layer_copy_to_document(Session& s, const json::Va
   for (LayerId id : roots) {
     const doc::Layer* original = doc::layer_by_id(source, id);
     if (!original) return core::Err{CommandError::no_such_layer(id)};
-    doc::Layer copy = doc::layer_clone(*original);
+    doc::Layer copy = *original;
     doc::layer_renew_ids(copy);
     const doc::Layer& bottom = source.layers.front();
     if (bottom.id == id && bottom.name == "Background" && bottom.locks.transparency &&
@@ -334,7 +333,7 @@ CommandResult<json::Value> cmd_layer_copy_to_document(Session& s, const json::Va
   const color::Rect source_canvas{0, 0, source.size.width, source.size.height};
   color::Rect bounds;
   for (const doc::Layer& layer : staged)
-    bounds = rect_union(bounds, layer_pixel_bounds(layer, source_canvas));
+    bounds = color::rect_unite(bounds, layer_pixel_bounds(layer, source_canvas));
   if (bounds.is_empty()) bounds = source_canvas;
   const double cx = (static_cast<double>(bounds.x0) + bounds.x1) / 2.0;
   const double cy = (static_cast<double>(bounds.y0) + bounds.y1) / 2.0;
@@ -373,7 +372,7 @@ CommandResult<json::Value> cmd_layer_copy_to_document(Session& s, const json::Va
   for (const doc::Pattern& p : source.patterns) {
     const bool known = std::any_of(destination.patterns.begin(), destination.patterns.end(),
                                    [&](const doc::Pattern& q) { return q.id == p.id; });
-    if (!known) carried.push_back(pattern_clone(p));
+    if (!known) carried.push_back(p);
   }
 
   const std::optional<std::size_t> previous_active = s.active;

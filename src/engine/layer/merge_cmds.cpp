@@ -5,7 +5,6 @@
 
 #include "compose/compose.h"
 #include "compose/content_bounds.h"
-#include "engine/clone.h"
 #include "engine/document_new.h"
 #include "engine/layer/layer_ops.h"
 #include "engine/layer/layer_rows.h"
@@ -64,14 +63,14 @@ CommandResult<json::Value> cmd_merge_down(Session& s, const json::Value& params)
           const raster::Surface* r = doc::layer_shown_surface(layer);
           return r ? layer_surface_extent(*r, canvas) : canvas;
         };
-        const color::Rect region = rect_union(extent(*upper), extent(*lower));
+        const color::Rect region = color::rect_unite(extent(*upper), extent(*lower));
 
         doc::Document scratch =
-            document_new_from_str("merge", d.size.width, d.size.height, d.mode, d.depth);
+            doc::document_new("merge", d.size.width, d.size.height, d.mode, d.depth);
         scratch.icc_profile = d.icc_profile;
-        scratch.patterns = pattern_vec_clone(d.patterns);
-        scratch.layers.push_back(engine_layer_clone(*lower));
-        scratch.layers.push_back(engine_layer_clone(*upper));
+        scratch.patterns = d.patterns;
+        scratch.layers.push_back(*lower);
+        scratch.layers.push_back(*upper);
 
         const color::PixelFormat format = doc_layer_pixel_format(d.mode, d.depth);
         raster::Surface merged = raster::surface_new(format);
