@@ -8,10 +8,10 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
-#include <system_error>
 
 #include <fmt/format.h>
 
+#include "core/os_error.h"
 #include "engine/runner.h"
 #include "json/writer.h"
 
@@ -134,10 +134,6 @@ namespace {
 
 std::atomic<int> g_forced_start_error{0};
 
-std::string os_error_text(int err) {
-  return fmt::format("{} (os error {})", std::system_category().message(err), err);
-}
-
 std::string internal_error_text(std::string_view label) {
   return fmt::format("`{}` failed with an internal error (logged); the document is unchanged",
                      label);
@@ -236,7 +232,7 @@ CommandResult<json::Value> start_job_erased(Session& s, std::string label, JobTa
       ThreadStart{label, progress, std::move(body), std::move(tx), handle});
   if (int err = spawn_job_thread(std::move(start))) {
     return core::Err{
-        CommandError::failed("could not start a background job: " + os_error_text(err))};
+        CommandError::failed("could not start a background job: " + core::os_error_text(err))};
   }
   JobRecord record;
   record.started_ms = job_clock_now_ms();

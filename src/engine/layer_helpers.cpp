@@ -55,8 +55,8 @@ CommandResult<Done> apply_fill_layer_shape_or_mask(const doc::Document& d, doc::
       auto it = std::find_if(d.paths.begin(), d.paths.end(),
                              [&](const doc::NamedPath& p) { return p.name == *name; });
       if (it == d.paths.end()) {
-        return core::Err{CommandError::invalid_params(
-            command_id, fmt::format("no path named \"{}\"", *name))};
+        return core::Err{
+            CommandError::invalid_params(command_id, fmt::format("no path named \"{}\"", *name))};
       }
       path = it->path;
     }

@@ -68,9 +68,9 @@ CommandResult<std::uint32_t> param_id_u32(std::string_view id, std::string_view 
                                           const json::Value& value) {
   if (value.is_u64() && value.as_u64() <= 4294967295u)
     return static_cast<std::uint32_t>(value.as_u64());
-  return core::Err{CommandError::invalid_params(
-      id, fmt::format("`{}` = {} is not a valid id (0..={})", key, json::to_string(value),
-                      4294967295u))};
+  return core::Err{
+      CommandError::invalid_params(id, fmt::format("`{}` = {} is not a valid id (0..={})", key,
+                                                   json::to_string(value), 4294967295u))};
 }
 
 CommandResult<std::optional<std::int32_t>> param_i32_coord(std::string_view id,
@@ -132,8 +132,8 @@ CommandResult<std::optional<std::uint64_t>> param_tab_index(const json::Value& p
   const json::Value* v = params.find(key);
   if (!v) return std::optional<std::uint64_t>();
   if (v->is_u64()) return std::optional<std::uint64_t>(v->as_u64());
-  return core::Err{CommandError::invalid_params(
-      "document.move", fmt::format("`{}` must be a tab index", key))};
+  return core::Err{
+      CommandError::invalid_params("document.move", fmt::format("`{}` must be a tab index", key))};
 }
 
 CommandResult<std::int32_t> param_pixel_coord(const json::Value& params, std::string_view key) {
@@ -152,8 +152,8 @@ CommandResult<std::int32_t> param_pixel_coord(const json::Value& params, std::st
   }
   if (n < std::numeric_limits<std::int32_t>::min() ||
       n > std::numeric_limits<std::int32_t>::max()) {
-    return core::Err{CommandError::invalid_params(
-        "document.pixel", fmt::format("{} must fit in 32 bits", key))};
+    return core::Err{
+        CommandError::invalid_params("document.pixel", fmt::format("{} must fit in 32 bits", key))};
   }
   return static_cast<std::int32_t>(n);
 }
@@ -162,8 +162,7 @@ CommandResult<std::int32_t> param_rect_coord(const json::Value& params, std::str
   auto r = param_i32_coord("select.rect", params, key);
   if (!r.ok()) return core::Err{std::move(r).error()};
   if (!*r)
-    return core::Err{
-        CommandError::invalid_params("select.rect", fmt::format("missing `{}`", key))};
+    return core::Err{CommandError::invalid_params("select.rect", fmt::format("missing `{}`", key))};
   return **r;
 }
 

@@ -72,7 +72,7 @@ Refusal pred_document_open(const Session& s) {
 
 Refusal pred_active_layer(const Session& s) {
   auto layer = session_active_layer(s);
-  if (!layer.ok()) return layer.error();
+  if (!layer.ok()) return std::string(active_layer_error_text(layer.error()));
   return std::nullopt;
 }
 
@@ -84,7 +84,7 @@ Refusal pred_selection(const Session& s) {
 
 Refusal pred_pixel_layer(const Session& s) {
   auto layer = session_active_layer(s);
-  if (!layer.ok()) return layer.error();
+  if (!layer.ok()) return std::string(active_layer_error_text(layer.error()));
   if ((*layer)->content.kind() == doc::LayerContent::Kind::Raster) return std::nullopt;
   auto [article, kind] = layer_kind_label((*layer)->content.kind());
   return "active layer is " + std::string(article) + " " + std::string(kind) +
@@ -99,7 +99,7 @@ Refusal pred_pixel_or_channel_target(const Session& s) {
 Refusal pred_paintable_layer(const Session& s) {
   if (edits_go_to_channel(s)) return std::nullopt;
   auto layer = session_active_layer(s);
-  if (!layer.ok()) return layer.error();
+  if (!layer.ok()) return std::string(active_layer_error_text(layer.error()));
   if ((*layer)->content.kind() == doc::LayerContent::Kind::Raster || (*layer)->mask)
     return std::nullopt;
   auto [article, kind] = layer_kind_label((*layer)->content.kind());

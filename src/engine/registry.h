@@ -25,7 +25,8 @@ using Refusal = std::optional<std::string>;
 using CommandPredicate = Refusal (*)(const Session&);
 // A handler may carry what its row binds (e.g. the adjustment kind of a
 // generated row), so it is a callable, not a plain function.
-using CommandHandler = std::function<CommandResult<json::Value>(Session&, const json::Value& params)>;
+using CommandHandler =
+    std::function<CommandResult<json::Value>(Session&, const json::Value& params)>;
 
 // How the runner treats a row beyond its availability predicate. The runner
 // reads these flags; it never tests command ids.

@@ -66,7 +66,7 @@ std::optional<std::string> check_command_predicate(const Session& s, const Comma
                                                    const json::Value& params) {
   if (row.has(CommandFlag::MaskTarget) && params_target_is_mask(params)) {
     auto layer = session_active_layer(s);
-    if (!layer.ok()) return layer.error();
+    if (!layer.ok()) return std::string(active_layer_error_text(layer.error()));
     if (!(*layer)->mask) return std::string("the active layer has no layer mask");
     return std::nullopt;
   }
@@ -189,8 +189,7 @@ CommandResult<CommandOutcome> run_command(Session& s, std::string_view id_view, 
     refusal = check_command_predicate(s, *row, copy);
   }
   if (refusal) return core::Err{CommandError::not_available(id, *refusal)};
-  if (auto busy = check_not_busy(s, *row))
-    return core::Err{CommandError::not_available(id, *busy)};
+  if (auto busy = check_not_busy(s, *row)) return core::Err{CommandError::not_available(id, *busy)};
   if (auto refuse = family_services().refuse_paint_on_hidden_target) {
     if (refuse(s, id, params)) {
       return core::Err{CommandError::failed(

@@ -247,9 +247,12 @@ void doc_sync_layer_selection(OpenDocument& entry);
 void doc_restore_layer_selection(OpenDocument& entry, LayerSelectionState state);
 // Clamps the Channels-panel target and eye flags to the document's channels.
 void doc_clamp_channel_targets(OpenDocument& entry);
-// The active layer of the active document, or "no document open" / "no active
-// layer".
-core::Result<const doc::Layer*, std::string> session_active_layer(const Session& session);
+// Why the session has no active layer.
+enum class ActiveLayerError : std::uint8_t { NoDocument, NoActiveLayer };
+// "no document open" / "no active layer".
+std::string_view active_layer_error_text(ActiveLayerError error);
+// The active layer of the active document.
+core::Result<const doc::Layer*, ActiveLayerError> session_active_layer(const Session& session);
 std::vector<LayerId> doc_selected_layers_in_tree_order(const OpenDocument& entry);
 // The targeting state of an entry.
 LayerSelectionState doc_selection_state(const OpenDocument& entry);

@@ -256,8 +256,9 @@ TEST(Acceptance, RowFlagsFollowTheRunnersRules) {
   };
   for (const CommandRow& row : registry_rows()) {
     const std::string_view id = row.id;
-    const bool adjustment_kind = starts(id, "image.adjustments.") &&
-                                 is_adjustment_kind(id.substr(std::string_view("image.adjustments.").size()));
+    const bool adjustment_kind =
+        starts(id, "image.adjustments.") &&
+        is_adjustment_kind(id.substr(std::string_view("image.adjustments.").size()));
     EXPECT_EQ(row.has(CommandFlag::Fadeable),
               starts(id, "filter.") || starts(id, "image.adjustments.") || starts(id, "paint.") ||
                   is_one_of(id, {"edit.fill", "edit.stroke", "image.autoTone", "image.autoColor",
@@ -277,7 +278,7 @@ TEST(Acceptance, RowFlagsFollowTheRunnersRules) {
     EXPECT_EQ(row.has(CommandFlag::MaskTarget), adjustment_kind || starts(id, "filter.")) << id;
     EXPECT_EQ(row.has(CommandFlag::LayerParamTarget), starts(id, "layer.smartFilter.")) << id;
     const std::string_view event =
-        id == "file.new" ? "newDocument"
+        id == "file.new"                                                     ? "newDocument"
         : is_one_of(id, {"file.close", "file.closeAll", "file.closeOthers"}) ? "closeDocument"
                                                                              : "";
     EXPECT_EQ(row.script_event, event) << id;

@@ -87,7 +87,7 @@ CommandResult<json::Value> h_job_then_fail(Session& s, const json::Value& params
 
 Refusal pred_named_sf(const Session& s) {
   auto layer = session_active_layer(s);
-  if (!layer.ok()) return layer.error();
+  if (!layer.ok()) return std::string(active_layer_error_text(layer.error()));
   if ((*layer)->name != "SF") return std::string("not the smart filter layer");
   return std::nullopt;
 }
@@ -123,14 +123,14 @@ const CommandRegistry& test_registry() {
     rows.push_back(row("test.namedLayerOnly", h_echo, true, pred_named_sf));
     rows.push_back(row("test.view", h_echo, true, pred_always,
                        CommandFlag::KeepsFloating | CommandFlag::BusyExempt));
-    rows.push_back(row("test.undo", h_echo, true, pred_can_undo,
-                       CommandFlags(CommandFlag::ReturnsFloating)));
+    rows.push_back(
+        row("test.undo", h_echo, true, pred_can_undo, CommandFlags(CommandFlag::ReturnsFloating)));
     rows.push_back(row("test.close", h_echo, true, pred_always,
                        CommandFlags(CommandFlag::BusyExempt), "closeDocument"));
     rows.push_back(row("test.filter", h_opacity, true, pred_pixel_layer,
                        CommandFlag::Fadeable | CommandFlag::MaskTarget));
-    rows.push_back(row("test.new", h_echo, true, pred_always,
-                       CommandFlags(CommandFlag::BusyExempt), "newDocument"));
+    rows.push_back(row("test.new", h_echo, true, pred_always, CommandFlags(CommandFlag::BusyExempt),
+                       "newDocument"));
     rows.push_back(jobs_list_row());
     rows.push_back(jobs_cancel_row());
     return rows;

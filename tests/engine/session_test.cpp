@@ -280,13 +280,15 @@ TEST(SessionDocuments, UndoAndRedoStepsMoveThroughTheHistory) {
 
 TEST(SessionDocuments, ActiveLayerLookUp) {
   Session s = session_new();
-  EXPECT_EQ(session_active_layer(s).error(), "no document open");
+  EXPECT_EQ(session_active_layer(s).error(), ActiveLayerError::NoDocument);
   session_add_document(s, make_document(1), std::nullopt);
   ASSERT_TRUE(session_active_layer(s).ok());
   s.documents[0].active_layer = 123456789;  // deleted
-  EXPECT_EQ(session_active_layer(s).error(), "no active layer");
+  EXPECT_EQ(session_active_layer(s).error(), ActiveLayerError::NoActiveLayer);
   s.active = 5;  // out of range counts as none
-  EXPECT_EQ(session_active_layer(s).error(), "no document open");
+  EXPECT_EQ(session_active_layer(s).error(), ActiveLayerError::NoDocument);
+  EXPECT_EQ(active_layer_error_text(ActiveLayerError::NoDocument), "no document open");
+  EXPECT_EQ(active_layer_error_text(ActiveLayerError::NoActiveLayer), "no active layer");
 }
 
 }  // namespace

@@ -207,18 +207,18 @@ std::vector<CommandRow> adjustment_rows() {
                                  return cmd_adjustment_layer_new(s, params, kind);
                                }));
     const std::string in_place_id = "image.adjustments." + std::string(k.key);
-    rows.push_back(command_row(
-        CommandSpec{.id = in_place_id,
-                    .label = k.label,
-                    .menu_path = {"Image", "Adjustments"},
-                    .grammar = k.grammar,
-                    .predicate = pred_pixel_or_channel_target,
-                    .shortcut = k.shortcut,
-                    .undoable = true,
-                    .flags = CommandFlag::Fadeable | CommandFlag::MaskTarget},
-        [kind = k.key](Session& s, const json::Value& params) {
-          return cmd_adjust_in_place(s, params, kind);
-        }));
+    rows.push_back(
+        command_row(CommandSpec{.id = in_place_id,
+                                .label = k.label,
+                                .menu_path = {"Image", "Adjustments"},
+                                .grammar = k.grammar,
+                                .predicate = pred_pixel_or_channel_target,
+                                .shortcut = k.shortcut,
+                                .undoable = true,
+                                .flags = CommandFlag::Fadeable | CommandFlag::MaskTarget},
+                    [kind = k.key](Session& s, const json::Value& params) {
+                      return cmd_adjust_in_place(s, params, kind);
+                    }));
   }
   return rows;
 }

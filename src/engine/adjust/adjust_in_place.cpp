@@ -201,5 +201,4 @@ CommandResult<json::Value> apply_adjustment_in_place(Session& s, std::string_vie
   return json::Value();
 }
 
-
 }  // namespace av::engine

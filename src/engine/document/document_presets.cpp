@@ -39,35 +39,49 @@ json::Value document_preset_to_json(const DocumentPresetSettings& s) {
   return json::Value(std::move(o));
 }
 
-core::Result<std::monostate, std::string> validate_document_preset(
-    const DocumentPresetSettings& s) {
-  if (!in_range(s.width) || !in_range(s.height)) {
-    return core::Err{
-        fmt::format("Width and height must be within 1..={} pixels", kMaxPresetDimension)};
+std::string document_preset_error_text(DocumentPresetError error) {
+  switch (error) {
+    case DocumentPresetError::Size:
+      return fmt::format("Width and height must be within 1..={} pixels", kMaxPresetDimension);
+    case DocumentPresetError::Resolution:
+      return fmt::format("Resolution must be within 1..={} ppi", 30000);
+    case DocumentPresetError::ModeAndDepth:
+      return "Use RGB, Grayscale, CMYK or Lab at 8, 16 or 32 bits";
+    case DocumentPresetError::MissingColor:
+      return "A saved Background Color needs its colour value";
+    case DocumentPresetError::Background:
+      return "Unknown background choice or invalid colour";
+    case DocumentPresetError::ColorComponents:
+      return "Background colour components must be within 0..1";
+    case DocumentPresetError::Units:
+      return "Unknown dimension or resolution display unit";
   }
+  return {};
+}
+
+core::Result<std::monostate, DocumentPresetError> validate_document_preset(
+    const DocumentPresetSettings& s) {
+  if (!in_range(s.width) || !in_range(s.height)) return core::Err{DocumentPresetError::Size};
   if (!std::isfinite(s.resolution) || s.resolution < 1.0f || s.resolution > kMaxPresetResolution) {
-    return core::Err{fmt::format("Resolution must be within 1..={} ppi", 30000)};
+    return core::Err{DocumentPresetError::Resolution};
   }
   if (!known_mode(s.mode) || (s.depth != 8 && s.depth != 16 && s.depth != 32)) {
-    return core::Err{std::string("Use RGB, Grayscale, CMYK or Lab at 8, 16 or 32 bits")};
+    return core::Err{DocumentPresetError::ModeAndDepth};
   }
   if (s.background == "backgroundColor") {
-    if (!s.background_color)
-      return core::Err{std::string("A saved Background Color needs its colour value")};
+    if (!s.background_color) return core::Err{DocumentPresetError::MissingColor};
   } else if (s.background != "white" && s.background != "black" && s.background != "transparent") {
-    if (!parse_hex_color(s.background))
-      return core::Err{std::string("Unknown background choice or invalid colour")};
+    if (!parse_hex_color(s.background)) return core::Err{DocumentPresetError::Background};
   }
   if (s.background_color) {
     for (float v : *s.background_color) {
-      if (!(v >= 0.0f && v <= 1.0f))
-        return core::Err{std::string("Background colour components must be within 0..1")};
+      if (!(v >= 0.0f && v <= 1.0f)) return core::Err{DocumentPresetError::ColorComponents};
     }
   }
   const bool unit_ok = s.unit == "px" || s.unit == "in" || s.unit == "cm" || s.unit == "mm" ||
                        s.unit == "pt" || s.unit == "pica";
   if (!unit_ok || (s.resolution_unit != "in" && s.resolution_unit != "cm")) {
-    return core::Err{std::string("Unknown dimension or resolution display unit")};
+    return core::Err{DocumentPresetError::Units};
   }
   return std::monostate{};
 }

@@ -38,8 +38,20 @@ inline constexpr float kMaxPresetResolution = 30000.0f;
 // {"width","height","resolution","mode","depth","background"} and, with a
 // stored colour, "backgroundColor"; the units are not part of it.
 json::Value document_preset_to_json(const DocumentPresetSettings& settings);
-// The first failing rule's message.
-core::Result<std::monostate, std::string> validate_document_preset(
+// The rule a preset's settings break, in the order they are checked.
+enum class DocumentPresetError : std::uint8_t {
+  Size,             // "Width and height must be within 1..=300000 pixels"
+  Resolution,       // "Resolution must be within 1..=30000 ppi"
+  ModeAndDepth,     // "Use RGB, Grayscale, CMYK or Lab at 8, 16 or 32 bits"
+  MissingColor,     // "A saved Background Color needs its colour value"
+  Background,       // "Unknown background choice or invalid colour"
+  ColorComponents,  // "Background colour components must be within 0..1"
+  Units,            // "Unknown dimension or resolution display unit"
+};
+// The message of the rule.
+std::string document_preset_error_text(DocumentPresetError error);
+// The first rule the settings break.
+core::Result<std::monostate, DocumentPresetError> validate_document_preset(
     const DocumentPresetSettings& settings);
 
 }  // namespace av::engine

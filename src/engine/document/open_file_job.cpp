@@ -8,11 +8,11 @@
 #include <cmath>
 #include <mutex>
 #include <new>
-#include <system_error>
 
 #include <fmt/format.h>
 
 #include "core/contract.h"
+#include "core/os_error.h"
 #include "engine/jobs.h"
 
 namespace av::engine {
@@ -25,10 +25,6 @@ DocumentImporter g_importer;
 DocumentImporter current_importer() {
   std::lock_guard lock(g_importer_mutex);
   return g_importer;
-}
-
-std::string os_error_text(int err) {
-  return fmt::format("{} (os error {})", std::system_category().message(err), err);
 }
 
 std::string size_text(std::uint64_t bytes) {
@@ -61,7 +57,8 @@ CommandResult<ImportedDocument> open_file_job_body(OpenInput& in, JobProgress& p
   std::span<const std::uint8_t> bytes;
   if (const auto* file = std::get_if<std::string>(&in.source)) {
     auto r = read_whole_file(*file);
-    if (!r.ok()) return core::Err{CommandError::failed(fmt::format("{}: {}", *file, r.error()))};
+    if (!r.ok())
+      return core::Err{CommandError::failed(fmt::format("{}: {}", *file, r.error().text()))};
     read = std::move(r).value();
     bytes = read;
   } else {
@@ -96,22 +93,25 @@ void set_document_importer(DocumentImporter importer) {
   g_importer = std::move(importer);
 }
 
-core::Result<std::vector<std::uint8_t>, std::string> read_whole_file(const std::string& path) {
+std::string FileReadError::text() const {
+  if (os_error != 0) return core::os_error_text(os_error);
+  return fmt::format("not enough memory to read the whole file ({})", size_text(size));
+}
+
+core::Result<std::vector<std::uint8_t>, FileReadError> read_whole_file(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return core::Err{os_error_text(errno)};
+  if (fd < 0) return core::Err{FileReadError{errno, 0}};
   FdCloser closer{fd};
   struct stat st {};
-  if (::fstat(fd, &st) != 0) return core::Err{os_error_text(errno)};
+  if (::fstat(fd, &st) != 0) return core::Err{FileReadError{errno, 0}};
   std::vector<std::uint8_t> out;
   const auto length = static_cast<std::uint64_t>(st.st_size > 0 ? st.st_size : 0);
   try {
     out.reserve(static_cast<std::size_t>(length));
   } catch (const std::bad_alloc&) {
-    return core::Err{
-        fmt::format("not enough memory to read the whole file ({})", size_text(length))};
+    return core::Err{FileReadError{0, length}};
   } catch (const std::length_error&) {
-    return core::Err{
-        fmt::format("not enough memory to read the whole file ({})", size_text(length))};
+    return core::Err{FileReadError{0, length}};
   }
   constexpr std::size_t kPass = 0x4000000;
   std::vector<std::uint8_t> probe;
@@ -137,15 +137,14 @@ core::Result<std::vector<std::uint8_t>, std::string> read_whole_file(const std::
     if (room > 0) out.resize(at + static_cast<std::size_t>(got > 0 ? got : 0));
     if (got < 0) {
       if (read_errno == EINTR) continue;
-      return core::Err{os_error_text(read_errno)};
+      return core::Err{FileReadError{read_errno, 0}};
     }
     if (got == 0) break;
     if (room == 0) {
       try {
         out.insert(out.end(), probe.begin(), probe.begin() + got);
       } catch (const std::bad_alloc&) {
-        return core::Err{fmt::format("not enough memory to read the whole file ({})",
-                                     size_text(out.size() + static_cast<std::size_t>(got)))};
+        return core::Err{FileReadError{0, out.size() + static_cast<std::size_t>(got)}};
       }
     }
   }

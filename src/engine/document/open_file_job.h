@@ -54,8 +54,17 @@ using OpenSource = std::variant<std::string, std::shared_ptr<const std::vector<s
 CommandResult<CommandOutcome> start_job_open_file(Session& session, std::string path,
                                                   OpenSource source);
 
-// The whole file, read in passes of at most 64 MiB; the system's error text
-// on failure.
-core::Result<std::vector<std::uint8_t>, std::string> read_whole_file(const std::string& path);
+// Why a file could not be read whole: the system refused (os_error), or the
+// file is larger than the memory there is for it (size).
+struct FileReadError {
+  int os_error = 0;
+  std::uint64_t size = 0;  // when os_error is 0
+  // "<the system's message> (os error N)", or "not enough memory to read the
+  // whole file (<size>)".
+  std::string text() const;
+};
+
+// The whole file, read in passes of at most 64 MiB.
+core::Result<std::vector<std::uint8_t>, FileReadError> read_whole_file(const std::string& path);
 
 }  // namespace av::engine

@@ -10,16 +10,15 @@ namespace {
 // The row of one canvas operation; every one takes no parameters.
 CommandRow canvas_op_row(std::string_view id, std::string_view label, std::string_view undo_label,
                          std::uint8_t kind) {
-  return command_row(
-      CommandSpec{.id = id,
-                  .label = label,
-                  .menu_path = {"Image", "Image Rotation"},
-                  .grammar = "{}",
-                  .predicate = pred_document_open,
-                  .undoable = true},
-      [undo_label, kind](Session& s, const json::Value&) {
-        return transform_canvas(s, undo_label, kind);
-      });
+  return command_row(CommandSpec{.id = id,
+                                 .label = label,
+                                 .menu_path = {"Image", "Image Rotation"},
+                                 .grammar = "{}",
+                                 .predicate = pred_document_open,
+                                 .undoable = true},
+                     [undo_label, kind](Session& s, const json::Value&) {
+                       return transform_canvas(s, undo_label, kind);
+                     });
 }
 
 }  // namespace

@@ -659,14 +659,13 @@ CommandRow document_pixel_row() {
 }
 
 CommandRow tools_set_colors_row() {
-  return command_row(
-      CommandSpec{.id = "tools.setColors",
-                  .label = "Set Colors",
-                  .grammar = R"({"foreground":"#rrggbb"?,"background":"#rrggbb"?})",
-                  .predicate = pred_always,
-                  .undoable = true,
-                  .flags = CommandFlags(CommandFlag::BusyExempt)},
-      cmd_set_colors);
+  return command_row(CommandSpec{.id = "tools.setColors",
+                                 .label = "Set Colors",
+                                 .grammar = R"({"foreground":"#rrggbb"?,"background":"#rrggbb"?})",
+                                 .predicate = pred_always,
+                                 .undoable = true,
+                                 .flags = CommandFlags(CommandFlag::BusyExempt)},
+                     cmd_set_colors);
 }
 
 CommandRow tools_swap_colors_row() {

@@ -247,8 +247,8 @@ CommandResult<json::Value> cmd_layer_set_props(Session& s, const json::Value& pa
             } else if (key == "all") {
               layer->locks.all = on;
             } else {
-              return core::Err{CommandError::invalid_params(
-                  "layer.setProps", fmt::format("unknown lock `{}`", key))};
+              return core::Err{CommandError::invalid_params("layer.setProps",
+                                                            fmt::format("unknown lock `{}`", key))};
             }
           }
         }
@@ -324,17 +324,18 @@ CommandRow layer_delete_row() {
 }
 
 CommandRow layer_set_props_row() {
-  return command_row(CommandSpec{.id = "layer.setProps",
-                                 .label = "Layer Properties",
-                                 .grammar = "{\"layer\":id?,\"name\":str?,\"visible\":bool?,\"opacity\":0..1?,"
-                                            "\"fill\":0..1?,\"blend\":\"Multiply|\u2026\"?,"
-                                            "\"clipped\":bool?,\"locked\":bool?,\"locks\":{\"transparency\","
-                                            "\"pixels\",\"position\",\"artboard\",\"all\":bool}?,"
-                                            "\"channels\":[bool,\u2026]? (Advanced Blending: which colour "
-                                            "channels blend, R G B / C M Y K / L a b)}",
-                                 .predicate = pred_active_layer,
-                                 .undoable = true},
-                     cmd_layer_set_props);
+  return command_row(
+      CommandSpec{.id = "layer.setProps",
+                  .label = "Layer Properties",
+                  .grammar = "{\"layer\":id?,\"name\":str?,\"visible\":bool?,\"opacity\":0..1?,"
+                             "\"fill\":0..1?,\"blend\":\"Multiply|\u2026\"?,"
+                             "\"clipped\":bool?,\"locked\":bool?,\"locks\":{\"transparency\","
+                             "\"pixels\",\"position\",\"artboard\",\"all\":bool}?,"
+                             "\"channels\":[bool,\u2026]? (Advanced Blending: which colour "
+                             "channels blend, R G B / C M Y K / L a b)}",
+                  .predicate = pred_active_layer,
+                  .undoable = true},
+      cmd_layer_set_props);
 }
 
 namespace {
@@ -356,12 +357,12 @@ CommandRow one_layer_row(std::string_view id, std::string_view label,
 }  // namespace
 
 CommandRow layer_bring_forward_row() {
-  return one_layer_row("layer.arrange.bringForward", "Bring Forward", {"Layer", "Arrange"},
-                       "Cmd+]", cmd_arrange_bring_forward);
+  return one_layer_row("layer.arrange.bringForward", "Bring Forward", {"Layer", "Arrange"}, "Cmd+]",
+                       cmd_arrange_bring_forward);
 }
 CommandRow layer_send_backward_row() {
-  return one_layer_row("layer.arrange.sendBackward", "Send Backward", {"Layer", "Arrange"},
-                       "Cmd+[", cmd_arrange_send_backward);
+  return one_layer_row("layer.arrange.sendBackward", "Send Backward", {"Layer", "Arrange"}, "Cmd+[",
+                       cmd_arrange_send_backward);
 }
 CommandRow layer_bring_to_front_row() {
   return one_layer_row("layer.arrange.bringToFront", "Bring to Front", {"Layer", "Arrange"},

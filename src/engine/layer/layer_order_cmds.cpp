@@ -420,11 +420,12 @@ CommandRow layer_move_to_row() {
   return command_row(
       CommandSpec{.id = "layer.moveTo",
                   .label = "Reorder Layer",
-                  .grammar = "{\"layer\":id?| \"layers\":[id,\u2026]?, "
-                             "\"target\":id,\"position\":\"above|below|into\"=\"above\",\"copy\":bool="
-                             "false} (layers: one undoable move, document order preserved; copy: place "
-                             "duplicates there and leave the "
-                             "layers, as \u2325-dragging a Layers panel row)",
+                  .grammar =
+                      "{\"layer\":id?| \"layers\":[id,\u2026]?, "
+                      "\"target\":id,\"position\":\"above|below|into\"=\"above\",\"copy\":bool="
+                      "false} (layers: one undoable move, document order preserved; copy: place "
+                      "duplicates there and leave the "
+                      "layers, as \u2325-dragging a Layers panel row)",
                   .predicate = pred_active_layer,
                   .undoable = true},
       cmd_layer_move_to);

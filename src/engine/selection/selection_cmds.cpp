@@ -50,7 +50,8 @@ CommandResult<json::Value> cmd_select_inverse(Session& s, const json::Value&) {
         raster::surface_fill_rect(inverted, canvas, std::array<float, 1>{1.0f - old_default});
         if (d.selection) {
           for (const auto& [key, tile] : d.selection->tiles()) {
-            const color::Rect part = color::rect_intersect(raster::tile_rect(key.tx, key.ty), canvas);
+            const color::Rect part =
+                color::rect_intersect(raster::tile_rect(key.tx, key.ty), canvas);
             if (part.is_empty()) continue;
             std::vector<float> values = raster::surface_read_region_f32(*d.selection, part);
             for (float& v : values) v = 1.0f - v;

@@ -23,7 +23,7 @@ DocumentPresetSettings valid() {
 
 std::string check(const DocumentPresetSettings& s) {
   auto r = validate_document_preset(s);
-  return r.ok() ? "<ok>" : r.error();
+  return r.ok() ? "<ok>" : document_preset_error_text(r.error());
 }
 
 TEST(DocumentPresets, Validation) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <mutex>
@@ -136,7 +137,11 @@ TEST(ReadWholeFile, ReadsEveryByte) {
   ASSERT_TRUE(r.ok());
   EXPECT_EQ(*r, data);
   std::remove(path.c_str());
-  EXPECT_EQ(read_whole_file(path).error(), "No such file or directory (os error 2)");
+  EXPECT_EQ(read_whole_file(path).error().os_error, ENOENT);
+  EXPECT_EQ(read_whole_file(path).error().text(), "No such file or directory (os error 2)");
+  EXPECT_EQ((FileReadError{0, 999}).text(), "not enough memory to read the whole file (999 bytes)");
+  EXPECT_EQ((FileReadError{0, 1500000}).text(),
+            "not enough memory to read the whole file (1.5 MB)");
 }
 
 }  // namespace

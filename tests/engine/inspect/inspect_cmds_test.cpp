@@ -37,9 +37,9 @@ constexpr color::PixelFormat kGray8{color::ColorMode::Grayscale, color::SampleDe
 
 // The inspection family's rows.
 std::vector<CommandRow> inspect_rows() {
-  return {command_list_row(),       document_pixel_row(),       tools_set_colors_row(),
-          tools_swap_colors_row(),  tools_default_colors_row(), session_inspect_row(),
-          document_inspect_row(),   wia_support_row()};
+  return {command_list_row(),      document_pixel_row(),       tools_set_colors_row(),
+          tools_swap_colors_row(), tools_default_colors_row(), session_inspect_row(),
+          document_inspect_row(),  wia_support_row()};
 }
 
 // A session that runs the inspection rows from its own table.
