@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "doc/document.h"
 #include "engine/runner.h"
 #include "engine/session.h"
 #include "engine/table/command_table.h"

@@ -4,6 +4,8 @@
 #include <unordered_set>
 #include <utility>
 
+#include "engine/history_internal.h"
+
 namespace av::engine {
 
 namespace {

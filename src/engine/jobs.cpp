@@ -12,6 +12,8 @@
 #include <fmt/format.h>
 
 #include "core/os_error.h"
+#include "doc/document.h"
+#include "engine/jobs_internal.h"
 #include "engine/runner.h"
 #include "json/writer.h"
 
@@ -134,11 +136,6 @@ namespace {
 
 std::atomic<int> g_forced_start_error{0};
 
-std::string internal_error_text(std::string_view label) {
-  return fmt::format("`{}` failed with an internal error (logged); the document is unchanged",
-                     label);
-}
-
 struct ThreadStart {
   std::string label;
   std::shared_ptr<JobProgress> progress;
@@ -146,6 +143,23 @@ struct ThreadStart {
   JobSender sender;
   JobThreadHandle handle;
 };
+
+// The body of a job thread: runs the work with failures caught, sends the one
+// message and ends.
+void run_job_thread(const std::string& label, JobProgress& progress, const JobBody& body,
+                    JobSender& sender) {
+  JobResultMessage message;
+  try {
+    message = body(progress);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "job `%s` failed: %s\n", label.c_str(), e.what());
+    message = command_panic_error(label);
+  } catch (...) {
+    std::fprintf(stderr, "job `%s` failed\n", label.c_str());
+    message = command_panic_error(label);
+  }
+  sender.send(std::move(message));
+}
 
 void* job_thread_main(void* arg) {
   JobThreadHandle handle;
@@ -184,21 +198,6 @@ void force_job_thread_start_error(int error_number) {
 
 std::string job_thread_os_name(std::string_view full_name) {
   return std::string(full_name.substr(0, std::min<std::size_t>(full_name.size(), 15)));
-}
-
-void run_job_thread(const std::string& label, JobProgress& progress, const JobBody& body,
-                    JobSender& sender) {
-  JobResultMessage message;
-  try {
-    message = body(progress);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "job `%s` failed: %s\n", label.c_str(), e.what());
-    message = CommandError::failed(internal_error_text(label));
-  } catch (...) {
-    std::fprintf(stderr, "job `%s` failed\n", label.c_str());
-    message = CommandError::failed(internal_error_text(label));
-  }
-  sender.send(std::move(message));
 }
 
 // ---- starting -----------------------------------------------------------------
@@ -253,6 +252,8 @@ CommandResult<json::Value> start_job_erased(Session& s, std::string label, JobTa
 
 // ---- finishing ----------------------------------------------------------------
 
+namespace {
+
 JobStatus job_running_info(const JobRecord& r) {
   JobStatus st;
   st.document = r.document;
@@ -289,8 +290,6 @@ void record_job_state(Session& s, const JobRecord& r, JobOutcome outcome) {
   s.job_events.push_back(JobEvent{r.document, r.command, r.label, std::move(outcome), r.id});
 }
 
-namespace {
-
 JobOutcome outcome_of_error(const CommandError& e) {
   if (e.kind == CommandErrorKind::Cancelled) return JobOutcome::cancelled();
   return JobOutcome::failed(command_error_fmt(e));
@@ -305,8 +304,6 @@ struct JobContextGuard {
     s.target_channel.reset();
   }
 };
-
-}  // namespace
 
 void finish_job(Session& s, JobRecord record, JobResultMessage message) {
   JobApply apply = std::move(record.apply);
@@ -344,10 +341,10 @@ void finish_job(Session& s, JobRecord record, JobResultMessage message) {
           applied = apply(s, std::move(output));
         } catch (const std::exception& e) {
           std::fprintf(stderr, "job `%s` apply failed: %s\n", record.label.c_str(), e.what());
-          applied = core::Err{CommandError::failed(internal_error_text(record.label))};
+          applied = core::Err{command_panic_error(record.label)};
         } catch (...) {
           std::fprintf(stderr, "job `%s` apply failed\n", record.label.c_str());
-          applied = core::Err{CommandError::failed(internal_error_text(record.label))};
+          applied = core::Err{command_panic_error(record.label)};
         }
       }
     }
@@ -361,6 +358,8 @@ void finish_job(Session& s, JobRecord record, JobResultMessage message) {
   }();
   record_job_state(s, record, outcome);
 }
+
+}  // namespace
 
 std::vector<JobEvent> poll_jobs(Session& s) {
   for (std::size_t i = 0; i < s.jobs.size();) {

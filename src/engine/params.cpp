@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "core/saturate.h"
+#include "doc/document.h"
 #include "json/writer.h"
 
 namespace av::engine {

@@ -12,10 +12,17 @@
 #include <string_view>
 #include <vector>
 
+#include "color/rect.h"
 #include "doc/blend_mode.h"
-#include "doc/document.h"
 #include "engine/command_error.h"
 #include "json/value.h"
+
+namespace av::doc {
+struct Document;
+}
+namespace av::raster {
+class Surface;
+}
 
 namespace av::engine {
 

@@ -4,6 +4,7 @@
 #include <exception>
 #include <utility>
 
+#include "doc/document.h"
 #include "engine/jobs.h"
 #include "engine/params.h"
 #include "engine/registry.h"
@@ -45,8 +46,8 @@ bool same_optional_surface(const raster::Surface* a, const raster::Surface* b) {
 
 }  // namespace
 
-const CommandRow* session_find_command(const Session& s, std::string_view id) {
-  return s.registry ? s.registry->find(id) : find_command(id);
+const CommandRegistry& session_registry(const Session& s) {
+  return s.registry ? *s.registry : command_registry();
 }
 
 std::optional<std::string> check_not_busy(const Session& s, const CommandRow& row) {
@@ -75,7 +76,7 @@ std::optional<std::string> check_command_predicate(const Session& s, const Comma
 
 std::optional<std::string> check_command_available(const Session& s, std::string_view id,
                                                    const json::Value& params) {
-  const CommandRow* row = session_find_command(s, id);
+  const CommandRow* row = session_registry(s).find(id);
   if (!row) return "unknown command `" + std::string(id) + "`";
   json::Value copy = params;
   if (auto fill = family_services().fill_default_paint_target) copy = fill(s, id, std::move(copy));
@@ -93,7 +94,7 @@ bool is_command_available_with(const Session& s, std::string_view id, const json
 
 void apply_command_outcome(Session& s, std::string_view id, const json::Value& params,
                            bool undoable) {
-  const CommandRow* row = session_find_command(s, id);
+  const CommandRow* row = session_registry(s).find(id);
   if (OpenDocument* entry = session_active_document(s)) {
     // The mask-edit target follows the active layer and its mask.
     if (entry->mask_edit_target) {
@@ -142,7 +143,7 @@ void apply_command_outcome(Session& s, std::string_view id, const json::Value& p
 CommandResult<CommandOutcome> run_command(Session& s, std::string_view id_view, json::Value params,
                                           bool allow_jobs) {
   const std::string id(id_view);
-  const CommandRow* row = session_find_command(s, id);
+  const CommandRow* row = session_registry(s).find(id);
   if (!row) return core::Err{CommandError::unknown_command(id)};
   if (!params.is_null() && !params.is_object()) {
     return core::Err{CommandError::invalid_params(id, "params must be a JSON object")};

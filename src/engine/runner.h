@@ -15,6 +15,7 @@
 
 namespace av::engine {
 
+class CommandRegistry;
 struct CommandRow;
 
 // Runs the command. allow_jobs false makes commands that can work as
@@ -43,7 +44,7 @@ std::optional<std::string> check_not_busy(const Session& session, const CommandR
 void apply_command_outcome(Session& session, std::string_view id, const json::Value& params,
                            bool undoable);
 
-// The row table of the session (its own, or the process-wide one).
-const CommandRow* session_find_command(const Session& session, std::string_view id);
+// The row table of the session: its own, or the process-wide one.
+const CommandRegistry& session_registry(const Session& session);
 
 }  // namespace av::engine

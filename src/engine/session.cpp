@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "doc/document.h"
 #include "engine/jobs.h"
 #include "engine/services.h"
 

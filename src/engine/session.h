@@ -19,16 +19,21 @@
 #include <vector>
 
 #include "color/rect.h"
-#include "doc/document.h"
 #include "engine/command_error.h"
 #include "engine/history.h"
 #include "engine/job_types.h"
 #include "engine/state_slots.h"
 #include "json/value.h"
 
+namespace av::doc {
+struct Document;
+struct Layer;
+}  // namespace av::doc
+
 namespace av::engine {
 
 class CommandRegistry;
+struct FloatingPiece;
 struct Session;
 
 // The channel that pixel edits go to (the Channels panel's target).
@@ -43,14 +48,8 @@ struct ChannelTarget {
   friend bool operator==(const ChannelTarget&, const ChannelTarget&) = default;
 };
 
-// The lifted pixels of a floating selection and their mask.
-struct FloatingPiece {
-  raster::Surface pixels{color::PixelFormat{}};
-  raster::Surface mask{
-      color::PixelFormat{color::ColorMode::Grayscale, color::SampleDepth::U8, false}};
-};
-
-// A floating selection: valid only while `revision` is the document's.
+// A floating selection (its lifted pixels in engine/floating_selection.h):
+// valid only while `revision` is the document's.
 struct FloatingState {
   std::shared_ptr<const FloatingPiece> piece;
   LayerId layer = 0;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <set>
 
+#include "doc/document.h"
 #include "raster/surface.h"
 
 namespace av::engine {

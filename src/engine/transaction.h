@@ -11,6 +11,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "doc/document.h"
 #include "engine/command_error.h"
 #include "engine/session.h"
 

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "core/contract.h"
+#include "engine/floating_selection.h"
 #include "engine/jobs.h"
 #include "engine/registry.h"
 #include "engine/services.h"

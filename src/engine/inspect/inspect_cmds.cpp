@@ -16,6 +16,7 @@
 #include "engine/inspect/inspect_rows.h"
 #include "engine/params.h"
 #include "engine/registry.h"
+#include "engine/runner.h"
 #include "engine/session.h"
 #include "raster/surface.h"
 
@@ -114,11 +115,6 @@ bool blend_range_full(const doc::BlendRange& r) {
 Value blend_range_json(const doc::BlendRange& r) {
   return Value(
       json::Array{Value(r.black[0]), Value(r.black[1]), Value(r.white[0]), Value(r.white[1])});
-}
-
-// The rows' own look-up table: the session's, or the process-wide one.
-std::span<const CommandRow> session_rows(const Session& session) {
-  return session.registry ? session.registry->rows() : registry_rows();
 }
 
 Value measurement_json(const doc::Measurement& m) {
@@ -558,7 +554,7 @@ namespace {
 
 CommandResult<Value> cmd_command_list(Session& session, const Value&) {
   json::Array out;
-  const std::span<const CommandRow> rows = session_rows(session);
+  const std::span<const CommandRow> rows = session_registry(session).rows();
   out.reserve(rows.size());
   for (const CommandRow& row : rows) {
     json::Object o;

@@ -21,8 +21,6 @@ class Surface;
 
 namespace av::engine {
 
-using LayerId = std::uint64_t;
-
 // A one-channel 8-bit surface with default pixel 0 (nothing selected).
 raster::Surface selection_surface_new();
 
