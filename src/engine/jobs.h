@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "engine/job_types.h"
-#include "engine/registry.h"
 #include "engine/session.h"
 
 namespace av::engine {
@@ -60,11 +59,6 @@ void cancel_all_jobs(Session& session);
 std::vector<JobStatus> list_jobs(const Session& session);
 std::vector<JobStatus> list_running_jobs(const Session& session);
 json::Value job_status_to_json(const JobStatus& status);
-
-// The two rows through which scripts, actions and the control server see and
-// stop background jobs: jobs.list and jobs.cancel.
-CommandRow jobs_list_row();
-CommandRow jobs_cancel_row();
 
 namespace detail {
 template <typename R>

@@ -4,7 +4,7 @@
 #include <fmt/format.h>
 
 #include "engine/jobs.h"
-#include "engine/registry.h"
+#include "engine/jobs_rows.h"
 
 namespace av::engine {
 

@@ -74,7 +74,7 @@ struct MaskEditTarget {
 // rectangle = no pixels.
 using ChangedRegion = std::optional<color::Rect>;
 
-struct OpenDocument {
+struct OpenDocument : StateSlots {
   DocumentPtr document;
   DocHistory history;
   std::vector<LayerId> selected_layers;
@@ -92,19 +92,6 @@ struct OpenDocument {
   std::uint64_t revision = 1;
   std::uint64_t saved_revision = 1;
   ChangedRegion changed_region;
-
-  // The state a command family keeps for this document.
-  template <typename T>
-  T& state() {
-    return states_.get<T>();
-  }
-  template <typename T>
-  const T& state() const {
-    return states_.get<T>();
-  }
-
- private:
-  StateSlots states_;
 };
 
 // A command's success: its JSON result, or the id of the job it started.
@@ -161,7 +148,7 @@ struct HistoryPreferences {
   std::uint32_t memory_usage_mb = 8192;
 };
 
-struct Session {
+struct Session : StateSlots {
   Session() = default;
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -204,19 +191,6 @@ struct Session {
   // The table commands are looked up in: the process-wide registry unless a
   // scratch session or a test names another.
   const CommandRegistry* registry = nullptr;
-
-  // The state a command family keeps for the whole session.
-  template <typename T>
-  T& state() {
-    return states_.get<T>();
-  }
-  template <typename T>
-  const T& state() const {
-    return states_.get<T>();
-  }
-
- private:
-  StateSlots states_;
 };
 
 inline constexpr std::size_t kFinishedJobsKept = 16;

@@ -3,7 +3,8 @@
 // document: one value per type, made (default-constructed) on first use. The
 // engine core holds no family's state itself; a family declares its state
 // type beside its commands and reaches it through session.state<T>() or
-// entry.state<T>(). The values are copied and moved with their owner.
+// entry.state<T>() (Session and OpenDocument are StateSlots). The values are
+// copied and moved with their owner.
 
 #include <any>
 #include <utility>
@@ -15,7 +16,7 @@ class StateSlots {
  public:
   // The value of type T, made on first use.
   template <typename T>
-  T& get() {
+  T& state() {
     for (std::any& slot : slots_) {
       if (T* value = std::any_cast<T>(&slot)) return *value;
     }
@@ -23,7 +24,7 @@ class StateSlots {
   }
   // The value of type T, or T's default when it was never made.
   template <typename T>
-  const T& get() const {
+  const T& state() const {
     for (const std::any& slot : slots_) {
       if (const T* value = std::any_cast<T>(&slot)) return *value;
     }

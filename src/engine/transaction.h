@@ -31,13 +31,6 @@ struct PreparedEdit {
 CommandResult<PreparedEdit> transaction_prepare(Session& session);
 void transaction_commit(Session& session, PreparedEdit prepared, std::string_view label);
 
-template <typename R>
-struct EditValue;
-template <typename T, typename E>
-struct EditValue<core::Result<T, E>> {
-  using type = T;
-};
-
 }  // namespace detail
 
 // Runs edit(document copy, active layer) -> CommandResult<T> as one undoable

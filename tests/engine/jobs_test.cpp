@@ -1,4 +1,5 @@
 #include "engine/jobs.h"
+#include "engine/jobs_rows.h"
 #include "engine/jobs_internal.h"
 
 #include <gtest/gtest.h>

@@ -7,6 +7,7 @@
 #include "core/contract.h"
 #include "engine/floating_selection.h"
 #include "engine/jobs.h"
+#include "engine/jobs_rows.h"
 #include "engine/registry.h"
 #include "engine/services.h"
 #include "engine/transaction.h"

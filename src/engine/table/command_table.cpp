@@ -7,7 +7,7 @@
 #include "engine/edit/edit_rows.h"
 #include "engine/image/image_rows.h"
 #include "engine/inspect/inspect_rows.h"
-#include "engine/jobs.h"
+#include "engine/jobs_rows.h"
 #include "engine/layer/layer_rows.h"
 #include "engine/selection/selection_rows.h"
 
