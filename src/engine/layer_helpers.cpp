@@ -76,15 +76,20 @@ CommandResult<Done> apply_fill_layer_shape_or_mask(const doc::Document& d, doc::
   return Done{};
 }
 
+bool is_locked_background(const doc::Document& d, LayerId layer) {
+  if (d.layers.empty()) return false;
+  const doc::Layer& bottom = d.layers.front();
+  return bottom.id == layer && bottom.name == "Background" && bottom.locks.transparency &&
+         bottom.locks.position && bottom.content.kind() == doc::LayerContent::Kind::Raster;
+}
+
 CommandResult<Done> edit_clear_layer_pixels(doc::Document& d, LayerId id, const color::Rect& area,
                                             const raster::Surface* selection,
                                             const std::array<float, 4>& background) {
   const auto path = doc::layer_path_by_id(d, id);
   doc::Layer* layer = path ? doc::layer_at_path(d, *path) : nullptr;
   if (!layer) return core::Err{CommandError::no_such_layer(id)};
-  const bool is_background = path->size() == 1 && (*path)[0] == 0 && layer->name == "Background" &&
-                             layer->locks.transparency && layer->locks.position &&
-                             layer->content.kind() == doc::LayerContent::Kind::Raster;
+  const bool is_background = is_locked_background(d, id);
   auto target = ensure_layer_unlocked(d, id, json::Value::object());
   if (!target.ok()) return core::Err{std::move(target).error()};
   raster::Surface& surface = **target;

@@ -36,6 +36,11 @@ CommandResult<Done> apply_fill_layer_shape_or_mask(const doc::Document& document
 // A copy of the selection (default pixel and tiles) as a layer mask, or none.
 std::optional<doc::Mask> mask_from_selection(const doc::Document& document);
 
+// Whether the layer is the locked Background layer: the bottom root layer,
+// named exactly "Background", holding pixels, with its transparency and
+// position locks set.
+bool is_locked_background(const doc::Document& document, LayerId layer);
+
 // Clears the area of a layer, weighted by the selection: the Background
 // layer takes the background colour, a layer with alpha becomes transparent,
 // a layer without alpha is left as it is.

@@ -34,13 +34,9 @@ bool is_background_layer(const doc::Document& d, LayerId layer) {
   return bottom.id == layer && bottom.name == "Background" && bottom.locks.transparency;
 }
 
-void background_to_layer0(std::vector<doc::Layer>& root, LayerId layer) {
-  if (root.empty()) return;
-  doc::Layer& bottom = root.front();
-  if (bottom.id != layer || bottom.name != "Background" || !bottom.locks.transparency ||
-      !bottom.locks.position || bottom.content.kind() != doc::LayerContent::Kind::Raster) {
-    return;
-  }
+void background_to_layer0(doc::Document& d, LayerId layer) {
+  if (!is_locked_background(d, layer)) return;
+  doc::Layer& bottom = d.layers.front();
   bottom.name = "Layer 0";
   bottom.locks.transparency = false;
   bottom.locks.position = false;
@@ -114,7 +110,7 @@ CommandResult<json::Value> set_layer_mask(Session& s, const json::Value& params,
   const LayerId id = *target;
   auto r = edit_active_document(
       s, label, [&](doc::Document& d, std::optional<LayerId>&) -> CommandResult<Done> {
-        if (mask) background_to_layer0(d.layers, id);
+        if (mask) background_to_layer0(d, id);
         doc::Layer* layer = doc::layer_by_id(d, id);
         if (!layer) return core::Err{CommandError::no_such_layer(id)};
         layer->mask = std::move(mask);

@@ -23,10 +23,10 @@ struct Session;
 // The Background layer as the core helpers recognise it: the bottom root
 // layer, named exactly "Background", with its transparency lock set.
 bool is_background_layer(const doc::Document& document, LayerId layer);
-// When the bottom layer of the root list has that id and is the Background
-// layer (name, transparency and position locks, pixel content), renames it
-// "Layer 0" and clears those two locks; otherwise nothing.
-void background_to_layer0(std::vector<doc::Layer>& root, LayerId layer);
+// When the layer is the locked Background layer (is_locked_background),
+// renames it "Layer 0" and clears its transparency and position locks;
+// otherwise nothing.
+void background_to_layer0(doc::Document& document, LayerId layer);
 
 // The four Arrange commands: moves the target among its siblings (+1 up,
 // -1 down, INT32_MAX to the top, INT32_MIN to the bottom). Undo label
