@@ -121,21 +121,6 @@ Refusal pred_can_redo(const Session& s) {
 
 // ---- rows ------------------------------------------------------------------------
 
-CommandRow command_row(std::string id, std::string label, std::vector<std::string> menu_path,
-                       std::string grammar, CommandPredicate predicate, CommandHandler handler,
-                       std::optional<std::string> shortcut, bool undoable) {
-  CommandRow r;
-  r.id = std::move(id);
-  r.label = std::move(label);
-  r.menu_path = std::move(menu_path);
-  r.grammar = std::move(grammar);
-  r.predicate = predicate;
-  r.handler = handler;
-  r.shortcut = std::move(shortcut);
-  r.undoable = undoable;
-  return r;
-}
-
 CommandRow command_row(const CommandSpec& spec, CommandHandler handler) {
   CommandRow r;
   r.id = std::string(spec.id);
@@ -153,18 +138,17 @@ CommandRow command_row(const CommandSpec& spec, CommandHandler handler) {
 
 CommandRow path_edit_row(std::string_view id, std::string_view label, CommandHandler handler,
                          std::string_view params_text) {
-  CommandRow row;
-  row.id = std::string(id);
-  row.label = std::string(label);
-  row.grammar =
+  const std::string grammar =
       "{\"name\":str|\"work\"|\"layer\"=\"work\",\"layer\":id? (with \"layer\": a shape layer's "
       "path or "
       "a vector mask)," +
       std::string(params_text) + "} \u2192 {name,path}";
-  row.predicate = pred_document_open;
-  row.handler = handler;
-  row.undoable = true;
-  return row;
+  return command_row(CommandSpec{.id = id,
+                                 .label = label,
+                                 .grammar = grammar,
+                                 .predicate = pred_document_open,
+                                 .undoable = true},
+                     std::move(handler));
 }
 
 }  // namespace av::engine

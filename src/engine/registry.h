@@ -96,11 +96,6 @@ struct CommandSpec {
 // The row of a declaration whose handler reads its parameters itself.
 CommandRow command_row(const CommandSpec& spec, CommandHandler handler);
 
-// A row from all its fields.
-CommandRow command_row(std::string id, std::string label, std::vector<std::string> menu_path,
-                       std::string grammar, CommandPredicate predicate, CommandHandler handler,
-                       std::optional<std::string> shortcut, bool undoable);
-
 class CommandRegistry {
  public:
   // Indexes the rows; of rows with one id the first wins.
