@@ -64,15 +64,15 @@ class [[nodiscard]] Result {
 //   AV_TRY(expr);             on an error, return it; a value is dropped
 //   AV_TRY_ASSIGN(lhs, expr); on an error, return it; else move the value
 //                             into lhs, an object that already exists
-#define AV_TRY(...)                                                           \
-  do {                                                                        \
-    auto av_try_r_ = (__VA_ARGS__);                                           \
+#define AV_TRY(...)                                                            \
+  do {                                                                         \
+    auto av_try_r_ = (__VA_ARGS__);                                            \
     if (!av_try_r_.ok()) return ::av::core::Err{std::move(av_try_r_).error()}; \
   } while (false)
 
-#define AV_TRY_ASSIGN(lhs, ...)                                               \
-  do {                                                                        \
-    auto av_try_r_ = (__VA_ARGS__);                                           \
+#define AV_TRY_ASSIGN(lhs, ...)                                                \
+  do {                                                                         \
+    auto av_try_r_ = (__VA_ARGS__);                                            \
     if (!av_try_r_.ok()) return ::av::core::Err{std::move(av_try_r_).error()}; \
-    lhs = std::move(av_try_r_).value();                                       \
+    (lhs) = std::move(av_try_r_).value();                                      \
   } while (false)

@@ -103,6 +103,19 @@ Result<int, Fault> pick(bool take, bool good) {
   return v;
 }
 
+// The target may be any expression naming an object.
+Result<int, Fault> either(bool first, bool good) {
+  int a = 1, b = 2;
+  AV_TRY_ASSIGN(first ? a : b, number(good, 9));
+  return a * 10 + b;
+}
+
+TEST(ResultTry, AssignsToTheNamedObject) {
+  EXPECT_EQ(*either(true, true), 92);
+  EXPECT_EQ(*either(false, true), 19);
+  EXPECT_FALSE(either(true, false).ok());
+}
+
 TEST(ResultTry, EachMacroIsOneStatement) {
   EXPECT_EQ(*pick(true, true), 5);
   EXPECT_EQ(*pick(false, true), 7);
