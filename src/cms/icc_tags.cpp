@@ -308,10 +308,9 @@ IccResult<std::optional<T>> read_optional_tag(const IccTagTable& table, std::uin
                                               Decode decode) {
   std::optional<Bytes> body;
   AV_TRY_ASSIGN(body, find_tag(table, signature));
-  if (!body) return std::optional<T>{};
-  auto decoded = decode(*body);
-  if (!decoded) return core::Err{std::move(decoded).error()};
-  return std::optional<T>(std::move(decoded).value());
+  std::optional<T> value;
+  if (body) AV_TRY_ASSIGN(value, decode(*body));
+  return value;
 }
 
 }  // namespace
