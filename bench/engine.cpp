@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -163,12 +164,17 @@ StepMemory memory_per_step(std::int32_t side) {
   Session s = make_session(side);
   OpenDocument& e = s.documents[0];
   const int steps = 40;
-  run_command(s, "layer.setOpacityForBench", opacity_params(0), false);
+  // A failed step would make the figures meaningless: stop the report.
+  const auto step = [&](int i) {
+    if (run_command(s, "layer.setOpacityForBench", opacity_params(i), false).ok()) return;
+    std::fprintf(stderr, "memory per step: the opacity command failed\n");
+    std::exit(1);
+  };
+  step(0);
   const std::uint64_t history_before = history_memory_bytes(e.history, *e.document);
   malloc_trim(0);
   const std::size_t heap_before = mallinfo2().uordblks;
-  for (int i = 1; i <= steps; ++i)
-    run_command(s, "layer.setOpacityForBench", opacity_params(i), false);
+  for (int i = 1; i <= steps; ++i) step(i);
   const std::size_t heap_after = mallinfo2().uordblks;
   const std::uint64_t history_after = history_memory_bytes(e.history, *e.document);
   return StepMemory{

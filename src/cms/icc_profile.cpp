@@ -151,20 +151,18 @@ core::Result<IccProfile, IccError> icc_profile_parse(std::span<const std::uint8_
     table.entries.push_back({be32(bytes, at), be32(bytes, at + 4), be32(bytes, at + 8)});
   }
 
-  if (auto w = read_xyz_tag(table, icc_signature("wtpt")); !w) {
-    return core::Err{std::move(w).error()};
-  } else if (w.value()) {
-    p.media_white = *w.value();
-  }
+  std::optional<std::array<double, 3>> white;
+  AV_TRY_ASSIGN(white, read_xyz_tag(table, icc_signature("wtpt")));
+  if (white) p.media_white = *white;
 
   // A black point that cannot be read is simply absent.
   if (auto b = read_xyz_tag(table, icc_signature("bkpt")); b && b.value())
     p.black_point = *b.value();
 
-  if (auto chad = find_tag(table, icc_signature("chad")); !chad) {
-    return core::Err{std::move(chad).error()};
-  } else if (chad.value()) {
-    const Bytes body = *chad.value();
+  std::optional<Bytes> chad;
+  AV_TRY_ASSIGN(chad, find_tag(table, icc_signature("chad")));
+  if (chad) {
+    const Bytes body = *chad;
     if (body.size() >= 44 && be32(body, 0) == icc_signature("sf32")) {
       std::array<double, 9> m;
       for (std::size_t k = 0; k < 9; ++k)
@@ -176,11 +174,7 @@ core::Result<IccProfile, IccError> icc_profile_parse(std::span<const std::uint8_
   std::array<std::optional<std::array<double, 3>>, 3> columns;
   const std::uint32_t xyz_tags[3] = {icc_signature("rXYZ"), icc_signature("gXYZ"),
                                      icc_signature("bXYZ")};
-  for (int i = 0; i < 3; ++i) {
-    auto c = read_xyz_tag(table, xyz_tags[i]);
-    if (!c) return core::Err{std::move(c).error()};
-    columns[i] = c.value();
-  }
+  for (int i = 0; i < 3; ++i) AV_TRY_ASSIGN(columns[i], read_xyz_tag(table, xyz_tags[i]));
   if (columns[0] && columns[1] && columns[2]) {
     std::array<double, 9> m;
     for (int row = 0; row < 3; ++row)
@@ -191,20 +185,12 @@ core::Result<IccProfile, IccError> icc_profile_parse(std::span<const std::uint8_
   std::array<std::optional<ToneCurve>, 3> trcs;
   const std::uint32_t trc_tags[3] = {icc_signature("rTRC"), icc_signature("gTRC"),
                                      icc_signature("bTRC")};
-  for (int i = 0; i < 3; ++i) {
-    auto c = read_trc_tag(table, trc_tags[i]);
-    if (!c) return core::Err{std::move(c).error()};
-    trcs[i] = std::move(c).value();
-  }
+  for (int i = 0; i < 3; ++i) AV_TRY_ASSIGN(trcs[i], read_trc_tag(table, trc_tags[i]));
   if (trcs[0] && trcs[1] && trcs[2])
     p.rgb_trc =
         std::array<ToneCurve, 3>{std::move(*trcs[0]), std::move(*trcs[1]), std::move(*trcs[2])};
 
-  if (auto k = read_trc_tag(table, icc_signature("kTRC")); !k) {
-    return core::Err{std::move(k).error()};
-  } else {
-    p.gray_trc = std::move(k).value();
-  }
+  AV_TRY_ASSIGN(p.gray_trc, read_trc_tag(table, icc_signature("kTRC")));
 
   const std::uint32_t a2b_tags[3] = {icc_signature("A2B0"), icc_signature("A2B1"),
                                      icc_signature("A2B2")};
@@ -220,33 +206,29 @@ core::Result<IccProfile, IccError> icc_profile_parse(std::span<const std::uint8_
   };
   std::vector<Decoded> decoded;
   const auto read_lut = [&](std::uint32_t sig, LutDirection direction,
-                            std::optional<IccLut>& out) -> std::optional<IccError> {
-    auto body = find_tag(table, sig);
-    if (!body) return std::move(body).error();
-    if (!body.value()) return std::nullopt;
-    const Bytes b = *body.value();
+                            std::optional<IccLut>& out) -> core::Result<core::Done, IccError> {
+    std::optional<Bytes> body;
+    AV_TRY_ASSIGN(body, find_tag(table, sig));
+    if (!body) return core::Done{};
+    const Bytes b = *body;
     for (const Decoded& d : decoded) {
       if (d.data == b.data() && d.size == b.size() && d.direction == direction) {
         out = *d.lut;
-        return std::nullopt;
+        return core::Done{};
       }
     }
-    auto lut = decode_lut_tag(b, direction);
-    if (!lut) return std::move(lut).error();
-    out = std::move(lut).value();
+    AV_TRY_ASSIGN(out, decode_lut_tag(b, direction));
     decoded.push_back({b.data(), b.size(), direction, &out});
-    return std::nullopt;
+    return core::Done{};
   };
-  for (int i = 0; i < 3; ++i)
-    if (auto e = read_lut(a2b_tags[i], LutDirection::DeviceToPcs, p.a2b[i])) return core::Err{*e};
-  for (int i = 0; i < 3; ++i)
-    if (auto e = read_lut(b2a_tags[i], LutDirection::PcsToDevice, p.b2a[i])) return core::Err{*e};
+  for (int i = 0; i < 3; ++i) AV_TRY(read_lut(a2b_tags[i], LutDirection::DeviceToPcs, p.a2b[i]));
+  for (int i = 0; i < 3; ++i) AV_TRY(read_lut(b2a_tags[i], LutDirection::PcsToDevice, p.b2a[i]));
 
   for (auto [sig, out] : {std::pair{icc_signature("desc"), &p.description},
                           std::pair{icc_signature("cprt"), &p.cprt_text}}) {
-    auto body = find_tag(table, sig);
-    if (!body) return core::Err{std::move(body).error()};
-    if (body.value()) *out = read_text_tag(*body.value());
+    std::optional<Bytes> body;
+    AV_TRY_ASSIGN(body, find_tag(table, sig));
+    if (body) *out = read_text_tag(*body);
   }
 
   const std::size_t n = color_space_channels(p.color_space);

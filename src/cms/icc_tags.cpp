@@ -152,9 +152,9 @@ IccResult<Stage> read_ab_matrix(Bytes b, std::uint64_t at) {
 
 IccResult<Stage> curves_stage(Bytes b, std::uint64_t offset, std::size_t count) {
   if (offset > b.size()) return core::Err{truncated()};
-  auto curves = read_curve_sequence(b, static_cast<std::size_t>(offset), count);
-  if (!curves) return core::Err{std::move(curves).error()};
-  return stage_curves(std::move(curves).value());
+  std::vector<ToneCurve> curves;
+  AV_TRY_ASSIGN(curves, read_curve_sequence(b, static_cast<std::size_t>(offset), count));
+  return stage_curves(std::move(curves));
 }
 
 IccResult<IccLut> decode_mft(Bytes b, bool lut16, LutDirection direction) {
@@ -234,36 +234,36 @@ IccResult<IccLut> decode_ab(Bytes b, bool a_to_b) {
   lut.input_channels = in;
   lut.output_channels = out;
   lut.kind = LutKind::LutAB;
-  const auto push = [&](IccResult<Stage> s) -> std::optional<IccError> {
-    if (!s) return std::move(s).error();
+  const auto push = [&](IccResult<Stage> s) -> IccResult<core::Done> {
+    if (!s) return core::Err{std::move(s).error()};
     lut.stages.push_back(std::move(s).value());
-    return std::nullopt;
+    return core::Done{};
   };
   if (a_to_b) {
     if (off_clut != 0) {
       if (off_a == 0) return core::Err{IccError::invalid("lutAtoB with CLUT but no A curves")};
-      if (auto e = push(curves_stage(b, off_a, in))) return core::Err{*e};
-      if (auto e = push(read_ab_clut(b, off_clut, in, out))) return core::Err{*e};
+      AV_TRY(push(curves_stage(b, off_a, in)));
+      AV_TRY(push(read_ab_clut(b, off_clut, in, out)));
     } else if (in != out) {
       return core::Err{IccError::invalid("lutAtoB without CLUT changes channel count")};
     }
     if (off_matrix != 0) {
-      if (auto e = push(curves_stage(b, off_m, out))) return core::Err{*e};
-      if (auto e = push(read_ab_matrix(b, off_matrix))) return core::Err{*e};
+      AV_TRY(push(curves_stage(b, off_m, out)));
+      AV_TRY(push(read_ab_matrix(b, off_matrix)));
     }
     if (off_b == 0) return core::Err{IccError::invalid("lutAtoB without B curves")};
-    if (auto e = push(curves_stage(b, off_b, out))) return core::Err{*e};
+    AV_TRY(push(curves_stage(b, off_b, out)));
   } else {
     if (off_b == 0) return core::Err{IccError::invalid("lutBtoA without B curves")};
-    if (auto e = push(curves_stage(b, off_b, in))) return core::Err{*e};
+    AV_TRY(push(curves_stage(b, off_b, in)));
     if (off_matrix != 0) {
-      if (auto e = push(read_ab_matrix(b, off_matrix))) return core::Err{*e};
-      if (auto e = push(curves_stage(b, off_m, in))) return core::Err{*e};
+      AV_TRY(push(read_ab_matrix(b, off_matrix)));
+      AV_TRY(push(curves_stage(b, off_m, in)));
     }
     if (off_clut != 0) {
       if (off_a == 0) return core::Err{IccError::invalid("lutBtoA with CLUT but no A curves")};
-      if (auto e = push(read_ab_clut(b, off_clut, in, out))) return core::Err{*e};
-      if (auto e = push(curves_stage(b, off_a, out))) return core::Err{*e};
+      AV_TRY(push(read_ab_clut(b, off_clut, in, out)));
+      AV_TRY(push(curves_stage(b, off_a, out)));
     } else if (in != out) {
       return core::Err{IccError::invalid("lutBtoA without CLUT changes channel count")};
     }
@@ -299,37 +299,41 @@ IccResult<std::array<double, 3>> decode_xyz_tag(std::span<const std::uint8_t> bo
   return std::array<double, 3>{s15f16(body, 8), s15f16(body, 12), s15f16(body, 16)};
 }
 
+namespace {
+
+// The tag `signature` read by `decode` (from its body to an IccResult<T>),
+// or nothing when the profile has no such tag.
+template <typename T, typename Decode>
+IccResult<std::optional<T>> read_optional_tag(const IccTagTable& table, std::uint32_t signature,
+                                              Decode decode) {
+  std::optional<Bytes> body;
+  AV_TRY_ASSIGN(body, find_tag(table, signature));
+  std::optional<T> value;
+  if (body) AV_TRY_ASSIGN(value, decode(*body));
+  return value;
+}
+
+}  // namespace
+
 IccResult<std::optional<std::array<double, 3>>> read_xyz_tag(const IccTagTable& table,
                                                              std::uint32_t signature) {
-  using Out = std::optional<std::array<double, 3>>;
-  auto body = find_tag(table, signature);
-  if (!body) return core::Err{std::move(body).error()};
-  if (!body.value()) return Out{};
-  auto xyz = decode_xyz_tag(*body.value(), signature);
-  if (!xyz) return core::Err{std::move(xyz).error()};
-  return Out(xyz.value());
+  return read_optional_tag<std::array<double, 3>>(
+      table, signature, [&](Bytes body) { return decode_xyz_tag(body, signature); });
 }
 
 IccResult<std::optional<ToneCurve>> read_trc_tag(const IccTagTable& table,
                                                  std::uint32_t signature) {
-  using Out = std::optional<ToneCurve>;
-  auto body = find_tag(table, signature);
-  if (!body) return core::Err{std::move(body).error()};
-  if (!body.value()) return Out{};
-  auto curve = parse_curve_tag(*body.value());
-  if (!curve) return core::Err{std::move(curve).error()};
-  return Out(std::move(curve.value().curve));
+  return read_optional_tag<ToneCurve>(table, signature, [](Bytes body) -> IccResult<ToneCurve> {
+    ParsedCurve parsed;
+    AV_TRY_ASSIGN(parsed, parse_curve_tag(body));
+    return std::move(parsed.curve);
+  });
 }
 
 IccResult<std::optional<IccLut>> read_lut_tag(const IccTagTable& table, std::uint32_t signature,
                                               LutDirection direction) {
-  using Out = std::optional<IccLut>;
-  auto body = find_tag(table, signature);
-  if (!body) return core::Err{std::move(body).error()};
-  if (!body.value()) return Out{};
-  auto lut = decode_lut_tag(*body.value(), direction);
-  if (!lut) return core::Err{std::move(lut).error()};
-  return Out(std::move(lut).value());
+  return read_optional_tag<IccLut>(table, signature,
+                                   [&](Bytes body) { return decode_lut_tag(body, direction); });
 }
 
 IccResult<ParsedCurve> parse_curve_tag(std::span<const std::uint8_t> b) {
@@ -372,10 +376,10 @@ IccResult<std::vector<ToneCurve>> read_curve_sequence(std::span<const std::uint8
   std::uint64_t pos = offset;
   for (std::size_t i = 0; i < count; ++i) {
     if (pos > body.size()) return core::Err{truncated()};
-    auto c = parse_curve_tag(body.subspan(static_cast<std::size_t>(pos)));
-    if (!c) return core::Err{std::move(c).error()};
-    pos += (c.value().length + 3) / 4 * 4;
-    curves.push_back(std::move(c.value().curve));
+    ParsedCurve c;
+    AV_TRY_ASSIGN(c, parse_curve_tag(body.subspan(static_cast<std::size_t>(pos))));
+    pos += (c.length + 3) / 4 * 4;
+    curves.push_back(std::move(c.curve));
   }
   return curves;
 }

@@ -357,6 +357,27 @@ void append_fixed6(std::string& out, float v) {
   }
 }
 
+core::Err<LutError> fail(std::string message) {
+  return core::Err{LutError{std::move(message)}};
+}
+
+// Three numbers among the tokens of `rest`; the error names `line`.
+core::Result<std::array<float, 3>, LutError> parse_float_triple(std::string_view rest,
+                                                                std::string_view line) {
+  std::array<float, 3> v{};
+  std::size_t count = 0;
+  Tokens tokens(rest);
+  std::string_view t;
+  while (tokens.next(t)) {
+    if (auto x = parse_number<float>(t)) {
+      if (count < 3) v[count] = *x;
+      ++count;
+    }
+  }
+  if (count != 3) return fail(fmt::format("bad line `{}`", line));
+  return v;
+}
+
 }  // namespace
 
 std::optional<std::string_view> xml_tag_text(std::string_view text, std::string_view tag) {
@@ -370,32 +391,16 @@ std::optional<std::string_view> xml_tag_text(std::string_view text, std::string_
   return text.substr(begin, b - begin);
 }
 
-core::Result<std::array<float, 3>, std::string> parse_float_triple(std::string_view rest,
-                                                                   std::string_view line) {
-  std::array<float, 3> v{};
-  std::size_t count = 0;
-  Tokens tokens(rest);
-  std::string_view t;
-  while (tokens.next(t)) {
-    if (auto x = parse_number<float>(t)) {
-      if (count < 3) v[count] = *x;
-      ++count;
-    }
-  }
-  if (count != 3) return core::Err{fmt::format("bad line `{}`", line)};
-  return v;
-}
-
 LutResult lut3d_finish(Lut3d lut) {
   if (lut.size < 2 || lut.size > 129) {
-    return core::Err{fmt::format("unsupported LUT size {}", lut.size)};
+    return fail(fmt::format("unsupported LUT size {}", lut.size));
   }
   const std::uint64_t entries = lut.size * lut.size * lut.size;
   if (lut.data.size() != entries * 3) {
-    return core::Err{fmt::format("expected {} entries, found {}", entries, lut.data.size() / 3)};
+    return fail(fmt::format("expected {} entries, found {}", entries, lut.data.size() / 3));
   }
   for (float v : lut.data) {
-    if (!std::isfinite(v)) return core::Err{std::string("non-finite LUT value")};
+    if (!std::isfinite(v)) return fail("non-finite LUT value");
   }
   return lut;
 }
@@ -418,16 +423,13 @@ LutResult parse_cube(std::string_view text) {
     if (first == "TITLE") {
       title = strip_quotes(trim(line.substr(5)));
     } else if (first == "DOMAIN_MIN" || first == "DOMAIN_MAX") {
-      auto triple = parse_float_triple(rest, line);
-      if (!triple) return core::Err{std::move(triple).error()};
-      (first == "DOMAIN_MIN" ? dmin : dmax) = triple.value();
+      AV_TRY_ASSIGN(first == "DOMAIN_MIN" ? dmin : dmax, parse_float_triple(rest, line));
     } else if (first == "LUT_3D_SIZE" || first == "LUT_1D_SIZE") {
       std::string_view next;
       std::optional<std::uint64_t> n;
       if (tokens.next(next)) n = parse_u64(next);
       if (!n) {
-        return core::Err{
-            std::string(first == "LUT_3D_SIZE" ? "bad LUT_3D_SIZE" : "bad LUT_1D_SIZE")};
+        return fail(first == "LUT_3D_SIZE" ? "bad LUT_3D_SIZE" : "bad LUT_1D_SIZE");
       }
       (first == "LUT_3D_SIZE" ? size3d : size1d) = *n;
     } else if (first == "LUT_3D_INPUT_RANGE" || first == "LUT_1D_INPUT_RANGE") {
@@ -446,7 +448,7 @@ LutResult parse_cube(std::string_view text) {
       }
     } else if (is_digit(first[0]) || first[0] == '+' || first[0] == '-' || first[0] == '.') {
       const auto x0 = parse_number<float>(first);
-      if (!x0) return core::Err{fmt::format("bad number in `{}`", line)};
+      if (!x0) return fail(fmt::format("bad number in `{}`", line));
       float v[3] = {*x0, 0.0f, 0.0f};
       std::size_t count = 1;
       std::string_view t;
@@ -456,7 +458,7 @@ LutResult parse_cube(std::string_view text) {
           ++count;
         }
       }
-      if (count != 3) return core::Err{fmt::format("bad data line `{}`", line)};
+      if (count != 3) return fail(fmt::format("bad data line `{}`", line));
       data.insert(data.end(), v, v + 3);
     }
     // Anything else (other keywords, plain text) is ignored.
@@ -469,9 +471,9 @@ LutResult parse_cube(std::string_view text) {
     }
   }
   if (!domain_ok) {
-    if (size3d == 0 && size1d < 2) return core::Err{std::string("no LUT_3D_SIZE in .cube file")};
-    return core::Err{fmt::format("DOMAIN_MIN {} must lie below DOMAIN_MAX {}", triple_text(dmin),
-                                 triple_text(dmax))};
+    if (size3d == 0 && size1d < 2) return fail("no LUT_3D_SIZE in .cube file");
+    return fail(fmt::format("DOMAIN_MIN {} must lie below DOMAIN_MAX {}", triple_text(dmin),
+                            triple_text(dmax)));
   }
   if (size3d != 0) {
     Lut3d lut;
@@ -482,10 +484,10 @@ LutResult parse_cube(std::string_view text) {
     lut.domain_max = dmax;
     return lut3d_finish(std::move(lut));
   }
-  if (size1d < 2) return core::Err{std::string("no LUT_3D_SIZE in .cube file")};
+  if (size1d < 2) return fail("no LUT_3D_SIZE in .cube file");
   const auto values = core::checked_mul(size1d, 3);
-  if (!values) return core::Err{fmt::format("unsupported 1D LUT size {}", size1d)};
-  if (data.size() != *values) return core::Err{std::string("no LUT_3D_SIZE in .cube file")};
+  if (!values) return fail(fmt::format("unsupported 1D LUT size {}", size1d));
+  if (data.size() != *values) return fail("no LUT_3D_SIZE in .cube file");
   return lut3d_finish(cube_from_1d(std::move(title), data, size1d, dmin, dmax));
 }
 
@@ -493,10 +495,10 @@ LutResult parse_look(std::string_view text) {
   const auto size_text = xml_tag_text(text, "size");
   std::optional<std::uint64_t> n;
   if (size_text) n = parse_u64(trim(strip_quotes(trim(*size_text))));
-  if (!n) return core::Err{std::string("no <size> in .look")};
-  if (*n < 2 || *n > 129) return core::Err{fmt::format("unsupported LUT size {}", *n)};
+  if (!n) return fail("no <size> in .look");
+  if (*n < 2 || *n > 129) return fail(fmt::format("unsupported LUT size {}", *n));
   const auto data_text = xml_tag_text(text, "data");
-  if (!data_text) return core::Err{std::string("no <data> in .look")};
+  if (!data_text) return fail("no <data> in .look");
 
   auto hex_value = [](char c) -> int {
     if (c >= '0' && c <= '9') return c - '0';
@@ -569,7 +571,7 @@ LutResult parse_3dl(std::string_view text) {
   const double root = std::round(std::cbrt(static_cast<double>(n)));
   const std::uint64_t s = core::saturating_cast<std::uint64_t>(root);
   const auto cube = core::checked_product(s, s, s);
-  if (s <= 1 || !cube || *cube != n) return core::Err{fmt::format("{} rows is not a cube", n)};
+  if (s <= 1 || !cube || *cube != n) return fail(fmt::format("{} rows is not a cube", n));
 
   Lut3d lut;
   lut.size = s;

@@ -31,7 +31,15 @@ struct Lut3d {
   friend bool operator==(const Lut3d&, const Lut3d&) = default;
 };
 
-using LutResult = core::Result<Lut3d, std::string>;
+// Why a table file could not be read: a message that the caller prefixes
+// with its own context.
+struct LutError {
+  std::string message;
+
+  friend bool operator==(const LutError&, const LutError&) = default;
+};
+
+using LutResult = core::Result<Lut3d, LutError>;
 
 // Chooses the reader by the file name (".3dl", ".look", else by content) and
 // decodes the contents as UTF-8, replacing invalid sequences by U+FFFD.
@@ -49,10 +57,6 @@ std::string lut3d_to_cube_text(const Lut3d& lut);
 
 // The identity table of n points per axis, titled "Identity".
 Lut3d lut3d_identity(std::uint64_t n);
-
-// Three numbers among the tokens of `rest`; the error names `line`.
-core::Result<std::array<float, 3>, std::string> parse_float_triple(std::string_view rest,
-                                                                   std::string_view line);
 
 // The text between the first "<tag>" and the first "</tag>" after it.
 std::optional<std::string_view> xml_tag_text(std::string_view text, std::string_view tag);

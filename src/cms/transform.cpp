@@ -270,15 +270,15 @@ std::string format_white(const std::array<double, 3>& w) {
          shortest_decimal(w[2]) + "]";
 }
 
-std::optional<IccError> check_class(const IccProfile& p) {
+core::Result<core::Done, IccError> check_class(const IccProfile& p) {
   const auto k = p.profile_class.kind();
   if ((k == ProfileClass::Kind::DeviceLink || k == ProfileClass::Kind::Abstract ||
        k == ProfileClass::Kind::NamedColor) &&
       p.color_space.kind() != ColorSpace::Kind::Lab) {
-    return IccError::unsupported(to_string(p.profile_class) +
-                                 " profiles cannot be used as a source or destination");
+    return core::Err{IccError::unsupported(to_string(p.profile_class) +
+                                           " profiles cannot be used as a source or destination")};
   }
-  return std::nullopt;
+  return core::Done{};
 }
 
 std::array<double, 3> adapted_white(const IccProfile& p) {
@@ -301,15 +301,14 @@ std::uint64_t clamp_channels(std::uint64_t n) {
 core::Result<StageList, IccError> build_transform_pipeline(const IccProfile& source,
                                                            const IccProfile& destination,
                                                            std::uint8_t intent, bool bpc) {
-  if (auto e = check_class(source)) return core::Err{std::move(*e)};
-  if (auto e = check_class(destination)) return core::Err{std::move(*e)};
-  auto src = device_to_pcs_stages(source, intent);
-  if (!src) return core::Err{std::move(src).error()};
-  auto dst = pcs_to_device_stages(destination, intent);
-  if (!dst) return core::Err{std::move(dst).error()};
+  AV_TRY(check_class(source));
+  AV_TRY(check_class(destination));
+  ProfileStages src, dst;
+  AV_TRY_ASSIGN(src, device_to_pcs_stages(source, intent));
+  AV_TRY_ASSIGN(dst, pcs_to_device_stages(destination, intent));
 
-  const bool src_lab = src->pcs_is_lab;
-  const bool dst_lab = dst->pcs_is_lab;
+  const bool src_lab = src.pcs_is_lab;
+  const bool dst_lab = dst.pcs_is_lab;
   StageList join;
   if (intent == static_cast<std::uint8_t>(RenderingIntent::AbsoluteColorimetric)) {
     const auto ws = adapted_white(source);
@@ -331,11 +330,9 @@ core::Result<StageList, IccError> build_transform_pipeline(const IccProfile& sou
       if (dst_lab) join.push_back(stage_of(StageKind::XyzToLab));
     }
   } else if (bpc) {
-    auto bs = detect_black_point(source, intent);
-    if (!bs) return core::Err{std::move(bs).error()};
-    auto bd = detect_black_point(destination, intent);
-    if (!bd) return core::Err{std::move(bd).error()};
-    const double Bs = *bs, Bd = *bd;
+    double Bs = 0.0, Bd = 0.0;
+    AV_TRY_ASSIGN(Bs, detect_black_point(source, intent));
+    AV_TRY_ASSIGN(Bd, detect_black_point(destination, intent));
     if (!(std::fabs(Bs - Bd) < 1e-6)) {
       std::array<double, 3> scale{}, offset{};
       for (int i = 0; i < 3; ++i) {
@@ -353,9 +350,9 @@ core::Result<StageList, IccError> build_transform_pipeline(const IccProfile& sou
     if (!src_lab && dst_lab) join.push_back(stage_of(StageKind::XyzToLab));
   }
 
-  StageList out = std::move(src->stages);
+  StageList out = std::move(src.stages);
   for (Stage& s : join) out.push_back(std::move(s));
-  for (Stage& s : dst->stages) out.push_back(std::move(s));
+  for (Stage& s : dst.stages) out.push_back(std::move(s));
   return out;
 }
 
@@ -391,13 +388,13 @@ core::Result<double, IccError> detect_black_point(const IccProfile& profile, std
        intent == static_cast<std::uint8_t>(RenderingIntent::Saturation))) {
     return 0.0034731;
   }
-  auto d2p = device_to_pcs_stages(profile, intent);
-  if (!d2p) return core::Err{std::move(d2p).error()};
+  ProfileStages d2p;
+  AV_TRY_ASSIGN(d2p, device_to_pcs_stages(profile, intent));
   const std::size_t channels = clamp_channels(color_space_channels(profile.color_space));
 
   if (!has_lut || space == ColorSpace::Kind::Rgb || space == ColorSpace::Kind::Gray) {
     const std::vector<float> zeros(channels, 0.0f);
-    return black_point_from_device(profile, d2p->stages, d2p->pcs_is_lab, zeros);
+    return black_point_from_device(profile, d2p.stages, d2p.pcs_is_lab, zeros);
   }
   const std::uint8_t back_intent =
       intent == static_cast<std::uint8_t>(RenderingIntent::Saturation)
@@ -406,7 +403,7 @@ core::Result<double, IccError> detect_black_point(const IccProfile& profile, std
   auto p2d = pcs_to_device_stages(profile, back_intent);
   if (!p2d) {
     const std::vector<float> full(channels, 1.0f);
-    return black_point_from_device(profile, d2p->stages, d2p->pcs_is_lab, full);
+    return black_point_from_device(profile, d2p.stages, d2p.pcs_is_lab, full);
   }
   StageList darkest;
   if (!p2d->pcs_is_lab) darkest.push_back(stage_of(StageKind::LabToXyz));
@@ -417,7 +414,7 @@ core::Result<double, IccError> detect_black_point(const IccProfile& profile, std
   float device[kPipelineMaxChannels] = {};
   cms_pipeline_eval(to_device, std::span<const float>(lab, kPipelineMaxChannels),
                     std::span<float>(device, kPipelineMaxChannels));
-  return black_point_from_device(profile, d2p->stages, d2p->pcs_is_lab,
+  return black_point_from_device(profile, d2p.stages, d2p.pcs_is_lab,
                                  std::span<const float>(device, channels));
 }
 
@@ -487,16 +484,38 @@ core::Result<ColorTransform, IccError> transform_new(const IccProfile& source,
                                                      std::uint32_t flags) {
   const std::uint8_t intent = static_cast<std::uint8_t>((flags >> 16) & 0xFFu);
   const bool bpc = (flags & 1u) != 0;
-  auto stages = build_transform_pipeline(source, destination, intent, bpc);
-  if (!stages) return core::Err{std::move(stages).error()};
+  StageList stages;
+  AV_TRY_ASSIGN(stages, build_transform_pipeline(source, destination, intent, bpc));
 
   const std::uint64_t in_channels = color_space_channels(source.color_space);
-  const std::uint64_t out_channels = joined_output_channels(*stages, in_channels);
+  const std::uint64_t out_channels = joined_output_channels(stages, in_channels);
   ColorTransform t =
-      transform_precompute(Pipeline{std::move(*stages), in_channels, out_channels}, flags);
+      transform_precompute(Pipeline{std::move(stages), in_channels, out_channels}, flags);
   if (intent != static_cast<std::uint8_t>(RenderingIntent::AbsoluteColorimetric))
     white_fix_up(t, source, destination);
   return t;
+}
+
+core::Result<ColorTransform, IccError> transform_new_proofing(
+    const IccProfile& source, const IccProfile& proof, const IccProfile& destination,
+    RenderingIntent intent, bool black_point_compensation, bool simulate_paper) {
+  const auto intent_value = static_cast<std::uint8_t>(intent);
+  StageList stages;
+  AV_TRY_ASSIGN(stages,
+                build_transform_pipeline(source, proof, intent_value, black_point_compensation));
+  stages.push_back(stage_of(StageKind::Clamp));
+  const auto second_intent = simulate_paper ? RenderingIntent::AbsoluteColorimetric
+                                            : RenderingIntent::RelativeColorimetric;
+  StageList second;
+  AV_TRY_ASSIGN(
+      second, build_transform_pipeline(proof, destination, static_cast<std::uint8_t>(second_intent),
+                                       !simulate_paper));
+  for (Stage& s : second) stages.push_back(std::move(s));
+
+  const std::uint64_t in_channels = color_space_channels(source.color_space);
+  const std::uint64_t out_channels = joined_output_channels(stages, in_channels);
+  const std::uint32_t flags = transform_flags(intent, black_point_compensation);
+  return transform_precompute(Pipeline{std::move(stages), in_channels, out_channels}, flags);
 }
 
 // ---------------------------------------------------------------------------
@@ -527,22 +546,20 @@ core::Result<GamutCheck, IccError> gamut_check_new(const IccProfile& source,
                                                    const IccProfile& proof, float threshold) {
   const auto lab = builtin_profile(BuiltinProfile::LabD50);
   const auto relative = static_cast<std::uint8_t>(RenderingIntent::RelativeColorimetric);
-  auto reference = build_transform_pipeline(source, *lab, relative, false);
-  if (!reference) return core::Err{std::move(reference).error()};
-  auto first = build_transform_pipeline(source, proof, relative, false);
-  if (!first) return core::Err{std::move(first).error()};
-  auto second = build_transform_pipeline(proof, *lab, relative, false);
-  if (!second) return core::Err{std::move(second).error()};
+  StageList reference, first, second;
+  AV_TRY_ASSIGN(reference, build_transform_pipeline(source, *lab, relative, false));
+  AV_TRY_ASSIGN(first, build_transform_pipeline(source, proof, relative, false));
+  AV_TRY_ASSIGN(second, build_transform_pipeline(proof, *lab, relative, false));
 
   const std::uint64_t channels = color_space_channels(source.color_space);
   GamutCheck check;
   check.channels = static_cast<std::uint32_t>(channels);
   check.threshold = threshold;
-  const std::uint64_t ref_out = joined_output_channels(*reference, channels);
-  check.reference_stages = Pipeline{std::move(*reference), channels, ref_out};
-  StageList round = std::move(*first);
+  const std::uint64_t ref_out = joined_output_channels(reference, channels);
+  check.reference_stages = Pipeline{std::move(reference), channels, ref_out};
+  StageList round = std::move(first);
   round.push_back(stage_of(StageKind::Clamp));
-  for (Stage& s : *second) round.push_back(std::move(s));
+  for (Stage& s : second) round.push_back(std::move(s));
   const std::uint64_t round_out = joined_output_channels(round, channels);
   check.round_trip_stages = Pipeline{std::move(round), channels, round_out};
 

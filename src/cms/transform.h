@@ -110,6 +110,13 @@ core::Result<ColorTransform, IccError> transform_new(const IccProfile& source,
                                                      const IccProfile& destination,
                                                      std::uint32_t flags);
 
+// A soft-proofing transform source -> proof -> destination. The proof leg
+// is absolute colorimetric without compensation when `simulate_paper` is
+// set, else relative colorimetric with compensation.
+core::Result<ColorTransform, IccError> transform_new_proofing(
+    const IccProfile& source, const IccProfile& proof, const IccProfile& destination,
+    RenderingIntent intent, bool black_point_compensation, bool simulate_paper);
+
 // The joined stage list from source device values to destination device
 // values: source half, the absolute-colorimetric white scaling or the
 // black-point compensation (or a plain Lab/XYZ junction), destination half.

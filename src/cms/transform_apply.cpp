@@ -530,32 +530,4 @@ void transform_apply_in_place(const ColorTransform& t, std::span<float> pixels,
   });
 }
 
-// ---------------------------------------------------------------------------
-// Soft proofing
-
-core::Result<ColorTransform, IccError> transform_new_proofing(
-    const IccProfile& source, const IccProfile& proof, const IccProfile& destination,
-    RenderingIntent intent, bool black_point_compensation, bool simulate_paper) {
-  const auto intent_value = static_cast<std::uint8_t>(intent);
-  auto a = build_transform_pipeline(source, proof, intent_value, black_point_compensation);
-  if (!a) return core::Err{std::move(a).error()};
-  StageList stages = std::move(*a);
-  stages.push_back(stage_of(StageKind::Clamp));
-  const auto second_intent = simulate_paper ? RenderingIntent::AbsoluteColorimetric
-                                            : RenderingIntent::RelativeColorimetric;
-  auto b = build_transform_pipeline(proof, destination, static_cast<std::uint8_t>(second_intent),
-                                    !simulate_paper);
-  if (!b) return core::Err{std::move(b).error()};
-  for (Stage& s : *b) stages.push_back(std::move(s));
-
-  const std::uint64_t in_channels = color_space_channels(source.color_space);
-  std::uint64_t out_channels = in_channels;
-  for (const Stage& s : stages) {
-    if (s.kind == StageKind::Matrix) out_channels = s.rows;
-    if (s.kind == StageKind::Clut) out_channels = s.clut.outputs;
-  }
-  const std::uint32_t flags = transform_flags(intent, black_point_compensation);
-  return transform_precompute(Pipeline{std::move(stages), in_channels, out_channels}, flags);
-}
-
 }  // namespace av::cms

@@ -70,13 +70,6 @@ void transform_apply_buffer_pairs(const ColorTransform& t, color::SampleDepth de
 // the larger channel count.
 void transform_apply_in_place(const ColorTransform& t, std::span<float> pixels, std::size_t stride);
 
-// A soft-proofing transform source -> proof -> destination. The proof leg
-// is absolute colorimetric without compensation when `simulate_paper` is
-// set, else relative colorimetric with compensation.
-core::Result<ColorTransform, IccError> transform_new_proofing(
-    const IccProfile& source, const IccProfile& proof, const IccProfile& destination,
-    RenderingIntent intent, bool black_point_compensation, bool simulate_paper);
-
 // The per-format kernels: one run of whole pixels on the calling thread,
 // copying `extra` samples after the colour channels.
 void transform_kernel_u8(const ColorTransform& t, std::span<const std::uint8_t> src,

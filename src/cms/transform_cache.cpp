@@ -55,9 +55,9 @@ core::Result<ColorTransformPtr, IccError> transform_cache_get(const IccProfile& 
     std::lock_guard<std::mutex> guard(c.lock);
     if (auto it = c.map.find(key); it != c.map.end()) return it->second;
   }
-  auto built = transform_new(source, destination, flags);
-  if (!built) return core::Err{std::move(built).error()};
-  auto shared = std::make_shared<const ColorTransform>(std::move(built).value());
+  ColorTransform built;
+  AV_TRY_ASSIGN(built, transform_new(source, destination, flags));
+  auto shared = std::make_shared<const ColorTransform>(std::move(built));
   // Dropped references are released after the lock.
   ColorTransformPtr replaced;
   decltype(c.map) dropped;

@@ -208,8 +208,9 @@ inline __m128 load_node(const float* p) {
   if constexpr (Outputs == 4) {
     return _mm_loadu_ps(p);
   } else {
-    // Three values without reading past them.
-    const __m128 xy = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p)));
+    // Three values without reading past them. A node is only float aligned:
+    // the first two come in through an unaligned 64-bit load.
+    const __m128 xy = _mm_castsi128_ps(_mm_loadu_si64(p));
     return _mm_movelh_ps(xy, _mm_load_ss(p + 2));
   }
 }

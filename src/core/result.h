@@ -8,6 +8,9 @@
 
 namespace av::core {
 
+// The value of a Result whose success carries nothing.
+using Done = std::monostate;
+
 template <typename E>
 struct Err {
   E error;
@@ -16,7 +19,7 @@ template <typename E>
 Err(E) -> Err<E>;
 
 template <typename T, typename E>
-class Result {
+class [[nodiscard]] Result {
  public:
   Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}
   template <typename U>
@@ -55,3 +58,21 @@ class Result {
 };
 
 }  // namespace av::core
+
+// Early returns of an error, for functions that return a Result; the error
+// converts to the function's own error type. Each is one statement.
+//   AV_TRY(expr);             on an error, return it; a value is dropped
+//   AV_TRY_ASSIGN(lhs, expr); on an error, return it; else move the value
+//                             into lhs, an object that already exists
+#define AV_TRY(...)                                                            \
+  do {                                                                         \
+    auto av_try_r_ = (__VA_ARGS__);                                            \
+    if (!av_try_r_.ok()) return ::av::core::Err{std::move(av_try_r_).error()}; \
+  } while (false)
+
+#define AV_TRY_ASSIGN(lhs, ...)                                                \
+  do {                                                                         \
+    auto av_try_r_ = (__VA_ARGS__);                                            \
+    if (!av_try_r_.ok()) return ::av::core::Err{std::move(av_try_r_).error()}; \
+    (lhs) = std::move(av_try_r_).value();                                      \
+  } while (false)

@@ -30,8 +30,8 @@ doc::Knot* find_knot(std::vector<doc::Subpath>& sps, KnotRef r) {
   return r.knot < knots.size() ? &knots[r.knot] : nullptr;
 }
 
-std::string no_knot(KnotRef r) {
-  return fmt::format("no knot {} in subpath {}", r.knot, r.subpath);
+core::Err<EditError> no_knot(KnotRef r) {
+  return core::Err{EditError{fmt::format("no knot {} in subpath {}", r.knot, r.subpath)}};
 }
 
 void move_knot(doc::Knot& k, Vec2 d) {
@@ -143,33 +143,34 @@ EditResult path_move_knots(std::vector<doc::Subpath>& sps, std::vector<KnotRef> 
   std::sort(knots.begin(), knots.end());
   knots.erase(std::unique(knots.begin(), knots.end()), knots.end());
   for (const KnotRef& r : knots) {
-    if (!find_knot(sps, r)) return core::Err{no_knot(r)};
+    if (!find_knot(sps, r)) return no_knot(r);
   }
   for (const KnotRef& r : knots) move_knot(*find_knot(sps, r), {dx, dy});
-  return std::monostate{};
+  return core::Done{};
 }
 
 EditResult path_set_handle(std::vector<doc::Subpath>& sps, KnotRef r, std::uint8_t side, double x,
                            double y, bool break_handles) {
   doc::Knot* k = find_knot(sps, r);
-  if (!k) return core::Err{no_knot(r)};
+  if (!k) return no_knot(r);
   (side == 0 ? k->in_ctrl : k->out_ctrl) = doc::Point{x, y};
   if (break_handles) {
     k->smooth = false;
   } else if (k->smooth) {
     reaim_opposite(*k, side == 0 ? 0 : 1);
   }
-  return std::monostate{};
+  return core::Done{};
 }
 
 EditResult path_bend_segment(std::vector<doc::Subpath>& sps, KnotRef start, double t, double dx,
                              double dy) {
-  if (start.subpath >= sps.size()) return core::Err{fmt::format("no subpath {}", start.subpath)};
+  if (start.subpath >= sps.size())
+    return core::Err{EditError{fmt::format("no subpath {}", start.subpath)}};
   doc::Subpath& sp = sps[start.subpath];
   const std::size_t n = sp.knots.size();
   const auto no_segment = [&] {
-    return core::Err{
-        fmt::format("no segment leaves knot {} of subpath {}", start.knot, start.subpath)};
+    return core::Err{EditError{
+        fmt::format("no segment leaves knot {} of subpath {}", start.knot, start.subpath)}};
   };
   if (n < 2 || start.knot >= n) return no_segment();
   std::size_t end = static_cast<std::size_t>(start.knot) + 1;
@@ -183,7 +184,7 @@ EditResult path_bend_segment(std::vector<doc::Subpath>& sps, KnotRef start, doub
   if (dist(a.out_ctrl, a.anchor) <= 1e-9 && dist(b.in_ctrl, b.anchor) <= 1e-9) {
     move_knot(a, d);
     move_knot(b, d);
-    return std::monostate{};
+    return core::Done{};
   }
   const double tt = std::isfinite(t) ? std::clamp(t, 0.05, 0.95) : 0.5;
   const double F = 1.0 / ((tt * tt + (1.0 - tt) * (1.0 - tt)) * 3.0 * tt * (1.0 - tt));
@@ -191,13 +192,13 @@ EditResult path_bend_segment(std::vector<doc::Subpath>& sps, KnotRef start, doub
   if (a.smooth) reaim_opposite(a, 1);
   b.in_ctrl = Vec2(b.in_ctrl) + (tt * F) * d;
   if (b.smooth) reaim_opposite(b, 0);
-  return std::monostate{};
+  return core::Done{};
 }
 
 EditResult path_convert_knot(std::vector<doc::Subpath>& sps, KnotRef r,
                              std::optional<doc::Point> drag) {
   doc::Knot* k = find_knot(sps, r);
-  if (!k) return core::Err{no_knot(r)};
+  if (!k) return no_knot(r);
   if (drag) {
     k->out_ctrl = *drag;
     k->in_ctrl = 2.0 * Vec2(k->anchor) - Vec2(*drag);
@@ -207,7 +208,7 @@ EditResult path_convert_knot(std::vector<doc::Subpath>& sps, KnotRef r,
     k->out_ctrl = k->anchor;
     k->smooth = false;
   }
-  return std::monostate{};
+  return core::Done{};
 }
 
 }  // namespace av::vector

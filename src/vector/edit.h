@@ -56,8 +56,15 @@ struct NearestPoint {
   double t = 0.0;
 };
 
-// Nothing on success, else the error text.
-using EditResult = core::Result<std::monostate, std::string>;
+// An edit that names a knot, subpath or segment the path does not have: the
+// message says which; the path is unchanged.
+struct EditError {
+  std::string message;
+
+  friend bool operator==(const EditError&, const EditError&) = default;
+};
+
+using EditResult = core::Result<core::Done, EditError>;
 
 PathHit path_hit_test(const std::vector<doc::Subpath>& subpaths, double x, double y,
                       double tolerance, const std::vector<HandleRef>& handles);

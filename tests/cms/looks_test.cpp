@@ -95,7 +95,7 @@ TEST(Looks, FormulasAtSampleNodes) {
 TEST(Looks, WrittenAndReadBackAsCube) {
   auto lut = *av::cms::builtin_look("tealOrange");
   auto back = av::cms::parse_cube(av::cms::lut3d_to_cube_text(lut));
-  ASSERT_TRUE(back.ok()) << back.error();
+  ASSERT_TRUE(back.ok()) << back.error().message;
   EXPECT_EQ(back->title, "Teal & Orange");
   ASSERT_EQ(back->data.size(), lut.data.size());
   for (std::size_t i = 0; i < lut.data.size(); ++i) ASSERT_NEAR(back->data[i], lut.data[i], 1e-6);

@@ -27,7 +27,7 @@ std::string identity2_lines() {
 }
 
 std::string error_of(const LutResult& r) {
-  return r.ok() ? std::string("<ok>") : r.error();
+  return r.ok() ? std::string("<ok>") : r.error().message;
 }
 
 std::string hex_floats(const std::vector<float>& v) {
@@ -60,7 +60,7 @@ TEST(CubeReader, Reads3dTableWithTitleCommentsAndDomain) {
       "1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n"
       "  1   1\t1  \n";
   auto r = av::cms::parse_cube(text);
-  ASSERT_TRUE(r.ok()) << r.error();
+  ASSERT_TRUE(r.ok()) << r.error().message;
   EXPECT_EQ(r->title, "My \"\"Look");
   EXPECT_EQ(r->size, 2u);
   EXPECT_EQ(r->domain_max, (std::array<float, 3>{1, 2, 4}));
@@ -79,11 +79,11 @@ TEST(CubeReader, DataLineSkipsNonNumbersAndKeepsLastKeyword) {
                           std::string("0 0 0\n0 0 0\n0 0 0\n0 0 0\n0 0 0\n0 0 0\n.5 -inf 1e-50\n"));
   ASSERT_FALSE(r.ok());
   // -inf is read as a number and then rejected by the finishing check.
-  EXPECT_EQ(r.error(), "non-finite LUT value");
+  EXPECT_EQ(r.error().message, "non-finite LUT value");
 
   auto ok = av::cms::parse_cube(
       "LUT_3D_SIZE 2\n0.1 0.2 x 0.3\n0 0 0\n0 0 0\n0 0 0\n0 0 0\n0 0 0\n0 0 0\n+.5 1. 1e-50\n");
-  ASSERT_TRUE(ok.ok()) << ok.error();
+  ASSERT_TRUE(ok.ok()) << ok.error().message;
   EXPECT_FLOAT_EQ(ok->data[0], 0.1f);
   EXPECT_FLOAT_EQ(ok->data[1], 0.2f);
   EXPECT_FLOAT_EQ(ok->data[2], 0.3f);
@@ -160,7 +160,7 @@ TEST(CubeReader, BothSizesReadAs3d) {
 
 TEST(CubeReader, OneDimensionalTableBecomes33PointCube) {
   auto r = av::cms::parse_cube("TITLE \"ramp\"\nLUT_1D_SIZE 2\n0 0 0\n1 1 1\n");
-  ASSERT_TRUE(r.ok()) << r.error();
+  ASSERT_TRUE(r.ok()) << r.error().message;
   EXPECT_EQ(r->size, 33u);
   EXPECT_EQ(r->title, "ramp");
   ASSERT_EQ(r->data.size(), 33u * 33 * 33 * 3);
@@ -179,7 +179,7 @@ TEST(CubeReader, OneDimensionalTableUsesDomainAndChannels) {
   // the domain 0..0.5 saturates the upper half of the grid.
   auto r = av::cms::parse_cube(
       "LUT_1D_SIZE 3\nDOMAIN_MAX 0.5 0.5 0.5\n1 0 0.25\n0.5 0.25 0.25\n0 1 0.25\n");
-  ASSERT_TRUE(r.ok()) << r.error();
+  ASSERT_TRUE(r.ok()) << r.error().message;
   EXPECT_EQ(r->domain_max, (std::array<float, 3>{1, 1, 1}));
   auto at = [&](std::size_t ri, std::size_t gi, std::size_t bi, int c) {
     return r->data[(ri + 33 * gi + 33 * 33 * bi) * 3 + c];
@@ -202,14 +202,14 @@ TEST(LookReader, ReadsRgbAndRgbaData) {
   const std::string rgb_text =
       "<look><title>T1</title><size>\" 2 \"</size><data>" + hex_floats(rgb) + "</data></look>";
   auto a = av::cms::parse_look(rgb_text);
-  ASSERT_TRUE(a.ok()) << a.error();
+  ASSERT_TRUE(a.ok()) << a.error().message;
   EXPECT_EQ(a->title, "T1");
   EXPECT_EQ(a->data, rgb);
 
   // Quotes and line breaks inside the data are dropped, a final odd digit too.
   const std::string rgba_text = "<size>+2</size><data>\"" + hex_floats(rgba) + "\n7</data>";
   auto b = av::cms::parse_look(rgba_text);
-  ASSERT_TRUE(b.ok()) << b.error();
+  ASSERT_TRUE(b.ok()) << b.error().message;
   EXPECT_EQ(b->title, "");
   EXPECT_EQ(b->data, rgb);
 }
@@ -244,7 +244,7 @@ TEST(ThreeDlReader, ScalesAndReordersBlueFastest) {
                 std::to_string(b * 1000) + "\n";
       }
   auto lut = av::cms::parse_3dl(text);
-  ASSERT_TRUE(lut.ok()) << lut.error();
+  ASSERT_TRUE(lut.ok()) << lut.error().message;
   EXPECT_EQ(lut->size, 2u);
   // Stored red fastest; largest value 1000 selects the 10-bit scale.
   for (int b = 0; b < 2; ++b)
@@ -271,7 +271,7 @@ TEST(ThreeDlReader, ScaleTable) {
     std::string clean;
     for (int i = 0; i < 8; ++i) clean += (i == 7 ? std::to_string(c.largest) : "0.5") + " 0 0\n";
     auto lut = av::cms::parse_3dl(clean);
-    ASSERT_TRUE(lut.ok()) << lut.error();
+    ASSERT_TRUE(lut.ok()) << lut.error().message;
     // File entry 7 is (r, g, b) = (1, 1, 1): the last stored entry.
     EXPECT_EQ(lut->data[21], static_cast<float>(c.largest / c.scale)) << c.largest;
     EXPECT_EQ(lut->data[0], static_cast<float>(0.5 / c.scale)) << c.largest;
@@ -310,7 +310,7 @@ TEST(LutFile, ChoosesReaderByNameAndContent) {
 TEST(LutFile, InvalidUtf8BecomesReplacementCharacters) {
   const std::string raw = "TITLE \"a\xFF\xE2\x82\"\nLUT_3D_SIZE 2\n" + identity2_lines();
   auto r = av::cms::parse_lut_file("t.cube", bytes_of(raw));
-  ASSERT_TRUE(r.ok()) << r.error();
+  ASSERT_TRUE(r.ok()) << r.error().message;
   EXPECT_EQ(r->title, "a\xEF\xBF\xBD\xEF\xBF\xBD");
   struct Case {
     std::string in, out;
@@ -339,7 +339,7 @@ TEST(CubeWriter, WritesTitleSizeAndSixDigitLines) {
             "0.000000\n");
   EXPECT_EQ(text.back(), '\n');
   auto back = av::cms::parse_cube(text);
-  ASSERT_TRUE(back.ok()) << back.error();
+  ASSERT_TRUE(back.ok()) << back.error().message;
   EXPECT_EQ(back->title, "say 'hi'");
   EXPECT_EQ(back->data, lut.data);
 
@@ -353,11 +353,11 @@ TEST(CubeWriter, LineBreaksInTitleStayOnTheTitleLine) {
   auto look =
       av::cms::parse_look("<title>Night\n0 0 0\r\nLUT_3D_SIZE 3</title><size>2</size><data>" +
                           hex_floats(av::cms::lut3d_identity(2).data) + "</data>");
-  ASSERT_TRUE(look.ok()) << look.error();
+  ASSERT_TRUE(look.ok()) << look.error().message;
   const std::string text = av::cms::lut3d_to_cube_text(look.value());
   EXPECT_EQ(text.rfind("TITLE \"Night 0 0 0  LUT_3D_SIZE 3\"\nLUT_3D_SIZE 2\n", 0), 0u);
   auto back = av::cms::parse_cube(text);
-  ASSERT_TRUE(back.ok()) << back.error();
+  ASSERT_TRUE(back.ok()) << back.error().message;
   EXPECT_EQ(back->data, look->data);
 }
 

@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "cms/builtin_profiles.h"
 #include "core/contract.h"
 #include "core/parallel.h"
 
@@ -195,29 +196,38 @@ TEST(TransformApply, ParallelSplitMatchesSerial) {
   }
 }
 
-// The 8-bit table paths compute what the float path computes on byte/255.
+// The 8-bit table path of `t` computes what the float path computes on
+// byte/255, for random bytes and the corners.
+void expect_table_u8_matches_pixel(const ColorTransform& t, unsigned seed) {
+  ASSERT_EQ(t.form.kind, Kind::Table);
+  const std::size_t inputs = t.in_channels, outs = t.out_channels;
+  std::mt19937 rng(seed);
+  std::vector<std::uint8_t> src(inputs * 4000);
+  for (auto& b : src) b = static_cast<std::uint8_t>(rng());
+  // Include the corners and input 0 at byte 0.
+  for (std::size_t c = 0; c < inputs; ++c) src[c] = 0, src[inputs + c] = 255;
+  src[2 * inputs] = 0;
+  std::vector<std::uint8_t> dst(outs * 4000);
+  transform_apply_strided_u8(t, src, inputs, dst, outs, false);
+  for (std::size_t p = 0; p < 4000; ++p) {
+    float in[4], out[16];
+    for (std::size_t c = 0; c < inputs; ++c) in[c] = color::decode_u8(src[p * inputs + c]);
+    transform_pixel(t, std::span<const float>(in, inputs), std::span<float>(out, outs));
+    for (std::size_t k = 0; k < outs; ++k)
+      ASSERT_EQ(dst[p * outs + k], color::encode_u8(out[k]))
+          << inputs << "->" << outs << " pixel " << p << " channel " << k;
+  }
+}
+
 TEST(TransformApply, EightBitTablePathsMatchThePixelPath) {
   for (std::size_t inputs : {3u, 4u}) {
     for (std::size_t outs : {3u, 4u, 5u}) {
       const ColorTransform t = table_transform(inputs, outs);
-      ASSERT_EQ(t.form.kind, Kind::Table);
-      std::mt19937 rng(static_cast<unsigned>(inputs * 10 + outs));
-      std::vector<std::uint8_t> src(inputs * 4000);
-      for (auto& b : src) b = static_cast<std::uint8_t>(rng());
-      // Include the corners and input 0 at byte 0.
-      for (std::size_t c = 0; c < inputs; ++c) src[c] = 0, src[inputs + c] = 255;
-      src[2 * inputs] = 0;
-      std::vector<std::uint8_t> dst(outs * 4000);
-      transform_apply_strided_u8(t, src, inputs, dst, outs, false);
-      for (std::size_t p = 0; p < 4000; ++p) {
-        float in[4], out[16];
-        for (std::size_t c = 0; c < inputs; ++c) in[c] = color::decode_u8(src[p * inputs + c]);
-        transform_pixel(t, std::span<const float>(in, inputs), std::span<float>(out, outs));
-        for (std::size_t k = 0; k < outs; ++k)
-          ASSERT_EQ(dst[p * outs + k], color::encode_u8(out[k]))
-              << inputs << "->" << outs << " pixel " << p << " channel " << k;
-      }
+      expect_table_u8_matches_pixel(t, static_cast<unsigned>(inputs * 10 + outs));
       // Bytes 0 and 255 land exactly on the first and last grid node.
+      std::vector<std::uint8_t> src(2 * inputs), dst(2 * outs);
+      for (std::size_t c = 0; c < inputs; ++c) src[inputs + c] = 255;
+      transform_apply_strided_u8(t, src, inputs, dst, outs, false);
       const Clut& c = t.form.table;
       for (std::size_t k = 0; k < outs; ++k) {
         EXPECT_EQ(dst[k], color::encode_u8(c.data[k]));
@@ -225,6 +235,17 @@ TEST(TransformApply, EightBitTablePathsMatchThePixelPath) {
       }
     }
   }
+}
+
+// The press profile to sRGB: a 4-input, 3-output table whose nodes sit at
+// float (not 8-byte) alignment, read by the three-output node load.
+TEST(TransformApply, CoatedCmykToSrgbTakesTheEightBitTablePath) {
+  const auto t = transform_new(*builtin_profile(BuiltinProfile::CoatedCmyk),
+                               *builtin_profile(BuiltinProfile::Srgb), 0x10101);
+  ASSERT_TRUE(t);
+  ASSERT_EQ(t->in_channels, 4u);
+  ASSERT_EQ(t->out_channels, 3u);
+  expect_table_u8_matches_pixel(*t, 43);
 }
 
 TEST(TransformApply, EightBitShaperPathUsesTheByteTables) {

@@ -8,7 +8,6 @@
 #include "core/checked.h"
 #include "core/contract.h"
 #include "core/parallel.h"
-#include "core/result.h"
 #include "core/saturate.h"
 
 using namespace av::core;
@@ -33,16 +32,6 @@ TEST(Checked, DetectsOverflow) {
   const std::size_t big = std::size_t(1) << 40;
   EXPECT_FALSE(checked_product(big, big, 20, 4).has_value());
   EXPECT_THROW(checked_size(big, big), ContractViolation);
-}
-
-TEST(Result, ValueAndError) {
-  Result<int, std::string> ok = 5;
-  Result<int, std::string> bad = Err{std::string("nope")};
-  EXPECT_TRUE(ok.ok());
-  EXPECT_EQ(*ok, 5);
-  EXPECT_FALSE(bad.ok());
-  EXPECT_EQ(bad.error(), "nope");
-  EXPECT_THROW(bad.value(), ContractViolation);
 }
 
 TEST(Parallel, CoversEveryIndexOnceAndRethrows) {

@@ -77,7 +77,7 @@ TEST(KnotEdits, MoveKnots) {
   const auto before = sps;
   const auto bad = path_move_knots(sps, {{0, 0}, {1, 9}}, 5, 5);
   ASSERT_FALSE(bad.ok());
-  EXPECT_EQ(bad.error(), "no knot 9 in subpath 1");
+  EXPECT_EQ(bad.error().message, "no knot 9 in subpath 1");
   EXPECT_EQ(sps, before);
 }
 
@@ -97,7 +97,7 @@ TEST(KnotEdits, SetHandle) {
   sq[0].knots[0].smooth = true;
   ASSERT_TRUE(path_set_handle(sq, {0, 0}, 1, 3, 3, false).ok());
   EXPECT_EQ(sq[0].knots[0].in_ctrl, (doc::Point{0, 0}));
-  EXPECT_EQ(path_set_handle(sq, {0, 4}, 1, 3, 3, false).error(), "no knot 4 in subpath 0");
+  EXPECT_EQ(path_set_handle(sq, {0, 4}, 1, 3, 3, false).error().message, "no knot 4 in subpath 0");
 }
 
 TEST(KnotEdits, BendSegment) {
@@ -131,11 +131,11 @@ TEST(KnotEdits, BendSegment) {
   // The closing segment of a closed subpath bends; an open one has none.
   ASSERT_TRUE(path_bend_segment(sq, {0, 3}, 0.5, 1, 0).ok());
   EXPECT_EQ(sq[0].knots[0].anchor, (doc::Point{2, 1}));
-  EXPECT_EQ(path_bend_segment(sps, {0, 1}, 0.5, 1, 1).error(),
+  EXPECT_EQ(path_bend_segment(sps, {0, 1}, 0.5, 1, 1).error().message,
             "no segment leaves knot 1 of subpath 0");
-  EXPECT_EQ(path_bend_segment(sps, {0, 7}, 0.5, 1, 1).error(),
+  EXPECT_EQ(path_bend_segment(sps, {0, 7}, 0.5, 1, 1).error().message,
             "no segment leaves knot 7 of subpath 0");
-  EXPECT_EQ(path_bend_segment(sps, {3, 0}, 0.5, 1, 1).error(), "no subpath 3");
+  EXPECT_EQ(path_bend_segment(sps, {3, 0}, 0.5, 1, 1).error().message, "no subpath 3");
   // Smooth knots keep their handles collinear.
   auto el = std::vector<doc::Subpath>{ellipse_subpath(0, 0, 10, 10)};
   ASSERT_TRUE(path_bend_segment(el, {0, 0}, 0.5, 3, 3).ok());

@@ -104,7 +104,7 @@ TEST(HostileGeometry, EveryEntryStaysDefined) {
     shape.path = path;
     doc::Color c;
     c.c0 = static_cast<float>(h.value());
-    shape.fill = doc::Fill{doc::Fill::Solid{c}};
+    shape.fill.emplace().paint = doc::Fill::Solid{c};
     doc::ShapeStroke st;
     st.width = static_cast<float>(h.value());
     st.opacity = static_cast<float>(h.value());

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "core/result.h"
 #include "core/saturate.h"
 #include "engine/params.h"
 #include "engine/registry.h"
@@ -14,13 +15,6 @@
 namespace av::engine {
 
 using doc::Adjustment;
-
-#define AV_TRY_ASSIGN(lhs, expr)                                         \
-  do {                                                                   \
-    auto av_try_r_ = (expr);                                             \
-    if (!av_try_r_.ok()) return core::Err{std::move(av_try_r_).error()}; \
-    lhs = std::move(av_try_r_).value();                                  \
-  } while (false)
 
 namespace {
 

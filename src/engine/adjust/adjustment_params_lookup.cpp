@@ -138,7 +138,7 @@ CommandResult<Adjustment::ColorLookup> color_lookup_from_params(
     const std::string name = file_name ? *file_name : std::string("lut.cube");
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(data->data());
     auto parsed = cms::parse_lut_file(name, std::span<const std::uint8_t>(bytes, data->size()));
-    if (!parsed.ok()) return core::Err{bad(parsed.error())};
+    if (!parsed.ok()) return core::Err{bad(parsed.error().message)};
     pending = Pending{std::move(parsed).value(), std::string(file_name_of_path(name))};
   }
 
@@ -152,7 +152,7 @@ CommandResult<Adjustment::ColorLookup> color_lookup_from_params(
     auto bytes = read_file_bytes(*path);
     if (!bytes) return core::Err{bad(fmt::format("can't read {}", *path))};
     auto parsed = cms::parse_lut_file(*path, *bytes);
-    if (!parsed.ok()) return core::Err{bad(fmt::format("{}: {}", *path, parsed.error()))};
+    if (!parsed.ok()) return core::Err{bad(fmt::format("{}: {}", *path, parsed.error().message))};
     pending = Pending{std::move(parsed).value(), std::string(file_name_of_path(*path))};
   }
 
