@@ -50,15 +50,14 @@ doc::Document make_document(std::int32_t side, int layers) {
 CommandResult<json::Value> set_opacity(Session& s, const json::Value& params) {
   const json::Value* v = params.find("opacity");
   const float opacity = v && v->is_number() ? static_cast<float>(v->number_to_f64()) : 0.5f;
-  auto r = edit_active_document(
+  AV_TRY(edit_active_document(
       s, "Layer Properties",
       [&](doc::Document& d, std::optional<LayerId>& active) -> CommandResult<Done> {
         doc::Layer* layer = active ? doc::layer_by_id(d, *active) : nullptr;
         if (!layer) return core::Err{CommandError::no_such_layer(active.value_or(0))};
         layer->opacity = opacity;
         return Done{};
-      });
-  if (!r.ok()) return core::Err{std::move(r).error()};
+      }));
   return json::Value();
 }
 

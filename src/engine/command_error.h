@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <variant>
 
 #include "core/result.h"
 
@@ -49,8 +48,7 @@ std::string command_error_fmt(const CommandError& error);
 
 template <typename T>
 using CommandResult = core::Result<T, CommandError>;
-// Result of an operation that has no value.
-using Done = std::monostate;
+using core::Done;
 
 // InvalidParams taking its message by value (the adjustment parameter
 // readers).

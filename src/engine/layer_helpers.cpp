@@ -90,9 +90,9 @@ CommandResult<Done> edit_clear_layer_pixels(doc::Document& d, LayerId id, const 
   doc::Layer* layer = path ? doc::layer_at_path(d, *path) : nullptr;
   if (!layer) return core::Err{CommandError::no_such_layer(id)};
   const bool is_background = is_locked_background(d, id);
-  auto target = ensure_layer_unlocked(d, id, json::Value::object());
-  if (!target.ok()) return core::Err{std::move(target).error()};
-  raster::Surface& surface = **target;
+  raster::Surface* target = nullptr;
+  AV_TRY_ASSIGN(target, ensure_layer_unlocked(d, id, json::Value::object()));
+  raster::Surface& surface = *target;
   const color::PixelFormat format = surface.format();
   if (area.is_empty() || (!is_background && !format.alpha)) return Done{};
   const std::size_t spp = color::sample_count(format);
@@ -147,17 +147,15 @@ CommandResult<json::Value> insert_new_content_layer(Session& s, const json::Valu
                                                     std::string_view base_name,
                                                     doc::LayerContent content) {
   LayerId created = 0;
-  auto r = edit_active_document(
+  AV_TRY(edit_active_document(
       s, label, [&](doc::Document& d, std::optional<LayerId>& active) -> CommandResult<Done> {
         doc::Layer layer(std::move(content));
         layer.name = doc::unique_layer_name(d, base_name);
-        auto masked = apply_fill_layer_shape_or_mask(d, layer, params, id);
-        if (!masked.ok()) return core::Err{std::move(masked).error()};
+        AV_TRY(apply_fill_layer_shape_or_mask(d, layer, params, id));
         created = doc::document_insert_layer(d, active, std::move(layer));
         active = created;
         return Done{};
-      });
-  if (!r.ok()) return core::Err{std::move(r).error()};
+      }));
   return json::Value(json::Object{{"layer", json::Value(created)}});
 }
 

@@ -160,11 +160,11 @@ CommandResult<std::int32_t> param_pixel_coord(const json::Value& params, std::st
 }
 
 CommandResult<std::int32_t> param_rect_coord(const json::Value& params, std::string_view key) {
-  auto r = param_i32_coord("select.rect", params, key);
-  if (!r.ok()) return core::Err{std::move(r).error()};
-  if (!*r)
+  std::optional<std::int32_t> coord;
+  AV_TRY_ASSIGN(coord, param_i32_coord("select.rect", params, key));
+  if (!coord)
     return core::Err{CommandError::invalid_params("select.rect", fmt::format("missing `{}`", key))};
-  return **r;
+  return *coord;
 }
 
 std::optional<std::vector<float>> gradient_midpoints_param(std::span<const json::Value> items) {

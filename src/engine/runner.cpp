@@ -166,8 +166,7 @@ CommandResult<CommandOutcome> run_command(Session& s, std::string_view id_view, 
     } else if (row->has(CommandFlag::KeepsFloating) || !row->undoable) {
       // left for the command
     } else if (auto commit = family_services().commit_floating_selection) {
-      auto committed = commit(s);
-      if (!committed.ok()) return core::Err{std::move(committed).error()};
+      AV_TRY(commit(s));
     }
   }
 
@@ -238,9 +237,9 @@ CommandResult<CommandOutcome> run_command_blocking(Session& s, std::string_view 
                                                    json::Value params) {
   auto outcome = run_command(s, id, std::move(params), false);
   if (!outcome.ok() || outcome->kind != CommandOutcome::Kind::Job) return outcome;
-  auto waited = wait_for_job(s, outcome->job);
-  if (!waited.ok()) return core::Err{std::move(waited).error()};
-  return CommandOutcome::of_value(std::move(waited).value());
+  json::Value waited;
+  AV_TRY_ASSIGN(waited, wait_for_job(s, outcome->job));
+  return CommandOutcome::of_value(std::move(waited));
 }
 
 }  // namespace av::engine

@@ -38,9 +38,8 @@ void transaction_commit(Session& session, PreparedEdit prepared, std::string_vie
 template <typename Edit>
 auto edit_active_document(Session& session, std::string_view label, Edit&& edit)
     -> std::decay_t<std::invoke_result_t<Edit&, doc::Document&, std::optional<LayerId>&>> {
-  auto prepared = detail::transaction_prepare(session);
-  if (!prepared.ok()) return core::Err{std::move(prepared).error()};
-  detail::PreparedEdit p = std::move(prepared).value();
+  detail::PreparedEdit p;
+  AV_TRY_ASSIGN(p, detail::transaction_prepare(session));
   auto value = edit(p.copy, p.active_layer);
   if (!value.ok()) return value;
   detail::transaction_commit(session, std::move(p), label);

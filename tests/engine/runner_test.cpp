@@ -45,15 +45,14 @@ CommandResult<json::Value> h_opacity(Session& s, const json::Value& params) {
   remember(s, params);
   const json::Value* v = params.find("opacity");
   const float opacity = v && v->is_number() ? static_cast<float>(v->number_to_f64()) : 0.5f;
-  auto r = edit_active_document(
+  AV_TRY(edit_active_document(
       s, "Layer Properties",
       [&](doc::Document& d, std::optional<LayerId>& active) -> CommandResult<Done> {
         doc::Layer* layer = active ? doc::layer_by_id(d, *active) : nullptr;
         if (!layer) return core::Err{failed_no_active_layer()};
         layer->opacity = opacity;
         return Done{};
-      });
-  if (!r.ok()) return core::Err{std::move(r).error()};
+      }));
   return json::Value();
 }
 

@@ -103,9 +103,9 @@ std::optional<std::string_view> kind_key_of(doc::Adjustment::Kind kind) {
 CommandResult<doc::Adjustment> build_adjustment(Session& s, std::string_view kind,
                                                 const json::Value& params, color::ColorMode mode) {
   if (kind == "curves") {
-    auto picked = curves_eyedropper_from_params(s, params);
-    if (!picked.ok()) return core::Err{std::move(picked).error()};
-    if (*picked) return std::move(**picked);
+    std::optional<doc::Adjustment> picked;
+    AV_TRY_ASSIGN(picked, curves_eyedropper_from_params(s, params));
+    if (picked) return std::move(*picked);
   }
   return adjustment_from_params(kind, params, nullptr, mode);
 }
@@ -115,30 +115,29 @@ CommandResult<json::Value> cmd_adjustment_layer_new(Session& s, const json::Valu
                                                     std::string_view kind) {
   const OpenDocument* entry = session_active_document(s);
   if (!entry) return core::Err{CommandError::no_active_document()};
-  auto adjustment = build_adjustment(s, kind, params, entry->document->mode);
-  if (!adjustment.ok()) return core::Err{std::move(adjustment).error()};
+  std::optional<doc::Adjustment> adjustment;
+  AV_TRY_ASSIGN(adjustment, build_adjustment(s, kind, params, entry->document->mode));
   const std::string name = display_name(kind);
   const std::string command_id = "layer.newAdjustmentLayer." + std::string(kind);
   return insert_new_content_layer(s, params, command_id, fmt::format("New {} Layer", name), name,
-                                  doc::LayerContent(std::move(adjustment).value()));
+                                  doc::LayerContent(std::move(*adjustment)));
 }
 
 CommandResult<json::Value> cmd_adjust_in_place(Session& s, const json::Value& params,
                                                std::string_view kind) {
   const OpenDocument* entry = session_active_document(s);
   const color::ColorMode mode = entry ? entry->document->mode : color::ColorMode::Rgb;
-  auto adjustment = build_adjustment(s, kind, params, mode);
-  if (!adjustment.ok()) return core::Err{std::move(adjustment).error()};
-  return apply_adjustment_in_place(s, display_name(kind), std::move(adjustment).value(), params);
+  std::optional<doc::Adjustment> adjustment;
+  AV_TRY_ASSIGN(adjustment, build_adjustment(s, kind, params, mode));
+  return apply_adjustment_in_place(s, display_name(kind), std::move(*adjustment), params);
 }
 
 CommandResult<json::Value> cmd_set_adjustment(Session& s, const json::Value& params) {
-  auto target = param_target_layer_id(s, params);
-  if (!target.ok()) return core::Err{std::move(target).error()};
-  const LayerId id = *target;
+  LayerId id = 0;
+  AV_TRY_ASSIGN(id, param_target_layer_id(s, params));
   const json::Value settings = adjustment_settings_params(params);
   const bool has_settings = settings.is_object() && !settings.as_object().empty();
-  auto r = edit_active_document(
+  AV_TRY(edit_active_document(
       s, "Modify Adjustment",
       [&](doc::Document& d, std::optional<LayerId>&) -> CommandResult<Done> {
         doc::Layer* layer = doc::layer_by_id(d, id);
@@ -150,14 +149,12 @@ CommandResult<json::Value> cmd_set_adjustment(Session& s, const json::Value& par
           return core::Err{
               CommandError::failed("this adjustment can't be edited (kept as imported)")};
         }
-        auto rebuilt = has_settings
-                           ? adjustment_from_params(*kind, params, current, d.mode)
-                           : adjustment_from_params(*kind, json::Value::object(), nullptr, d.mode);
-        if (!rebuilt.ok()) return core::Err{std::move(rebuilt).error()};
-        *current = std::move(rebuilt).value();
+        AV_TRY_ASSIGN(*current,
+                      has_settings
+                          ? adjustment_from_params(*kind, params, current, d.mode)
+                          : adjustment_from_params(*kind, json::Value::object(), nullptr, d.mode));
         return Done{};
-      });
-  if (!r.ok()) return core::Err{std::move(r).error()};
+      }));
   return json::Value();
 }
 

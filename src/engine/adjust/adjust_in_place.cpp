@@ -166,11 +166,9 @@ CommandResult<json::Value> apply_adjustment_in_place(Session& s, std::string_vie
   std::optional<LayerId> layer_id;
   if (!channel_target) {
     // The active layer, whatever "layer" names.
-    auto active = param_target_layer_id(s, json::Value::object());
-    if (!active.ok()) return core::Err{std::move(active).error()};
-    layer_id = *active;
+    AV_TRY_ASSIGN(layer_id, param_target_layer_id(s, json::Value::object()));
   }
-  auto r = edit_active_document(
+  AV_TRY(edit_active_document(
       s, label, [&](doc::Document& d, std::optional<LayerId>&) -> CommandResult<Done> {
         const color::Rect canvas{0, 0, d.size.width, d.size.height};
         const bool gray_doc = mode_is_gray(d.mode);
@@ -186,18 +184,17 @@ CommandResult<json::Value> apply_adjustment_in_place(Session& s, std::string_vie
           return Done{};
         }
         if (channel_target) {
-          auto surface = resolve_mask_or_channel_target(d, target);
-          if (!surface.ok()) return core::Err{std::move(surface).error()};
-          apply_adjustment_to_surface(**surface, adjustment, coverage, canvas, true, depth);
+          raster::Surface* surface = nullptr;
+          AV_TRY_ASSIGN(surface, resolve_mask_or_channel_target(d, target));
+          apply_adjustment_to_surface(*surface, adjustment, coverage, canvas, true, depth);
           return Done{};
         }
-        auto surface = ensure_layer_unlocked(d, *layer_id, json::Value::object());
-        if (!surface.ok()) return core::Err{std::move(surface).error()};
-        apply_adjustment_with(**surface, coverage, canvas, gray_doc,
+        raster::Surface* surface = nullptr;
+        AV_TRY_ASSIGN(surface, ensure_layer_unlocked(d, *layer_id, json::Value::object()));
+        apply_adjustment_with(*surface, coverage, canvas, gray_doc,
                               settings_for(adjustment, gray_doc, depth));
         return Done{};
-      });
-  if (!r.ok()) return core::Err{std::move(r).error()};
+      }));
   return json::Value();
 }
 

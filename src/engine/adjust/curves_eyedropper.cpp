@@ -152,9 +152,9 @@ CommandResult<Adjustment> curves_eyedropper_apply(const json::Value& params, Eye
   if (mode != color::ColorMode::Grayscale && mode != color::ColorMode::Rgb) {
     return core::Err{bad("only RGB and Grayscale documents are supported")};
   }
-  auto built = adjustment_from_params("curves", params, nullptr, mode);
-  if (!built.ok()) return core::Err{std::move(built).error()};
-  Adjustment adjustment = std::move(built).value();
+  std::optional<Adjustment> built;
+  AV_TRY_ASSIGN(built, adjustment_from_params("curves", params, nullptr, mode));
+  Adjustment adjustment = std::move(*built);
   auto& curves = std::get<Adjustment::Curves>(adjustment.params);
   for (float& v : sample) v = clamp01(v);
 
@@ -240,9 +240,9 @@ CommandResult<std::optional<Adjustment>> curves_eyedropper_from_params(const Ses
   }
   json::Value rest = params;
   rest.as_object().erase("eyedropper");
-  auto applied = curves_eyedropper_apply(rest, point, sample, document.mode);
-  if (!applied.ok()) return core::Err{std::move(applied).error()};
-  return std::optional<Adjustment>(std::move(applied).value());
+  std::optional<Adjustment> applied;
+  AV_TRY_ASSIGN(applied, curves_eyedropper_apply(rest, point, sample, document.mode));
+  return applied;
 }
 
 }  // namespace av::engine

@@ -117,9 +117,7 @@ CommandResult<json::Value> cmd_file_new(Session& s, const json::Value& params) {
   } else {
     doc::Color fill{color::ColorMode::Rgb, 1.0f, 1.0f, 1.0f, 0.0f, 1.0f};
     if (background == "backgroundColor") {
-      auto c = param_background_color(params, s.background, "file.new");
-      if (!c.ok()) return core::Err{std::move(c).error()};
-      fill = *c;
+      AV_TRY_ASSIGN(fill, param_background_color(params, s.background, "file.new"));
     } else if (background == "black") {
       fill = doc::Color{color::ColorMode::Rgb, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
     } else if (auto hex = parse_hex_color(background)) {
@@ -160,21 +158,21 @@ CommandResult<json::Value> cmd_document_activate(Session& s, const json::Value& 
 }
 
 CommandResult<json::Value> cmd_document_move(Session& s, const json::Value& params) {
-  auto from = param_tab_index(params, "document");
-  if (!from.ok()) return core::Err{std::move(from).error()};
-  auto to = param_tab_index(params, "to");
-  if (!to.ok()) return core::Err{std::move(to).error()};
-  if (!*to) return core::Err{CommandError::invalid_params("document.move", "missing `to`")};
+  std::optional<std::uint64_t> from;
+  AV_TRY_ASSIGN(from, param_tab_index(params, "document"));
+  std::optional<std::uint64_t> to;
+  AV_TRY_ASSIGN(to, param_tab_index(params, "to"));
+  if (!to) return core::Err{CommandError::invalid_params("document.move", "missing `to`")};
   std::uint64_t index = 0;
-  if (*from) {
-    index = **from;
+  if (from) {
+    index = *from;
   } else if (s.active) {
     index = *s.active;
   } else {
     return core::Err{CommandError::no_active_document()};
   }
   if (index >= s.documents.size()) return core::Err{CommandError::no_active_document()};
-  const std::uint64_t target = std::min<std::uint64_t>(**to, s.documents.size() - 1);
+  const std::uint64_t target = std::min<std::uint64_t>(*to, s.documents.size() - 1);
   auto at =
       session_move_document(s, static_cast<std::size_t>(index), static_cast<std::size_t>(target));
   if (!at) return core::Err{CommandError::no_active_document()};

@@ -59,7 +59,7 @@ std::string document_preset_error_text(DocumentPresetError error) {
   return {};
 }
 
-core::Result<std::monostate, DocumentPresetError> validate_document_preset(
+core::Result<core::Done, DocumentPresetError> validate_document_preset(
     const DocumentPresetSettings& s) {
   if (!in_range(s.width) || !in_range(s.height)) return core::Err{DocumentPresetError::Size};
   if (!std::isfinite(s.resolution) || s.resolution < 1.0f || s.resolution > kMaxPresetResolution) {
@@ -83,7 +83,7 @@ core::Result<std::monostate, DocumentPresetError> validate_document_preset(
   if (!unit_ok || (s.resolution_unit != "in" && s.resolution_unit != "cm")) {
     return core::Err{DocumentPresetError::Units};
   }
-  return std::monostate{};
+  return core::Done{};
 }
 
 }  // namespace av::engine

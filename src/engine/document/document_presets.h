@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <variant>
 
 #include "core/result.h"
 
@@ -51,7 +50,7 @@ enum class DocumentPresetError : std::uint8_t {
 // The message of the rule.
 std::string document_preset_error_text(DocumentPresetError error);
 // The first rule the settings break.
-core::Result<std::monostate, DocumentPresetError> validate_document_preset(
+core::Result<core::Done, DocumentPresetError> validate_document_preset(
     const DocumentPresetSettings& settings);
 
 }  // namespace av::engine

@@ -15,11 +15,10 @@ namespace av::engine {
 namespace {
 
 CommandResult<json::Value> cmd_edit_clear(Session& s, const json::Value& params) {
-  auto target = param_target_layer_id(s, params);
-  if (!target.ok()) return core::Err{std::move(target).error()};
-  const LayerId id = *target;
+  LayerId id = 0;
+  AV_TRY_ASSIGN(id, param_target_layer_id(s, params));
   const std::array<float, 4> background = s.background;
-  auto r = edit_active_document(
+  AV_TRY(edit_active_document(
       s, "Clear", [&](doc::Document& d, std::optional<LayerId>&) -> CommandResult<Done> {
         const color::Rect canvas{0, 0, d.size.width, d.size.height};
         const std::optional<raster::Surface> selection = d.selection;
@@ -27,8 +26,7 @@ CommandResult<json::Value> cmd_edit_clear(Session& s, const json::Value& params)
         // canvas, not only its stored tiles.
         const color::Rect area = selection ? selection_extent(*selection, canvas) : canvas;
         return edit_clear_layer_pixels(d, id, area, selection ? &*selection : nullptr, background);
-      });
-  if (!r.ok()) return core::Err{std::move(r).error()};
+      }));
   return json::Value();
 }
 

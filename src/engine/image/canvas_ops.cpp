@@ -274,7 +274,7 @@ void document_transform_vectors(doc::Document& d, const doc::Affine& map, const 
 }
 
 CommandResult<json::Value> transform_canvas(Session& s, std::string_view label, std::uint8_t kind) {
-  auto r = edit_active_document(
+  AV_TRY(edit_active_document(
       s, label, [&](doc::Document& d, std::optional<LayerId>&) -> CommandResult<Done> {
         const CanvasOp op{kind, d.size.width, d.size.height};
         for (doc::Layer& layer : d.layers) transform_layer_rasters(layer, op);
@@ -286,8 +286,7 @@ CommandResult<json::Value> transform_canvas(Session& s, std::string_view label, 
         for (doc::Layer& layer : d.layers) layers_transform_vectors(layer, map, op);
         document_transform_vectors(d, map, op);
         return Done{};
-      });
-  if (!r.ok()) return core::Err{std::move(r).error()};
+      }));
   return json::Value();
 }
 

@@ -572,16 +572,16 @@ CommandResult<Value> cmd_command_list(Session& session, const Value&) {
 }
 
 CommandResult<Value> cmd_document_pixel(Session& session, const Value& params) {
-  auto x = param_pixel_coord(params, "x");
-  if (!x.ok()) return core::Err{std::move(x).error()};
-  auto y = param_pixel_coord(params, "y");
-  if (!y.ok()) return core::Err{std::move(y).error()};
+  std::int32_t x = 0;
+  AV_TRY_ASSIGN(x, param_pixel_coord(params, "x"));
+  std::int32_t y = 0;
+  AV_TRY_ASSIGN(y, param_pixel_coord(params, "y"));
   const OpenDocument* entry = session_active_document(session);
   if (!entry || !entry->document) return core::Err{CommandError::no_active_document()};
   const auto next = [](std::int32_t v) {
     return v == std::numeric_limits<std::int32_t>::max() ? v : v + 1;
   };
-  const color::Rect rect{*x, *y, next(*x), next(*y)};
+  const color::Rect rect{x, y, next(x), next(y)};
   const compose::RgbaRegion region =
       compose::compose_region(*entry->document, rect, compose::kComposeTile);
   const std::array<float, 4> pixel =

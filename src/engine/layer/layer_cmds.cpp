@@ -28,7 +28,7 @@ CommandResult<json::Value> new_layer(Session& s, const json::Value& params, bool
   std::optional<std::string> name;
   if (const json::Value* n = params.find("name"); n && n->is_string()) name = n->as_string();
   LayerId created = 0;
-  auto r = edit_active_document(
+  AV_TRY(edit_active_document(
       s, group ? "New Group" : "New Layer",
       [&](doc::Document& d, std::optional<LayerId>& active) -> CommandResult<Done> {
         doc::Layer layer = group ? doc::Layer(doc::LayerContent(doc::GroupContent{}))
@@ -39,8 +39,7 @@ CommandResult<json::Value> new_layer(Session& s, const json::Value& params, bool
         created = doc::document_insert_layer(d, active, std::move(layer));
         active = created;
         return Done{};
-      });
-  if (!r.ok()) return core::Err{std::move(r).error()};
+      }));
   return layer_result(created);
 }
 
@@ -64,7 +63,7 @@ CommandResult<json::Value> multi_layer_delete(Session& s) {
   if (!entry) return core::Err{CommandError::no_active_document()};
   const std::vector<LayerId> selected = doc_selected_layers_in_tree_order(*entry);
   const std::unordered_set<LayerId> selected_set(selected.begin(), selected.end());
-  auto r = edit_active_document(
+  AV_TRY(edit_active_document(
       s, "Delete Layers",
       [&](doc::Document& d, std::optional<LayerId>& active) -> CommandResult<Done> {
         const std::vector<LayerId> roots = outermost_layers_in_tree_order(d, selected);
@@ -92,8 +91,7 @@ CommandResult<json::Value> multi_layer_delete(Session& s) {
         }
         active = candidate && doc::layer_by_id(d, *candidate) ? *candidate : d.layers.back().id;
         return Done{};
-      });
-  if (!r.ok()) return core::Err{std::move(r).error()};
+      }));
   if (OpenDocument* e = session_active_document(s)) {
     e->selected_layers =
         e->active_layer ? std::vector<LayerId>{*e->active_layer} : std::vector<LayerId>{};
@@ -112,22 +110,21 @@ CommandResult<json::Value> multi_layer_duplicate(Session& s, bool /*in_place*/) 
   const std::vector<LayerId> selected = doc_selected_layers_in_tree_order(*entry);
   const std::optional<LayerId> remembered = entry->active_layer;
   std::vector<LayerId> copies;
-  auto r = edit_active_document(
+  AV_TRY(edit_active_document(
       s, "Duplicate Layers",
       [&](doc::Document& d, std::optional<LayerId>& active) -> CommandResult<Done> {
         const std::vector<LayerId> roots = outermost_layers_in_tree_order(d, selected);
         std::optional<LayerId> copy_of_active;
         for (LayerId id : roots) {
-          auto copy = duplicate_layer_copy(d, id);
-          if (!copy.ok()) return core::Err{std::move(copy).error()};
-          const LayerId made = doc::document_insert_layer(d, id, std::move(copy).value());
+          std::optional<doc::Layer> copy;
+          AV_TRY_ASSIGN(copy, duplicate_layer_copy(d, id));
+          const LayerId made = doc::document_insert_layer(d, id, std::move(*copy));
           copies.push_back(made);
           if (remembered == id) copy_of_active = made;
         }
         if (!copies.empty()) active = copy_of_active ? *copy_of_active : copies.back();
         return Done{};
-      });
-  if (!r.ok()) return core::Err{std::move(r).error()};
+      }));
   if (OpenDocument* e = session_active_document(s)) {
     e->selected_layers = copies;
     e->anchor_layer = e->active_layer;
@@ -151,29 +148,26 @@ CommandResult<json::Value> cmd_layer_duplicate(Session& s, const json::Value& pa
   const json::Value* in_place_param = params.find("inPlace");
   const bool in_place = in_place_param && in_place_param->is_bool() && in_place_param->as_bool();
   if (!params.find("layer") && selected_count(s) > 1) return multi_layer_duplicate(s, in_place);
-  auto target = param_target_layer_id(s, params);
-  if (!target.ok()) return core::Err{std::move(target).error()};
-  const LayerId id = *target;
+  LayerId id = 0;
+  AV_TRY_ASSIGN(id, param_target_layer_id(s, params));
   LayerId created = 0;
-  auto r = edit_active_document(
+  AV_TRY(edit_active_document(
       s, "Duplicate Layer",
       [&](doc::Document& d, std::optional<LayerId>& active) -> CommandResult<Done> {
-        auto copy = duplicate_layer_copy(d, id);
-        if (!copy.ok()) return core::Err{std::move(copy).error()};
-        created = doc::document_insert_layer(d, id, std::move(copy).value());
+        std::optional<doc::Layer> copy;
+        AV_TRY_ASSIGN(copy, duplicate_layer_copy(d, id));
+        created = doc::document_insert_layer(d, id, std::move(*copy));
         active = created;
         return Done{};
-      });
-  if (!r.ok()) return core::Err{std::move(r).error()};
+      }));
   return layer_result(created);
 }
 
 CommandResult<json::Value> cmd_layer_delete(Session& s, const json::Value& params) {
   if (!params.find("layer") && selected_count(s) > 1) return multi_layer_delete(s);
-  auto target = param_target_layer_id(s, params);
-  if (!target.ok()) return core::Err{std::move(target).error()};
-  const LayerId id = *target;
-  auto r = edit_active_document(
+  LayerId id = 0;
+  AV_TRY_ASSIGN(id, param_target_layer_id(s, params));
+  AV_TRY(edit_active_document(
       s, "Delete Layer",
       [&](doc::Document& d, std::optional<LayerId>& active) -> CommandResult<Done> {
         if (!doc::document_remove_layer(d, id)) {
@@ -186,18 +180,16 @@ CommandResult<json::Value> cmd_layer_delete(Session& s, const json::Value& param
           active = d.layers.back().id;
         }
         return Done{};
-      });
-  if (!r.ok()) return core::Err{std::move(r).error()};
+      }));
   return json::Value();
 }
 
 CommandResult<json::Value> cmd_layer_set_props(Session& s, const json::Value& params) {
   const bool visibility_only =
       params.find("visible") && only_keys(params, {"layer", "visible", "coalesce"});
-  auto target = param_target_layer_id(s, params);
-  if (!target.ok()) return core::Err{std::move(target).error()};
-  const LayerId id = *target;
-  auto r = edit_active_document(
+  LayerId id = 0;
+  AV_TRY_ASSIGN(id, param_target_layer_id(s, params));
+  AV_TRY(edit_active_document(
       s, visibility_only ? "Layer Visibility" : "Layer Properties",
       [&](doc::Document& d, std::optional<LayerId>&) -> CommandResult<Done> {
         doc::Layer* layer = doc::layer_by_id(d, id);
@@ -253,8 +245,7 @@ CommandResult<json::Value> cmd_layer_set_props(Session& s, const json::Value& pa
           }
         }
         return Done{};
-      });
-  if (!r.ok()) return core::Err{std::move(r).error()};
+      }));
   return json::Value();
 }
 

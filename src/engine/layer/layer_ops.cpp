@@ -44,10 +44,9 @@ void background_to_layer0(doc::Document& d, LayerId layer) {
 
 CommandResult<json::Value> arrange_layer(Session& s, const json::Value& params,
                                          std::int32_t steps) {
-  auto target = param_target_layer_id(s, params);
-  if (!target.ok()) return core::Err{std::move(target).error()};
-  const LayerId id = *target;
-  auto r = edit_active_document(
+  LayerId id = 0;
+  AV_TRY_ASSIGN(id, param_target_layer_id(s, params));
+  AV_TRY(edit_active_document(
       s, "Arrange", [&](doc::Document& d, std::optional<LayerId>&) -> CommandResult<Done> {
         const bool to_end = steps == std::numeric_limits<std::int32_t>::max() ||
                             steps == std::numeric_limits<std::int32_t>::min();
@@ -62,25 +61,24 @@ CommandResult<json::Value> arrange_layer(Session& s, const json::Value& params,
           if (!doc::document_move_layer(d, id, direction)) break;
         }
         return Done{};
-      });
-  if (!r.ok()) return core::Err{std::move(r).error()};
+      }));
   return json::Value();
 }
 
 CommandResult<json::Value> set_clipping(Session& s, const json::Value& params, bool create) {
   std::vector<LayerId> ids;
   if (params.find("layer")) {
-    auto target = param_target_layer_id(s, params);
-    if (!target.ok()) return core::Err{std::move(target).error()};
-    ids.push_back(*target);
+    LayerId target = 0;
+    AV_TRY_ASSIGN(target, param_target_layer_id(s, params));
+    ids.push_back(target);
   } else {
     const OpenDocument* entry = session_active_document(s);
     std::vector<LayerId> selected =
         entry ? doc_selected_layers_in_tree_order(*entry) : std::vector<LayerId>{};
     if (selected.empty()) {
-      auto target = param_target_layer_id(s, params);
-      if (!target.ok()) return core::Err{std::move(target).error()};
-      ids.push_back(*target);
+      LayerId target = 0;
+      AV_TRY_ASSIGN(target, param_target_layer_id(s, params));
+      ids.push_back(target);
     } else if (selected.size() == 1 || !create) {
       ids = std::move(selected);
     } else {
@@ -88,7 +86,7 @@ CommandResult<json::Value> set_clipping(Session& s, const json::Value& params, b
     }
   }
   const std::string_view label = create ? "Create Clipping Mask" : "Release Clipping Mask";
-  auto r = edit_active_document(
+  AV_TRY(edit_active_document(
       s, label, [&](doc::Document& d, std::optional<LayerId>&) -> CommandResult<Done> {
         for (LayerId id : ids) {
           doc::Layer* layer = doc::layer_by_id(d, id);
@@ -96,8 +94,7 @@ CommandResult<json::Value> set_clipping(Session& s, const json::Value& params, b
           layer->clipped = create;
         }
         return Done{};
-      });
-  if (!r.ok()) return core::Err{std::move(r).error()};
+      }));
   json::Array changed;
   for (LayerId id : ids) changed.push_back(json::Value(id));
   return json::Value(json::Object{{"layers", json::Value(std::move(changed))}});
@@ -105,18 +102,16 @@ CommandResult<json::Value> set_clipping(Session& s, const json::Value& params, b
 
 CommandResult<json::Value> set_layer_mask(Session& s, const json::Value& params,
                                           std::string_view label, std::optional<doc::Mask> mask) {
-  auto target = param_target_layer_id(s, params);
-  if (!target.ok()) return core::Err{std::move(target).error()};
-  const LayerId id = *target;
-  auto r = edit_active_document(
+  LayerId id = 0;
+  AV_TRY_ASSIGN(id, param_target_layer_id(s, params));
+  AV_TRY(edit_active_document(
       s, label, [&](doc::Document& d, std::optional<LayerId>&) -> CommandResult<Done> {
         if (mask) background_to_layer0(d, id);
         doc::Layer* layer = doc::layer_by_id(d, id);
         if (!layer) return core::Err{CommandError::no_such_layer(id)};
         layer->mask = std::move(mask);
         return Done{};
-      });
-  if (!r.ok()) return core::Err{std::move(r).error()};
+      }));
   return json::Value();
 }
 
@@ -169,9 +164,7 @@ CommandResult<LayerId> layer_via_copy_edit(doc::Document& d, bool cut, LayerId s
                                            const std::array<float, 4>& background) {
   if (cut) {
     const std::optional<raster::Surface> selection = d.selection;
-    auto cleared =
-        edit_clear_layer_pixels(d, source, area, selection ? &*selection : nullptr, background);
-    if (!cleared.ok()) return core::Err{std::move(cleared).error()};
+    AV_TRY(edit_clear_layer_pixels(d, source, area, selection ? &*selection : nullptr, background));
   }
   doc::Layer layer(doc::LayerContent(std::move(pixels)));
   layer.name = layer_name_from_base(d, "Layer");

@@ -147,9 +147,9 @@ CommandResult<json::Value> cmd_layer_move_to(Session& s, const json::Value& para
       requested.push_back(item.as_u64());
     }
   } else {
-    auto one = param_target_layer_id(s, params);
-    if (!one.ok()) return core::Err{std::move(one).error()};
-    requested.push_back(*one);
+    LayerId one = 0;
+    AV_TRY_ASSIGN(one, param_target_layer_id(s, params));
+    requested.push_back(one);
   }
   OpenDocument* entry = session_active_document(s);
   if (!entry) return core::Err{CommandError::no_active_document()};
@@ -174,7 +174,7 @@ CommandResult<json::Value> cmd_layer_move_to(Session& s, const json::Value& para
   }
   const std::optional<LayerId> active_before = entry->active_layer;
   std::vector<LayerId> copies;
-  auto r = edit_active_document(
+  AV_TRY(edit_active_document(
       s, copy ? "Duplicate Layer" : "Reorder Layers",
       [&](doc::Document& d, std::optional<LayerId>& active) -> CommandResult<Done> {
         std::vector<doc::Layer> taken;
@@ -182,10 +182,10 @@ CommandResult<json::Value> cmd_layer_move_to(Session& s, const json::Value& para
           // Every copy is made before any is inserted, so names are chosen
           // against the same document.
           for (LayerId id : moved) {
-            auto dup = duplicate_layer_copy(d, id);
-            if (!dup.ok()) return core::Err{std::move(dup).error()};
+            std::optional<doc::Layer> dup;
+            AV_TRY_ASSIGN(dup, duplicate_layer_copy(d, id));
             copies.push_back(dup->id);
-            taken.push_back(std::move(dup).value());
+            taken.push_back(std::move(*dup));
           }
         } else {
           for (LayerId id : moved) {
@@ -223,8 +223,7 @@ CommandResult<json::Value> cmd_layer_move_to(Session& s, const json::Value& para
           active = moved.front();
         }
         return Done{};
-      });
-  if (!r.ok()) return core::Err{std::move(r).error()};
+      }));
   if (given_list) {
     if (OpenDocument* e = session_active_document(s)) {
       e->selected_layers = copy ? copies : requested;
@@ -252,20 +251,20 @@ CommandResult<json::Value> cmd_layer_move_to(Session& s, const json::Value& para
 
 CommandResult<json::Value> cmd_layer_copy_to_document(Session& s, const json::Value& params) {
   const std::size_t count = s.documents.size();
-  auto dest_index = param_document_index(params, "document", count);
-  if (!dest_index.ok()) return core::Err{std::move(dest_index).error()};
-  if (!*dest_index) return core::Err{copy_error("missing `document` (the destination's index)")};
-  auto source_param = param_document_index(params, "source", count);
-  if (!source_param.ok()) return core::Err{std::move(source_param).error()};
+  std::optional<std::size_t> dest_index;
+  AV_TRY_ASSIGN(dest_index, param_document_index(params, "document", count));
+  if (!dest_index) return core::Err{copy_error("missing `document` (the destination's index)")};
+  std::optional<std::size_t> source_param;
+  AV_TRY_ASSIGN(source_param, param_document_index(params, "source", count));
   std::size_t source_index = 0;
-  if (*source_param) {
-    source_index = **source_param;
+  if (source_param) {
+    source_index = *source_param;
   } else if (s.active && *s.active < count) {
     source_index = *s.active;
   } else {
     return core::Err{CommandError::no_active_document()};
   }
-  const std::size_t dest = **dest_index;
+  const std::size_t dest = *dest_index;
   if (dest == source_index)
     return core::Err{copy_error("the destination is the source document (use layer.duplicate)")};
   const OpenDocument& source_entry = s.documents[source_index];
@@ -343,17 +342,17 @@ CommandResult<json::Value> cmd_layer_copy_to_document(Session& s, const json::Va
     dx = destination.size.width / 2.0 - cx;
     dy = destination.size.height / 2.0 - cy;
   } else {
-    auto at = param_point(params, "at");
-    if (!at.ok()) return core::Err{std::move(at).error()};
-    if (*at) {
-      dx = (**at)[0] - cx;
-      dy = (**at)[1] - cy;
+    std::optional<std::array<double, 2>> at;
+    AV_TRY_ASSIGN(at, param_point(params, "at"));
+    if (at) {
+      dx = (*at)[0] - cx;
+      dy = (*at)[1] - cy;
     } else {
-      auto offset = param_point(params, "offset");
-      if (!offset.ok()) return core::Err{std::move(offset).error()};
-      if (*offset) {
-        dx = (**offset)[0];
-        dy = (**offset)[1];
+      std::optional<std::array<double, 2>> offset;
+      AV_TRY_ASSIGN(offset, param_point(params, "offset"));
+      if (offset) {
+        dx = (*offset)[0];
+        dy = (*offset)[1];
       }
     }
   }

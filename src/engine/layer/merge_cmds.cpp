@@ -37,10 +37,9 @@ CommandResult<json::Value> cmd_mask_delete(Session& s, const json::Value& params
 }
 
 CommandResult<json::Value> cmd_merge_down(Session& s, const json::Value& params) {
-  auto target = param_target_layer_id(s, params);
-  if (!target.ok()) return core::Err{std::move(target).error()};
-  const LayerId upper_id = *target;
-  auto r = edit_active_document(
+  LayerId upper_id = 0;
+  AV_TRY_ASSIGN(upper_id, param_target_layer_id(s, params));
+  AV_TRY(edit_active_document(
       s, "Merge Down",
       [&](doc::Document& d, std::optional<LayerId>& active) -> CommandResult<Done> {
         const auto path = doc::layer_path_by_id(d, upper_id);
@@ -103,13 +102,12 @@ CommandResult<json::Value> cmd_merge_down(Session& s, const json::Value& params)
         *slot = std::move(result);
         active = merged_id;
         return Done{};
-      });
-  if (!r.ok()) return core::Err{std::move(r).error()};
+      }));
   return json::Value();
 }
 
 CommandResult<json::Value> cmd_flatten_image(Session& s, const json::Value&) {
-  auto r = edit_active_document(
+  AV_TRY(edit_active_document(
       s, "Flatten Image",
       [&](doc::Document& d, std::optional<LayerId>& active) -> CommandResult<Done> {
         const color::PixelFormat format = doc_layer_pixel_format(d.mode, d.depth);
@@ -124,8 +122,7 @@ CommandResult<json::Value> cmd_flatten_image(Session& s, const json::Value&) {
         d.layers.push_back(std::move(background));
         active = id;
         return Done{};
-      });
-  if (!r.ok()) return core::Err{std::move(r).error()};
+      }));
   return json::Value();
 }
 

@@ -17,28 +17,26 @@ namespace av::engine {
 namespace {
 
 CommandResult<json::Value> cmd_select_all(Session& s, const json::Value&) {
-  auto r = edit_active_document(
+  AV_TRY(edit_active_document(
       s, "Select All", [&](doc::Document& d, std::optional<LayerId>&) -> CommandResult<Done> {
         d.selection = raster::surface_new_with_default(selection_surface_new().format(),
                                                        std::array<float, 1>{1.0f});
         return Done{};
-      });
-  if (!r.ok()) return core::Err{std::move(r).error()};
+      }));
   return json::Value();
 }
 
 CommandResult<json::Value> cmd_deselect(Session& s, const json::Value&) {
-  auto r = edit_active_document(
+  AV_TRY(edit_active_document(
       s, "Deselect", [&](doc::Document& d, std::optional<LayerId>&) -> CommandResult<Done> {
         d.selection.reset();
         return Done{};
-      });
-  if (!r.ok()) return core::Err{std::move(r).error()};
+      }));
   return json::Value();
 }
 
 CommandResult<json::Value> cmd_select_inverse(Session& s, const json::Value&) {
-  auto r = edit_active_document(
+  AV_TRY(edit_active_document(
       s, "Inverse", [&](doc::Document& d, std::optional<LayerId>&) -> CommandResult<Done> {
         const color::Rect canvas{0, 0, std::max(d.size.width, 0), std::max(d.size.height, 0)};
         raster::Surface inverted = selection_surface_new();
@@ -61,8 +59,7 @@ CommandResult<json::Value> cmd_select_inverse(Session& s, const json::Value&) {
         raster::surface_drop_default_tiles(inverted);
         d.selection = std::move(inverted);
         return Done{};
-      });
-  if (!r.ok()) return core::Err{std::move(r).error()};
+      }));
   return json::Value();
 }
 
@@ -71,9 +68,7 @@ CommandResult<json::Value> cmd_select_rect(Session& s, const json::Value& params
   std::int32_t coords[4];
   const std::string_view keys[4] = {"x", "y", "width", "height"};
   for (int i = 0; i < 4; ++i) {
-    auto v = param_rect_coord(params, keys[i]);
-    if (!v.ok()) return core::Err{std::move(v).error()};
-    coords[i] = *v;
+    AV_TRY_ASSIGN(coords[i], param_rect_coord(params, keys[i]));
   }
   auto add = [](std::int32_t a, std::int32_t b) {
     return static_cast<std::int32_t>(std::min<std::int64_t>(
@@ -89,13 +84,12 @@ CommandResult<json::Value> cmd_select_rect(Session& s, const json::Value& params
     const double v = f->number_to_f64();
     p.feather = std::isfinite(v) ? static_cast<float>(std::clamp(v, 0.0, 1000.0)) : 0.0f;
   }
-  auto r =
+  AV_TRY(
       edit_active_document(s, p.ellipse ? "Elliptical Marquee" : "Rectangular Marquee",
                            [&](doc::Document& d, std::optional<LayerId>&) -> CommandResult<Done> {
                              marquee_selection_edit(d, p);
                              return Done{};
-                           });
-  if (!r.ok()) return core::Err{std::move(r).error()};
+                           }));
   return json::Value();
 }
 
