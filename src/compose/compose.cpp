@@ -175,7 +175,7 @@ RgbaRegion compose_region_scaled(const doc::Document& document, Rect rect, std::
   const std::uint64_t th = std::max<std::uint64_t>(std::min<std::uint64_t>(height, sh), 1);
   const Rect full{0, 0, static_cast<std::int32_t>(tw), static_cast<std::int32_t>(th)};
   if (rect.is_empty()) return view ? RgbaRegion{{}, Rect{}} : transparent(full);
-  const Rect target = view ? detail::intersect(*view, full) : full;
+  const Rect target = view ? color::rect_intersect(*view, full) : full;
   if (target.is_empty()) return RgbaRegion{{}, detail::normalized(target)};
   if (tw == sw && th == sh) {
     if (!view) return compose_region(document, rect, kComposeTile);

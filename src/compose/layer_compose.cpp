@@ -414,7 +414,7 @@ bool layer_paints_nothing_in(const doc::Layer& layer, Rect rect) {
     if (!layer_has_transparent_surround(layer)) return false;
     const Rect b =
         detail::grow(layer_pixel_bounds(layer, kSkipLimit), effects_reach(layer.effects));
-    return !detail::overlaps(b, rect);
+    return color::rect_intersect(b, rect).is_empty();
   }
   bool surface_kind = false;
   const raster::Surface* s = layer_content_surface(layer, surface_kind);
@@ -439,14 +439,14 @@ std::optional<Rect> layer_compose_bounds(const doc::Layer& layer, Rect limit) {
       if (!c.visible) continue;
       const auto cb = layer_compose_bounds(c, limit);
       if (!cb) return std::nullopt;
-      b = detail::unite(b, detail::normalized(*cb));
+      b = color::rect_unite(b, detail::normalized(*cb));
     }
   } else {
     b = layer_pixel_bounds(layer, limit);
   }
   if (b.is_empty()) return Rect{};
   if (layer_has_live_effects(layer)) b = detail::grow(b, effects_reach(layer.effects));
-  return detail::normalized(detail::intersect(b, limit));
+  return detail::normalized(color::rect_intersect(b, limit));
 }
 
 bool layer_needs_advanced_blending(const doc::Layer& layer, std::span<const doc::Layer> clipped) {

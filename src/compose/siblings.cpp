@@ -250,7 +250,7 @@ void compose_clipping_run(const doc::Layer& base, std::span<const doc::Layer> cl
 void compose_artboard(const doc::Layer& group, const doc::Artboard& artboard,
                       std::span<const doc::Layer> clipped, RgbaRegion& region,
                       const ComposeContext& context, bool isolated) {
-  const Rect a = detail::intersect(region.rect, artboard.rect);
+  const Rect a = color::rect_intersect(region.rect, artboard.rect);
   if (a.is_empty()) return;
   const std::size_t rw = region.rect.width();
   const std::size_t aw = a.width();
@@ -355,7 +355,7 @@ Rect layer_pixel_bounds(const doc::Layer& layer, Rect rect) {
       if (g.artboard) return g.artboard->rect;
       Rect u{};
       for (const doc::Layer& c : g.children) {
-        if (c.visible) u = detail::unite(u, detail::normalized(layer_pixel_bounds(c, rect)));
+        if (c.visible) u = color::rect_unite(u, detail::normalized(layer_pixel_bounds(c, rect)));
       }
       return detail::normalized(u);
     }
@@ -375,7 +375,7 @@ Rect layer_pixel_bounds(const doc::Layer& layer, Rect rect) {
     if (auto b = doc::path_bounds(shape.path)) {
       const Rect pb{detail::floor_i32(b->x0), detail::floor_i32(b->y0), detail::floor_i32(b->x1),
                     detail::floor_i32(b->y1)};
-      if (!pb.is_empty()) return detail::unite(pb, cached);
+      if (!pb.is_empty()) return color::rect_unite(pb, cached);
     }
   }
   return cached;

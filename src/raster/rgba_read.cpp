@@ -79,7 +79,7 @@ class RowToRgba {
 }  // namespace
 
 void surface_read_region_rgba_f32(const Surface& surface, Rect rect, std::span<Rgba> out) {
-  if (detail::is_empty(rect)) return;
+  if (rect.is_empty()) return;
   require_room(out.size(), rect);
   const std::size_t p = surface.pixel_size();
   const std::size_t w = rect.width();
@@ -103,7 +103,7 @@ void surface_read_region_rgba_f32(const Surface& surface, Rect rect, std::span<R
 }
 
 void surface_read_region_rgba_into(const Surface& surface, Rect rect, std::span<Rgba8> out) {
-  if (detail::is_empty(rect)) return;
+  if (rect.is_empty()) return;
   require_room(out.size(), rect);
   const std::size_t p = surface.pixel_size();
   const std::size_t w = rect.width();

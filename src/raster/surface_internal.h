@@ -24,20 +24,6 @@ inline std::int32_t sat_neg(std::int32_t a) noexcept {
   return clamp_i32(-static_cast<std::int64_t>(a));
 }
 
-inline bool is_empty(const Rect& r) noexcept {
-  return r.x1 <= r.x0 || r.y1 <= r.y0;
-}
-
-inline Rect intersect(const Rect& a, const Rect& b) noexcept {
-  return color::rect_intersect(a, b);
-}
-
-// The union rule of bounds accumulation: an empty accumulator is replaced,
-// an empty addition changes nothing.
-inline Rect union_rect(const Rect& acc, const Rect& next) noexcept {
-  return color::rect_unite(acc, next);
-}
-
 inline Rect shifted(const Rect& r, std::int32_t dx, std::int32_t dy) noexcept {
   return Rect{sat_add(r.x0, dx), sat_add(r.y0, dy), sat_add(r.x1, dx), sat_add(r.y1, dy)};
 }
