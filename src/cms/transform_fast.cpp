@@ -140,11 +140,14 @@ inline std::size_t lane_pixel(std::size_t first, std::size_t lane, std::size_t c
   return p < count ? p : count - 1;
 }
 
-void shaper_u8(const ShaperPlan& plan, const std::uint8_t* src, std::size_t ss, std::uint8_t* dst,
-               std::size_t ds, std::size_t extra, std::size_t count) {
+// The shaper over 8- or 16-bit samples, four pixels at a time.
+template <typename T>
+void shaper_run(const ShaperPlan& plan, const T* src, std::size_t ss, T* dst, std::size_t ds,
+                std::size_t extra, std::size_t count) {
+  constexpr float kMax = sizeof(T) == 1 ? 255.0f : 65535.0f;
   for (std::size_t first = 0; first < count; first += 4) {
-    const std::uint8_t* s[4];
-    std::uint8_t* d[4];
+    const T* s[4];
+    T* d[4];
     for (std::size_t l = 0; l < 4; ++l) {
       const std::size_t p = lane_pixel(first, l, count);
       s[l] = src + p * ss;
@@ -152,49 +155,27 @@ void shaper_u8(const ShaperPlan& plan, const std::uint8_t* src, std::size_t ss, 
     }
     __m128 v[3];
     for (int c = 0; c < 3; ++c) {
-      if (plan.has_curves) {
-        const auto& tab = *plan.u8_tables[c];
-        v[c] = _mm_setr_ps(tab[s[0][c]], tab[s[1][c]], tab[s[2][c]], tab[s[3][c]]);
+      if constexpr (sizeof(T) == 1) {
+        if (plan.has_curves) {
+          const auto& tab = *plan.u8_tables[c];
+          v[c] = _mm_setr_ps(tab[s[0][c]], tab[s[1][c]], tab[s[2][c]], tab[s[3][c]]);
+        } else {
+          const __m128 b = _mm_setr_ps(s[0][c], s[1][c], s[2][c], s[3][c]);
+          v[c] = _mm_div_ps(b, _mm_set1_ps(kMax));
+        }
       } else {
-        const __m128 b = _mm_setr_ps(s[0][c], s[1][c], s[2][c], s[3][c]);
-        v[c] = _mm_div_ps(b, _mm_set1_ps(255.0f));
+        const __m128i raw = _mm_setr_epi32(s[0][c], s[1][c], s[2][c], s[3][c]);
+        const __m128 x = _mm_div_ps(_mm_cvtepi32_ps(raw), _mm_set1_ps(kMax));
+        v[c] = plan.has_curves ? input_curve_lookup(*plan.curve_tables[c], x) : x;
       }
     }
     __m128 out[3];
     shaper_finish(plan, v, out);
     alignas(16) std::int32_t e[3][4];
     for (int k = 0; k < 3; ++k)
-      _mm_store_si128(reinterpret_cast<__m128i*>(e[k]), encode(out[k], 255.0f));
+      _mm_store_si128(reinterpret_cast<__m128i*>(e[k]), encode(out[k], kMax));
     for (std::size_t l = 0; l < 4; ++l) {
-      for (int k = 0; k < 3; ++k) d[l][k] = static_cast<std::uint8_t>(e[k][l]);
-      copy_extra(s[l], d[l], 3, 3, extra);
-    }
-  }
-}
-
-void shaper_u16(const ShaperPlan& plan, const std::uint16_t* src, std::size_t ss,
-                std::uint16_t* dst, std::size_t ds, std::size_t extra, std::size_t count) {
-  for (std::size_t first = 0; first < count; first += 4) {
-    const std::uint16_t* s[4];
-    std::uint16_t* d[4];
-    for (std::size_t l = 0; l < 4; ++l) {
-      const std::size_t p = lane_pixel(first, l, count);
-      s[l] = src + p * ss;
-      d[l] = dst + p * ds;
-    }
-    __m128 v[3];
-    for (int c = 0; c < 3; ++c) {
-      const __m128i raw = _mm_setr_epi32(s[0][c], s[1][c], s[2][c], s[3][c]);
-      const __m128 x = _mm_div_ps(_mm_cvtepi32_ps(raw), _mm_set1_ps(65535.0f));
-      v[c] = plan.has_curves ? input_curve_lookup(*plan.curve_tables[c], x) : x;
-    }
-    __m128 out[3];
-    shaper_finish(plan, v, out);
-    alignas(16) std::int32_t e[3][4];
-    for (int k = 0; k < 3; ++k)
-      _mm_store_si128(reinterpret_cast<__m128i*>(e[k]), encode(out[k], 65535.0f));
-    for (std::size_t l = 0; l < 4; ++l) {
-      for (int k = 0; k < 3; ++k) d[l][k] = static_cast<std::uint16_t>(e[k][l]);
+      for (int k = 0; k < 3; ++k) d[l][k] = static_cast<T>(e[k][l]);
       copy_extra(s[l], d[l], 3, 3, extra);
     }
   }
@@ -290,7 +271,7 @@ bool fast_kernel_u8(const ColorTransform& t, const std::uint8_t* src, std::size_
   if (t.form.kind == TransformForm::Kind::Shaper) {
     ShaperPlan plan;
     if (!shaper_plan(t, plan)) return false;
-    shaper_u8(plan, src, src_stride, dst, dst_stride, extra, count);
+    shaper_run(plan, src, src_stride, dst, dst_stride, extra, count);
     return true;
   }
   if (t.form.kind != TransformForm::Kind::Table) return false;
@@ -316,7 +297,7 @@ bool fast_kernel_u16(const ColorTransform& t, const std::uint16_t* src, std::siz
                      std::size_t count) {
   ShaperPlan plan;
   if (!shaper_plan(t, plan)) return false;
-  shaper_u16(plan, src, src_stride, dst, dst_stride, extra, count);
+  shaper_run(plan, src, src_stride, dst, dst_stride, extra, count);
   return true;
 }
 
