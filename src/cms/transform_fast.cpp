@@ -209,11 +209,6 @@ inline __m128 tetra(const float* d, std::size_t s0, std::size_t s1, std::size_t 
   return _mm_add_ps(r, _mm_mul_ps(_mm_sub_ps(v3, v2), _mm_set1_ps(w3)));
 }
 
-inline void check_cell(std::size_t size, std::size_t base, std::size_t reach, std::size_t outs) {
-  const std::size_t last = base + reach + outs;
-  core::require(last >= base && last <= size, core::kIndexOutOfRange);
-}
-
 template <std::size_t Outputs, std::size_t Inputs>
 void table_u8(const ColorTransform& t, const std::uint8_t* src, std::size_t ss, std::uint8_t* dst,
               std::size_t ds, std::size_t extra, std::size_t count) {
@@ -236,7 +231,7 @@ void table_u8(const ColorTransform& t, const std::uint8_t* src, std::size_t ss, 
     if constexpr (Inputs == 3) {
       const ClutU8Index a = index[0][s[0]], b = index[1][s[1]], c = index[2][s[2]];
       const std::uint32_t base = a.offset + b.offset + c.offset;
-      check_cell(size, base, st[0] + st[1] + st[2], Outputs);
+      require_cell(size, base, st[0] + st[1] + st[2], Outputs);
       r = tetra<Outputs>(data + base, st[0], st[1], st[2], a.fraction, b.fraction, c.fraction);
     } else {
       const ClutU8Index e0 = index[0][s[0]], e1 = index[1][s[1]], e2 = index[2][s[2]],
@@ -244,14 +239,14 @@ void table_u8(const ColorTransform& t, const std::uint8_t* src, std::size_t ss, 
       const std::uint32_t base = e0.offset + e1.offset + e2.offset + e3.offset;
       const float f0 = e0.fraction;
       if (f0 > 0.0f) {
-        check_cell(size, base, st[0] + st[1] + st[2] + st[3], Outputs);
+        require_cell(size, base, st[0] + st[1] + st[2] + st[3], Outputs);
         const __m128 a =
             tetra<Outputs>(data + base, st[1], st[2], st[3], e1.fraction, e2.fraction, e3.fraction);
         const __m128 b = tetra<Outputs>(data + base + st[0], st[1], st[2], st[3], e1.fraction,
                                         e2.fraction, e3.fraction);
         r = _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), _mm_set1_ps(f0)));
       } else {
-        check_cell(size, base, st[1] + st[2] + st[3], Outputs);
+        require_cell(size, base, st[1] + st[2] + st[3], Outputs);
         r = tetra<Outputs>(data + base, st[1], st[2], st[3], e1.fraction, e2.fraction, e3.fraction);
       }
     }

@@ -347,27 +347,7 @@ void compose_clipped_layers(std::span<const doc::Layer> clipped, RgbaRegion& bas
     std::optional<RgbaRegion> u;
     if (c.opacity < 1.0f) u = base;
     compose_clipped_layer(c, base, context);
-    if (u) {
-      const float o = 1.0f - std::clamp(c.opacity, 0.0f, 1.0f);
-      for (std::size_t i = 0; i < nv.size(); ++i) {
-        if (!(nv[i] > 0.0f)) continue;
-        const Rgba& pp = p.pixels[i];
-        const Rgba& uu = u->pixels[i];
-        Rgba& b = base.pixels[i];
-        const float alpha = std::clamp(b[3] + o * (pp[3] - uu[3]), 0.0f, 1.0f);
-        if (!(alpha > 0.0f)) {
-          b = kClear;
-          continue;
-        }
-        Rgba out;
-        for (int ch = 0; ch < 3; ++ch) {
-          out[ch] = std::clamp((b[ch] * b[3] + o * (pp[ch] * pp[3] - uu[ch] * uu[3])) / alpha, 0.0f,
-                               1.0f);
-        }
-        out[3] = alpha;
-        b = out;
-      }
-    }
+    if (u) restore_knockout_by_opacity(base, p, *u, nv, c.opacity);
   }
 }
 

@@ -136,26 +136,7 @@ void compose_one_layer(const doc::Layer& base, std::span<const doc::Layer> clipp
       std::optional<RgbaRegion> punched;
       if (partial) punched = region;
       composite();
-      if (partial) {
-        const float d = 1.0f - std::clamp(base.opacity, 0.0f, 1.0f);
-        for (std::size_t i = 0; i < cov.size(); ++i) {
-          if (!(cov[i] > 0.0f)) continue;
-          const Rgba& a = pre.pixels[i];
-          const Rgba& u = punched->pixels[i];
-          Rgba& r = region.pixels[i];
-          const float alpha = std::clamp((a[3] - u[3]) * d + r[3], 0.0f, 1.0f);
-          if (!(alpha > 0.0f)) {
-            r = kClear;
-            continue;
-          }
-          Rgba o;
-          for (int c = 0; c < 3; ++c) {
-            o[c] = std::clamp(((a[c] * a[3] - u[c] * u[3]) * d + r[c] * r[3]) / alpha, 0.0f, 1.0f);
-          }
-          o[3] = alpha;
-          r = o;
-        }
-      }
+      if (partial) restore_knockout_by_opacity(region, pre, *punched, cov, base.opacity);
       done = true;
     }
   }
@@ -287,6 +268,29 @@ void compose_artboard(const doc::Layer& group, const doc::Artboard& artboard,
   for (std::size_t y = 0; y < a.height(); ++y) {
     std::copy_n(buf.pixels.begin() + static_cast<std::ptrdiff_t>(y * aw), aw,
                 region.pixels.begin() + static_cast<std::ptrdiff_t>((dy + y) * rw + dx));
+  }
+}
+
+void restore_knockout_by_opacity(RgbaRegion& region, const RgbaRegion& before,
+                                 const RgbaRegion& punched, const CoveragePlane& coverage,
+                                 float opacity) {
+  const float d = 1.0f - std::clamp(opacity, 0.0f, 1.0f);
+  for (std::size_t i = 0; i < coverage.size(); ++i) {
+    if (!(coverage[i] > 0.0f)) continue;
+    const Rgba& a = before.pixels[i];
+    const Rgba& u = punched.pixels[i];
+    Rgba& r = region.pixels[i];
+    const float alpha = std::clamp((a[3] - u[3]) * d + r[3], 0.0f, 1.0f);
+    if (!(alpha > 0.0f)) {
+      r = kClear;
+      continue;
+    }
+    Rgba o;
+    for (int c = 0; c < 3; ++c) {
+      o[c] = std::clamp(((a[c] * a[3] - u[c] * u[3]) * d + r[c] * r[3]) / alpha, 0.0f, 1.0f);
+    }
+    o[3] = alpha;
+    r = o;
   }
 }
 
