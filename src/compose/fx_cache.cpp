@@ -317,10 +317,6 @@ ProcessCache& process_cache() {
   return *cache;
 }
 
-bool nocache() {
-  return std::getenv("AMBERVALE_FX_NOCACHE") != nullptr;
-}
-
 std::int32_t sat(std::int64_t v) {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(
       v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
@@ -450,13 +446,13 @@ std::shared_ptr<const FxMaps> effects_from_process_cache(const doc::Layer& layer
 }
 
 bool effect_cache_disabled() {
-  return nocache();
+  return std::getenv("AMBERVALE_FX_NOCACHE") != nullptr;
 }
 
 std::shared_ptr<const FxMaps> render_layer_effects_cached(const doc::Layer& layer,
                                                           const EffectRequest& req) {
   const color::Rect area = effect_area(layer, req);
-  if (nocache()) return render_maps(layer, req, area);
+  if (effect_cache_disabled()) return render_maps(layer, req, area);
   const std::uint64_t key = effect_cache_key(layer, req, area);
   if (req.store)
     if (auto hit = req.store->find(key)) return hit;

@@ -68,10 +68,6 @@ const RgbaRegion* knockout_floor(const doc::Layer& layer, const std::optional<Rg
   return nullptr;
 }
 
-bool any_visible(std::span<const doc::Layer> layers) {
-  return std::any_of(layers.begin(), layers.end(), [](const doc::Layer& l) { return l.visible; });
-}
-
 // The rendered cache of a Text, Shape or Smart layer (callers have dealt
 // with Raster layers already).
 const raster::Surface* rendered_cache(const doc::Layer& layer) {
@@ -269,6 +265,10 @@ void compose_artboard(const doc::Layer& group, const doc::Artboard& artboard,
     std::copy_n(buf.pixels.begin() + static_cast<std::ptrdiff_t>(y * aw), aw,
                 region.pixels.begin() + static_cast<std::ptrdiff_t>((dy + y) * rw + dx));
   }
+}
+
+bool any_visible(std::span<const doc::Layer> layers) {
+  return std::any_of(layers.begin(), layers.end(), [](const doc::Layer& l) { return l.visible; });
 }
 
 void restore_knockout_by_opacity(RgbaRegion& region, const RgbaRegion& before,

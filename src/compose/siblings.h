@@ -44,6 +44,9 @@ void compose_artboard(const doc::Layer& group, const doc::Artboard& artboard,
 CoveragePlane knockout_coverage(const doc::Layer& layer, color::Rect rect,
                                 const ComposeContext& context);
 
+// True when one of the layers is visible.
+bool any_visible(std::span<const doc::Layer> layers);
+
 // What a knocking-out layer of partial opacity leaves of the backdrop it
 // knocked out: where `coverage` is above 0, `region` (the layer composited
 // over `punched`, the knocked-out backdrop) gets back (1 - opacity) times
