@@ -317,11 +317,6 @@ ProcessCache& process_cache() {
   return *cache;
 }
 
-std::int32_t sat(std::int64_t v) {
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(
-      v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
-}
-
 std::array<double, 2> effect_origin(const doc::Layer& layer, const EffectRequest& req) {
   if (layer.effects.reference) return *layer.effects.reference;
   if (const auto* shape = std::get_if<doc::ShapeContent>(&layer.content.value)) {
@@ -380,8 +375,9 @@ color::Rect effect_area(const doc::Layer& layer, const EffectRequest& req) {
                        std::min(c.y1, pb.y1)};
   if (in.is_empty()) return {};
   const std::int64_t r = effects_reach(layer.effects);
-  return {sat(in.x0 - r), sat(in.y0 - r), sat(static_cast<std::int64_t>(in.x1) + r),
-          sat(static_cast<std::int64_t>(in.y1) + r)};
+  return {core::clamp_i32(in.x0 - r), core::clamp_i32(in.y0 - r),
+          core::clamp_i32(static_cast<std::int64_t>(in.x1) + r),
+          core::clamp_i32(static_cast<std::int64_t>(in.y1) + r)};
 }
 
 std::uint64_t effect_cache_key(const doc::Layer& layer, const EffectRequest& req,

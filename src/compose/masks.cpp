@@ -120,8 +120,8 @@ raster::Surface bake_feathered_mask(const doc::Layer& layer, Rect canvas) {
   float ov = 1.0f;
   if (vm) {
     plan = vector::coverage_plan_new(*vm);
-    const std::int32_t fx = detail::add_sat(canvas.x0, -1000000);
-    const std::int32_t fy = detail::add_sat(canvas.y0, -1000000);
+    const std::int32_t fx = core::sat_add(canvas.x0, -1000000);
+    const std::int32_t fy = core::sat_add(canvas.y0, -1000000);
     ov = vector::coverage_plan_render_rows(*plan, Rect{fx, fy, fx + 1, fy + 1})[0];
   }
   float outside = ov;
@@ -134,8 +134,8 @@ raster::Surface bake_feathered_mask(const doc::Layer& layer, Rect canvas) {
   Rect vb{}, bounds{};
   if (vm) {
     if (auto b = doc::path_bounds(vm->path)) {
-      vb = Rect{detail::add_sat(floor_i32(b->x0), -2), detail::add_sat(floor_i32(b->y0), -2),
-                detail::add_sat(ceil_i32(b->x1), 2), detail::add_sat(ceil_i32(b->y1), 2)};
+      vb = Rect{core::sat_add(floor_i32(b->x0), -2), core::sat_add(floor_i32(b->y0), -2),
+                core::sat_add(ceil_i32(b->x1), 2), core::sat_add(ceil_i32(b->y1), 2)};
       if (!vb.is_empty()) vb = grow(vb, static_cast<std::int64_t>(std::ceil(3.0f * fv)) + 2);
     }
   }

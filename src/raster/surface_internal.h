@@ -8,17 +8,15 @@
 #include <cstring>
 
 #include "color/rect.h"
+#include "core/saturate.h"
 
 namespace av::raster::detail {
 
 using color::Rect;
 
-inline std::int32_t clamp_i32(std::int64_t v) noexcept {
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
-}
-inline std::int32_t sat_add(std::int32_t a, std::int64_t b) noexcept {
-  return clamp_i32(static_cast<std::int64_t>(a) + b);
-}
+using core::clamp_i32;
+using core::sat_add;
+
 // Negation that maps -2^31 to 2^31 - 1.
 inline std::int32_t sat_neg(std::int32_t a) noexcept {
   return clamp_i32(-static_cast<std::int64_t>(a));

@@ -25,18 +25,14 @@ std::int32_t to_i32(double v) {
   return core::saturating_cast<std::int32_t>(v);
 }
 
-std::int32_t plus_one(std::int32_t v) {
-  return v == INT32_MAX ? v : v + 1;
-}
-
 Rect pixel_bounds(const EdgeList& list) {
   Rect b;
   if (!list.bounds) return b;
   const auto& e = *list.bounds;
   b.x0 = to_i32(std::floor(e[0]));
   b.y0 = to_i32(std::floor(e[1]));
-  b.x1 = plus_one(to_i32(std::ceil(e[2])));
-  b.y1 = plus_one(to_i32(std::ceil(e[3])));
+  b.x1 = core::sat_add(to_i32(std::ceil(e[2])), 1);
+  b.y1 = core::sat_add(to_i32(std::ceil(e[3])), 1);
   return b;
 }
 
