@@ -5,12 +5,6 @@
 namespace av::doc {
 
 namespace {
-constexpr std::string_view kNames[kBlendModeCount] = {
-    "PassThrough",  "Normal",      "Dissolve",   "Darken",    "Multiply",   "ColorBurn",
-    "LinearBurn",   "DarkerColor", "Lighten",    "Screen",    "ColorDodge", "LinearDodge",
-    "LighterColor", "Overlay",     "SoftLight",  "HardLight", "VividLight", "LinearLight",
-    "PinLight",     "HardMix",     "Difference", "Exclusion", "Subtract",   "Divide",
-    "Hue",          "Saturation",  "Color",      "Luminosity"};
 constexpr std::string_view kLabels[kBlendModeCount] = {
     "Pass Through",  "Normal",       "Dissolve",    "Darken",
     "Multiply",      "Color Burn",   "Linear Burn", "Darker Color",
@@ -19,23 +13,17 @@ constexpr std::string_view kLabels[kBlendModeCount] = {
     "Vivid Light",   "Linear Light", "Pin Light",   "Hard Mix",
     "Difference",    "Exclusion",    "Subtract",    "Divide",
     "Hue",           "Saturation",   "Color",       "Luminosity"};
+static_assert(json::EnumTraits<BlendMode>::names.size() == kBlendModeCount);
 }  // namespace
 
 std::string_view blend_mode_name(BlendMode mode) noexcept {
-  const auto i = static_cast<std::uint8_t>(mode);
-  return i < kBlendModeCount ? kNames[i] : std::string_view("?");
+  const std::string_view name = json::enum_name(mode);
+  return name.empty() ? std::string_view("?") : name;
 }
 
 std::string_view blend_mode_label(BlendMode mode) noexcept {
   const auto i = static_cast<std::uint8_t>(mode);
   return i < kBlendModeCount ? kLabels[i] : std::string_view("?");
-}
-
-std::optional<BlendMode> blend_mode_from_name(std::string_view name) noexcept {
-  for (int i = 0; i < kBlendModeCount; ++i) {
-    if (kNames[i] == name) return static_cast<BlendMode>(i);
-  }
-  return std::nullopt;
 }
 
 std::optional<BlendMode> blend_mode_from_label(std::string_view label) noexcept {

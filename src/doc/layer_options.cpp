@@ -1,14 +1,12 @@
 #include "doc/layer_options.h"
 
 #include "color/pixel_format.h"
+#include "core/ascii.h"
 #include "raster/region.h"
 
 namespace av::doc {
 
 namespace {
-constexpr std::string_view kLabelNames[kLabelColorCount] = {
-    "None",   "Red",  "Orange",  "Yellow", "Green",   "Blue",
-    "Violet", "Gray", "Seafoam", "Indigo", "Magenta", "Fuchsia"};
 constexpr std::string_view kLabelWords[kLabelColorCount] = {
     "none",   "red",  "orange",  "yellow", "green",   "blue",
     "violet", "gray", "seafoam", "indigo", "magenta", "fuchsia"};
@@ -18,8 +16,8 @@ constexpr color::PixelFormat kMaskFormat{color::ColorMode::Grayscale, color::Sam
 }  // namespace
 
 std::string_view label_color_name(LabelColor c) noexcept {
-  const auto i = static_cast<std::uint8_t>(c);
-  return i < kLabelColorCount ? kLabelNames[i] : std::string_view("?");
+  const std::string_view name = json::enum_name(c);
+  return name.empty() ? std::string_view("?") : name;
 }
 
 std::string_view label_color_word(LabelColor c) noexcept {
@@ -92,31 +90,11 @@ bool blend_if_is_default(const BlendIf& blend_if) {
   return true;
 }
 
-std::string_view knockout_name(Knockout k) noexcept {
-  switch (k) {
-    case Knockout::None:
-      return "None";
-    case Knockout::Shallow:
-      return "Shallow";
-    case Knockout::Deep:
-      return "Deep";
-  }
-  return "?";
-}
-
 std::optional<Knockout> parse_knockout(std::string_view text) noexcept {
-  auto iequals = [](std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-      char c = a[i];
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      if (c != b[i]) return false;
-    }
-    return true;
-  };
-  if (iequals(text, "none")) return Knockout::None;
-  if (iequals(text, "shallow")) return Knockout::Shallow;
-  if (iequals(text, "deep")) return Knockout::Deep;
+  const auto& names = json::EnumTraits<Knockout>::names;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (core::ascii_iequals(text, names[i])) return static_cast<Knockout>(i);
+  }
   return std::nullopt;
 }
 
