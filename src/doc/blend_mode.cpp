@@ -1,7 +1,5 @@
 #include "doc/blend_mode.h"
 
-#include <cstdint>
-
 namespace av::doc {
 
 namespace {
@@ -17,20 +15,15 @@ static_assert(json::EnumTraits<BlendMode>::names.size() == kBlendModeCount);
 }  // namespace
 
 std::string_view blend_mode_name(BlendMode mode) noexcept {
-  const std::string_view name = json::enum_name(mode);
-  return name.empty() ? std::string_view("?") : name;
+  return json::entry_of(json::EnumTraits<BlendMode>::names, mode, "?");
 }
 
 std::string_view blend_mode_label(BlendMode mode) noexcept {
-  const auto i = static_cast<std::uint8_t>(mode);
-  return i < kBlendModeCount ? kLabels[i] : std::string_view("?");
+  return json::entry_of(kLabels, mode, "?");
 }
 
 std::optional<BlendMode> blend_mode_from_label(std::string_view label) noexcept {
-  for (int i = 0; i < kBlendModeCount; ++i) {
-    if (kLabels[i] == label) return static_cast<BlendMode>(i);
-  }
-  return std::nullopt;
+  return json::find_entry<BlendMode>(kLabels, label);
 }
 
 }  // namespace av::doc

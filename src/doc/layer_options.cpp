@@ -16,20 +16,15 @@ constexpr color::PixelFormat kMaskFormat{color::ColorMode::Grayscale, color::Sam
 }  // namespace
 
 std::string_view label_color_name(LabelColor c) noexcept {
-  const std::string_view name = json::enum_name(c);
-  return name.empty() ? std::string_view("?") : name;
+  return json::entry_of(json::EnumTraits<LabelColor>::names, c, "?");
 }
 
 std::string_view label_color_word(LabelColor c) noexcept {
-  const auto i = static_cast<std::uint8_t>(c);
-  return i < kLabelColorCount ? kLabelWords[i] : std::string_view("?");
+  return json::entry_of(kLabelWords, c, "?");
 }
 
 std::optional<LabelColor> parse_label_color(std::string_view text) noexcept {
-  for (int i = 0; i < kLabelColorCount; ++i) {
-    if (kLabelWords[i] == text) return static_cast<LabelColor>(i);
-  }
-  return std::nullopt;
+  return json::find_entry<LabelColor>(kLabelWords, text);
 }
 
 Mask::Mask() : surface(raster::surface_new_with_default(kMaskFormat, std::array<float, 1>{1.0f})) {}

@@ -191,7 +191,7 @@ inline constexpr auto kFillVariant = tagged<doc::Fill>(
     struct_variant<doc::Fill::Gradient>(kFillGradientRecord),
     struct_variant<doc::Fill::Pattern>(kFillPatternRecord));
 template <>
-struct Codec<doc::Fill> : TreeForm<TaggedCodec<kFillVariant>> {};
+struct Codec<doc::Fill> : TreeForm<VariantCodec<kFillVariant>> {};
 
 // ---- paths ------------------------------------------------------------------
 
@@ -320,7 +320,7 @@ inline constexpr auto kAdjustmentVariant = tagged<doc::Adjustment>(
     struct_variant<doc::Adjustment::SelectiveColor>(doc_adjust::kSelectiveColor),
     struct_variant<doc::Adjustment::Unsupported>(doc_adjust::kUnsupported));
 template <>
-struct Codec<doc::Adjustment> : TreeForm<TaggedCodec<kAdjustmentVariant>> {};
+struct Codec<doc::Adjustment> : TreeForm<VariantCodec<kAdjustmentVariant>> {};
 
 // ---- layer effects ----------------------------------------------------------
 
@@ -337,7 +337,7 @@ inline constexpr auto kContourVariant =
     tagged<doc::Contour>(&doc::Contour::curve, unit<doc::Contour::Linear>("Linear"),
                          struct_variant<doc::Contour::Custom>(kContourCustomRecord));
 template <>
-struct Codec<doc::Contour> : TreeForm<TaggedCodec<kContourVariant>> {};
+struct Codec<doc::Contour> : TreeForm<VariantCodec<kContourVariant>> {};
 
 inline constexpr auto kFxPatternRecord = record<doc::FxPaint::Pattern>(
     "Pattern", required("name", &doc::FxPaint::Pattern::name),
@@ -347,7 +347,7 @@ inline constexpr auto kFxPaintVariant = tagged<doc::FxPaint>(
     &doc::FxPaint::paint, newtype<color::Color>("Color"), newtype<doc::Gradient>("Gradient"),
     struct_variant<doc::FxPaint::Pattern>(kFxPatternRecord));
 template <>
-struct Codec<doc::FxPaint> : TreeForm<TaggedCodec<kFxPaintVariant>> {};
+struct Codec<doc::FxPaint> : TreeForm<VariantCodec<kFxPaintVariant>> {};
 
 inline constexpr auto kShadowRecord = record<doc::Shadow>(
     "Shadow", required("common", &doc::Shadow::common), required("color", &doc::Shadow::color),
@@ -427,7 +427,7 @@ inline constexpr auto kEffectVariant = tagged<doc::Effect>(
     newtype<doc::Effect::Satin, RecordCodec<kSatinRecord>>("Satin"),
     newtype<doc::Effect::BevelEmboss, RecordCodec<kBevelRecord>>("BevelEmboss"));
 template <>
-struct Codec<doc::Effect> : TreeForm<TaggedCodec<kEffectVariant>> {};
+struct Codec<doc::Effect> : TreeForm<VariantCodec<kEffectVariant>> {};
 
 inline constexpr auto kEffectsRecord = record<doc::Effects>(
     "Effects", required("enabled", &doc::Effects::enabled), required("items", &doc::Effects::items),
@@ -504,7 +504,7 @@ inline constexpr auto kTextShapeVariant =
     tagged<doc::TextShape>(&doc::TextShape::frame, unit<doc::TextShape::Point>("Point"),
                            struct_variant<doc::TextShape::Box>(kTextBoxRecord));
 template <>
-struct Codec<doc::TextShape> : TaggedCodec<kTextShapeVariant> {};
+struct Codec<doc::TextShape> : VariantCodec<kTextShapeVariant> {};
 
 inline constexpr auto kTextWarpRecord = record<doc::TextWarp>(
     "TextWarp", required("style", &doc::TextWarp::style), required("value", &doc::TextWarp::value),
@@ -576,7 +576,7 @@ inline constexpr auto kLiveShapeVariant =
         tag_record<doc::LiveShape::Line>("line", "Line", kLiveLineRecord))
         .read_as_buffered();
 template <>
-struct Codec<doc::LiveShape> : InternallyTaggedCodec<kLiveShapeVariant> {};
+struct Codec<doc::LiveShape> : VariantCodec<kLiveShapeVariant> {};
 
 // ---- layer options ----
 
@@ -623,7 +623,7 @@ inline constexpr auto kArtboardBackgroundVariant = tagged<doc::ArtboardBackgroun
     newtype_field<doc::ArtboardBackground::Custom>(
         "custom", &doc::ArtboardBackground::Custom::color, "color"));
 template <>
-struct Codec<doc::ArtboardBackground> : TaggedCodec<kArtboardBackgroundVariant> {};
+struct Codec<doc::ArtboardBackground> : VariantCodec<kArtboardBackgroundVariant> {};
 
 inline constexpr auto kArtboardRecord =
     record<doc::Artboard>("Artboard", required("rect", &doc::Artboard::rect),
@@ -799,7 +799,7 @@ inline constexpr auto kVarKindVariant = internally_tagged<doc::VarKind>(
     tag_record<doc::VarKind::PixelReplacement>("pixelReplacement", "PixelReplacement",
                                                kPixelReplacementRecord));
 template <>
-struct Codec<doc::VarKind> : InternallyTaggedCodec<kVarKindVariant> {};
+struct Codec<doc::VarKind> : VariantCodec<kVarKindVariant> {};
 
 inline constexpr auto kVariableDefRecord = record<doc::VariableDef>(
     "VariableDef", required("name", &doc::VariableDef::name),

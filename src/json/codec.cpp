@@ -166,22 +166,6 @@ bool fail_short_array(TextReader& r, std::size_t given, std::string_view expecte
   return r.fail(invalid_length(given, expected));
 }
 
-int open_container(TextReader& r, bool accept_array, bool accept_object,
-                   std::string_view expected) {
-  const int c = r.peek();
-  if ((c == '[' && accept_array) || (c == '{' && accept_object)) {
-    if (!r.enter_nested()) return 0;
-    r.eat();
-    return c;
-  }
-  if (c == -1) {
-    r.fail_peek(kEofValue);
-    return 0;
-  }
-  r.fail_invalid_type(expected);
-  return 0;
-}
-
 namespace detail {
 std::string array_len_expectation(std::size_t n) {
   return fmt::format("an array of length {}", n);

@@ -125,9 +125,6 @@ bool fail_too_long(std::size_t total, std::size_t read, ValueCtx& cx);
 // Text: after a short fixed form, closes the array and reports
 // "invalid length K, expected ...".
 bool fail_short_array(TextReader& r, std::size_t given, std::string_view expected);
-// Text: before a container, the EOF / invalid type errors for other tokens.
-// Returns the opening byte ('[' or '{') after consuming it, or 0 on error.
-int open_container(TextReader& r, bool accept_array, bool accept_object, std::string_view expected);
 
 // How many elements a list may reserve before reading them: never more than
 // 1 MiB up front, whatever count a hostile input claims.
@@ -335,7 +332,7 @@ struct ListOf {
     return true;
   }
   static bool read(TextReader& r, std::vector<Elem>& out) {
-    if (!open_container(r, true, false, kExpectSequence)) return false;
+    if (!r.open_container(true, false, kExpectSequence)) return false;
     out.clear();
     bool first = true;
     for (;;) {
@@ -396,7 +393,7 @@ bool read_fixed_value(Value&& v, const std::string& expected, ValueCtx& cx, Read
 
 template <std::size_t N, typename ReadAt>
 bool read_fixed_text(TextReader& r, const std::string& expected, ReadAt&& read_at) {
-  if (!open_container(r, true, false, expected)) return false;
+  if (!r.open_container(true, false, expected)) return false;
   bool first = true;
   for (std::size_t i = 0; i < N; ++i) {
     const int e = r.next_element(first);
@@ -519,7 +516,7 @@ struct MapOf {
   }
   template <typename M>
   static bool read(TextReader& r, M& out) {
-    if (!open_container(r, false, true, kExpectMap)) return false;
+    if (!r.open_container(false, true, kExpectMap)) return false;
     out.clear();
     bool first = true;
     std::string key;

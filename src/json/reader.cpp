@@ -651,15 +651,19 @@ bool TextReader::read_string(std::string& out, std::string_view expected) {
   return fail_invalid_type(expected);
 }
 
-bool TextReader::begin_array(std::string_view expected) {
+int TextReader::open_container(bool accept_array, bool accept_object, std::string_view expected) {
   const int c = peek();
-  if (c == '[') {
-    if (!enter_nested()) return false;
+  if ((c == '[' && accept_array) || (c == '{' && accept_object)) {
+    if (!enter_nested()) return 0;
     eat();
-    return true;
+    return c;
   }
-  if (c == -1) return fail_peek(kEofValue);
-  return fail_invalid_type(expected);
+  if (c == -1) {
+    fail_peek(kEofValue);
+    return 0;
+  }
+  fail_invalid_type(expected);
+  return 0;
 }
 
 int TextReader::next_element(bool& first) {
@@ -701,17 +705,6 @@ bool TextReader::end_array() {
   }
   if (c == -1) return fail_peek(kEofList);
   return fail_peek(kTrailingCharacters);
-}
-
-bool TextReader::begin_object(std::string_view expected) {
-  const int c = peek();
-  if (c == '{') {
-    if (!enter_nested()) return false;
-    eat();
-    return true;
-  }
-  if (c == -1) return fail_peek(kEofValue);
-  return fail_invalid_type(expected);
 }
 
 int TextReader::next_key(bool& first, std::string& key) {
@@ -762,18 +755,6 @@ bool TextReader::end_object() {
   if (c == ',') return fail_peek(kTrailingComma);
   if (c == -1) return fail_peek(kEofObject);
   return fail_peek(kTrailingCharacters);
-}
-
-bool TextReader::begin_record(std::string_view expected, bool& is_array) {
-  const int c = peek();
-  if (c == '[' || c == '{') {
-    if (!enter_nested()) return false;
-    eat();
-    is_array = (c == '[');
-    return true;
-  }
-  if (c == -1) return fail_peek(kEofValue);
-  return fail_invalid_type(expected);
 }
 
 core::Result<Value, Error> parse(std::string_view text, const ReadOptions& options) {

@@ -16,7 +16,7 @@
 //       &Paint::value, json::unit<None>("None"),
 //       json::newtype_field<Paint::Solid>("Solid", &Paint::Solid::color, "color"),
 //       json::struct_variant<Paint::Pattern>(kPatternRecord));
-//   template <> struct av::json::Codec<Paint> : av::json::TaggedCodec<kPaintVariant> {};
+//   template <> struct av::json::Codec<Paint> : av::json::VariantCodec<kPaintVariant> {};
 //
 // Forms: a unit alternative is its bare name ("None", or {"None": null});
 // one with data is a single-key object {"Name": content}. Alternatives:
@@ -282,22 +282,11 @@ Value tagged_to_value(const TaggedDef<W, V, Alts...>& def, const W& x) {
   return out;
 }
 
-template <const auto& Def>
-struct TaggedCodec {
-  using W = typename std::remove_cvref_t<decltype(Def)>::holder_type;
-  using value_type = W;
-  static constexpr const auto& def = Def;
-  static bool read(Value&& v, W& out, ValueCtx& cx) {
-    return read_tagged(Def, std::move(v), out, cx);
-  }
-  static bool read(TextReader& r, W& out) {
-    return read_via_value(r, out, [](Value&& v, W& o, ValueCtx& cx) {
-      return read_tagged(Def, std::move(v), o, cx);
-    });
-  }
-  static Value to_value(const W& x) { return tagged_to_value(Def, x); }
-  static void write(Writer& w, const W& x) { w.value(to_value(x)); }
-};
+// Text of a variant tagged by name is written as its value.
+template <typename W, typename V, typename... Alts>
+void write_tagged(const TaggedDef<W, V, Alts...>& def, Writer& w, const W& x) {
+  w.value(tagged_to_value(def, x));
+}
 
 // ---- tagged inside ----
 
@@ -365,21 +354,49 @@ void write_internally_tagged(const InternallyTaggedDef<W, V, Alts...>& def, Writ
   });
 }
 
+// ---- the codec of both ----
+
+template <typename W, typename V, typename... Alts>
+bool read_variant(const TaggedDef<W, V, Alts...>& def, Value&& v, W& out, ValueCtx& cx) {
+  return read_tagged(def, std::move(v), out, cx);
+}
+template <typename W, typename V, typename... Alts>
+bool read_variant(const InternallyTaggedDef<W, V, Alts...>& def, Value&& v, W& out, ValueCtx& cx) {
+  return read_internally_tagged(def, std::move(v), out, cx);
+}
+template <typename W, typename V, typename... Alts>
+Value variant_to_value(const TaggedDef<W, V, Alts...>& def, const W& x) {
+  return tagged_to_value(def, x);
+}
+template <typename W, typename V, typename... Alts>
+Value variant_to_value(const InternallyTaggedDef<W, V, Alts...>& def, const W& x) {
+  return internally_tagged_to_value(def, x);
+}
+template <typename W, typename V, typename... Alts>
+void write_variant(const TaggedDef<W, V, Alts...>& def, Writer& w, const W& x) {
+  write_tagged(def, w, x);
+}
+template <typename W, typename V, typename... Alts>
+void write_variant(const InternallyTaggedDef<W, V, Alts...>& def, Writer& w, const W& x) {
+  write_internally_tagged(def, w, x);
+}
+
+// Either declaration; text is read through the value.
 template <const auto& Def>
-struct InternallyTaggedCodec {
+struct VariantCodec {
   using W = typename std::remove_cvref_t<decltype(Def)>::holder_type;
   using value_type = W;
   static constexpr const auto& def = Def;
   static bool read(Value&& v, W& out, ValueCtx& cx) {
-    return read_internally_tagged(Def, std::move(v), out, cx);
+    return read_variant(Def, std::move(v), out, cx);
   }
   static bool read(TextReader& r, W& out) {
     return read_via_value(r, out, [](Value&& v, W& o, ValueCtx& cx) {
-      return read_internally_tagged(Def, std::move(v), o, cx);
+      return read_variant(Def, std::move(v), o, cx);
     });
   }
-  static Value to_value(const W& x) { return internally_tagged_to_value(Def, x); }
-  static void write(Writer& w, const W& x) { write_internally_tagged(Def, w, x); }
+  static Value to_value(const W& x) { return variant_to_value(Def, x); }
+  static void write(Writer& w, const W& x) { write_variant(Def, w, x); }
 };
 
 }  // namespace av::json

@@ -92,15 +92,15 @@ inline constexpr auto kHolderRecord = record<fx::Holder>(
 template <>
 struct av::json::Codec<fx::Common> : RecordCodec<fx::kCommonRecord> {};
 template <>
-struct av::json::Codec<fx::Paint> : TreeForm<TaggedCodec<fx::kPaintVariant>> {};
+struct av::json::Codec<fx::Paint> : TreeForm<VariantCodec<fx::kPaintVariant>> {};
 
 template <>
 struct av::json::Codec<fx::Stop> : TupleRecordCodec<fx::kStopTuple> {};
 
 template <>
-struct av::json::Codec<fx::Shape> : InternallyTaggedCodec<fx::kShapeVariant> {};
+struct av::json::Codec<fx::Shape> : VariantCodec<fx::kShapeVariant> {};
 namespace {
-struct BufferedShapeCodec : InternallyTaggedCodec<fx::kBufferedShapeVariant> {};
+struct BufferedShapeCodec : VariantCodec<fx::kBufferedShapeVariant> {};
 }  // namespace
 
 template <>
@@ -202,7 +202,7 @@ TEST(JsonTreeForm, ReadThroughTheValueAndWrittenAsIt) {
             "invalid type: map, expected unit");
   EXPECT_EQ(value_error<fx::Paint>(R"({"Pattern": ["p"]})", Source::Buffered),
             "invalid type: sequence, expected struct variant");
-  using Plain = TaggedCodec<fx::kPaintVariant>;
+  using Plain = VariantCodec<fx::kPaintVariant>;
   EXPECT_EQ((value_error<fx::Paint, Plain>(R"({"None": {}})", Source::Buffered)), "");
   EXPECT_EQ((value_error<fx::Paint, Plain>(R"({"Pattern": ["p"]})", Source::Buffered)), "");
 }
