@@ -113,6 +113,11 @@ inline Color color_from_form(const ColorForm& f) {
   return Color{f.mode, f.c[0], f.c[1], f.c[2], f.c[3], f.alpha};
 }
 
+// A stroke read from JSON starts from these values, the ones a file that
+// leaves a key out means: 3 px, solid opaque black, centred, butt caps,
+// miter joins with a limit of 100, no dashes.
+ShapeStroke shape_stroke_json_default();
+
 // The unit enumerations of text style attributes ("expected unit variant").
 template <typename E>
 using StyleEnum = json::EnumCodec<E, json::UnitText::UnitVariant>;
@@ -538,18 +543,8 @@ inline constexpr auto kShapeStrokeRecord = record<doc::ShapeStroke>(
     defaulted("dashes", &doc::ShapeStroke::dashes),
     defaulted("dash_offset", &doc::ShapeStroke::dash_offset));
 template <>
-struct Codec<doc::ShapeStroke> {
-  using value_type = doc::ShapeStroke;
-  static constexpr const auto& def = kShapeStrokeRecord;
-  static bool read(Value&& v, doc::ShapeStroke& out, ValueCtx& cx);
-  static bool read(TextReader& r, doc::ShapeStroke& out);
-  static Value to_value(const doc::ShapeStroke& x) {
-    return record_to_value(kShapeStrokeRecord, x);
-  }
-  static void write(Writer& w, const doc::ShapeStroke& x) {
-    write_record(kShapeStrokeRecord, w, x);
-  }
-};
+struct Codec<doc::ShapeStroke>
+    : RecordCodec<kShapeStrokeRecord, &doc::codec::shape_stroke_json_default> {};
 
 // Live shapes: tagged by "kind" ("rect", "ellipse", "polygon", "line"),
 // always read by the rules of buffered content (they only ever stand inside
@@ -808,13 +803,19 @@ AV_DOC_RECORD_CODEC(doc::VariableDef, kVariableDefRecord)
 
 // {"variable", "kind": "visibility" | "text" | "pixels", "value"}: an object
 // only; the value is a boolean for visibility, else a string.
+inline constexpr auto kVarValueVariant = adjacently_tagged<doc::VarValue>(
+    "VarValue", "kind", "value", &doc::VarValue::value,
+    newtype_field<doc::VarValue::Visibility>("visibility", &doc::VarValue::Visibility::visible,
+                                             "visible"),
+    newtype_field<doc::VarValue::Text>("text", &doc::VarValue::Text::text, "text"),
+    newtype_field<doc::VarValue::Pixels>("pixels", &doc::VarValue::Pixels::path, "path"));
 template <>
-struct Codec<doc::DataValue> {
-  static bool read(Value&& v, doc::DataValue& out, ValueCtx& cx);
-  static bool read(TextReader& r, doc::DataValue& out);
-  static Value to_value(const doc::DataValue& x);
-  static void write(Writer& w, const doc::DataValue& x) { w.value(to_value(x)); }
-};
+struct Codec<doc::VarValue> : VariantCodec<kVarValueVariant> {};
+inline constexpr auto kDataValueRecord =
+    with_rest(record<doc::DataValue>("DataValue", required("variable", &doc::DataValue::variable)),
+              &doc::DataValue::value);
+template <>
+struct Codec<doc::DataValue> : WithRestCodec<kDataValueRecord> {};
 
 inline constexpr auto kDataSetRecord = record<doc::DataSet>(
     "DataSet", required("name", &doc::DataSet::name), defaulted("values", &doc::DataSet::values));

@@ -6,12 +6,7 @@
 
 namespace av::doc {
 
-namespace {
-
-// A stroke read from JSON starts from these values, the ones a file that
-// leaves a key out means: 3 px, solid opaque black, centred, butt caps,
-// miter joins with a limit of 100, no dashes.
-ShapeStroke shape_stroke_json_default() {
+ShapeStroke codec::shape_stroke_json_default() {
   ShapeStroke s;
   s.width = 3.0f;
   s.paint = Fill{Fill::Solid{Color{ColorMode::Rgb, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f}}};
@@ -24,105 +19,6 @@ ShapeStroke shape_stroke_json_default() {
   s.dash_offset = 0.0f;
   return s;
 }
-
-// The kinds of a variable's value, named by "kind" beside it.
-constexpr std::array<std::string_view, 3> kVarValueKinds = {"visibility", "text", "pixels"};
-
-}  // namespace
-
-}  // namespace av::doc
-
-namespace av::json {
-
-// ---- shape stroke ----
-
-bool Codec<doc::ShapeStroke>::read(Value&& v, doc::ShapeStroke& out, ValueCtx& cx) {
-  out = doc::shape_stroke_json_default();
-  return read_record(kShapeStrokeRecord, std::move(v), out, cx);
-}
-bool Codec<doc::ShapeStroke>::read(TextReader& r, doc::ShapeStroke& out) {
-  out = doc::shape_stroke_json_default();
-  return read_record(kShapeStrokeRecord, r, out);
-}
-
-// ---- data set values ----
-
-bool Codec<doc::DataValue>::read(Value&& v, doc::DataValue& out, ValueCtx& cx) {
-  Object* o = v.object_if();
-  if (!o) return cx.fail(invalid_type(describe(v), struct_expectation("DataValue")));
-  // "variable" is read in the walk; the pair is read from the rest after it.
-  bool have_variable = false;
-  Value kind;
-  Value payload;
-  bool have_kind = false;
-  bool have_value = false;
-  for (Member& m : *o) {
-    if (m.key == "variable") {
-      if (!json::read_string(std::move(m.value), out.variable, cx)) return false;
-      have_variable = true;
-    } else if (m.key == "kind") {
-      kind = std::move(m.value);
-      have_kind = true;
-    } else if (m.key == "value") {
-      payload = std::move(m.value);
-      have_value = true;
-    }
-  }
-  if (!have_variable) return cx.fail(missing_field("variable"));
-  return with_buffered(cx, [&] {
-    if (!have_kind) return cx.fail(missing_field("kind"));
-    std::size_t index = 0;
-    if (!read_unit_variant(std::move(kind), doc::kVarValueKinds, index, cx)) return false;
-    if (!have_value) return cx.fail(missing_field("value"));
-    switch (index) {
-      case 0: {
-        doc::VarValue::Visibility vis;
-        if (!json::read_bool(std::move(payload), vis.visible, cx)) return false;
-        out.value.value = vis;
-        return true;
-      }
-      case 1: {
-        doc::VarValue::Text t;
-        if (!json::read_string(std::move(payload), t.text, cx)) return false;
-        out.value.value = std::move(t);
-        return true;
-      }
-      default: {
-        doc::VarValue::Pixels p;
-        if (!json::read_string(std::move(payload), p.path, cx)) return false;
-        out.value.value = std::move(p);
-        return true;
-      }
-    }
-  });
-}
-bool Codec<doc::DataValue>::read(TextReader& r, doc::DataValue& out) {
-  return read_via_value(r, out, [](Value&& v, doc::DataValue& o, ValueCtx& cx) {
-    return Codec<doc::DataValue>::read(std::move(v), o, cx);
-  });
-}
-Value Codec<doc::DataValue>::to_value(const doc::DataValue& x) {
-  Object o;
-  o.insert_or_assign("variable", Value(x.variable));
-  o.insert_or_assign("kind", Value(doc::kVarValueKinds[x.value.value.index()]));
-  std::visit(
-      [&](const auto& val) {
-        using V = std::decay_t<decltype(val)>;
-        if constexpr (std::is_same_v<V, doc::VarValue::Visibility>) {
-          o.insert_or_assign("value", Value(val.visible));
-        } else if constexpr (std::is_same_v<V, doc::VarValue::Text>) {
-          o.insert_or_assign("value", Value(val.text));
-        } else {
-          o.insert_or_assign("value", Value(val.path));
-        }
-      },
-      x.value.value);
-  return Value(std::move(o));
-}
-
-}  // namespace av::json
-
-namespace av::doc {
 
 template <typename T>
 json::Value record_to_json_value(const T& record) {

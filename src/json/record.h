@@ -375,15 +375,24 @@ void write_fields(const RecordDef<T, F...>& def, Writer& w, const T& x) {
       def.fields);
 }
 
-template <const auto& Def>
+// Start, when given (a function giving a T), is the value read over: absent
+// defaulted fields keep its values rather than those of T{}.
+template <const auto& Def, auto Start = nullptr>
 struct RecordCodec {
   using T = typename std::remove_cvref_t<decltype(Def)>::record_type;
   using value_type = T;
   static constexpr const auto& def = Def;
+  static void start(T& out) {
+    if constexpr (!std::is_null_pointer_v<decltype(Start)>) out = Start();
+  }
   static bool read(Value&& v, T& out, ValueCtx& cx) {
+    start(out);
     return read_record(Def, std::move(v), out, cx);
   }
-  static bool read(TextReader& r, T& out) { return read_record(Def, r, out); }
+  static bool read(TextReader& r, T& out) {
+    start(out);
+    return read_record(Def, r, out);
+  }
   static Value to_value(const T& x) { return record_to_value(Def, x); }
   static void write(Writer& w, const T& x) { write_record(Def, w, x); }
 };

@@ -190,6 +190,48 @@ constexpr InternallyTaggedDef<W, V, Alts...> internally_tagged(std::string_view 
       type_name, tag_key, member, std::tuple<Alts...>(alts...), {alts.tag...}, false};
 }
 
+// Tagged beside the content: {"kind": name, "value": content}, the content
+// key absent for a unit alternative. Alternatives as for tagged().
+template <typename W, typename V, typename... Alts>
+struct AdjacentlyTaggedDef {
+  using holder_type = W;
+  static constexpr std::size_t size = sizeof...(Alts);
+  std::string_view type_name;
+  std::string_view tag_key;
+  std::string_view content_key;
+  V W::*member;
+  std::tuple<Alts...> alts;
+  std::array<std::string_view, sizeof...(Alts)> names;
+};
+
+template <typename W, typename V, typename... Alts>
+constexpr AdjacentlyTaggedDef<W, V, Alts...> adjacently_tagged(std::string_view type_name,
+                                                               std::string_view tag_key,
+                                                               std::string_view content_key,
+                                                               V W::*member, Alts... alts) {
+  static_assert(std::variant_size_v<V> == sizeof...(Alts), "one declaration per alternative");
+  return AdjacentlyTaggedDef<W, V, Alts...>{
+      type_name, tag_key, content_key, member, std::tuple<Alts...>(alts...), {alts.name...}};
+}
+
+// A record whose keys other than its fields are the form of one more member,
+// read after the fields as buffered content (a variable's value beside its
+// name: {"variable": "v", "kind": "text", "value": "x"}). Object form only;
+// the member's own errors follow those of the fields (missing ones too).
+template <typename Def, typename M, typename C>
+struct WithRestDef {
+  using record_type = typename Def::record_type;
+  using member_type = M;
+  using codec = C;
+  Def def;
+  M record_type::*member;
+};
+
+template <typename C = void, typename T, typename... F, typename M>
+constexpr auto with_rest(const RecordDef<T, F...>& def, M T::*member) {
+  return WithRestDef<RecordDef<T, F...>, M, detail::CodecOr<C, M>>{def, member};
+}
+
 namespace detail {
 
 // Calls fn(alt, std::integral_constant<size_t, I>) for the alternative idx.
@@ -214,6 +256,54 @@ auto& emplace_alt(V& var) {
   return var.template emplace<I>(std::variant_alternative_t<I, V>{});
 }
 
+// Reads the content (none for a bare name) of alternative idx.
+template <typename Alts, typename V>
+bool read_alt(const Alts& alts, std::size_t idx, std::optional<Value>&& content, V& var,
+              ValueCtx& cx) {
+  return with_alt(alts, idx, [&](const auto& alt, auto index) {
+    using Alt = std::remove_cvref_t<decltype(alt)>;
+    if constexpr (std::is_same_v<Alt, UnitAlt<typename Alt::alt_type>>) {
+      if (!check_unit_content(content ? &*content : nullptr, cx)) return false;
+      emplace_alt<decltype(index)::value>(var);
+      return true;
+    } else if constexpr (requires { typename Alt::member_type; }) {
+      if (!content) return fail_missing_payload(false, cx);
+      auto& a = emplace_alt<decltype(index)::value>(var);
+      return Alt::codec::read(std::move(*content), a.*(alt.member), cx);
+    } else if constexpr (requires { typename Alt::codec; }) {
+      if (!content) return fail_missing_payload(false, cx);
+      return Alt::codec::read(std::move(*content), emplace_alt<decltype(index)::value>(var), cx);
+    } else {
+      if (!content) return fail_missing_payload(true, cx);
+      using R = typename decltype(alt.def)::record_type;
+      return read_struct_variant(alt.def, std::move(*content),
+                                 static_cast<R&>(emplace_alt<decltype(index)::value>(var)), cx);
+    }
+  });
+}
+
+// The content of the alternative x holds, or none for a unit alternative.
+template <typename Alts, typename V>
+std::optional<Value> alt_content(const Alts& alts, const V& var) {
+  std::optional<Value> content;
+  with_alt(alts, var.index(), [&](const auto& alt, auto index) {
+    using Alt = std::remove_cvref_t<decltype(alt)>;
+    const auto& a = std::get<decltype(index)::value>(var);
+    if constexpr (std::is_same_v<Alt, UnitAlt<typename Alt::alt_type>>) {
+      (void)a;
+    } else if constexpr (requires { typename Alt::member_type; }) {
+      content = Alt::codec::to_value(a.*(alt.member));
+    } else if constexpr (requires { typename Alt::codec; }) {
+      content = Alt::codec::to_value(a);
+    } else {
+      using R = typename decltype(alt.def)::record_type;
+      content = record_to_value(alt.def, static_cast<const R&>(a));
+    }
+    return true;
+  });
+  return content;
+}
+
 // A newtype alternative whose type is the content's own type (shown as
 // Name(content) in text forms) rather than a struct built on it.
 template <typename A, typename C>
@@ -230,56 +320,19 @@ bool read_tagged(const TaggedDef<W, V, Alts...>& def, Value&& v, W& out, ValueCt
   if (!split_variant(std::move(v), name, content, cx)) return false;
   const int i = variant_index(name, def.names);
   if (i < 0) return cx.fail(unknown_variant(name, def.names));
-  V& var = out.*(def.member);
-  return detail::with_alt(def.alts, static_cast<std::size_t>(i), [&](const auto& alt, auto index) {
-    using Alt = std::remove_cvref_t<decltype(alt)>;
-    if constexpr (std::is_same_v<Alt, UnitAlt<typename Alt::alt_type>>) {
-      if (!check_unit_content(content ? &*content : nullptr, cx)) return false;
-      detail::emplace_alt<decltype(index)::value>(var);
-      return true;
-    } else if constexpr (requires { typename Alt::member_type; }) {
-      if (!content) return fail_missing_payload(false, cx);
-      auto& a = detail::emplace_alt<decltype(index)::value>(var);
-      return Alt::codec::read(std::move(*content), a.*(alt.member), cx);
-    } else if constexpr (requires { typename Alt::codec; }) {
-      if (!content) return fail_missing_payload(false, cx);
-      return Alt::codec::read(std::move(*content), detail::emplace_alt<decltype(index)::value>(var),
-                              cx);
-    } else {
-      if (!content) return fail_missing_payload(true, cx);
-      using R = typename decltype(alt.def)::record_type;
-      return read_struct_variant(alt.def, std::move(*content),
-                                 static_cast<R&>(detail::emplace_alt<decltype(index)::value>(var)),
-                                 cx);
-    }
-  });
+  return detail::read_alt(def.alts, static_cast<std::size_t>(i), std::move(content),
+                          out.*(def.member), cx);
 }
 
 template <typename W, typename V, typename... Alts>
 Value tagged_to_value(const TaggedDef<W, V, Alts...>& def, const W& x) {
   const V& var = x.*(def.member);
-  Value out;
-  detail::with_alt(def.alts, var.index(), [&](const auto& alt, auto index) {
-    using Alt = std::remove_cvref_t<decltype(alt)>;
-    const auto& a = std::get<decltype(index)::value>(var);
-    Value content;
-    if constexpr (std::is_same_v<Alt, UnitAlt<typename Alt::alt_type>>) {
-      out = Value(alt.name);
-      return true;
-    } else if constexpr (requires { typename Alt::member_type; }) {
-      content = Alt::codec::to_value(a.*(alt.member));
-    } else if constexpr (requires { typename Alt::codec; }) {
-      content = Alt::codec::to_value(a);
-    } else {
-      using R = typename decltype(alt.def)::record_type;
-      content = record_to_value(alt.def, static_cast<const R&>(a));
-    }
-    Object o;
-    o.insert_or_assign(std::string(alt.name), std::move(content));
-    out = Value(std::move(o));
-    return true;
-  });
-  return out;
+  const std::string_view name = def.names[var.index()];
+  std::optional<Value> content = detail::alt_content(def.alts, var);
+  if (!content) return Value(name);
+  Object o;
+  o.insert_or_assign(std::string(name), std::move(*content));
+  return Value(std::move(o));
 }
 
 // Text of a variant tagged by name is written as its value.
@@ -354,7 +407,41 @@ void write_internally_tagged(const InternallyTaggedDef<W, V, Alts...>& def, Writ
   });
 }
 
-// ---- the codec of both ----
+// ---- tagged beside the content ----
+
+template <typename W, typename V, typename... Alts>
+bool read_adjacently_tagged(const AdjacentlyTaggedDef<W, V, Alts...>& def, Value&& v, W& out,
+                            ValueCtx& cx) {
+  Object* o = v.object_if();
+  if (!o) return cx.fail(invalid_type(describe(v), struct_expectation(def.type_name)));
+  Value tag;
+  if (!o->take(def.tag_key, tag)) return cx.fail(missing_field(def.tag_key));
+  std::size_t index = 0;
+  if (!read_unit_variant(std::move(tag), def.names, index, cx)) return false;
+  std::optional<Value> content;
+  Value c;
+  if (o->take(def.content_key, c)) {
+    content.emplace(std::move(c));
+  } else if (!detail::with_alt(def.alts, index, [](const auto& alt, auto) {
+               using Alt = std::remove_cvref_t<decltype(alt)>;
+               return std::is_same_v<Alt, UnitAlt<typename Alt::alt_type>>;
+             })) {
+    return cx.fail(missing_field(def.content_key));
+  }
+  return detail::read_alt(def.alts, index, std::move(content), out.*(def.member), cx);
+}
+
+template <typename W, typename V, typename... Alts>
+Value adjacently_tagged_to_value(const AdjacentlyTaggedDef<W, V, Alts...>& def, const W& x) {
+  const V& var = x.*(def.member);
+  Object o;
+  o.insert_or_assign(std::string(def.tag_key), Value(def.names[var.index()]));
+  if (std::optional<Value> content = detail::alt_content(def.alts, var))
+    o.insert_or_assign(std::string(def.content_key), std::move(*content));
+  return Value(std::move(o));
+}
+
+// ---- the codec of every variant ----
 
 template <typename W, typename V, typename... Alts>
 bool read_variant(const TaggedDef<W, V, Alts...>& def, Value&& v, W& out, ValueCtx& cx) {
@@ -380,6 +467,18 @@ template <typename W, typename V, typename... Alts>
 void write_variant(const InternallyTaggedDef<W, V, Alts...>& def, Writer& w, const W& x) {
   write_internally_tagged(def, w, x);
 }
+template <typename W, typename V, typename... Alts>
+bool read_variant(const AdjacentlyTaggedDef<W, V, Alts...>& def, Value&& v, W& out, ValueCtx& cx) {
+  return read_adjacently_tagged(def, std::move(v), out, cx);
+}
+template <typename W, typename V, typename... Alts>
+Value variant_to_value(const AdjacentlyTaggedDef<W, V, Alts...>& def, const W& x) {
+  return adjacently_tagged_to_value(def, x);
+}
+template <typename W, typename V, typename... Alts>
+void write_variant(const AdjacentlyTaggedDef<W, V, Alts...>& def, Writer& w, const W& x) {
+  w.value(adjacently_tagged_to_value(def, x));
+}
 
 // Either declaration; text is read through the value.
 template <const auto& Def>
@@ -397,6 +496,63 @@ struct VariantCodec {
   }
   static Value to_value(const W& x) { return variant_to_value(Def, x); }
   static void write(Writer& w, const W& x) { write_variant(Def, w, x); }
+};
+
+// ---- records with the rest of their keys ----
+
+template <typename Def, typename M, typename C>
+bool read_with_rest(const WithRestDef<Def, M, C>& d, Value&& v, typename Def::record_type& out,
+                    ValueCtx& cx) {
+  constexpr std::size_t N = Def::size;
+  Object* o = v.object_if();
+  if (!o) return cx.fail(invalid_type(describe(v), struct_expectation(d.def.name)));
+  std::array<bool, N> seen{};
+  Object rest;
+  for (Member& m : *o) {
+    const int idx = detail::field_index(d.def, m.key);
+    if (idx < 0) {
+      rest.push_back_sorted(std::move(m.key), std::move(m.value));
+      continue;
+    }
+    const auto i = static_cast<std::size_t>(idx);
+    seen[i] = true;
+    if (!detail::with_field(d.def, i, [&](const auto& f) {
+          using Cd = typename std::remove_cvref_t<decltype(f)>::codec;
+          return Cd::read(std::move(m.value), out.*(f.member), cx);
+        }))
+      return false;
+  }
+  auto fail = [&](Error e) { return cx.fail(std::move(e)); };
+  for (std::size_t i = 0; i < N; ++i) {
+    if (!seen[i] && !detail::settle_absent_key(d.def, i, out, fail)) return false;
+  }
+  return with_buffered(cx, [&] { return C::read(Value(std::move(rest)), out.*(d.member), cx); });
+}
+
+template <typename Def, typename M, typename C>
+Value with_rest_to_value(const WithRestDef<Def, M, C>& d, const typename Def::record_type& x) {
+  Value v = record_to_value(d.def, x);
+  Value rest = C::to_value(x.*(d.member));
+  for (Member& m : rest.as_object()) v.as_object().insert_or_assign(m.key, std::move(m.value));
+  return v;
+}
+
+// Text is read through the value and written as the value.
+template <const auto& Def>
+struct WithRestCodec {
+  using T = typename std::remove_cvref_t<decltype(Def)>::record_type;
+  using value_type = T;
+  static constexpr const auto& def = Def;
+  static bool read(Value&& v, T& out, ValueCtx& cx) {
+    return read_with_rest(Def, std::move(v), out, cx);
+  }
+  static bool read(TextReader& r, T& out) {
+    return read_via_value(r, out, [](Value&& v, T& o, ValueCtx& cx) {
+      return read_with_rest(Def, std::move(v), o, cx);
+    });
+  }
+  static Value to_value(const T& x) { return with_rest_to_value(Def, x); }
+  static void write(Writer& w, const T& x) { w.value(to_value(x)); }
 };
 
 }  // namespace av::json
