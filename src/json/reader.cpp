@@ -666,25 +666,33 @@ int TextReader::open_container(bool accept_array, bool accept_object, std::strin
   return 0;
 }
 
-int TextReader::next_element(bool& first) {
-  int c = peek();
-  if (c == ']') return 0;
+int TextReader::entry_separator(bool& first, int close, std::string_view eof,
+                                std::string_view expected_end, int& c) {
+  c = peek();
+  if (c == close) return 0;
   if (c == ',' && !first) {
     eat();
     c = peek();
   } else if (c == -1) {
-    fail_peek(kEofList);
+    fail_peek(eof);
     return -1;
   } else if (first) {
     first = false;
   } else {
-    fail_peek(kExpectedListEnd);
+    fail_peek(expected_end);
     return -1;
   }
-  if (c == ']') {
+  if (c == close) {
     fail_peek(kTrailingComma);
     return -1;
   }
+  return 1;
+}
+
+int TextReader::next_element(bool& first) {
+  int c = 0;
+  const int step = entry_separator(first, ']', kEofList, kExpectedListEnd, c);
+  if (step <= 0) return step;
   if (c == -1) {
     fail_peek(kEofValue);
     return -1;
@@ -708,31 +716,14 @@ bool TextReader::end_array() {
 }
 
 int TextReader::next_key(bool& first, std::string& key) {
-  int c = peek();
-  if (c == '}') return 0;
-  if (c == ',' && !first) {
-    eat();
-    c = peek();
-  } else if (c == -1) {
-    fail_peek(kEofObject);
-    return -1;
-  } else if (first) {
-    first = false;
-  } else {
-    fail_peek(kExpectedObjectEnd);
-    return -1;
-  }
+  int c = 0;
+  const int step = entry_separator(first, '}', kEofObject, kExpectedObjectEnd, c);
+  if (step <= 0) return step;
   if (c == '"') {
     eat();
     return parse_string_body(key) ? 1 : -1;
   }
-  if (c == '}') {
-    fail_peek(kTrailingComma);
-  } else if (c == -1) {
-    fail_peek(kEofValue);
-  } else {
-    fail_peek(kKeyMustBeString);
-  }
+  fail_peek(c == -1 ? kEofValue : kKeyMustBeString);
   return -1;
 }
 

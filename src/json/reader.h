@@ -144,6 +144,11 @@ class TextReader {
   bool parse_number(Number& out);
 
  private:
+  // The separator before the next entry of a list or object: 0 at close
+  // right away, 1 when an entry starts at c (-1 at the end of the text),
+  // -1 after the error ("trailing comma", the EOF or expected-end text).
+  int entry_separator(bool& first, int close, std::string_view eof, std::string_view expected_end,
+                      int& c);
   bool scan_number(Number* out);
   bool parse_escape(std::string* out);
   bool hex4(std::uint32_t& out);

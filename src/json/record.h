@@ -325,23 +325,35 @@ bool read_record(const RecordDef<T, F...>& def, TextReader& r, T& out) {
 
 // ---- writing ----
 
-template <typename T, typename... F>
-Value record_to_value(const RecordDef<T, F...>& def, const T& x) {
-  Object o;
-  o.reserve(sizeof...(F));
+namespace detail {
+// Calls fn(field) for every field a writer writes: all, but an absent
+// optional declared omitted_when_absent.
+template <typename T, typename... F, typename Fn>
+void for_written_fields(const RecordDef<T, F...>& def, const T& x, Fn&& fn) {
   std::apply(
       [&](const auto&... f) {
         (
             [&] {
               using Fd = std::remove_cvref_t<decltype(f)>;
-              if constexpr (detail::IsOptional<typename Fd::member_type>::value) {
+              if constexpr (IsOptional<typename Fd::member_type>::value) {
                 if (f.omit_when_absent && !(x.*(f.member)).has_value()) return;
               }
-              o.insert_or_assign(std::string(f.key), Fd::codec::to_value(x.*(f.member)));
+              fn(f);
             }(),
             ...);
       },
       def.fields);
+}
+}  // namespace detail
+
+template <typename T, typename... F>
+Value record_to_value(const RecordDef<T, F...>& def, const T& x) {
+  Object o;
+  o.reserve(sizeof...(F));
+  detail::for_written_fields(def, x, [&](const auto& f) {
+    using Fd = std::remove_cvref_t<decltype(f)>;
+    o.insert_or_assign(std::string(f.key), Fd::codec::to_value(x.*(f.member)));
+  });
   return Value(std::move(o));
 }
 
@@ -359,20 +371,11 @@ void write_record(const RecordDef<T, F...>& def, Writer& w, const T& x) {
 // declaration order.
 template <typename T, typename... F>
 void write_fields(const RecordDef<T, F...>& def, Writer& w, const T& x) {
-  std::apply(
-      [&](const auto&... f) {
-        (
-            [&] {
-              using Fd = std::remove_cvref_t<decltype(f)>;
-              if constexpr (detail::IsOptional<typename Fd::member_type>::value) {
-                if (f.omit_when_absent && !(x.*(f.member)).has_value()) return;
-              }
-              w.key(f.key);
-              Fd::codec::write(w, x.*(f.member));
-            }(),
-            ...);
-      },
-      def.fields);
+  detail::for_written_fields(def, x, [&](const auto& f) {
+    using Fd = std::remove_cvref_t<decltype(f)>;
+    w.key(f.key);
+    Fd::codec::write(w, x.*(f.member));
+  });
 }
 
 // Start, when given (a function giving a T), is the value read over: absent
