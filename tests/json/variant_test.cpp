@@ -62,6 +62,16 @@ struct Holder {
   Rgb rgb;
 };
 
+// A named entry whose other keys say what it holds: {"name", "kind", "value"}.
+struct Entry {
+  struct Empty {};
+  struct Text {
+    std::string text;
+  };
+  std::string name;
+  std::variant<Empty, Text> value;
+};
+
 }  // namespace fx
 
 namespace fx {
@@ -87,6 +97,10 @@ inline constexpr auto kRgbFormRecord = record<fx::RgbForm>("Rgb", required("c", 
 inline constexpr auto kHolderRecord = record<fx::Holder>(
     "Holder", required("paint", &fx::Holder::paint), required("rgb", &fx::Holder::rgb));
 
+inline constexpr auto kEntryValueVariant = adjacently_tagged<fx::Entry>(
+    "Entry", "kind", "value", &fx::Entry::value, unit<fx::Entry::Empty>("empty"),
+    newtype_field<fx::Entry::Text>("text", &fx::Entry::Text::text, "text"));
+
 }  // namespace fx
 
 template <>
@@ -109,6 +123,10 @@ struct av::json::Codec<fx::Rgb>
 
 template <>
 struct av::json::Codec<fx::Holder> : RecordCodec<fx::kHolderRecord> {};
+
+// The variant is read over the entry itself here; a record would take it as
+// the rest of its keys (json::with_rest).
+struct EntryValueCodec : VariantCodec<fx::kEntryValueVariant> {};
 
 namespace {
 
@@ -266,4 +284,27 @@ TEST(JsonRecordStart, ReadOverAGivenValue) {
   ASSERT_TRUE(p.ok());
   EXPECT_EQ(p->name, "n");
   EXPECT_EQ(p->scale, 7.0f);
+}
+
+TEST(JsonAdjacentlyTagged, TagBesideTheContent) {
+  auto text = from_value<fx::Entry, EntryValueCodec>(parsed(R"({"kind": "text", "value": "x"})"));
+  ASSERT_TRUE(text.ok());
+  EXPECT_EQ(std::get<fx::Entry::Text>(text->value).text, "x");
+  // A unit alternative needs no content; one with content does.
+  EXPECT_EQ((value_error<fx::Entry, EntryValueCodec>(R"({"kind": "empty"})")), "");
+  const std::pair<const char*, const char*> cases[] = {
+      {R"({"value": "x"})", "missing field `kind`"},
+      {R"({"kind": "text"})", "missing field `value`"},
+      {R"({"kind": "Text", "value": "x"})", "unknown variant `Text`, expected `empty` or `text`"},
+      {R"({"kind": "text", "value": 1})", "invalid type: integer `1`, expected a string"},
+      {R"({"kind": "empty", "value": 1})", "invalid type: integer `1`, expected unit"},
+      {R"(["text", "x"])", "invalid type: sequence, expected struct Entry"},
+  };
+  for (const auto& [json, error] : cases) {
+    EXPECT_EQ((value_error<fx::Entry, EntryValueCodec>(json)), error) << json;
+  }
+  fx::Entry e;
+  e.value = fx::Entry::Text{"y"};
+  EXPECT_EQ(to_string(EntryValueCodec::to_value(e)), R"({"kind":"text","value":"y"})");
+  EXPECT_EQ(to_string(EntryValueCodec::to_value(fx::Entry{})), R"({"kind":"empty"})");
 }
