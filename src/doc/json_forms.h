@@ -18,6 +18,7 @@
 #include "doc/fill.h"
 #include "doc/path.h"
 #include "json/error.h"
+#include "json/fwd.h"
 
 namespace av::doc {
 

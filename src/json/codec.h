@@ -10,7 +10,8 @@
 // Codec<T> is provided for bool, the integer widths, f32, f64, std::string,
 // Value (untyped, kept whole), std::optional, std::vector, std::array,
 // std::pair / std::tuple, std::map<std::string, V>, unit enumerations with an
-// EnumTraits specialisation, and records (record.h). A read that fails stores
+// EnumTraits specialisation (enum_traits.h); records and tuple records are
+// declared with record.h, variants with variant.h. A read that fails stores
 // its one error (in cx, or in the text reader with its position) and returns
 // false; nothing of a failed read is meant to be used.
 //
@@ -554,7 +555,7 @@ struct MapOf {
 template <typename V, typename Cmp>
 struct Codec<std::map<std::string, V, Cmp>> : MapOf<V> {};
 
-// ---- unit enumerations (name tables: EnumTraits, json/fwd.h) ----
+// ---- unit enumerations (name tables: EnumTraits, json/enum_traits.h) ----
 
 // What a unit variant named by a one-key object must carry, in the error for
 // any other payload: "unit" (records and parameters) or "unit variant" (the

@@ -46,6 +46,11 @@
 // The tag names the alternative in JSON; the second name is the
 // alternative's own ("Shape::None" in errors, "Rect" in text forms). Written
 // with the tag first, then the fields in declaration order.
+//
+// Tagged beside the content ({"kind": "text", "value": "x"}, the content key
+// absent for a unit): json::adjacently_tagged, with the alternatives of
+// tagged(); json::with_rest hands a record's keys other than its fields to
+// such a member, so that the tag and content sit beside the record's fields.
 
 #include <array>
 #include <string>
