@@ -6,6 +6,7 @@
 #include "doc/path.h"
 #include "doc/text.h"
 #include "doc/text_style.h"
+#include "doc/warp.h"
 
 using namespace av::doc;
 
@@ -73,4 +74,19 @@ TEST(TextForm, EveryShapeOfTheDerivedForm) {
   };
   for (const auto& [got, expected] : cases) EXPECT_EQ(got, expected);
   EXPECT_EQ(to_text(TextShape{}), "Point");
+
+  Warp warp;
+  warp.style = WarpStyle::Flag;
+  warp.bend = -12.5;
+  warp.bounds = {0, 1, 2, 3};
+  warp.mesh = BezierMesh{{0, 0.5, 1}, {0, 1}, {Point{1, 2}, Point{-0.0, 3e300}}};
+  EXPECT_EQ(to_text(warp),
+            "Warp{style=Flag,bend=-12.5,h_distort=0,v_distort=0,vertical=false,bounds=(0,1,2,3),"
+            "mesh=Some(BezierMesh{us=[0,0.5,1],vs=[0,1],points=[Point{x=1,y=2},Point{x=0,y=3e+"
+            "300}]})}");
+  TextWarp text_warp;
+  text_warp.style = "fl\"a\\g";
+  EXPECT_EQ(to_text(text_warp),
+            R"(TextWarp{style="fl\"a\\g",value=50,horizontal_distortion=0,vertical_distortion=0,)"
+            R"(horizontal=true})");
 }
