@@ -532,7 +532,7 @@ AV_DOC_RECORD_CODEC(doc::Warp, kWarpRecord)
 // ---- shapes -----------------------------------------------------------------
 
 // The stroke is defaulted as a whole: every key may be absent, and the
-// defaults are those of a stroke read from a file (see kShapeStrokeDefault),
+// defaults are those of a stroke read from a file (shape_stroke_json_default),
 // not those of a stroke made in memory.
 inline constexpr auto kShapeStrokeRecord = record<doc::ShapeStroke>(
     "ShapeStroke", defaulted("width", &doc::ShapeStroke::width),
