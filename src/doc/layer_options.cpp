@@ -7,16 +7,40 @@
 namespace av::doc {
 
 namespace {
-constexpr std::string_view kLabelWords[kLabelColorCount] = {
-    "none",   "red",  "orange",  "yellow", "green",   "blue",
-    "violet", "gray", "seafoam", "indigo", "magenta", "fuchsia"};
+
+// The words of the JSON description are the label names in lower case.
+constexpr auto& kLabelNames = json::EnumTraits<LabelColor>::names;
+constexpr std::size_t kWordBytes = 8;
+constexpr auto kLabelWordText = [] {
+  std::array<std::array<char, kWordBytes>, kLabelNames.size()> words{};
+  for (std::size_t i = 0; i < kLabelNames.size(); ++i) {
+    for (std::size_t j = 0; j < kLabelNames[i].size() && j < kWordBytes; ++j) {
+      const char c = kLabelNames[i][j];
+      words[i][j] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+  }
+  return words;
+}();
+constexpr auto kLabelWords = [] {
+  std::array<std::string_view, kLabelNames.size()> words{};
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    words[i] = std::string_view(kLabelWordText[i].data(), kLabelNames[i].size());
+  }
+  return words;
+}();
+static_assert([] {
+  for (std::string_view name : kLabelNames) {
+    if (name.size() > kWordBytes) return false;
+  }
+  return true;
+}());
 
 constexpr color::PixelFormat kMaskFormat{color::ColorMode::Grayscale, color::SampleDepth::U8,
                                          false};
 }  // namespace
 
 std::string_view label_color_name(LabelColor c) noexcept {
-  return json::entry_of(json::EnumTraits<LabelColor>::names, c, "?");
+  return json::entry_of(kLabelNames, c, "?");
 }
 
 std::string_view label_color_word(LabelColor c) noexcept {
