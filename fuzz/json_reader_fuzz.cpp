@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "../tests/json/sample_enums.h"
+#include "doc/text_style.h"
 #include "json/codec.h"
 #include "json/helpers.h"
 #include "json/reader.h"
@@ -19,58 +21,11 @@
 
 namespace {
 
-// Two unit enumerations: lower-case names, and the names of text alignment.
-enum class WarpKind : std::uint8_t {
-  None,
-  Custom,
-  Arc,
-  ArcLower,
-  ArcUpper,
-  Arch,
-  Bulge,
-  ShellLower,
-  ShellUpper,
-  Flag,
-  Wave,
-  Fish,
-  Rise,
-  Fisheye,
-  Inflate,
-  Squeeze,
-  Twist
-};
-enum class Align : std::uint8_t {
-  Left,
-  Center,
-  Right,
-  JustifyLeft,
-  JustifyCenter,
-  JustifyRight,
-  JustifyAll
-};
-
-}  // namespace
-
-template <>
-struct av::json::EnumTraits<WarpKind> {
-  static constexpr std::array<std::string_view, 17> names = {
-      "none",  "custom",     "arc",        "arcLower", "arcUpper", "arch",
-      "bulge", "shellLower", "shellUpper", "flag",     "wave",     "fish",
-      "rise",  "fisheye",    "inflate",    "squeeze",  "twist"};
-};
-template <>
-struct av::json::EnumTraits<Align> {
-  static constexpr std::array<std::string_view, 7> names = {
-      "Left", "Center", "Right", "JustifyLeft", "JustifyCenter", "JustifyRight", "JustifyAll"};
-};
-
-namespace {
-
 using namespace av::json;
 
 struct Inner {
   float x = 0.0f;
-  WarpKind style = WarpKind::None;
+  test::WarpStyle style = test::WarpStyle::None;
   std::optional<std::string> label;
 };
 inline constexpr auto kInnerRecord =
@@ -139,8 +94,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (!rec.ok()) check(!rec.error().has_position());
       if (rec.ok()) round_trip(to_value(*rec));
       (void)from_value<Outer, OuterSchemaCodec>(*v, source);
-      (void)enum_from_json_value<WarpKind>(*v);
-      (void)from_value<Align, EnumCodec<Align, UnitText::UnitVariant>>(*v, source);
+      (void)enum_from_json_value<test::LiquifyTool>(*v);
+      (void)from_value<av::doc::TextAlign, EnumCodec<av::doc::TextAlign, UnitText::UnitVariant>>(
+          *v, source);
       (void)json_value_to_string_map(*v);
       (void)json_value_to_f32_pair_vec(*v);
     }
@@ -170,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(outer.error().has_position());
   }
   (void)from_text<Outer, OuterSchemaCodec>(text);
-  (void)from_text<Align>(text);
+  (void)from_text<av::doc::TextAlign>(text);
   (void)from_text<std::vector<std::array<float, 2>>>(text);
   return 0;
 }
