@@ -11,9 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#include "../tests/json/sample_enums.h"
+#include "doc/text_style.h"
 #include "json/codec.h"
 #include "json/helpers.h"
-#include "json/param_enums.h"
 #include "json/reader.h"
 #include "json/record.h"
 #include "json/writer.h"
@@ -24,7 +25,7 @@ using namespace av::json;
 
 struct Inner {
   float x = 0.0f;
-  params::WarpStyle style = params::WarpStyle::None;
+  test::WarpStyle style = test::WarpStyle::None;
   std::optional<std::string> label;
 };
 inline constexpr auto kInnerRecord =
@@ -93,7 +94,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (!rec.ok()) check(!rec.error().has_position());
       if (rec.ok()) round_trip(to_value(*rec));
       (void)from_value<Outer, OuterSchemaCodec>(*v, source);
-      (void)enum_from_json_value<params::LiquifyTool>(*v);
+      (void)enum_from_json_value<test::LiquifyTool>(*v);
+      (void)from_value<av::doc::TextAlign, EnumCodec<av::doc::TextAlign, UnitText::UnitVariant>>(
+          *v, source);
       (void)json_value_to_string_map(*v);
       (void)json_value_to_f32_pair_vec(*v);
     }
@@ -123,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(outer.error().has_position());
   }
   (void)from_text<Outer, OuterSchemaCodec>(text);
-  (void)from_text<params::ParagraphAlignment>(text);
+  (void)from_text<av::doc::TextAlign>(text);
   (void)from_text<std::vector<std::array<float, 2>>>(text);
   return 0;
 }

@@ -32,11 +32,8 @@ GridPos grid_position(const Clut& clut, std::size_t j, float x) {
   return pos;
 }
 
-// Every read of the table is checked: the largest index a cell touches must
-// lie inside the data.
 inline void check_reach(const Clut& clut, std::size_t base, std::size_t reach) {
-  const std::size_t last = base + reach + clut.outputs;
-  core::require(last >= base && last <= clut.data.size(), core::kIndexOutOfRange);
+  require_cell(clut.data.size(), base, reach, clut.outputs);
 }
 
 }  // namespace
@@ -100,16 +97,9 @@ void clut_eval_3d(const Clut& clut, std::size_t base, std::size_t s0, std::size_
                   std::size_t s2, float x, float y, float z, std::span<float> out) {
   const std::size_t outs = clut.outputs;
   core::require(out.size() >= outs, core::kIndexOutOfRange);
-  const auto [c1, c2, c3, w1, w2, w3] = tetra_cell(s0, s1, s2, x, y, z);
+  const TetraCell cell = tetra_cell(s0, s1, s2, x, y, z);
   check_reach(clut, base, s0 + s1 + s2);
-  const float* d = clut.data.data() + base;
-  for (std::size_t k = 0; k < outs; ++k) {
-    const float v0 = d[k];
-    const float v1 = d[c1 + k];
-    const float v2 = d[c2 + k];
-    const float v3 = d[c3 + k];
-    out[k] = ((v1 - v0) * w1 + v0) + (v2 - v1) * w2 + (v3 - v2) * w3;
-  }
+  tetra_blend(clut.data.data() + base, cell, outs, out.data());
 }
 
 void clut_eval(const Clut& clut, std::span<const float> in, std::span<float> out) {

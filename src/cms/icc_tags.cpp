@@ -57,16 +57,10 @@ std::string encode_utf8(const std::u32string& s) {
   return out;
 }
 
-bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
-
 std::string trimmed(const std::u32string& s) {
   std::size_t a = 0, b = s.size();
-  while (a < b && is_white_space(s[a])) ++a;
-  while (b > a && is_white_space(s[b - 1])) --b;
+  while (a < b && core::is_unicode_space(s[a])) ++a;
+  while (b > a && core::is_unicode_space(s[b - 1])) --b;
   return encode_utf8(s.substr(a, b - a));
 }
 

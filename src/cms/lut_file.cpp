@@ -10,6 +10,7 @@
 
 #include "core/ascii.h"
 #include "core/checked.h"
+#include "core/float_text.h"
 #include "core/saturate.h"
 #include "core/utf8.h"
 
@@ -23,48 +24,21 @@ namespace {
 // well-formed sequence (possible when a caller hands us raw bytes) count as
 // one non-space unit each.
 char32_t next_code_point(std::string_view s, std::size_t& i) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  if (b0 < 0x80) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const core::Utf8Step step = core::utf8_step(p + i, p + s.size());
+  if (!step.valid) {
     ++i;
-    return b0;
+    return U'\uFFFD';
   }
-  auto cont = [&](std::size_t k) {
-    return k < s.size() && (static_cast<unsigned char>(s[k]) & 0xC0) == 0x80;
-  };
-  auto byte = [&](std::size_t k) {
-    return static_cast<char32_t>(static_cast<unsigned char>(s[k]) & 0x3F);
-  };
-  if (b0 >= 0xC2 && b0 <= 0xDF && cont(i + 1)) {
-    const char32_t cp = (static_cast<char32_t>(b0 & 0x1F) << 6) | byte(i + 1);
-    i += 2;
-    return cp;
-  }
-  if (b0 >= 0xE0 && b0 <= 0xEF && cont(i + 1) && cont(i + 2)) {
-    const char32_t cp = (static_cast<char32_t>(b0 & 0x0F) << 12) | (byte(i + 1) << 6) | byte(i + 2);
-    i += 3;
-    return cp;
-  }
-  if (b0 >= 0xF0 && b0 <= 0xF4 && cont(i + 1) && cont(i + 2) && cont(i + 3)) {
-    const char32_t cp = (static_cast<char32_t>(b0 & 0x07) << 18) | (byte(i + 1) << 12) |
-                        (byte(i + 2) << 6) | byte(i + 3);
-    i += 4;
-    return cp;
-  }
-  ++i;
-  return 0xFFFD;
-}
-
-bool is_unicode_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
+  i += step.length;
+  return step.code_point;
 }
 
 std::string_view trim_start(std::string_view s) {
   std::size_t i = 0;
   while (i < s.size()) {
     std::size_t j = i;
-    if (!is_unicode_space(next_code_point(s, j))) break;
+    if (!core::is_unicode_space(next_code_point(s, j))) break;
     i = j;
   }
   return s.substr(i);
@@ -75,7 +49,7 @@ std::string_view trim(std::string_view s) {
   std::size_t end = 0;
   std::size_t i = 0;
   while (i < s.size()) {
-    if (!is_unicode_space(next_code_point(s, i))) end = i;
+    if (!core::is_unicode_space(next_code_point(s, i))) end = i;
   }
   return s.substr(0, end);
 }
@@ -88,14 +62,14 @@ class Tokens {
     // Skip spaces.
     while (pos_ < s_.size()) {
       std::size_t j = pos_;
-      if (!is_unicode_space(next_code_point(s_, j))) break;
+      if (!core::is_unicode_space(next_code_point(s_, j))) break;
       pos_ = j;
     }
     if (pos_ >= s_.size()) return false;
     const std::size_t start = pos_;
     while (pos_ < s_.size()) {
       std::size_t j = pos_;
-      if (is_unicode_space(next_code_point(s_, j))) break;
+      if (core::is_unicode_space(next_code_point(s_, j))) break;
       pos_ = j;
     }
     token = s_.substr(start, pos_ - start);
@@ -238,65 +212,6 @@ std::optional<std::uint64_t> parse_u64(std::string_view t) {
   return v;
 }
 
-// A float as the shortest decimal that reads back to the same value, always
-// with a fractional part, in exponent form from 1e16 up and below 1e-4.
-std::string float_debug_text(float v) {
-  if (std::isnan(v)) return "NaN";
-  if (std::isinf(v)) return v < 0 ? "-inf" : "inf";
-  if (v == 0.0f) return std::signbit(v) ? "-0.0" : "0.0";
-  char buf[64];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
-  std::string_view sci(buf, static_cast<std::size_t>(r.ptr - buf));
-  std::string out;
-  if (sci.front() == '-') {
-    out.push_back('-');
-    sci.remove_prefix(1);
-  }
-  const std::size_t e = sci.find('e');
-  std::string digits;
-  for (char c : sci.substr(0, e)) {
-    if (c != '.') digits.push_back(c);
-  }
-  int exp10 = 0;
-  std::string_view exp_text = sci.substr(e + 1);
-  const bool exp_negative = exp_text.front() == '-';
-  if (exp_text.front() == '+' || exp_text.front() == '-') exp_text.remove_prefix(1);
-  for (char c : exp_text) exp10 = exp10 * 10 + (c - '0');
-  if (exp_negative) exp10 = -exp10;
-
-  const float mag = std::fabs(v);
-  if (mag >= 1e16f || mag < 1e-4f) {
-    out.push_back(digits[0]);
-    if (digits.size() > 1) {
-      out.push_back('.');
-      out.append(digits, 1, std::string::npos);
-    }
-    out.push_back('e');
-    out.append(std::to_string(exp10));
-    return out;
-  }
-  const int ndigits = static_cast<int>(digits.size());
-  if (exp10 < 0) {
-    out.append("0.");
-    out.append(static_cast<std::size_t>(-exp10 - 1), '0');
-    out.append(digits);
-  } else if (exp10 + 1 >= ndigits) {
-    out.append(digits);
-    out.append(static_cast<std::size_t>(exp10 + 1 - ndigits), '0');
-    out.append(".0");
-  } else {
-    out.append(digits, 0, static_cast<std::size_t>(exp10 + 1));
-    out.push_back('.');
-    out.append(digits, static_cast<std::size_t>(exp10 + 1), std::string::npos);
-  }
-  return out;
-}
-
-std::string triple_text(const std::array<float, 3>& t) {
-  return "[" + float_debug_text(t[0]) + ", " + float_debug_text(t[1]) + ", " +
-         float_debug_text(t[2]) + "]";
-}
-
 std::string strip_quotes(std::string_view s) {
   while (!s.empty() && s.front() == '"') s.remove_prefix(1);
   while (!s.empty() && s.back() == '"') s.remove_suffix(1);
@@ -357,6 +272,21 @@ void append_fixed6(std::string& out, float v) {
   }
 }
 
+// Reads the remaining tokens, skipping those that are not numbers: the
+// first ones fill `out`, and the count of all numbers is returned.
+template <typename F>
+std::size_t read_numbers(Tokens& tokens, std::span<F> out) {
+  std::size_t count = 0;
+  std::string_view t;
+  while (tokens.next(t)) {
+    if (auto x = parse_number<F>(t)) {
+      if (count < out.size()) out[count] = *x;
+      ++count;
+    }
+  }
+  return count;
+}
+
 core::Err<LutError> fail(std::string message) {
   return core::Err{LutError{std::move(message)}};
 }
@@ -365,16 +295,8 @@ core::Err<LutError> fail(std::string message) {
 core::Result<std::array<float, 3>, LutError> parse_float_triple(std::string_view rest,
                                                                 std::string_view line) {
   std::array<float, 3> v{};
-  std::size_t count = 0;
   Tokens tokens(rest);
-  std::string_view t;
-  while (tokens.next(t)) {
-    if (auto x = parse_number<float>(t)) {
-      if (count < 3) v[count] = *x;
-      ++count;
-    }
-  }
-  if (count != 3) return fail(fmt::format("bad line `{}`", line));
+  if (read_numbers<float>(tokens, v) != 3) return fail(fmt::format("bad line `{}`", line));
   return v;
 }
 
@@ -434,15 +356,7 @@ LutResult parse_cube(std::string_view text) {
       (first == "LUT_3D_SIZE" ? size3d : size1d) = *n;
     } else if (first == "LUT_3D_INPUT_RANGE" || first == "LUT_1D_INPUT_RANGE") {
       float v[2] = {0.0f, 0.0f};
-      std::size_t count = 0;
-      std::string_view t;
-      while (tokens.next(t)) {
-        if (auto x = parse_number<float>(t)) {
-          if (count < 2) v[count] = *x;
-          ++count;
-        }
-      }
-      if (count == 2) {
+      if (read_numbers<float>(tokens, v) == 2) {
         dmin = {v[0], v[0], v[0]};
         dmax = {v[1], v[1], v[1]};
       }
@@ -450,15 +364,8 @@ LutResult parse_cube(std::string_view text) {
       const auto x0 = parse_number<float>(first);
       if (!x0) return fail(fmt::format("bad number in `{}`", line));
       float v[3] = {*x0, 0.0f, 0.0f};
-      std::size_t count = 1;
-      std::string_view t;
-      while (tokens.next(t)) {
-        if (auto x = parse_number<float>(t)) {
-          if (count < 3) v[count] = *x;
-          ++count;
-        }
-      }
-      if (count != 3) return fail(fmt::format("bad data line `{}`", line));
+      if (1 + read_numbers<float>(tokens, std::span<float>(v + 1, 2)) != 3)
+        return fail(fmt::format("bad data line `{}`", line));
       data.insert(data.end(), v, v + 3);
     }
     // Anything else (other keywords, plain text) is ignored.
@@ -472,8 +379,8 @@ LutResult parse_cube(std::string_view text) {
   }
   if (!domain_ok) {
     if (size3d == 0 && size1d < 2) return fail("no LUT_3D_SIZE in .cube file");
-    return fail(fmt::format("DOMAIN_MIN {} must lie below DOMAIN_MAX {}", triple_text(dmin),
-                            triple_text(dmax)));
+    return fail(fmt::format("DOMAIN_MIN {} must lie below DOMAIN_MAX {}",
+                            core::float_debug_text(dmin), core::float_debug_text(dmax)));
   }
   if (size3d != 0) {
     Lut3d lut;
@@ -555,16 +462,8 @@ LutResult parse_3dl(std::string_view text) {
     const char c = line[0];
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) continue;
     double v[3] = {0.0, 0.0, 0.0};
-    std::size_t count = 0;
     Tokens tokens(line);
-    std::string_view t;
-    while (tokens.next(t)) {
-      if (auto x = parse_number<double>(t)) {
-        if (count < 3) v[count] = *x;
-        ++count;
-      }
-    }
-    if (count == 3) values.insert(values.end(), v, v + 3);
+    if (read_numbers<double>(tokens, v) == 3) values.insert(values.end(), v, v + 3);
   }
 
   const std::uint64_t n = values.size() / 3;

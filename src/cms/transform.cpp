@@ -9,6 +9,7 @@
 #include "cms/icc_profile.h"
 #include "cms/stage_list.h"
 #include "core/contract.h"
+#include "core/float_text.h"
 #include "core/saturate.h"
 
 namespace av::cms {
@@ -228,48 +229,6 @@ namespace {
 
 constexpr std::array<double, 3> kD50 = {0.9642, 1.0, 0.8249};
 
-// The shortest decimal that reads back to the same double, always with a
-// fractional part, in exponent form for magnitudes from 1e16 up or below
-// 1e-4: 1.0, 0.8249, 1e-5, 2.5e16.
-std::string shortest_decimal(double v) {
-  if (std::isnan(v)) return "NaN";
-  if (std::isinf(v)) return v < 0 ? "-inf" : "inf";
-  if (v == 0.0) return std::signbit(v) ? "-0.0" : "0.0";
-  char buf[64];
-  const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
-  std::string sci(buf, res.ptr);
-  std::string sign;
-  if (sci[0] == '-') {
-    sign = "-";
-    sci.erase(0, 1);
-  }
-  const auto epos = sci.find('e');
-  std::string digits = sci.substr(0, epos);
-  digits.erase(std::remove(digits.begin(), digits.end(), '.'), digits.end());
-  const int exp = std::stoi(sci.substr(epos + 1));
-  const double mag = std::fabs(v);
-  if (mag >= 1e16 || mag < 1e-4) {
-    std::string m = digits.substr(0, 1);
-    if (digits.size() > 1) m += "." + digits.substr(1);
-    return sign + m + "e" + std::to_string(exp);
-  }
-  std::string out;
-  if (exp < 0) {
-    out = "0." + std::string(static_cast<std::size_t>(-exp - 1), '0') + digits;
-  } else if (static_cast<std::size_t>(exp) + 1 >= digits.size()) {
-    out = digits + std::string(static_cast<std::size_t>(exp) + 1 - digits.size(), '0') + ".0";
-  } else {
-    out = digits.substr(0, static_cast<std::size_t>(exp) + 1) + "." +
-          digits.substr(static_cast<std::size_t>(exp) + 1);
-  }
-  return sign + out;
-}
-
-std::string format_white(const std::array<double, 3>& w) {
-  return "[" + shortest_decimal(w[0]) + ", " + shortest_decimal(w[1]) + ", " +
-         shortest_decimal(w[2]) + "]";
-}
-
 core::Result<core::Done, IccError> check_class(const IccProfile& p) {
   const auto k = p.profile_class.kind();
   if ((k == ProfileClass::Kind::DeviceLink || k == ProfileClass::Kind::Abstract ||
@@ -318,9 +277,9 @@ core::Result<StageList, IccError> build_transform_pipeline(const IccProfile& sou
       positive =
           positive && std::isfinite(ws[i]) && ws[i] > 0.0 && std::isfinite(wd[i]) && wd[i] > 0.0;
     if (!positive) {
-      return core::Err{
-          IccError::invalid("absolute colorimetric needs a positive media white point (source " +
-                            format_white(ws) + ", destination " + format_white(wd) + ")")};
+      return core::Err{IccError::invalid(
+          "absolute colorimetric needs a positive media white point (source " +
+          core::float_debug_text(ws) + ", destination " + core::float_debug_text(wd) + ")")};
     }
     const std::array<double, 3> r = {ws[0] / wd[0], ws[1] / wd[1], ws[2] / wd[2]};
     if (!(std::fabs(r[0] - 1.0) < 1e-6 && std::fabs(r[1] - 1.0) < 1e-6 &&

@@ -125,20 +125,29 @@ inline void copy_extra_samples(const T* src, std::size_t in_channels, T* dst,
 template <std::size_t Outputs>
 inline void tetra_u8(const float* d, std::size_t s0, std::size_t s1, std::size_t s2, float x,
                      float y, float z, std::size_t outs, float* out) {
-  const auto [c1, c2, c3, w1, w2, w3] = tetra_cell(s0, s1, s2, x, y, z);
-  const std::size_t n = Outputs ? Outputs : outs;
-  for (std::size_t k = 0; k < n; ++k) {
-    const float v0 = d[k];
-    const float v1 = d[c1 + k];
-    const float v2 = d[c2 + k];
-    const float v3 = d[c3 + k];
-    out[k] = ((v1 - v0) * w1 + v0) + (v2 - v1) * w2 + (v3 - v2) * w3;
-  }
+  tetra_blend(d, tetra_cell(s0, s1, s2, x, y, z), Outputs ? Outputs : outs, out);
 }
 
 inline void check_cell(const Clut& clut, std::size_t base, std::size_t reach, std::size_t outs) {
-  const std::size_t last = base + reach + outs;
-  core::require(last >= base && last <= clut.data.size(), core::kIndexOutOfRange);
+  require_cell(clut.data.size(), base, reach, outs);
+}
+
+// Calls body(std::integral_constant<std::size_t, N>) with N = 3 or 4 for
+// those output counts, whose loops the compiler then unrolls, else N = 0
+// (any count).
+template <typename Body>
+void with_output_count(std::size_t outs, Body&& body) {
+  switch (outs) {
+    case 3:
+      body(std::integral_constant<std::size_t, 3>{});
+      break;
+    case 4:
+      body(std::integral_constant<std::size_t, 4>{});
+      break;
+    default:
+      body(std::integral_constant<std::size_t, 0>{});
+      break;
+  }
 }
 
 // Runs `per_pixel(src_pixel, values_out16)` over count pixels of 8-bit data
@@ -197,17 +206,7 @@ void kernel_u8_table3(const ColorTransform& t, const std::uint8_t* src, std::siz
       output_step(t, r, out);
     });
   };
-  switch (outs) {
-    case 3:
-      body(std::integral_constant<std::size_t, 3>{});
-      break;
-    case 4:
-      body(std::integral_constant<std::size_t, 4>{});
-      break;
-    default:
-      body(std::integral_constant<std::size_t, 0>{});
-      break;
-  }
+  with_output_count(outs, body);
 }
 
 void kernel_u8_table4(const ColorTransform& t, const std::uint8_t* src, std::size_t ss,
@@ -243,17 +242,7 @@ void kernel_u8_table4(const ColorTransform& t, const std::uint8_t* src, std::siz
       output_step(t, a, out);
     });
   };
-  switch (outs) {
-    case 3:
-      body(std::integral_constant<std::size_t, 3>{});
-      break;
-    case 4:
-      body(std::integral_constant<std::size_t, 4>{});
-      break;
-    default:
-      body(std::integral_constant<std::size_t, 0>{});
-      break;
-  }
+  with_output_count(outs, body);
 }
 
 void kernel_u8_generic(const ColorTransform& t, const std::uint8_t* src, std::size_t ss,
@@ -366,14 +355,6 @@ void apply_output_tables(const ColorTransform& t, std::span<const float, 16> val
   require_channel_limits(t);
   core::require(out.size() >= t.out_channels, core::kIndexOutOfRange);
   output_step(t, values.data(), out.data());
-}
-
-void clut_tetrahedral_u8(const Clut& clut, std::size_t base, std::size_t s0, std::size_t s1,
-                         std::size_t s2, float f0, float f1, float f2, std::span<float> out) {
-  const std::size_t outs = std::min<std::size_t>(clut.outputs, kClutMaxChannels);
-  core::require(out.size() >= outs, core::kIndexOutOfRange);
-  check_cell(clut, base, s0 + s1 + s2, outs);
-  tetra_u8<0>(clut.data.data() + base, s0, s1, s2, f0, f1, f2, outs, out.data());
 }
 
 // ---------------------------------------------------------------------------

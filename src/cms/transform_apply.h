@@ -41,11 +41,6 @@ void transform_pixel(const ColorTransform& t, const std::array<float, 3>& in,
 void apply_output_tables(const ColorTransform& t, std::span<const float, 16> values,
                          std::span<float> out);
 
-// Tetrahedral interpolation of a three-input cell for the 8-bit path; writes
-// min(outputs, 15) values.
-void clut_tetrahedral_u8(const Clut& clut, std::size_t base, std::size_t s0, std::size_t s1,
-                         std::size_t s2, float f0, float f1, float f2, std::span<float> out);
-
 // Float buffers: source and destination are distinct. Fatal "pixel stride
 // smaller than the channel count" when a stride is below its channel count.
 void transform_apply_strided(const ColorTransform& t, std::span<const float> src,

@@ -140,11 +140,14 @@ inline std::size_t lane_pixel(std::size_t first, std::size_t lane, std::size_t c
   return p < count ? p : count - 1;
 }
 
-void shaper_u8(const ShaperPlan& plan, const std::uint8_t* src, std::size_t ss, std::uint8_t* dst,
-               std::size_t ds, std::size_t extra, std::size_t count) {
+// The shaper over 8- or 16-bit samples, four pixels at a time.
+template <typename T>
+void shaper_run(const ShaperPlan& plan, const T* src, std::size_t ss, T* dst, std::size_t ds,
+                std::size_t extra, std::size_t count) {
+  constexpr float kMax = sizeof(T) == 1 ? 255.0f : 65535.0f;
   for (std::size_t first = 0; first < count; first += 4) {
-    const std::uint8_t* s[4];
-    std::uint8_t* d[4];
+    const T* s[4];
+    T* d[4];
     for (std::size_t l = 0; l < 4; ++l) {
       const std::size_t p = lane_pixel(first, l, count);
       s[l] = src + p * ss;
@@ -152,49 +155,27 @@ void shaper_u8(const ShaperPlan& plan, const std::uint8_t* src, std::size_t ss, 
     }
     __m128 v[3];
     for (int c = 0; c < 3; ++c) {
-      if (plan.has_curves) {
-        const auto& tab = *plan.u8_tables[c];
-        v[c] = _mm_setr_ps(tab[s[0][c]], tab[s[1][c]], tab[s[2][c]], tab[s[3][c]]);
+      if constexpr (sizeof(T) == 1) {
+        if (plan.has_curves) {
+          const auto& tab = *plan.u8_tables[c];
+          v[c] = _mm_setr_ps(tab[s[0][c]], tab[s[1][c]], tab[s[2][c]], tab[s[3][c]]);
+        } else {
+          const __m128 b = _mm_setr_ps(s[0][c], s[1][c], s[2][c], s[3][c]);
+          v[c] = _mm_div_ps(b, _mm_set1_ps(kMax));
+        }
       } else {
-        const __m128 b = _mm_setr_ps(s[0][c], s[1][c], s[2][c], s[3][c]);
-        v[c] = _mm_div_ps(b, _mm_set1_ps(255.0f));
+        const __m128i raw = _mm_setr_epi32(s[0][c], s[1][c], s[2][c], s[3][c]);
+        const __m128 x = _mm_div_ps(_mm_cvtepi32_ps(raw), _mm_set1_ps(kMax));
+        v[c] = plan.has_curves ? input_curve_lookup(*plan.curve_tables[c], x) : x;
       }
     }
     __m128 out[3];
     shaper_finish(plan, v, out);
     alignas(16) std::int32_t e[3][4];
     for (int k = 0; k < 3; ++k)
-      _mm_store_si128(reinterpret_cast<__m128i*>(e[k]), encode(out[k], 255.0f));
+      _mm_store_si128(reinterpret_cast<__m128i*>(e[k]), encode(out[k], kMax));
     for (std::size_t l = 0; l < 4; ++l) {
-      for (int k = 0; k < 3; ++k) d[l][k] = static_cast<std::uint8_t>(e[k][l]);
-      copy_extra(s[l], d[l], 3, 3, extra);
-    }
-  }
-}
-
-void shaper_u16(const ShaperPlan& plan, const std::uint16_t* src, std::size_t ss,
-                std::uint16_t* dst, std::size_t ds, std::size_t extra, std::size_t count) {
-  for (std::size_t first = 0; first < count; first += 4) {
-    const std::uint16_t* s[4];
-    std::uint16_t* d[4];
-    for (std::size_t l = 0; l < 4; ++l) {
-      const std::size_t p = lane_pixel(first, l, count);
-      s[l] = src + p * ss;
-      d[l] = dst + p * ds;
-    }
-    __m128 v[3];
-    for (int c = 0; c < 3; ++c) {
-      const __m128i raw = _mm_setr_epi32(s[0][c], s[1][c], s[2][c], s[3][c]);
-      const __m128 x = _mm_div_ps(_mm_cvtepi32_ps(raw), _mm_set1_ps(65535.0f));
-      v[c] = plan.has_curves ? input_curve_lookup(*plan.curve_tables[c], x) : x;
-    }
-    __m128 out[3];
-    shaper_finish(plan, v, out);
-    alignas(16) std::int32_t e[3][4];
-    for (int k = 0; k < 3; ++k)
-      _mm_store_si128(reinterpret_cast<__m128i*>(e[k]), encode(out[k], 65535.0f));
-    for (std::size_t l = 0; l < 4; ++l) {
-      for (int k = 0; k < 3; ++k) d[l][k] = static_cast<std::uint16_t>(e[k][l]);
+      for (int k = 0; k < 3; ++k) d[l][k] = static_cast<T>(e[k][l]);
       copy_extra(s[l], d[l], 3, 3, extra);
     }
   }
@@ -228,11 +209,6 @@ inline __m128 tetra(const float* d, std::size_t s0, std::size_t s1, std::size_t 
   return _mm_add_ps(r, _mm_mul_ps(_mm_sub_ps(v3, v2), _mm_set1_ps(w3)));
 }
 
-inline void check_cell(std::size_t size, std::size_t base, std::size_t reach, std::size_t outs) {
-  const std::size_t last = base + reach + outs;
-  core::require(last >= base && last <= size, core::kIndexOutOfRange);
-}
-
 template <std::size_t Outputs, std::size_t Inputs>
 void table_u8(const ColorTransform& t, const std::uint8_t* src, std::size_t ss, std::uint8_t* dst,
               std::size_t ds, std::size_t extra, std::size_t count) {
@@ -255,7 +231,7 @@ void table_u8(const ColorTransform& t, const std::uint8_t* src, std::size_t ss, 
     if constexpr (Inputs == 3) {
       const ClutU8Index a = index[0][s[0]], b = index[1][s[1]], c = index[2][s[2]];
       const std::uint32_t base = a.offset + b.offset + c.offset;
-      check_cell(size, base, st[0] + st[1] + st[2], Outputs);
+      require_cell(size, base, st[0] + st[1] + st[2], Outputs);
       r = tetra<Outputs>(data + base, st[0], st[1], st[2], a.fraction, b.fraction, c.fraction);
     } else {
       const ClutU8Index e0 = index[0][s[0]], e1 = index[1][s[1]], e2 = index[2][s[2]],
@@ -263,14 +239,14 @@ void table_u8(const ColorTransform& t, const std::uint8_t* src, std::size_t ss, 
       const std::uint32_t base = e0.offset + e1.offset + e2.offset + e3.offset;
       const float f0 = e0.fraction;
       if (f0 > 0.0f) {
-        check_cell(size, base, st[0] + st[1] + st[2] + st[3], Outputs);
+        require_cell(size, base, st[0] + st[1] + st[2] + st[3], Outputs);
         const __m128 a =
             tetra<Outputs>(data + base, st[1], st[2], st[3], e1.fraction, e2.fraction, e3.fraction);
         const __m128 b = tetra<Outputs>(data + base + st[0], st[1], st[2], st[3], e1.fraction,
                                         e2.fraction, e3.fraction);
         r = _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), _mm_set1_ps(f0)));
       } else {
-        check_cell(size, base, st[1] + st[2] + st[3], Outputs);
+        require_cell(size, base, st[1] + st[2] + st[3], Outputs);
         r = tetra<Outputs>(data + base, st[1], st[2], st[3], e1.fraction, e2.fraction, e3.fraction);
       }
     }
@@ -290,7 +266,7 @@ bool fast_kernel_u8(const ColorTransform& t, const std::uint8_t* src, std::size_
   if (t.form.kind == TransformForm::Kind::Shaper) {
     ShaperPlan plan;
     if (!shaper_plan(t, plan)) return false;
-    shaper_u8(plan, src, src_stride, dst, dst_stride, extra, count);
+    shaper_run(plan, src, src_stride, dst, dst_stride, extra, count);
     return true;
   }
   if (t.form.kind != TransformForm::Kind::Table) return false;
@@ -316,7 +292,7 @@ bool fast_kernel_u16(const ColorTransform& t, const std::uint16_t* src, std::siz
                      std::size_t count) {
   ShaperPlan plan;
   if (!shaper_plan(t, plan)) return false;
-  shaper_u16(plan, src, src_stride, dst, dst_stride, extra, count);
+  shaper_run(plan, src, src_stride, dst, dst_stride, extra, count);
   return true;
 }
 

@@ -122,10 +122,10 @@ RgbaRegion compose_region_with(const doc::Document& document, Rect rect, std::in
   const std::size_t cols = (static_cast<std::size_t>(w) + step - 1) / step;
   const std::size_t rows = (static_cast<std::size_t>(h) + step - 1) / step;
   core::parallel_for(core::checked_size(cols, rows), [&](std::size_t t) {
-    const std::int32_t x0 = detail::add_sat(rect.x0, static_cast<std::int64_t>(t % cols) * s);
-    const std::int32_t y0 = detail::add_sat(rect.y0, static_cast<std::int64_t>(t / cols) * s);
-    const Rect tile{x0, y0, std::min(detail::add_sat(x0, s), rect.x1),
-                    std::min(detail::add_sat(y0, s), rect.y1)};
+    const std::int32_t x0 = core::sat_add(rect.x0, static_cast<std::int64_t>(t % cols) * s);
+    const std::int32_t y0 = core::sat_add(rect.y0, static_cast<std::int64_t>(t / cols) * s);
+    const Rect tile{x0, y0, std::min(core::sat_add(x0, s), rect.x1),
+                    std::min(core::sat_add(y0, s), rect.y1)};
     place_tile(out, rect, compose_tile_job(cmyk, document, tile, lab, float_doc, context));
   });
   return RgbaRegion{std::move(out), rect};
@@ -175,7 +175,7 @@ RgbaRegion compose_region_scaled(const doc::Document& document, Rect rect, std::
   const std::uint64_t th = std::max<std::uint64_t>(std::min<std::uint64_t>(height, sh), 1);
   const Rect full{0, 0, static_cast<std::int32_t>(tw), static_cast<std::int32_t>(th)};
   if (rect.is_empty()) return view ? RgbaRegion{{}, Rect{}} : transparent(full);
-  const Rect target = view ? detail::intersect(*view, full) : full;
+  const Rect target = view ? color::rect_intersect(*view, full) : full;
   if (target.is_empty()) return RgbaRegion{{}, detail::normalized(target)};
   if (tw == sw && th == sh) {
     if (!view) return compose_region(document, rect, kComposeTile);
@@ -288,7 +288,7 @@ raster::Surface compose_to_surface(const doc::Document& document, std::uint32_t 
     const color::CmykTransformsPtr cmyk = document_cmyk(document);
     std::vector<float> samples;
     for (std::int32_t y = 0; y < H;) {
-      const std::int32_t y1 = std::min(detail::add_sat(y, strip), H);
+      const std::int32_t y1 = std::min(core::sat_add(y, strip), H);
       const Rect r{0, y, W, y1};
       RgbaRegion part = compose_region_with(document, r, kComposeTile, context);
       if (matte) part = flatten_over_color(part, *matte);

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/saturate.h"
 #include "raster/surface.h"
 
 namespace av::compose {
@@ -65,11 +66,6 @@ std::optional<TileBounds> scan_tile(const std::uint8_t* data, std::size_t size,
                     static_cast<std::uint16_t>(x1), static_cast<std::uint16_t>(y1)};
 }
 
-std::int32_t add_sat(std::int32_t base, std::uint16_t off) {
-  const std::int64_t v = static_cast<std::int64_t>(base) + off;
-  return v > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(v);
-}
-
 }  // namespace
 
 color::Rect cached_content_bounds(const raster::Surface& surface) {
@@ -97,8 +93,8 @@ color::Rect cached_content_bounds(const raster::Surface& surface) {
     }
     if (!bounds) continue;
     const color::Rect tr = raster::tile_rect(key.tx, key.ty);
-    const color::Rect r{add_sat(tr.x0, bounds->x0), add_sat(tr.y0, bounds->y0),
-                        add_sat(tr.x0, bounds->x1), add_sat(tr.y0, bounds->y1)};
+    const color::Rect r{core::sat_add(tr.x0, bounds->x0), core::sat_add(tr.y0, bounds->y0),
+                        core::sat_add(tr.x0, bounds->x1), core::sat_add(tr.y0, bounds->y1)};
     if (!any) {
       out = r;
       any = true;

@@ -17,12 +17,6 @@ namespace {
 
 using Kind = doc::Effect::Kind;
 
-std::int32_t sat_add(std::int32_t a, std::int64_t b) {
-  const std::int64_t r = static_cast<std::int64_t>(a) + b;
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(
-      r, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
-}
-
 // The covered bounds of S grown by the stroke's reach, or the region.
 color::Rect stroke_frame(const Map& s, color::Rect region, float key) {
   std::int64_t t = 0;
@@ -41,8 +35,8 @@ color::Rect stroke_frame(const Map& s, color::Rect region, float key) {
     }
   }
   if (minx < 0) return region;
-  return {sat_add(region.x0, minx - t), sat_add(region.y0, miny - t),
-          sat_add(region.x0, maxx + 1 + t), sat_add(region.y0, maxy + 1 + t)};
+  return {core::sat_add(region.x0, minx - t), core::sat_add(region.y0, miny - t),
+          core::sat_add(region.x0, maxx + 1 + t), core::sat_add(region.y0, maxy + 1 + t)};
 }
 
 }  // namespace

@@ -317,15 +317,6 @@ ProcessCache& process_cache() {
   return *cache;
 }
 
-bool nocache() {
-  return std::getenv("AMBERVALE_FX_NOCACHE") != nullptr;
-}
-
-std::int32_t sat(std::int64_t v) {
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(
-      v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
-}
-
 std::array<double, 2> effect_origin(const doc::Layer& layer, const EffectRequest& req) {
   if (layer.effects.reference) return *layer.effects.reference;
   if (const auto* shape = std::get_if<doc::ShapeContent>(&layer.content.value)) {
@@ -384,8 +375,9 @@ color::Rect effect_area(const doc::Layer& layer, const EffectRequest& req) {
                        std::min(c.y1, pb.y1)};
   if (in.is_empty()) return {};
   const std::int64_t r = effects_reach(layer.effects);
-  return {sat(in.x0 - r), sat(in.y0 - r), sat(static_cast<std::int64_t>(in.x1) + r),
-          sat(static_cast<std::int64_t>(in.y1) + r)};
+  return {core::clamp_i32(in.x0 - r), core::clamp_i32(in.y0 - r),
+          core::clamp_i32(static_cast<std::int64_t>(in.x1) + r),
+          core::clamp_i32(static_cast<std::int64_t>(in.y1) + r)};
 }
 
 std::uint64_t effect_cache_key(const doc::Layer& layer, const EffectRequest& req,
@@ -450,13 +442,13 @@ std::shared_ptr<const FxMaps> effects_from_process_cache(const doc::Layer& layer
 }
 
 bool effect_cache_disabled() {
-  return nocache();
+  return std::getenv("AMBERVALE_FX_NOCACHE") != nullptr;
 }
 
 std::shared_ptr<const FxMaps> render_layer_effects_cached(const doc::Layer& layer,
                                                           const EffectRequest& req) {
   const color::Rect area = effect_area(layer, req);
-  if (nocache()) return render_maps(layer, req, area);
+  if (effect_cache_disabled()) return render_maps(layer, req, area);
   const std::uint64_t key = effect_cache_key(layer, req, area);
   if (req.store)
     if (auto hit = req.store->find(key)) return hit;

@@ -42,10 +42,6 @@ RgbaRegion read_surface(const raster::Surface& s, Rect rect) {
   return out;
 }
 
-bool any_visible(std::span<const doc::Layer> layers) {
-  return std::any_of(layers.begin(), layers.end(), [](const doc::Layer& l) { return l.visible; });
-}
-
 // Scales the alpha of the layer's pixels by its masks' coverage.
 void apply_mask_alpha(std::span<Rgba> pixels, const doc::Layer& layer, Rect rect,
                       const ComposeContext& context) {
@@ -207,15 +203,11 @@ void clipped_effects_onto(const doc::Layer& layer, RgbaRegion& base,
 
 }  // namespace
 
-bool layer_has_live_effects(const doc::Layer& layer) {
-  return effects_any_enabled(layer.effects);
-}
-
 void compose_layer(const doc::Layer& layer, std::span<const doc::Layer> clipped,
                    RgbaRegion& backdrop, const ComposeContext& context, bool isolated) {
   const Rect r = backdrop.rect;
   if (layer_paints_nothing_in(layer, r)) return;
-  const bool live = layer_has_live_effects(layer);
+  const bool live = effects_any_enabled(layer.effects);
   if (layer.fill_opacity >= 1.0f && layer.content.kind() == Kind::Group &&
       layer.blend == color::BlendMode::PassThrough && !live) {
     compose_pass_through(layer, clipped, backdrop, context, isolated);
@@ -347,27 +339,7 @@ void compose_clipped_layers(std::span<const doc::Layer> clipped, RgbaRegion& bas
     std::optional<RgbaRegion> u;
     if (c.opacity < 1.0f) u = base;
     compose_clipped_layer(c, base, context);
-    if (u) {
-      const float o = 1.0f - std::clamp(c.opacity, 0.0f, 1.0f);
-      for (std::size_t i = 0; i < nv.size(); ++i) {
-        if (!(nv[i] > 0.0f)) continue;
-        const Rgba& pp = p.pixels[i];
-        const Rgba& uu = u->pixels[i];
-        Rgba& b = base.pixels[i];
-        const float alpha = std::clamp(b[3] + o * (pp[3] - uu[3]), 0.0f, 1.0f);
-        if (!(alpha > 0.0f)) {
-          b = kClear;
-          continue;
-        }
-        Rgba out;
-        for (int ch = 0; ch < 3; ++ch) {
-          out[ch] = std::clamp((b[ch] * b[3] + o * (pp[ch] * pp[3] - uu[ch] * uu[3])) / alpha, 0.0f,
-                               1.0f);
-        }
-        out[3] = alpha;
-        b = out;
-      }
-    }
+    if (u) restore_knockout_by_opacity(base, p, *u, nv, c.opacity);
   }
 }
 
@@ -379,7 +351,7 @@ void compose_clipped_layer(const doc::Layer& layer, RgbaRegion& base,
   if (weights || blend_if) s = base;
   if (layer.content.kind() == Kind::Adjustment) {
     compose_adjustment_layer(layer, {}, base, context);
-  } else if (layer_has_live_effects(layer)) {
+  } else if (effects_any_enabled(layer.effects)) {
     clipped_effects_onto(layer, base, context);
   } else {
     if (auto p = render_layer_pixels(layer, base.rect, context)) {
@@ -410,11 +382,11 @@ void compose_clipped_layer(const doc::Layer& layer, RgbaRegion& base,
 }
 
 bool layer_paints_nothing_in(const doc::Layer& layer, Rect rect) {
-  if (layer_has_live_effects(layer)) {
+  if (effects_any_enabled(layer.effects)) {
     if (!layer_has_transparent_surround(layer)) return false;
     const Rect b =
         detail::grow(layer_pixel_bounds(layer, kSkipLimit), effects_reach(layer.effects));
-    return !detail::overlaps(b, rect);
+    return color::rect_intersect(b, rect).is_empty();
   }
   bool surface_kind = false;
   const raster::Surface* s = layer_content_surface(layer, surface_kind);
@@ -439,14 +411,14 @@ std::optional<Rect> layer_compose_bounds(const doc::Layer& layer, Rect limit) {
       if (!c.visible) continue;
       const auto cb = layer_compose_bounds(c, limit);
       if (!cb) return std::nullopt;
-      b = detail::unite(b, detail::normalized(*cb));
+      b = color::rect_unite(b, detail::normalized(*cb));
     }
   } else {
     b = layer_pixel_bounds(layer, limit);
   }
   if (b.is_empty()) return Rect{};
-  if (layer_has_live_effects(layer)) b = detail::grow(b, effects_reach(layer.effects));
-  return detail::normalized(detail::intersect(b, limit));
+  if (effects_any_enabled(layer.effects)) b = detail::grow(b, effects_reach(layer.effects));
+  return detail::normalized(color::rect_intersect(b, limit));
 }
 
 bool layer_needs_advanced_blending(const doc::Layer& layer, std::span<const doc::Layer> clipped) {
@@ -455,7 +427,7 @@ bool layer_needs_advanced_blending(const doc::Layer& layer, std::span<const doc:
   if (a.knockout != doc::Knockout::None) return true;
   if (!a.blendClipped && layer.content.kind() != Kind::Adjustment && any_visible(clipped))
     return true;
-  if (layer_has_live_effects(layer)) {
+  if (effects_any_enabled(layer.effects)) {
     if (a.blendInterior || !a.transparencyShapes) return true;
     if (a.layerMaskHidesEffects && layer.mask && layer.mask->enabled) return true;
     if (a.vectorMaskHidesEffects) return layer.vector_mask && layer.vector_mask->enabled;
@@ -488,8 +460,9 @@ bool fill_layer_is_opaque_cover(const doc::Layer& layer, color::ColorMode mode) 
   return layer.visible && !layer.clipped && layer.blend == color::BlendMode::Normal &&
          layer.opacity >= 1.0f && layer.fill_opacity >= 1.0f &&
          !(layer.mask && layer.mask->enabled) &&
-         !(layer.vector_mask && layer.vector_mask->enabled) && !layer_has_live_effects(layer) &&
-         layer.excluded_channels == 0 && !layer_has_active_blend_if(layer, mode);
+         !(layer.vector_mask && layer.vector_mask->enabled) &&
+         !effects_any_enabled(layer.effects) && layer.excluded_channels == 0 &&
+         !layer_has_active_blend_if(layer, mode);
 }
 
 bool layer_has_active_blend_if(const doc::Layer& layer, color::ColorMode mode) {

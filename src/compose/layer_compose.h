@@ -66,9 +66,6 @@ bool layer_needs_advanced_blending(const doc::Layer& layer, std::span<const doc:
 bool fill_layer_is_opaque_cover(const doc::Layer& layer, color::ColorMode mode);
 bool layer_has_active_blend_if(const doc::Layer& layer, color::ColorMode mode);
 
-// The layer's effects are on and at least one of them is.
-bool layer_has_live_effects(const doc::Layer& layer);
-
 // The stored pixels of a Raster layer, or the rendered cache of a Text,
 // Shape or Smart layer (null while that cache is missing). `has_surface_kind`
 // tells whether the layer is of one of those four kinds.

@@ -26,7 +26,6 @@ using color::Rect;
 using detail::ceil_i32;
 using detail::floor_i32;
 using detail::grow;
-using detail::intersect;
 
 namespace {
 
@@ -96,14 +95,14 @@ Rect clip_rect_to_layer_mask(const doc::Layer& layer, Rect rect) {
   if (layer.mask && layer.mask->enabled) {
     const auto dp = raster::surface_default_pixel_f32(layer.mask->surface);
     if (!dp.empty() && dp[0] <= 0.0f) {
-      const Rect r = intersect(out, cached_content_bounds(layer.mask->surface));
+      const Rect r = color::rect_intersect(out, cached_content_bounds(layer.mask->surface));
       if (!r.is_empty()) out = r;
     }
   }
   if (layer.vector_mask && layer.vector_mask->enabled && !layer.vector_mask->path.inverted) {
     if (auto b = doc::path_bounds(layer.vector_mask->path)) {
       const Rect pb{floor_i32(b->x0), floor_i32(b->y0), ceil_i32(b->x1), ceil_i32(b->y1)};
-      const Rect r = intersect(out, pb);
+      const Rect r = color::rect_intersect(out, pb);
       if (!r.is_empty()) out = r;
     }
   }
@@ -121,8 +120,8 @@ raster::Surface bake_feathered_mask(const doc::Layer& layer, Rect canvas) {
   float ov = 1.0f;
   if (vm) {
     plan = vector::coverage_plan_new(*vm);
-    const std::int32_t fx = detail::add_sat(canvas.x0, -1000000);
-    const std::int32_t fy = detail::add_sat(canvas.y0, -1000000);
+    const std::int32_t fx = core::sat_add(canvas.x0, -1000000);
+    const std::int32_t fy = core::sat_add(canvas.y0, -1000000);
     ov = vector::coverage_plan_render_rows(*plan, Rect{fx, fy, fx + 1, fy + 1})[0];
   }
   float outside = ov;
@@ -135,8 +134,8 @@ raster::Surface bake_feathered_mask(const doc::Layer& layer, Rect canvas) {
   Rect vb{}, bounds{};
   if (vm) {
     if (auto b = doc::path_bounds(vm->path)) {
-      vb = Rect{detail::add_sat(floor_i32(b->x0), -2), detail::add_sat(floor_i32(b->y0), -2),
-                detail::add_sat(ceil_i32(b->x1), 2), detail::add_sat(ceil_i32(b->y1), 2)};
+      vb = Rect{core::sat_add(floor_i32(b->x0), -2), core::sat_add(floor_i32(b->y0), -2),
+                core::sat_add(ceil_i32(b->x1), 2), core::sat_add(ceil_i32(b->y1), 2)};
       if (!vb.is_empty()) vb = grow(vb, static_cast<std::int64_t>(std::ceil(3.0f * fv)) + 2);
     }
   }
@@ -144,9 +143,9 @@ raster::Surface bake_feathered_mask(const doc::Layer& layer, Rect canvas) {
   if (rm && ov > 0.0f) {
     Rect rb = cached_content_bounds(rm->surface);
     if (!rb.is_empty()) rb = grow(rb, static_cast<std::int64_t>(std::ceil(3.0f * fr)) + 2);
-    bounds = detail::unite(bounds, detail::normalized(rb));
+    bounds = color::rect_unite(bounds, detail::normalized(rb));
   }
-  bounds = detail::normalized(intersect(bounds, canvas));
+  bounds = detail::normalized(color::rect_intersect(bounds, canvas));
 
   const color::PixelFormat fmt{color::ColorMode::Grayscale, color::SampleDepth::F32, false};
   raster::Surface out = raster::surface_new_with_default(fmt, std::array<float, 1>{outside});

@@ -14,33 +14,14 @@ namespace av::compose::detail {
 
 using color::Rect;
 
-inline std::int32_t add_sat(std::int32_t a, std::int64_t b) noexcept {
-  const std::int64_t v = static_cast<std::int64_t>(a) + b;
-  if (v > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
-  if (v < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
-  return static_cast<std::int32_t>(v);
-}
-
-inline Rect intersect(Rect a, Rect b) noexcept {
-  return color::rect_intersect(a, b);
-}
-
 // The empty Rect in its one written form.
 inline Rect normalized(Rect r) noexcept {
   return r.is_empty() ? Rect{} : r;
 }
 
-// Union of two Rects, an empty one ignored.
-inline Rect unite(Rect a, Rect b) noexcept {
-  return color::rect_unite(a, b);
-}
-
 inline Rect grow(Rect r, std::int64_t by) noexcept {
-  return Rect{add_sat(r.x0, -by), add_sat(r.y0, -by), add_sat(r.x1, by), add_sat(r.y1, by)};
-}
-
-inline bool overlaps(Rect a, Rect b) noexcept {
-  return !intersect(a, b).is_empty();
+  return Rect{core::sat_add(r.x0, -by), core::sat_add(r.y0, -by), core::sat_add(r.x1, by),
+              core::sat_add(r.y1, by)};
 }
 
 inline std::int32_t floor_i32(double v) noexcept {
@@ -48,10 +29,6 @@ inline std::int32_t floor_i32(double v) noexcept {
 }
 inline std::int32_t ceil_i32(double v) noexcept {
   return core::saturating_cast<std::int32_t>(std::ceil(v));
-}
-
-inline std::size_t rect_pixels(Rect r) noexcept {
-  return static_cast<std::size_t>(r.area());
 }
 
 }  // namespace av::compose::detail

@@ -68,10 +68,6 @@ const RgbaRegion* knockout_floor(const doc::Layer& layer, const std::optional<Rg
   return nullptr;
 }
 
-bool any_visible(std::span<const doc::Layer> layers) {
-  return std::any_of(layers.begin(), layers.end(), [](const doc::Layer& l) { return l.visible; });
-}
-
 // The rendered cache of a Text, Shape or Smart layer (callers have dealt
 // with Raster layers already).
 const raster::Surface* rendered_cache(const doc::Layer& layer) {
@@ -136,26 +132,7 @@ void compose_one_layer(const doc::Layer& base, std::span<const doc::Layer> clipp
       std::optional<RgbaRegion> punched;
       if (partial) punched = region;
       composite();
-      if (partial) {
-        const float d = 1.0f - std::clamp(base.opacity, 0.0f, 1.0f);
-        for (std::size_t i = 0; i < cov.size(); ++i) {
-          if (!(cov[i] > 0.0f)) continue;
-          const Rgba& a = pre.pixels[i];
-          const Rgba& u = punched->pixels[i];
-          Rgba& r = region.pixels[i];
-          const float alpha = std::clamp((a[3] - u[3]) * d + r[3], 0.0f, 1.0f);
-          if (!(alpha > 0.0f)) {
-            r = kClear;
-            continue;
-          }
-          Rgba o;
-          for (int c = 0; c < 3; ++c) {
-            o[c] = std::clamp(((a[c] * a[3] - u[c] * u[3]) * d + r[c] * r[3]) / alpha, 0.0f, 1.0f);
-          }
-          o[3] = alpha;
-          r = o;
-        }
-      }
+      if (partial) restore_knockout_by_opacity(region, pre, *punched, cov, base.opacity);
       done = true;
     }
   }
@@ -250,7 +227,7 @@ void compose_clipping_run(const doc::Layer& base, std::span<const doc::Layer> cl
 void compose_artboard(const doc::Layer& group, const doc::Artboard& artboard,
                       std::span<const doc::Layer> clipped, RgbaRegion& region,
                       const ComposeContext& context, bool isolated) {
-  const Rect a = detail::intersect(region.rect, artboard.rect);
+  const Rect a = color::rect_intersect(region.rect, artboard.rect);
   if (a.is_empty()) return;
   const std::size_t rw = region.rect.width();
   const std::size_t aw = a.width();
@@ -287,6 +264,33 @@ void compose_artboard(const doc::Layer& group, const doc::Artboard& artboard,
   for (std::size_t y = 0; y < a.height(); ++y) {
     std::copy_n(buf.pixels.begin() + static_cast<std::ptrdiff_t>(y * aw), aw,
                 region.pixels.begin() + static_cast<std::ptrdiff_t>((dy + y) * rw + dx));
+  }
+}
+
+bool any_visible(std::span<const doc::Layer> layers) {
+  return std::any_of(layers.begin(), layers.end(), [](const doc::Layer& l) { return l.visible; });
+}
+
+void restore_knockout_by_opacity(RgbaRegion& region, const RgbaRegion& before,
+                                 const RgbaRegion& punched, const CoveragePlane& coverage,
+                                 float opacity) {
+  const float d = 1.0f - std::clamp(opacity, 0.0f, 1.0f);
+  for (std::size_t i = 0; i < coverage.size(); ++i) {
+    if (!(coverage[i] > 0.0f)) continue;
+    const Rgba& a = before.pixels[i];
+    const Rgba& u = punched.pixels[i];
+    Rgba& r = region.pixels[i];
+    const float alpha = std::clamp((a[3] - u[3]) * d + r[3], 0.0f, 1.0f);
+    if (!(alpha > 0.0f)) {
+      r = kClear;
+      continue;
+    }
+    Rgba o;
+    for (int c = 0; c < 3; ++c) {
+      o[c] = std::clamp(((a[c] * a[3] - u[c] * u[3]) * d + r[c] * r[3]) / alpha, 0.0f, 1.0f);
+    }
+    o[3] = alpha;
+    r = o;
   }
 }
 
@@ -355,7 +359,7 @@ Rect layer_pixel_bounds(const doc::Layer& layer, Rect rect) {
       if (g.artboard) return g.artboard->rect;
       Rect u{};
       for (const doc::Layer& c : g.children) {
-        if (c.visible) u = detail::unite(u, detail::normalized(layer_pixel_bounds(c, rect)));
+        if (c.visible) u = color::rect_unite(u, detail::normalized(layer_pixel_bounds(c, rect)));
       }
       return detail::normalized(u);
     }
@@ -375,7 +379,7 @@ Rect layer_pixel_bounds(const doc::Layer& layer, Rect rect) {
     if (auto b = doc::path_bounds(shape.path)) {
       const Rect pb{detail::floor_i32(b->x0), detail::floor_i32(b->y0), detail::floor_i32(b->x1),
                     detail::floor_i32(b->y1)};
-      if (!pb.is_empty()) return detail::unite(pb, cached);
+      if (!pb.is_empty()) return color::rect_unite(pb, cached);
     }
   }
   return cached;

@@ -44,6 +44,17 @@ void compose_artboard(const doc::Layer& group, const doc::Artboard& artboard,
 CoveragePlane knockout_coverage(const doc::Layer& layer, color::Rect rect,
                                 const ComposeContext& context);
 
+// True when one of the layers is visible.
+bool any_visible(std::span<const doc::Layer> layers);
+
+// What a knocking-out layer of partial opacity leaves of the backdrop it
+// knocked out: where `coverage` is above 0, `region` (the layer composited
+// over `punched`, the knocked-out backdrop) gets back (1 - opacity) times
+// what the knockout removed from `before`, in premultiplied colour.
+void restore_knockout_by_opacity(RgbaRegion& region, const RgbaRegion& before,
+                                 const RgbaRegion& punched, const CoveragePlane& coverage,
+                                 float opacity);
+
 // The alpha plane that feeds the layer's effects.
 CoveragePlane layer_effect_alpha(const doc::Layer& layer, color::Rect rect,
                                  const ComposeContext& context);

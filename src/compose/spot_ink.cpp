@@ -22,7 +22,8 @@ RgbaRegion spot_ink_preview(const doc::Document& document, color::Rect area) {
   std::vector<float> samples;
   for (const doc::Channel& ch : document.channels) {
     if (!ch.spot) continue;
-    if (!detail::overlaps(raster::surface_content_bounds(ch.surface), area)) continue;
+    if (color::rect_intersect(raster::surface_content_bounds(ch.surface), area).is_empty())
+      continue;
     const auto ink = color::color_to_display_rgb(ch.color);
     const float s = std::clamp(ch.opacity, 0.0f, 1.0f);
     raster::surface_read_region_into(ch.surface, area, samples);

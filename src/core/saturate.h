@@ -1,7 +1,9 @@
 #pragma once
-// Float-to-integer conversion without undefined behaviour: a plain cast of
-// NaN or of a value outside the target range is undefined in C++. Every
-// float-to-int conversion in the program goes through saturating_cast.
+// Conversions without undefined behaviour: a plain cast of NaN or of a value
+// outside the target range is undefined in C++. Every float-to-int
+// conversion in the program goes through saturating_cast; integer
+// coordinates that may leave the int32 range go through clamp_i32 and
+// sat_add; double-to-float through narrow_to_f32.
 
 #include <cmath>
 #include <cstdint>
@@ -24,6 +26,18 @@ constexpr Int saturating_cast(Float v) noexcept {
   if (v <= lo) return std::numeric_limits<Int>::min();
   if (v >= hi_exclusive) return std::numeric_limits<Int>::max();
   return static_cast<Int>(v);
+}
+
+// An integer clamped to the int32 range.
+constexpr std::int32_t clamp_i32(std::int64_t v) noexcept {
+  constexpr std::int64_t lo = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int64_t hi = std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(v < lo ? lo : v > hi ? hi : v);
+}
+
+// a + b clamped to the int32 range (for |b| below 2^62).
+constexpr std::int32_t sat_add(std::int32_t a, std::int64_t b) noexcept {
+  return clamp_i32(static_cast<std::int64_t>(a) + b);
 }
 
 // The nearest float to a double, with IEEE round-to-nearest at the ends of

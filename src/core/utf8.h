@@ -2,7 +2,7 @@
 // UTF-8 coding shared by every text reader: one encoder, one decoder step
 // with the well-formedness rules of Unicode (no overlong forms, no
 // surrogates, nothing above U+10FFFF), and the lossy decoding that replaces
-// each maximal ill-formed subpart by U+FFFD.
+// each maximal ill-formed subpart by U+FFFD; and the one white-space test.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +10,14 @@
 #include <string>
 
 namespace av::core {
+
+// The White_Space code points of Unicode: what separates words and numbers
+// in the text formats read here.
+constexpr bool is_unicode_space(char32_t c) noexcept {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
+}
 
 // Appends the UTF-8 form of a code point (at most U+10FFFF).
 inline void append_utf8(std::string& out, char32_t cp) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "doc/shared.h"
+#include "json/enum_traits.h"
 
 namespace av::doc {
 
@@ -188,8 +189,8 @@ struct Adjustment {
   friend bool operator==(const Adjustment&, const Adjustment&) = default;
 };
 
+// "BrightnessContrast" ... "Unsupported", the names of the JSON form.
 std::string_view adjustment_kind_name(Adjustment::Kind kind) noexcept;
-std::string_view channel_space_name(ChannelSpace space) noexcept;
 
 inline constexpr std::size_t kLevelsTableSize = 4096;
 
@@ -213,3 +214,8 @@ std::string to_text(const HueRange& r);
 std::string to_text(const Adjustment& a);
 
 }  // namespace av::doc
+
+template <>
+struct av::json::EnumTraits<av::doc::ChannelSpace> {
+  static constexpr std::array<std::string_view, 3> names = {"Rgb", "Cmyk", "Lab"};
+};

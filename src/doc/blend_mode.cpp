@@ -1,16 +1,8 @@
 #include "doc/blend_mode.h"
 
-#include <cstdint>
-
 namespace av::doc {
 
 namespace {
-constexpr std::string_view kNames[kBlendModeCount] = {
-    "PassThrough",  "Normal",      "Dissolve",   "Darken",    "Multiply",   "ColorBurn",
-    "LinearBurn",   "DarkerColor", "Lighten",    "Screen",    "ColorDodge", "LinearDodge",
-    "LighterColor", "Overlay",     "SoftLight",  "HardLight", "VividLight", "LinearLight",
-    "PinLight",     "HardMix",     "Difference", "Exclusion", "Subtract",   "Divide",
-    "Hue",          "Saturation",  "Color",      "Luminosity"};
 constexpr std::string_view kLabels[kBlendModeCount] = {
     "Pass Through",  "Normal",       "Dissolve",    "Darken",
     "Multiply",      "Color Burn",   "Linear Burn", "Darker Color",
@@ -19,30 +11,19 @@ constexpr std::string_view kLabels[kBlendModeCount] = {
     "Vivid Light",   "Linear Light", "Pin Light",   "Hard Mix",
     "Difference",    "Exclusion",    "Subtract",    "Divide",
     "Hue",           "Saturation",   "Color",       "Luminosity"};
+static_assert(json::EnumTraits<BlendMode>::names.size() == kBlendModeCount);
 }  // namespace
 
 std::string_view blend_mode_name(BlendMode mode) noexcept {
-  const auto i = static_cast<std::uint8_t>(mode);
-  return i < kBlendModeCount ? kNames[i] : std::string_view("?");
+  return json::entry_of(json::EnumTraits<BlendMode>::names, mode, "?");
 }
 
 std::string_view blend_mode_label(BlendMode mode) noexcept {
-  const auto i = static_cast<std::uint8_t>(mode);
-  return i < kBlendModeCount ? kLabels[i] : std::string_view("?");
-}
-
-std::optional<BlendMode> blend_mode_from_name(std::string_view name) noexcept {
-  for (int i = 0; i < kBlendModeCount; ++i) {
-    if (kNames[i] == name) return static_cast<BlendMode>(i);
-  }
-  return std::nullopt;
+  return json::entry_of(kLabels, mode, "?");
 }
 
 std::optional<BlendMode> blend_mode_from_label(std::string_view label) noexcept {
-  for (int i = 0; i < kBlendModeCount; ++i) {
-    if (kLabels[i] == label) return static_cast<BlendMode>(i);
-  }
-  return std::nullopt;
+  return json::find_entry<BlendMode>(kLabels, label);
 }
 
 }  // namespace av::doc

@@ -2,23 +2,34 @@
 // Names and labels of the 28 layer blend modes. Stored forms use the
 // variant names; menus and the JSON description of a layer use the labels.
 
+#include <array>
 #include <optional>
 #include <string_view>
 
 #include "color/blend.h"
+#include "json/enum_traits.h"
 
 namespace av::doc {
 
 using color::BlendMode;
 inline constexpr int kBlendModeCount = color::kBlendModeCount;
 
-// "PassThrough" ... "Luminosity".
+// "PassThrough" ... "Luminosity"; "?" outside the enumeration.
 std::string_view blend_mode_name(BlendMode mode) noexcept;
 // "Pass Through", "Linear Dodge (Add)" ...
 std::string_view blend_mode_label(BlendMode mode) noexcept;
-// Exact variant name to mode.
-std::optional<BlendMode> blend_mode_from_name(std::string_view name) noexcept;
 // Exact label to mode.
 std::optional<BlendMode> blend_mode_from_label(std::string_view label) noexcept;
 
 }  // namespace av::doc
+
+// The variant names, in the order of the stored numbers.
+template <>
+struct av::json::EnumTraits<av::color::BlendMode> {
+  static constexpr std::array<std::string_view, 28> names = {
+      "PassThrough",  "Normal",      "Dissolve",   "Darken",    "Multiply",   "ColorBurn",
+      "LinearBurn",   "DarkerColor", "Lighten",    "Screen",    "ColorDodge", "LinearDodge",
+      "LighterColor", "Overlay",     "SoftLight",  "HardLight", "VividLight", "LinearLight",
+      "PinLight",     "HardMix",     "Difference", "Exclusion", "Subtract",   "Divide",
+      "Hue",          "Saturation",  "Color",      "Luminosity"};
+};

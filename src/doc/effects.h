@@ -14,6 +14,7 @@
 #include "doc/blend_mode.h"
 #include "doc/fill.h"
 #include "doc/shared.h"
+#include "json/enum_traits.h"
 
 namespace av::doc {
 
@@ -241,13 +242,6 @@ struct Effects {
 Effects effects_clone(const Effects& effects);
 Glow glow_clone(const Glow& glow);
 
-std::string_view effect_kind_name(Effect::Kind kind) noexcept;
-std::string_view glow_technique_name(GlowTechnique v) noexcept;
-std::string_view glow_origin_name(GlowOrigin v) noexcept;
-std::string_view stroke_position_name(StrokePosition v) noexcept;
-std::string_view bevel_style_name(BevelStyle v) noexcept;
-std::string_view bevel_technique_name(BevelTechnique v) noexcept;
-
 std::string to_text(const FxCommon& v);
 std::string to_text(const Contour& v);
 std::string to_text(const FxPaint& v);
@@ -255,3 +249,25 @@ std::string to_text(const Effect& v);
 std::string to_text(const Effects& v);
 
 }  // namespace av::doc
+
+template <>
+struct av::json::EnumTraits<av::doc::GlowTechnique> {
+  static constexpr std::array<std::string_view, 2> names = {"Softer", "Precise"};
+};
+template <>
+struct av::json::EnumTraits<av::doc::GlowOrigin> {
+  static constexpr std::array<std::string_view, 2> names = {"Center", "Edge"};
+};
+template <>
+struct av::json::EnumTraits<av::doc::StrokePosition> {
+  static constexpr std::array<std::string_view, 3> names = {"Outside", "Inside", "Center"};
+};
+template <>
+struct av::json::EnumTraits<av::doc::BevelStyle> {
+  static constexpr std::array<std::string_view, 5> names = {"OuterBevel", "InnerBevel", "Emboss",
+                                                            "PillowEmboss", "StrokeEmboss"};
+};
+template <>
+struct av::json::EnumTraits<av::doc::BevelTechnique> {
+  static constexpr std::array<std::string_view, 3> names = {"Smooth", "ChiselHard", "ChiselSoft"};
+};

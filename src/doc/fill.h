@@ -6,12 +6,15 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
 #include "color/color.h"
+#include "color/pixel_format.h"
+#include "json/enum_traits.h"
 
 namespace av::doc {
 
@@ -104,9 +107,6 @@ Fill fill_clone(const Fill& fill);
 bool fill_eq(const Fill& a, const Fill& b);
 Gradient gradient_clone(const Gradient& gradient);
 
-std::string_view gradient_style_name(GradientStyle style) noexcept;
-std::string_view color_mode_variant_name(ColorMode mode) noexcept;
-
 std::string to_text(const Color& c);
 std::string to_text(const ColorStop& s);
 std::string to_text(const OpacityStop& s);
@@ -114,3 +114,14 @@ std::string to_text(const Fill& f);
 std::string to_text(const Gradient& g);
 
 }  // namespace av::doc
+
+template <>
+struct av::json::EnumTraits<av::doc::GradientStyle> {
+  static constexpr std::array<std::string_view, 5> names = {"Linear", "Radial", "Angle",
+                                                            "Reflected", "Diamond"};
+};
+// The colour modes by the names the colour module gives them.
+template <>
+struct av::json::EnumTraits<av::color::ColorMode> {
+  static constexpr std::span<const std::string_view> names = av::color::kColorModeNames;
+};

@@ -2,10 +2,11 @@
 // The JSON forms of document records, shared by the native file's manifest,
 // the commands and the dialogs: objects keyed by the field names, variants
 // with data as single-key objects, variants without data as bare strings,
-// absent optional values as null. Readers take the object or the array form
-// and answer the record or one error text; they never fail on hostile
-// numbers (NaN and infinities cannot appear in JSON; huge counts are kept as
-// data and checked by their users).
+// absent optional values as null (declared in doc/record_codecs.h). Readers
+// take the object or the array form and answer the record or the one error
+// of the read (json::Error; its message is the fixed text users see); they
+// never fail on hostile numbers (NaN and infinities cannot appear in JSON;
+// huge counts are kept as data and checked by their users).
 
 #include <string>
 #include <vector>
@@ -16,15 +17,13 @@
 #include "doc/effects.h"
 #include "doc/fill.h"
 #include "doc/path.h"
-
-namespace av::json {
-class Value;
-}  // namespace av::json
+#include "json/error.h"
+#include "json/fwd.h"
 
 namespace av::doc {
 
 template <typename T>
-using JsonResult = core::Result<T, std::string>;
+using JsonResult = core::Result<T, json::Error>;
 
 // Blend modes by variant name ("PassThrough" ... "Luminosity").
 json::Value blend_mode_to_json_value(BlendMode mode);

@@ -1,37 +1,54 @@
 #include "doc/layer_options.h"
 
 #include "color/pixel_format.h"
+#include "core/ascii.h"
 #include "raster/region.h"
 
 namespace av::doc {
 
 namespace {
-constexpr std::string_view kLabelNames[kLabelColorCount] = {
-    "None",   "Red",  "Orange",  "Yellow", "Green",   "Blue",
-    "Violet", "Gray", "Seafoam", "Indigo", "Magenta", "Fuchsia"};
-constexpr std::string_view kLabelWords[kLabelColorCount] = {
-    "none",   "red",  "orange",  "yellow", "green",   "blue",
-    "violet", "gray", "seafoam", "indigo", "magenta", "fuchsia"};
+
+// The words of the JSON description are the label names in lower case.
+constexpr auto& kLabelNames = json::EnumTraits<LabelColor>::names;
+constexpr std::size_t kWordBytes = 8;
+constexpr auto kLabelWordText = [] {
+  std::array<std::array<char, kWordBytes>, kLabelNames.size()> words{};
+  for (std::size_t i = 0; i < kLabelNames.size(); ++i) {
+    for (std::size_t j = 0; j < kLabelNames[i].size() && j < kWordBytes; ++j) {
+      const char c = kLabelNames[i][j];
+      words[i][j] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+  }
+  return words;
+}();
+constexpr auto kLabelWords = [] {
+  std::array<std::string_view, kLabelNames.size()> words{};
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    words[i] = std::string_view(kLabelWordText[i].data(), kLabelNames[i].size());
+  }
+  return words;
+}();
+static_assert([] {
+  for (std::string_view name : kLabelNames) {
+    if (name.size() > kWordBytes) return false;
+  }
+  return true;
+}());
 
 constexpr color::PixelFormat kMaskFormat{color::ColorMode::Grayscale, color::SampleDepth::U8,
                                          false};
 }  // namespace
 
 std::string_view label_color_name(LabelColor c) noexcept {
-  const auto i = static_cast<std::uint8_t>(c);
-  return i < kLabelColorCount ? kLabelNames[i] : std::string_view("?");
+  return json::entry_of(kLabelNames, c, "?");
 }
 
 std::string_view label_color_word(LabelColor c) noexcept {
-  const auto i = static_cast<std::uint8_t>(c);
-  return i < kLabelColorCount ? kLabelWords[i] : std::string_view("?");
+  return json::entry_of(kLabelWords, c, "?");
 }
 
 std::optional<LabelColor> parse_label_color(std::string_view text) noexcept {
-  for (int i = 0; i < kLabelColorCount; ++i) {
-    if (kLabelWords[i] == text) return static_cast<LabelColor>(i);
-  }
-  return std::nullopt;
+  return json::find_entry<LabelColor>(kLabelWords, text);
 }
 
 Mask::Mask() : surface(raster::surface_new_with_default(kMaskFormat, std::array<float, 1>{1.0f})) {}
@@ -92,31 +109,11 @@ bool blend_if_is_default(const BlendIf& blend_if) {
   return true;
 }
 
-std::string_view knockout_name(Knockout k) noexcept {
-  switch (k) {
-    case Knockout::None:
-      return "None";
-    case Knockout::Shallow:
-      return "Shallow";
-    case Knockout::Deep:
-      return "Deep";
-  }
-  return "?";
-}
-
 std::optional<Knockout> parse_knockout(std::string_view text) noexcept {
-  auto iequals = [](std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-      char c = a[i];
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      if (c != b[i]) return false;
-    }
-    return true;
-  };
-  if (iequals(text, "none")) return Knockout::None;
-  if (iequals(text, "shallow")) return Knockout::Shallow;
-  if (iequals(text, "deep")) return Knockout::Deep;
+  const auto& names = json::EnumTraits<Knockout>::names;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (core::ascii_iequals(text, names[i])) return static_cast<Knockout>(i);
+  }
   return std::nullopt;
 }
 

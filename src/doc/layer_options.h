@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "color/rect.h"
+#include "json/enum_traits.h"
 #include "raster/surface.h"
 
 namespace av::doc {
@@ -102,7 +103,6 @@ bool blend_if_is_default(const BlendIf& blend_if);
 
 enum class Knockout : std::uint8_t { None = 0, Shallow = 1, Deep = 2 };
 
-std::string_view knockout_name(Knockout k) noexcept;
 // ASCII-case-insensitive "none", "shallow" or "deep"; anything else invalid.
 std::optional<Knockout> parse_knockout(std::string_view text) noexcept;
 
@@ -118,3 +118,14 @@ struct AdvancedBlending {
 };
 
 }  // namespace av::doc
+
+template <>
+struct av::json::EnumTraits<av::doc::LabelColor> {
+  static constexpr std::array<std::string_view, 12> names = {
+      "None",   "Red",  "Orange",  "Yellow", "Green",   "Blue",
+      "Violet", "Gray", "Seafoam", "Indigo", "Magenta", "Fuchsia"};
+};
+template <>
+struct av::json::EnumTraits<av::doc::Knockout> {
+  static constexpr std::array<std::string_view, 3> names = {"none", "shallow", "deep"};
+};

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "doc/affine.h"
+#include "json/enum_traits.h"
 
 namespace av::doc {
 
@@ -163,11 +164,6 @@ Path path_transformed(const Path& path, const Affine& m);
 // closed (the last joins the last knot to the first).
 std::vector<CubicSegment> subpath_segments(const Subpath& subpath);
 
-// Variant names.
-std::string_view path_op_name(PathOp op) noexcept;
-std::string_view fill_rule_name(FillRule rule) noexcept;
-std::string_view live_shape_kind_name(LiveShape::Kind kind) noexcept;
-
 // Canonical text forms (deterministic; distinct values give distinct text).
 std::string to_text(const Point& p);
 std::string to_text(const Knot& k);
@@ -178,3 +174,13 @@ std::string to_text(const VectorMask& m);
 std::string to_text(const Affine& a);
 
 }  // namespace av::doc
+
+template <>
+struct av::json::EnumTraits<av::doc::PathOp> {
+  static constexpr std::array<std::string_view, 5> names = {"Combine", "Subtract", "Intersect",
+                                                            "Exclude", "Join"};
+};
+template <>
+struct av::json::EnumTraits<av::doc::FillRule> {
+  static constexpr std::array<std::string_view, 2> names = {"NonZero", "EvenOdd"};
+};

@@ -1,30 +1,40 @@
 #pragma once
-// How the document records without pixels map onto JSON: record
-// declarations for the JSON layer (json/record.h), so that
+// How the document records without pixels map onto JSON: one declaration
+// per record for the JSON layer (json/record.h, json/variant.h), so that
 // json::from_value<T>, json::from_text<T>, json::to_value and the writers
-// work for every T below, nested in one another or in other records.
+// work for every T below, nested in one another or in other records. The
+// deterministic text forms of the records (the to_text functions behind
+// cache keys) are derived from the same declarations (text_form.cpp).
 //
 // Forms: an object keyed by the field names exactly as declared, or an
 // array of the fields in declaration order; absent keys take the stated
 // defaults, keys without one are required; variants without data are their
-// bare name, variants with data a single-key object ({"custom": colour});
-// the live shape and the variable kind are tagged inside their own object
-// ("kind", "type"). Byte blocks are arrays of integers 0..255.
+// bare name, variants with data a single-key object ({"Solid": colour}); the
+// live shape and the variable kind are tagged inside their own object
+// ("kind", "type"). Byte blocks are arrays of integers 0..255. Readers never
+// fail on hostile numbers (NaN and infinities cannot appear in JSON; huge
+// counts are kept as data and checked by their users).
+//
+// The forms shared with commands and dialogs (colours, fills, paths,
+// effects, adjustments, text styles) exist as value trees: inside another
+// record they are read through the value, by the tree's rules, and written
+// as values (json::TreeForm).
 //
 // Records that hold pixels (patterns, channels, masks, smart objects, video
 // frames, fill caches) have no form here: their pixels are stored as tiles by
 // the document bundle, which writes their other fields itself.
 //
 // Heavy: include only in .cpp files. The light entry points are in
-// doc/record_json.h.
+// doc/json_forms.h, doc/text_style_json.h and doc/record_json.h.
 
 #include <array>
 #include <cstdint>
 #include <string_view>
 
 #include "doc/document.h"
-#include "doc/json_forms.h"
+#include "doc/text.h"
 #include "json/record.h"
+#include "json/variant.h"
 
 namespace av::doc::codec {
 
@@ -34,171 +44,495 @@ using json::Value;
 using json::ValueCtx;
 using json::Writer;
 
-// Text read through a value: the text is parsed (with the reader's depth
-// limit), then read as a value. An error of the value read gets the position
-// after the value.
-template <typename T, typename ReadValue>
-bool read_text_via_value(TextReader& r, T& out, ReadValue&& read_value) {
-  Value v;
-  if (!r.parse_value(v)) return false;
-  ValueCtx cx{Source::Tree, {}};
-  if (!read_value(std::move(v), out, cx)) return r.fail(std::move(cx.error));
-  return true;
-}
-
-// Writes the fields of a record as members of an object already open.
-template <typename T, typename... F>
-void write_fields(const json::RecordDef<T, F...>& def, Writer& w, const T& x) {
-  std::apply(
-      [&](const auto&... f) {
-        (
-            [&] {
-              using Fd = std::remove_cvref_t<decltype(f)>;
-              w.key(f.key);
-              Fd::codec::write(w, x.*(f.member));
-            }(),
-            ...);
-      },
-      def.fields);
-}
-
-// A codec over a reader and writer of whole values that report errors as
-// text (the document model's hand-written forms of fills, paths and effects).
-template <typename T, JsonResult<T> (*FromValue)(const json::Value&),
-          json::Value (*ToValue)(const T&)>
-struct ValueFormCodec {
-  static bool read(Value&& v, T& out, ValueCtx& cx) {
-    auto r = FromValue(v);
-    if (!r.ok()) return cx.fail(json::Error(std::move(r).error()));
-    out = std::move(r).value();
+// A shared block as a list of its elements; an absent block is written as
+// [] and reading [] gives an empty block that is present.
+template <typename T>
+struct SharedOf {
+  using value_type = Shared<T>;
+  static bool read(Value&& v, Shared<T>& out, ValueCtx& cx) {
+    T items;
+    if (!json::Codec<T>::read(std::move(v), items, cx)) return false;
+    out = Shared<T>(std::move(items));
     return true;
   }
-  static bool read(TextReader& r, T& out) {
-    return read_text_via_value(
-        r, out, [](Value&& v, T& o, ValueCtx& cx) { return read(std::move(v), o, cx); });
+  static bool read(TextReader& r, Shared<T>& out) {
+    T items;
+    if (!json::Codec<T>::read(r, items)) return false;
+    out = Shared<T>(std::move(items));
+    return true;
   }
-  static Value to_value(const T& x) { return ToValue(x); }
-  static void write(Writer& w, const T& x) { w.value(ToValue(x)); }
+  static Value to_value(const Shared<T>& x) {
+    return x ? json::Codec<T>::to_value(*x) : Value(json::Array{});
+  }
+  static void write(Writer& w, const Shared<T>& x) { json::Codec<T>::write(w, x ? *x : T{}); }
 };
 
-// A block of bytes as an array of integers 0..255 ("u8"); reading [] gives an
-// empty block that is present.
-struct BytesCodec {
-  static bool read(Value&& v, SharedBytes& out, ValueCtx& cx);
-  static bool read(TextReader& r, SharedBytes& out);
-  static Value to_value(const SharedBytes& x);
-  static void write(Writer& w, const SharedBytes& x);
+// An optional shared block: null (or an absent key) gives no block.
+template <typename T>
+struct OptionalSharedOf {
+  using value_type = Shared<T>;
+  static bool read(Value&& v, Shared<T>& out, ValueCtx& cx) {
+    if (v.is_null()) {
+      out = Shared<T>();
+      return true;
+    }
+    return SharedOf<T>::read(std::move(v), out, cx);
+  }
+  static bool read(TextReader& r, Shared<T>& out) {
+    bool was_null = false;
+    if (!r.read_null_if_next(was_null)) return false;
+    if (was_null) {
+      out = Shared<T>();
+      return true;
+    }
+    return SharedOf<T>::read(r, out);
+  }
+  static Value to_value(const Shared<T>& x) { return x ? SharedOf<T>::to_value(x) : Value(); }
+  static void write(Writer& w, const Shared<T>& x) {
+    if (x) {
+      SharedOf<T>::write(w, x);
+    } else {
+      w.null();
+    }
+  }
 };
 
-// An optional block of bytes: null (or an absent key) gives no block.
-struct OptionalBytesCodec {
-  static bool read(Value&& v, SharedBytes& out, ValueCtx& cx);
-  static bool read(TextReader& r, SharedBytes& out);
-  static Value to_value(const SharedBytes& x);
-  static void write(Writer& w, const SharedBytes& x);
-};
+using BytesCodec = SharedOf<Bytes>;
+using OptionalBytesCodec = OptionalSharedOf<Bytes>;
 
-// A pair written as an array of two ("an array of length 2").
-template <typename A>
-struct PairAsArrayCodec {
-  using P = std::pair<A, A>;
-  static bool read(Value&& v, P& out, ValueCtx& cx) {
-    return json::detail::read_fixed_value<2>(
-        std::move(v), json::detail::array_len_expectation(2), cx, [&](std::size_t i, Value&& e) {
-          return json::Codec<A>::read(std::move(e), i == 0 ? out.first : out.second, cx);
-        });
-  }
-  static bool read(TextReader& r, P& out) {
-    return json::detail::read_fixed_text<2>(
-        r, json::detail::array_len_expectation(2),
-        [&](std::size_t i) { return json::Codec<A>::read(r, i == 0 ? out.first : out.second); });
-  }
-  static Value to_value(const P& x) {
-    return Value(
-        json::Array{json::Codec<A>::to_value(x.first), json::Codec<A>::to_value(x.second)});
-  }
-  static void write(Writer& w, const P& x) {
-    w.begin_array();
-    json::Codec<A>::write(w, x.first);
-    json::Codec<A>::write(w, x.second);
-    w.end_array();
-  }
+// The stand-in of a colour: its four components as one array.
+struct ColorForm {
+  ColorMode mode = ColorMode::Rgb;
+  std::array<float, 4> c{};
+  float alpha = 0.0f;
 };
+inline ColorForm color_form(const Color& x) {
+  return ColorForm{x.mode, {x.c0, x.c1, x.c2, x.c3}, x.alpha};
+}
+inline Color color_from_form(const ColorForm& f) {
+  return Color{f.mode, f.c[0], f.c[1], f.c[2], f.c[3], f.alpha};
+}
+
+// A stroke read from JSON starts from these values, the ones a file that
+// leaves a key out means: 3 px, solid opaque black, centred, butt caps,
+// miter joins with a limit of 100, no dashes.
+ShapeStroke shape_stroke_json_default();
+
+// The unit enumerations of text style attributes ("expected unit variant").
+template <typename E>
+using StyleEnum = json::EnumCodec<E, json::UnitText::UnitVariant>;
 
 }  // namespace av::doc::codec
 
-// ---- enumerations read by name ----------------------------------------------
-
 namespace av::json {
-
-#define AV_DOC_ENUM_NAMES(Type, TypeName, ...)                                    \
-  template <>                                                                     \
-  struct EnumTraits<Type> {                                                       \
-    static constexpr std::string_view name = TypeName;                            \
-    static constexpr auto names = std::to_array<std::string_view>({__VA_ARGS__}); \
-  };
-
-AV_DOC_ENUM_NAMES(color::BlendMode, "BlendMode", "PassThrough", "Normal", "Dissolve", "Darken",
-                  "Multiply", "ColorBurn", "LinearBurn", "DarkerColor", "Lighten", "Screen",
-                  "ColorDodge", "LinearDodge", "LighterColor", "Overlay", "SoftLight", "HardLight",
-                  "VividLight", "LinearLight", "PinLight", "HardMix", "Difference", "Exclusion",
-                  "Subtract", "Divide", "Hue", "Saturation", "Color", "Luminosity")
-AV_DOC_ENUM_NAMES(doc::StrokeAlign, "StrokeAlign", "Inside", "Center", "Outside")
-AV_DOC_ENUM_NAMES(doc::LineCap, "LineCap", "Butt", "Round", "Square")
-AV_DOC_ENUM_NAMES(doc::LineJoin, "LineJoin", "Miter", "Round", "Bevel")
-AV_DOC_ENUM_NAMES(doc::LabelColor, "LabelColor", "None", "Red", "Orange", "Yellow", "Green", "Blue",
-                  "Violet", "Gray", "Seafoam", "Indigo", "Magenta", "Fuchsia")
-AV_DOC_ENUM_NAMES(doc::Knockout, "Knockout", "none", "shallow", "deep")
-AV_DOC_ENUM_NAMES(doc::SliceOrigin, "SliceOrigin", "auto", "user")
-AV_DOC_ENUM_NAMES(doc::SliceKind, "SliceKind", "image", "noImage", "table")
-AV_DOC_ENUM_NAMES(doc::PixelReplacementMethod, "PixelReplacementMethod", "fit", "fill", "asIs",
-                  "conform")
-AV_DOC_ENUM_NAMES(doc::PixelReplacementAlign, "PixelReplacementAlign", "topLeft", "topCenter",
-                  "topRight", "centerLeft", "center", "centerRight", "bottomLeft", "bottomCenter",
-                  "bottomRight")
-
-#undef AV_DOC_ENUM_NAMES
-
-// ---- records read through the model's hand-written forms ---------------------
-
-template <>
-struct Codec<doc::Fill>
-    : doc::codec::ValueFormCodec<doc::Fill, doc::fill_from_json_value, doc::fill_to_json_value> {};
-template <>
-struct Codec<doc::Path>
-    : doc::codec::ValueFormCodec<doc::Path, doc::path_from_json_value, doc::path_to_json_value> {};
-template <>
-struct Codec<doc::Effects> : doc::codec::ValueFormCodec<doc::Effects, doc::effects_from_json_value,
-                                                        doc::effects_to_json_value> {};
-
-// {"mode", "c", "alpha"} or [mode, c, alpha]; a mode named by a one-key
-// object must carry null ("expected unit").
-template <>
-struct Codec<color::Color> {
-  static bool read(Value&& v, color::Color& out, ValueCtx& cx);
-  static bool read(TextReader& r, color::Color& out);
-  static Value to_value(const color::Color& x);
-  static void write(Writer& w, const color::Color& x);
-};
-
-// ---- records declared field by field ------------------------------------------
 
 #define AV_DOC_RECORD_CODEC(Type, Def) \
   template <>                          \
   struct Codec<Type> : RecordCodec<Def> {};
+
+// ---- colours ----------------------------------------------------------------
+
+// {"mode", "c", "alpha"} or [mode, c, alpha], all required. A mode named by a
+// one-key object must carry null: "expected unit" (ColorCodec<Unit>, the
+// colour of records, effects and command parameters) or "expected unit
+// variant" (ColorCodec<UnitVariant>, the colour of text styles).
+template <UnitText U>
+inline constexpr auto kColorRecord = record<doc::codec::ColorForm>(
+    "Color", required<EnumCodec<color::ColorMode, U>>("mode", &doc::codec::ColorForm::mode),
+    required("c", &doc::codec::ColorForm::c), required("alpha", &doc::codec::ColorForm::alpha));
+template <UnitText U>
+using ColorCodec = TreeForm<ViaFormCodec<color::Color, RecordCodec<kColorRecord<U>>,
+                                         &doc::codec::color_form, &doc::codec::color_from_form>>;
+template <>
+struct Codec<color::Color> : ColorCodec<UnitText::Unit> {};
 
 inline constexpr auto kRectRecord =
     record<color::Rect>("Rect", required("x0", &color::Rect::x0), required("y0", &color::Rect::y0),
                         required("x1", &color::Rect::x1), required("y1", &color::Rect::y1));
 AV_DOC_RECORD_CODEC(color::Rect, kRectRecord)
 
+// ---- gradients and fills ----------------------------------------------------
+
+// [location, colour] and [location, opacity].
+inline constexpr auto kColorStopTuple =
+    tuple_record<doc::ColorStop>(&doc::ColorStop::location, &doc::ColorStop::color);
+template <>
+struct Codec<doc::ColorStop> : TupleRecordCodec<kColorStopTuple> {};
+inline constexpr auto kOpacityStopTuple =
+    tuple_record<doc::OpacityStop>(&doc::OpacityStop::location, &doc::OpacityStop::opacity);
+template <>
+struct Codec<doc::OpacityStop> : TupleRecordCodec<kOpacityStopTuple> {};
+
+// The offset and phase pairs are read as tuples ("a tuple of size 2").
+using F32Pair = ArrayAsTuple<float, 2>;
+
+inline constexpr auto kGradientRecord = record<doc::Gradient>(
+    "Gradient", required("stops", &doc::Gradient::stops),
+    required("opacity_stops", &doc::Gradient::opacity_stops),
+    required("style", &doc::Gradient::style), required("angle", &doc::Gradient::angle),
+    required("scale", &doc::Gradient::scale), required("reverse", &doc::Gradient::reverse),
+    required("align", &doc::Gradient::align), required<F32Pair>("offset", &doc::Gradient::offset));
+template <>
+struct Codec<doc::Gradient> : TreeForm<RecordCodec<kGradientRecord>> {};
+
+inline constexpr auto kFillGradientRecord = record<doc::Fill::Gradient>(
+    "Gradient", required("stops", &doc::Fill::Gradient::stops),
+    required("angle", &doc::Fill::Gradient::angle), required("scale", &doc::Fill::Gradient::scale),
+    required("style", &doc::Fill::Gradient::style),
+    required("reverse", &doc::Fill::Gradient::reverse),
+    required("opacity_stops", &doc::Fill::Gradient::opacity_stops),
+    required("midpoints", &doc::Fill::Gradient::midpoints),
+    required<F32Pair>("offset", &doc::Fill::Gradient::offset),
+    required("dither", &doc::Fill::Gradient::dither),
+    required("align", &doc::Fill::Gradient::align));
+inline constexpr auto kFillPatternRecord = record<doc::Fill::Pattern>(
+    "Pattern", required("name", &doc::Fill::Pattern::name),
+    required("scale", &doc::Fill::Pattern::scale), required("id", &doc::Fill::Pattern::id),
+    required("angle", &doc::Fill::Pattern::angle), required("link", &doc::Fill::Pattern::link),
+    required<F32Pair>("phase", &doc::Fill::Pattern::phase));
+// {"Solid": colour}, {"Gradient": {...}} or {"Pattern": {...}}.
+inline constexpr auto kFillVariant = tagged<doc::Fill>(
+    &doc::Fill::paint, newtype_field<doc::Fill::Solid>("Solid", &doc::Fill::Solid::color, "color"),
+    struct_variant<doc::Fill::Gradient>(kFillGradientRecord),
+    struct_variant<doc::Fill::Pattern>(kFillPatternRecord));
+template <>
+struct Codec<doc::Fill> : TreeForm<VariantCodec<kFillVariant>> {};
+
+// ---- paths ------------------------------------------------------------------
+
+inline constexpr auto kPointRecord =
+    record<doc::Point>("Point", required("x", &doc::Point::x), required("y", &doc::Point::y));
+AV_DOC_RECORD_CODEC(doc::Point, kPointRecord)
+inline constexpr auto kKnotRecord = record<doc::Knot>(
+    "Knot", required("anchor", &doc::Knot::anchor), required("in_ctrl", &doc::Knot::in_ctrl),
+    required("out_ctrl", &doc::Knot::out_ctrl), defaulted("smooth", &doc::Knot::smooth));
+AV_DOC_RECORD_CODEC(doc::Knot, kKnotRecord)
+inline constexpr auto kSubpathRecord = record<doc::Subpath>(
+    "Subpath", required("closed", &doc::Subpath::closed), required("knots", &doc::Subpath::knots),
+    defaulted("op", &doc::Subpath::op));
+AV_DOC_RECORD_CODEC(doc::Subpath, kSubpathRecord)
+inline constexpr auto kPathRecord = record<doc::Path>(
+    "Path", required("subpaths", &doc::Path::subpaths),
+    defaulted("fill_rule", &doc::Path::fill_rule), defaulted("inverted", &doc::Path::inverted));
+template <>
+struct Codec<doc::Path> : TreeForm<RecordCodec<kPathRecord>> {};
+
+inline constexpr auto kAffineRecord = record<doc::Affine>("Affine", required("m", &doc::Affine::m));
+AV_DOC_RECORD_CODEC(doc::Affine, kAffineRecord)
+
+// ---- adjustments ------------------------------------------------------------
+
+inline constexpr auto kLevelsChannelRecord =
+    record<doc::LevelsChannel>("LevelsChannel", required("in_black", &doc::LevelsChannel::in_black),
+                               required("in_white", &doc::LevelsChannel::in_white),
+                               required("gamma", &doc::LevelsChannel::gamma),
+                               required("out_black", &doc::LevelsChannel::out_black),
+                               required("out_white", &doc::LevelsChannel::out_white));
+AV_DOC_RECORD_CODEC(doc::LevelsChannel, kLevelsChannelRecord)
+
 inline constexpr auto kCurvePointRecord =
     record<doc::CurvePoint>("CurvePoint", required("input", &doc::CurvePoint::input),
                             required("output", &doc::CurvePoint::output));
 AV_DOC_RECORD_CODEC(doc::CurvePoint, kCurvePointRecord)
 
+inline constexpr auto kHueRangeRecord = record<doc::HueRange>(
+    "HueRange", required("hue", &doc::HueRange::hue),
+    required("saturation", &doc::HueRange::saturation),
+    required("lightness", &doc::HueRange::lightness), required("bounds", &doc::HueRange::bounds));
+AV_DOC_RECORD_CODEC(doc::HueRange, kHueRangeRecord)
+
+namespace doc_adjust {
+using A = doc::Adjustment;
+inline constexpr auto kBrightnessContrast = record<A::BrightnessContrast>(
+    "BrightnessContrast", required("brightness", &A::BrightnessContrast::brightness),
+    required("contrast", &A::BrightnessContrast::contrast),
+    required("legacy", &A::BrightnessContrast::legacy));
+inline constexpr auto kLevels =
+    record<A::Levels>("Levels", required("master", &A::Levels::master),
+                      required("per_channel", &A::Levels::per_channel),
+                      required("space", &A::Levels::space), required("black", &A::Levels::black));
+inline constexpr auto kCurves =
+    record<A::Curves>("Curves", required("master", &A::Curves::master),
+                      required("per_channel", &A::Curves::per_channel),
+                      required("space", &A::Curves::space), required("black", &A::Curves::black));
+inline constexpr auto kExposure = record<A::Exposure>(
+    "Exposure", required("exposure", &A::Exposure::exposure),
+    required("offset", &A::Exposure::offset), required("gamma", &A::Exposure::gamma));
+inline constexpr auto kVibrance =
+    record<A::Vibrance>("Vibrance", required("vibrance", &A::Vibrance::vibrance),
+                        required("saturation", &A::Vibrance::saturation));
+inline constexpr auto kHueSaturation =
+    record<A::HueSaturation>("HueSaturation", required("hue", &A::HueSaturation::hue),
+                             required("saturation", &A::HueSaturation::saturation),
+                             required("lightness", &A::HueSaturation::lightness),
+                             required("colorize", &A::HueSaturation::colorize),
+                             required("ranges", &A::HueSaturation::ranges));
+inline constexpr auto kColorBalance =
+    record<A::ColorBalance>("ColorBalance", required("shadows", &A::ColorBalance::shadows),
+                            required("midtones", &A::ColorBalance::midtones),
+                            required("highlights", &A::ColorBalance::highlights),
+                            required("preserve_luminosity", &A::ColorBalance::preserve_luminosity));
+inline constexpr auto kBlackWhite =
+    record<A::BlackWhite>("BlackWhite", required("weights", &A::BlackWhite::weights),
+                          required("tint", &A::BlackWhite::tint));
+inline constexpr auto kPhotoFilter =
+    record<A::PhotoFilter>("PhotoFilter", required("color", &A::PhotoFilter::color),
+                           required("density", &A::PhotoFilter::density),
+                           required("preserve_luminosity", &A::PhotoFilter::preserve_luminosity));
+inline constexpr auto kChannelMixer =
+    record<A::ChannelMixer>("ChannelMixer", required("matrix", &A::ChannelMixer::matrix),
+                            required("monochrome", &A::ChannelMixer::monochrome));
+inline constexpr auto kColorLookup = record<A::ColorLookup>(
+    "ColorLookup", required("name", &A::ColorLookup::name),
+    required<doc::codec::OptionalSharedOf<std::vector<float>>>("lut", &A::ColorLookup::lut),
+    required("size", &A::ColorLookup::size), required("tetrahedral", &A::ColorLookup::tetrahedral),
+    required("dither", &A::ColorLookup::dither));
+// Invert carries nothing: its form is the bare name, its text an empty record.
+inline constexpr auto kInvert = record<A::Invert>("Invert");
+inline constexpr auto kPosterize =
+    record<A::Posterize>("Posterize", required("levels", &A::Posterize::levels));
+inline constexpr auto kThreshold =
+    record<A::Threshold>("Threshold", required("level", &A::Threshold::level));
+inline constexpr auto kGradientMap = record<A::GradientMap>(
+    "GradientMap", required("stops", &A::GradientMap::stops),
+    required("reverse", &A::GradientMap::reverse), required("dither", &A::GradientMap::dither));
+inline constexpr auto kSelectiveColor =
+    record<A::SelectiveColor>("SelectiveColor", required("relative", &A::SelectiveColor::relative),
+                              required("adjustments", &A::SelectiveColor::adjustments));
+inline constexpr auto kUnsupported =
+    record<A::Unsupported>("Unsupported", required("psd_key", &A::Unsupported::psd_key),
+                           required("raw", &A::Unsupported::raw));
+}  // namespace doc_adjust
+
+// The alternatives in the order of Adjustment::Kind; their names are the
+// kind names (adjustment_kind_name).
+inline constexpr auto kAdjustmentVariant = tagged<doc::Adjustment>(
+    &doc::Adjustment::params,
+    struct_variant<doc::Adjustment::BrightnessContrast>(doc_adjust::kBrightnessContrast),
+    struct_variant<doc::Adjustment::Levels>(doc_adjust::kLevels),
+    struct_variant<doc::Adjustment::Curves>(doc_adjust::kCurves),
+    struct_variant<doc::Adjustment::Exposure>(doc_adjust::kExposure),
+    struct_variant<doc::Adjustment::Vibrance>(doc_adjust::kVibrance),
+    struct_variant<doc::Adjustment::HueSaturation>(doc_adjust::kHueSaturation),
+    struct_variant<doc::Adjustment::ColorBalance>(doc_adjust::kColorBalance),
+    struct_variant<doc::Adjustment::BlackWhite>(doc_adjust::kBlackWhite),
+    struct_variant<doc::Adjustment::PhotoFilter>(doc_adjust::kPhotoFilter),
+    struct_variant<doc::Adjustment::ChannelMixer>(doc_adjust::kChannelMixer),
+    struct_variant<doc::Adjustment::ColorLookup>(doc_adjust::kColorLookup),
+    unit(doc_adjust::kInvert), struct_variant<doc::Adjustment::Posterize>(doc_adjust::kPosterize),
+    struct_variant<doc::Adjustment::Threshold>(doc_adjust::kThreshold),
+    struct_variant<doc::Adjustment::GradientMap>(doc_adjust::kGradientMap),
+    struct_variant<doc::Adjustment::SelectiveColor>(doc_adjust::kSelectiveColor),
+    struct_variant<doc::Adjustment::Unsupported>(doc_adjust::kUnsupported));
+template <>
+struct Codec<doc::Adjustment> : TreeForm<VariantCodec<kAdjustmentVariant>> {};
+
+// ---- layer effects ----------------------------------------------------------
+
+inline constexpr auto kFxCommonRecord = record<doc::FxCommon>(
+    "FxCommon", required("enabled", &doc::FxCommon::enabled),
+    required("blend", &doc::FxCommon::blend), required("opacity", &doc::FxCommon::opacity));
+AV_DOC_RECORD_CODEC(doc::FxCommon, kFxCommonRecord)
+
+inline constexpr auto kContourCustomRecord =
+    record<doc::Contour::Custom>("Custom", required("name", &doc::Contour::Custom::name),
+                                 required("points", &doc::Contour::Custom::points));
+// "Linear" or {"Custom": {"name", "points"}}.
+inline constexpr auto kContourVariant =
+    tagged<doc::Contour>(&doc::Contour::curve, unit<doc::Contour::Linear>("Linear"),
+                         struct_variant<doc::Contour::Custom>(kContourCustomRecord));
+template <>
+struct Codec<doc::Contour> : TreeForm<VariantCodec<kContourVariant>> {};
+
+inline constexpr auto kFxPatternRecord = record<doc::FxPaint::Pattern>(
+    "Pattern", required("name", &doc::FxPaint::Pattern::name),
+    required("id", &doc::FxPaint::Pattern::id), required("scale", &doc::FxPaint::Pattern::scale));
+// {"Color": colour}, {"Gradient": gradient} or {"Pattern": {...}}.
+inline constexpr auto kFxPaintVariant = tagged<doc::FxPaint>(
+    &doc::FxPaint::paint, newtype<color::Color>("Color"), newtype<doc::Gradient>("Gradient"),
+    struct_variant<doc::FxPaint::Pattern>(kFxPatternRecord));
+template <>
+struct Codec<doc::FxPaint> : TreeForm<VariantCodec<kFxPaintVariant>> {};
+
+inline constexpr auto kShadowRecord = record<doc::Shadow>(
+    "Shadow", required("common", &doc::Shadow::common), required("color", &doc::Shadow::color),
+    required("angle", &doc::Shadow::angle),
+    required("use_global_light", &doc::Shadow::use_global_light),
+    required("distance", &doc::Shadow::distance), required("spread", &doc::Shadow::spread),
+    required("size", &doc::Shadow::size), required("contour", &doc::Shadow::contour),
+    required("anti_alias", &doc::Shadow::anti_alias), required("noise", &doc::Shadow::noise),
+    required("knocks_out", &doc::Shadow::knocks_out));
+inline constexpr auto kGlowRecord = record<doc::Glow>(
+    "Glow", required("common", &doc::Glow::common), required("paint", &doc::Glow::paint),
+    required("technique", &doc::Glow::technique), required("spread", &doc::Glow::spread),
+    required("size", &doc::Glow::size), required("contour", &doc::Glow::contour),
+    required("anti_alias", &doc::Glow::anti_alias), required("range", &doc::Glow::range),
+    required("jitter", &doc::Glow::jitter), required("noise", &doc::Glow::noise),
+    required("source", &doc::Glow::source));
+inline constexpr auto kStrokeFxRecord = record<doc::StrokeFx>(
+    "StrokeFx", required("common", &doc::StrokeFx::common), required("size", &doc::StrokeFx::size),
+    required("position", &doc::StrokeFx::position), required("paint", &doc::StrokeFx::paint));
+inline constexpr auto kSatinRecord = record<doc::Satin>(
+    "Satin", required("common", &doc::Satin::common), required("color", &doc::Satin::color),
+    required("angle", &doc::Satin::angle), required("distance", &doc::Satin::distance),
+    required("size", &doc::Satin::size), required("contour", &doc::Satin::contour),
+    required("anti_alias", &doc::Satin::anti_alias), required("invert", &doc::Satin::invert));
+inline constexpr auto kBevelContourRecord =
+    record<doc::BevelContour>("BevelContour", required("contour", &doc::BevelContour::contour),
+                              required("range", &doc::BevelContour::range),
+                              required("anti_alias", &doc::BevelContour::anti_alias));
+AV_DOC_RECORD_CODEC(doc::BevelContour, kBevelContourRecord)
+inline constexpr auto kBevelTextureRecord = record<doc::BevelTexture>(
+    "BevelTexture", required("name", &doc::BevelTexture::name),
+    required("id", &doc::BevelTexture::id), required("scale", &doc::BevelTexture::scale),
+    required("depth", &doc::BevelTexture::depth), required("invert", &doc::BevelTexture::invert),
+    required("link", &doc::BevelTexture::link),
+    required<F32Pair>("phase", &doc::BevelTexture::phase));
+AV_DOC_RECORD_CODEC(doc::BevelTexture, kBevelTextureRecord)
+inline constexpr auto kBevelRecord = record<doc::Bevel>(
+    "Bevel", required("enabled", &doc::Bevel::enabled), required("style", &doc::Bevel::style),
+    required("technique", &doc::Bevel::technique), required("depth", &doc::Bevel::depth),
+    required("up", &doc::Bevel::up), required("size", &doc::Bevel::size),
+    required("soften", &doc::Bevel::soften), required("angle", &doc::Bevel::angle),
+    required("altitude", &doc::Bevel::altitude),
+    required("use_global_light", &doc::Bevel::use_global_light),
+    required("gloss_contour", &doc::Bevel::gloss_contour),
+    required("highlight", &doc::Bevel::highlight),
+    required("highlight_color", &doc::Bevel::highlight_color),
+    required("shadow", &doc::Bevel::shadow), required("shadow_color", &doc::Bevel::shadow_color),
+    required("contour", &doc::Bevel::contour), required("texture", &doc::Bevel::texture));
+inline constexpr auto kColorOverlayRecord = record<doc::Effect::ColorOverlay>(
+    "ColorOverlay", required("common", &doc::Effect::ColorOverlay::common),
+    required("color", &doc::Effect::ColorOverlay::color));
+inline constexpr auto kGradientOverlayRecord = record<doc::Effect::GradientOverlay>(
+    "GradientOverlay", required("common", &doc::Effect::GradientOverlay::common),
+    required("gradient", &doc::Effect::GradientOverlay::gradient),
+    required("dither", &doc::Effect::GradientOverlay::dither));
+inline constexpr auto kPatternOverlayRecord = record<doc::Effect::PatternOverlay>(
+    "PatternOverlay", required("common", &doc::Effect::PatternOverlay::common),
+    required("name", &doc::Effect::PatternOverlay::name),
+    required("id", &doc::Effect::PatternOverlay::id),
+    required("scale", &doc::Effect::PatternOverlay::scale),
+    required("angle", &doc::Effect::PatternOverlay::angle),
+    required("link", &doc::Effect::PatternOverlay::link),
+    required<F32Pair>("phase", &doc::Effect::PatternOverlay::phase));
+
+// The alternatives in the order of Effect::Kind. The shadows, glows, stroke,
+// satin and bevel carry the shared record of their kind as a newtype; the
+// overlays are struct variants.
+inline constexpr auto kEffectVariant = tagged<doc::Effect>(
+    &doc::Effect::fx, newtype<doc::Effect::DropShadow, RecordCodec<kShadowRecord>>("DropShadow"),
+    newtype<doc::Effect::InnerShadow, RecordCodec<kShadowRecord>>("InnerShadow"),
+    newtype<doc::Effect::OuterGlow, RecordCodec<kGlowRecord>>("OuterGlow"),
+    newtype<doc::Effect::InnerGlow, RecordCodec<kGlowRecord>>("InnerGlow"),
+    newtype<doc::Effect::Stroke, RecordCodec<kStrokeFxRecord>>("Stroke"),
+    struct_variant<doc::Effect::ColorOverlay>(kColorOverlayRecord),
+    struct_variant<doc::Effect::GradientOverlay>(kGradientOverlayRecord),
+    struct_variant<doc::Effect::PatternOverlay>(kPatternOverlayRecord),
+    newtype<doc::Effect::Satin, RecordCodec<kSatinRecord>>("Satin"),
+    newtype<doc::Effect::BevelEmboss, RecordCodec<kBevelRecord>>("BevelEmboss"));
+template <>
+struct Codec<doc::Effect> : TreeForm<VariantCodec<kEffectVariant>> {};
+
+inline constexpr auto kEffectsRecord = record<doc::Effects>(
+    "Effects", required("enabled", &doc::Effects::enabled), required("items", &doc::Effects::items),
+    defaulted<doc::codec::OptionalBytesCodec>("psd_raw", &doc::Effects::psd_raw),
+    defaulted("reference", &doc::Effects::reference));
+template <>
+struct Codec<doc::Effects> : TreeForm<RecordCodec<kEffectsRecord>> {};
+
+// ---- text styles ------------------------------------------------------------
+
+inline constexpr auto kFontFeatureRecord =
+    record<doc::FontFeature>("FontFeature", required("tag", &doc::FontFeature::tag),
+                             required("value", &doc::FontFeature::value));
+AV_DOC_RECORD_CODEC(doc::FontFeature, kFontFeatureRecord)
+inline constexpr auto kFontVariationRecord =
+    record<doc::FontVariation>("FontVariation", required("axis", &doc::FontVariation::axis),
+                               required("value", &doc::FontVariation::value));
+AV_DOC_RECORD_CODEC(doc::FontVariation, kFontVariationRecord)
+
+// Every attribute may be absent (the default character style's value); the
+// style sheet is written only when there is one.
+namespace doc_style {
+using C = doc::CharStyle;
+using P = doc::ParagraphStyle;
+using doc::codec::StyleEnum;
+}  // namespace doc_style
+inline constexpr auto kCharStyleRecord = record<doc::CharStyle>(
+    "CharStyle", defaulted("font_family", &doc_style::C::font_family),
+    defaulted("font_style", &doc_style::C::font_style),
+    defaulted("postscript_name", &doc_style::C::postscript_name),
+    defaulted("weight", &doc_style::C::weight), defaulted("italic", &doc_style::C::italic),
+    defaulted("size_pt", &doc_style::C::size_pt),
+    defaulted<ColorCodec<UnitText::UnitVariant>>("color", &doc_style::C::color),
+    defaulted("tracking", &doc_style::C::tracking),
+    defaulted("leading_pt", &doc_style::C::leading_pt),
+    defaulted("baseline_shift_pt", &doc_style::C::baseline_shift_pt),
+    defaulted("horizontal_scale", &doc_style::C::horizontal_scale),
+    defaulted("vertical_scale", &doc_style::C::vertical_scale),
+    defaulted("underline", &doc_style::C::underline),
+    defaulted("strikethrough", &doc_style::C::strikethrough),
+    defaulted("faux_bold", &doc_style::C::faux_bold),
+    defaulted("faux_italic", &doc_style::C::faux_italic),
+    defaulted<doc_style::StyleEnum<doc::Kerning>>("kerning", &doc_style::C::kerning),
+    defaulted("kern", &doc_style::C::kern),
+    defaulted<doc_style::StyleEnum<doc::Caps>>("caps", &doc_style::C::caps),
+    defaulted("ligatures", &doc_style::C::ligatures),
+    defaulted("discretionary_ligatures", &doc_style::C::discretionary_ligatures),
+    defaulted("features", &doc_style::C::features),
+    defaulted("variations", &doc_style::C::variations),
+    defaulted("language", &doc_style::C::language),
+    defaulted("style_sheet", &doc_style::C::style_sheet).omitted_when_absent());
+AV_DOC_RECORD_CODEC(doc::CharStyle, kCharStyleRecord)
+inline constexpr auto kParagraphStyleRecord = record<doc::ParagraphStyle>(
+    "ParagraphStyle",
+    defaulted<doc_style::StyleEnum<doc::TextAlign>>("align", &doc_style::P::align),
+    defaulted("first_line_indent_pt", &doc_style::P::first_line_indent_pt),
+    defaulted("start_indent_pt", &doc_style::P::start_indent_pt),
+    defaulted("end_indent_pt", &doc_style::P::end_indent_pt),
+    defaulted("space_before_pt", &doc_style::P::space_before_pt),
+    defaulted("space_after_pt", &doc_style::P::space_after_pt),
+    defaulted("auto_leading", &doc_style::P::auto_leading),
+    defaulted<doc_style::StyleEnum<doc::TextDirection>>("direction", &doc_style::P::direction),
+    defaulted("hyphenate", &doc_style::P::hyphenate),
+    defaulted("style_sheet", &doc_style::P::style_sheet).omitted_when_absent());
+AV_DOC_RECORD_CODEC(doc::ParagraphStyle, kParagraphStyleRecord)
+
+// ---- text frames, warps and meshes (declared for their text forms) ----------
+
+inline constexpr auto kTextBoxRecord = record<doc::TextShape::Box>(
+    "Box", required("x", &doc::TextShape::Box::x), required("y", &doc::TextShape::Box::y),
+    required("width", &doc::TextShape::Box::width),
+    required("height", &doc::TextShape::Box::height));
+inline constexpr auto kTextShapeVariant =
+    tagged<doc::TextShape>(&doc::TextShape::frame, unit<doc::TextShape::Point>("Point"),
+                           struct_variant<doc::TextShape::Box>(kTextBoxRecord));
+template <>
+struct Codec<doc::TextShape> : VariantCodec<kTextShapeVariant> {};
+
+inline constexpr auto kTextWarpRecord = record<doc::TextWarp>(
+    "TextWarp", required("style", &doc::TextWarp::style), required("value", &doc::TextWarp::value),
+    required("horizontal_distortion", &doc::TextWarp::horizontal_distortion),
+    required("vertical_distortion", &doc::TextWarp::vertical_distortion),
+    required("horizontal", &doc::TextWarp::horizontal));
+AV_DOC_RECORD_CODEC(doc::TextWarp, kTextWarpRecord)
+
+inline constexpr auto kBezierMeshRecord = record<doc::BezierMesh>(
+    "BezierMesh", required("us", &doc::BezierMesh::us), required("vs", &doc::BezierMesh::vs),
+    required("points", &doc::BezierMesh::points));
+AV_DOC_RECORD_CODEC(doc::BezierMesh, kBezierMeshRecord)
+inline constexpr auto kWarpRecord = record<doc::Warp>(
+    "Warp", required("style", &doc::Warp::style), required("bend", &doc::Warp::bend),
+    required("h_distort", &doc::Warp::h_distort), required("v_distort", &doc::Warp::v_distort),
+    required("vertical", &doc::Warp::vertical), required("bounds", &doc::Warp::bounds),
+    required("mesh", &doc::Warp::mesh));
+AV_DOC_RECORD_CODEC(doc::Warp, kWarpRecord)
+
+// ---- shapes -----------------------------------------------------------------
+
 // The stroke is defaulted as a whole: every key may be absent, and the
-// defaults are those of a stroke read from a file (see kShapeStrokeDefault),
+// defaults are those of a stroke read from a file (shape_stroke_json_default),
 // not those of a stroke made in memory.
 inline constexpr auto kShapeStrokeRecord = record<doc::ShapeStroke>(
     "ShapeStroke", defaulted("width", &doc::ShapeStroke::width),
@@ -209,20 +543,13 @@ inline constexpr auto kShapeStrokeRecord = record<doc::ShapeStroke>(
     defaulted("dashes", &doc::ShapeStroke::dashes),
     defaulted("dash_offset", &doc::ShapeStroke::dash_offset));
 template <>
-struct Codec<doc::ShapeStroke> {
-  static bool read(Value&& v, doc::ShapeStroke& out, ValueCtx& cx);
-  static bool read(TextReader& r, doc::ShapeStroke& out);
-  static Value to_value(const doc::ShapeStroke& x) {
-    return record_to_value(kShapeStrokeRecord, x);
-  }
-  static void write(Writer& w, const doc::ShapeStroke& x) {
-    write_record(kShapeStrokeRecord, w, x);
-  }
-};
+struct Codec<doc::ShapeStroke>
+    : RecordCodec<kShapeStrokeRecord, &doc::codec::shape_stroke_json_default> {};
 
 // Live shapes: tagged by "kind" ("rect", "ellipse", "polygon", "line"),
 // always read by the rules of buffered content (they only ever stand inside
 // a layer's content), so an unsigned tag selects the variant by position.
+// In text forms the alternatives are "Rect", "Ellipse", "Polygon", "Line".
 inline constexpr auto kLiveRectRecord = record<doc::LiveShape::Rect>(
     "variant LiveShape::Rect", required("rect", &doc::LiveShape::Rect::rect),
     required("radii", &doc::LiveShape::Rect::radii));
@@ -235,13 +562,16 @@ inline constexpr auto kLivePolygonRecord = record<doc::LiveShape::Polygon>(
 inline constexpr auto kLiveLineRecord = record<doc::LiveShape::Line>(
     "variant LiveShape::Line", required("from", &doc::LiveShape::Line::from),
     required("to", &doc::LiveShape::Line::to), required("weight", &doc::LiveShape::Line::weight));
+inline constexpr auto kLiveShapeVariant =
+    internally_tagged<doc::LiveShape>(
+        "LiveShape", "kind", &doc::LiveShape::shape,
+        tag_record<doc::LiveShape::Rect>("rect", "Rect", kLiveRectRecord),
+        tag_record<doc::LiveShape::Ellipse>("ellipse", "Ellipse", kLiveEllipseRecord),
+        tag_record<doc::LiveShape::Polygon>("polygon", "Polygon", kLivePolygonRecord),
+        tag_record<doc::LiveShape::Line>("line", "Line", kLiveLineRecord))
+        .read_as_buffered();
 template <>
-struct Codec<doc::LiveShape> {
-  static bool read(Value&& v, doc::LiveShape& out, ValueCtx& cx);
-  static bool read(TextReader& r, doc::LiveShape& out);
-  static Value to_value(const doc::LiveShape& x);
-  static void write(Writer& w, const doc::LiveShape& x);
-};
+struct Codec<doc::LiveShape> : VariantCodec<kLiveShapeVariant> {};
 
 // ---- layer options ----
 
@@ -266,8 +596,10 @@ inline constexpr auto kBlendRangeRecord =
 AV_DOC_RECORD_CODEC(doc::BlendRange, kBlendRangeRecord)
 
 inline constexpr auto kBlendIfRecord = record<doc::BlendIf>(
-    "BlendIf", required<ListOf<doc::BlendRangePair, doc::codec::PairAsArrayCodec<doc::BlendRange>>>(
-                   "ranges", &doc::BlendIf::ranges));
+    "BlendIf",
+    required<ListOf<doc::BlendRangePair, FixedTupleOf<doc::BlendRangePair, Fixed::Array,
+                                                      doc::BlendRange, doc::BlendRange>>>(
+        "ranges", &doc::BlendIf::ranges));
 AV_DOC_RECORD_CODEC(doc::BlendIf, kBlendIfRecord)
 
 inline constexpr auto kVectorMaskRecord = record<doc::VectorMask>(
@@ -279,13 +611,14 @@ AV_DOC_RECORD_CODEC(doc::VectorMask, kVectorMaskRecord)
 // ---- artboards ----
 
 // "white", "black", "transparent", or {"custom": colour}.
+inline constexpr auto kArtboardBackgroundVariant = tagged<doc::ArtboardBackground>(
+    &doc::ArtboardBackground::value, unit<doc::ArtboardBackground::White>("white"),
+    unit<doc::ArtboardBackground::Black>("black"),
+    unit<doc::ArtboardBackground::Transparent>("transparent"),
+    newtype_field<doc::ArtboardBackground::Custom>(
+        "custom", &doc::ArtboardBackground::Custom::color, "color"));
 template <>
-struct Codec<doc::ArtboardBackground> {
-  static bool read(Value&& v, doc::ArtboardBackground& out, ValueCtx& cx);
-  static bool read(TextReader& r, doc::ArtboardBackground& out);
-  static Value to_value(const doc::ArtboardBackground& x);
-  static void write(Writer& w, const doc::ArtboardBackground& x) { w.value(to_value(x)); }
-};
+struct Codec<doc::ArtboardBackground> : VariantCodec<kArtboardBackgroundVariant> {};
 
 inline constexpr auto kArtboardRecord =
     record<doc::Artboard>("Artboard", required("rect", &doc::Artboard::rect),
@@ -454,13 +787,14 @@ inline constexpr auto kPixelReplacementRecord = record<doc::VarKind::PixelReplac
     defaulted("method", &doc::VarKind::PixelReplacement::method),
     defaulted("align", &doc::VarKind::PixelReplacement::align),
     defaulted("clip", &doc::VarKind::PixelReplacement::clip));
+inline constexpr auto kVarKindVariant = internally_tagged<doc::VarKind>(
+    "VarKind", "type", &doc::VarKind::kind,
+    tag_unit<doc::VarKind::Visibility>("visibility", "Visibility"),
+    tag_unit<doc::VarKind::TextReplacement>("textReplacement", "TextReplacement"),
+    tag_record<doc::VarKind::PixelReplacement>("pixelReplacement", "PixelReplacement",
+                                               kPixelReplacementRecord));
 template <>
-struct Codec<doc::VarKind> {
-  static bool read(Value&& v, doc::VarKind& out, ValueCtx& cx);
-  static bool read(TextReader& r, doc::VarKind& out);
-  static Value to_value(const doc::VarKind& x);
-  static void write(Writer& w, const doc::VarKind& x);
-};
+struct Codec<doc::VarKind> : VariantCodec<kVarKindVariant> {};
 
 inline constexpr auto kVariableDefRecord = record<doc::VariableDef>(
     "VariableDef", required("name", &doc::VariableDef::name),
@@ -469,13 +803,19 @@ AV_DOC_RECORD_CODEC(doc::VariableDef, kVariableDefRecord)
 
 // {"variable", "kind": "visibility" | "text" | "pixels", "value"}: an object
 // only; the value is a boolean for visibility, else a string.
+inline constexpr auto kVarValueVariant = adjacently_tagged<doc::VarValue>(
+    "VarValue", "kind", "value", &doc::VarValue::value,
+    newtype_field<doc::VarValue::Visibility>("visibility", &doc::VarValue::Visibility::visible,
+                                             "visible"),
+    newtype_field<doc::VarValue::Text>("text", &doc::VarValue::Text::text, "text"),
+    newtype_field<doc::VarValue::Pixels>("pixels", &doc::VarValue::Pixels::path, "path"));
 template <>
-struct Codec<doc::DataValue> {
-  static bool read(Value&& v, doc::DataValue& out, ValueCtx& cx);
-  static bool read(TextReader& r, doc::DataValue& out);
-  static Value to_value(const doc::DataValue& x);
-  static void write(Writer& w, const doc::DataValue& x) { w.value(to_value(x)); }
-};
+struct Codec<doc::VarValue> : VariantCodec<kVarValueVariant> {};
+inline constexpr auto kDataValueRecord =
+    with_rest(record<doc::DataValue>("DataValue", required("variable", &doc::DataValue::variable)),
+              &doc::DataValue::value);
+template <>
+struct Codec<doc::DataValue> : WithRestCodec<kDataValueRecord> {};
 
 inline constexpr auto kDataSetRecord = record<doc::DataSet>(
     "DataSet", required("name", &doc::DataSet::name), defaulted("values", &doc::DataSet::values));

@@ -6,8 +6,8 @@
 // and named paths, guides, palette, duotone, metadata, variables and smart
 // filters.
 //
-// Readers answer the record or the one error text of the JSON layer; from
-// text, the error ends with " at line L column C". Writers never fail: a
+// Readers answer the record or the one error of the JSON layer; read from
+// text, its text() ends with " at line L column C". Writers never fail: a
 // NaN or infinite float is written as null, which the readers then refuse
 // ("invalid type: null, expected f32"). Counts are kept as data (a polygon
 // may ask for 4294967295 sides); their users bound them.

@@ -22,6 +22,7 @@
 #include "doc/path.h"
 #include "doc/shared.h"
 #include "doc/warp.h"
+#include "json/enum_traits.h"
 #include "json/value.h"
 
 namespace av::doc {
@@ -447,3 +448,22 @@ struct SmartContent {
 std::string_view stack_mode_name(StackMode m) noexcept;
 
 }  // namespace av::doc
+
+template <>
+struct av::json::EnumTraits<av::doc::SliceOrigin> {
+  static constexpr std::array<std::string_view, 2> names = {"auto", "user"};
+};
+template <>
+struct av::json::EnumTraits<av::doc::SliceKind> {
+  static constexpr std::array<std::string_view, 3> names = {"image", "noImage", "table"};
+};
+template <>
+struct av::json::EnumTraits<av::doc::PixelReplacementMethod> {
+  static constexpr std::array<std::string_view, 4> names = {"fit", "fill", "asIs", "conform"};
+};
+template <>
+struct av::json::EnumTraits<av::doc::PixelReplacementAlign> {
+  static constexpr std::array<std::string_view, 9> names = {
+      "topLeft",     "topCenter",  "topRight",     "centerLeft", "center",
+      "centerRight", "bottomLeft", "bottomCenter", "bottomRight"};
+};

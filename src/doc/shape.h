@@ -1,12 +1,14 @@
 #pragma once
 // The outline paint of a shape layer.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "doc/fill.h"
+#include "json/enum_traits.h"
 
 namespace av::doc {
 
@@ -30,10 +32,19 @@ struct ShapeStroke {
   friend bool operator==(const ShapeStroke&, const ShapeStroke&) = default;
 };
 
-std::string_view stroke_align_name(StrokeAlign v) noexcept;
-std::string_view line_cap_name(LineCap v) noexcept;
-std::string_view line_join_name(LineJoin v) noexcept;
-
 std::string to_text(const ShapeStroke& s);
 
 }  // namespace av::doc
+
+template <>
+struct av::json::EnumTraits<av::doc::StrokeAlign> {
+  static constexpr std::array<std::string_view, 3> names = {"Inside", "Center", "Outside"};
+};
+template <>
+struct av::json::EnumTraits<av::doc::LineCap> {
+  static constexpr std::array<std::string_view, 3> names = {"Butt", "Round", "Square"};
+};
+template <>
+struct av::json::EnumTraits<av::doc::LineJoin> {
+  static constexpr std::array<std::string_view, 3> names = {"Miter", "Round", "Bevel"};
+};

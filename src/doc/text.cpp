@@ -2,7 +2,6 @@
 
 #include <limits>
 
-#include "doc/text_form.h"
 #include "doc/text_style_json.h"
 
 namespace av::doc {
@@ -238,42 +237,6 @@ void text_defaults_from_first_run(TextContent& content) {
   content.font_family = first.font_family;
   content.size_pt = first.size_pt;
   content.color = first.color;
-}
-
-// ---- Text forms ------------------------------------------------------------
-
-namespace detail {
-
-void write(TextForm& t, const TextShape& s) {
-  if (const auto* box = std::get_if<TextShape::Box>(&s.frame)) {
-    t.open("Box");
-    t.key("x"), t.f32(box->x);
-    t.key("y"), t.f32(box->y);
-    t.key("width"), t.f32(box->width);
-    t.key("height"), t.f32(box->height);
-    t.close();
-  } else {
-    t.raw("Point");
-  }
-}
-
-void write(TextForm& t, const TextWarp& w) {
-  t.open("TextWarp");
-  t.key("style"), t.str(w.style);
-  t.key("value"), t.f32(w.value);
-  t.key("horizontal_distortion"), t.f32(w.horizontal_distortion);
-  t.key("vertical_distortion"), t.f32(w.vertical_distortion);
-  t.key("horizontal"), t.boolean(w.horizontal);
-  t.close();
-}
-
-}  // namespace detail
-
-std::string to_text(const TextShape& v) {
-  return detail::text_of(v);
-}
-std::string to_text(const TextWarp& v) {
-  return detail::text_of(v);
 }
 
 }  // namespace av::doc

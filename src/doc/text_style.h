@@ -3,6 +3,7 @@
 // that apply them to byte ranges of the UTF-8 text, and the small enums of
 // the text content.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "doc/fill.h"
+#include "json/enum_traits.h"
 
 namespace av::doc {
 
@@ -114,14 +116,34 @@ struct ParagraphRun {
 
 CharStyle char_style_clone(const CharStyle& style);
 
-std::string_view kerning_name(Kerning v) noexcept;
-std::string_view caps_name(Caps v) noexcept;
-std::string_view text_align_name(TextAlign v) noexcept;
-std::string_view text_direction_name(TextDirection v) noexcept;
-std::string_view text_orientation_name(TextOrientation v) noexcept;
-std::string_view text_antialias_name(TextAntialias v) noexcept;
-
 std::string to_text(const CharStyle& v);
 std::string to_text(const ParagraphStyle& v);
 
 }  // namespace av::doc
+
+template <>
+struct av::json::EnumTraits<av::doc::Kerning> {
+  static constexpr std::array<std::string_view, 3> names = {"Metrics", "Optical", "Off"};
+};
+template <>
+struct av::json::EnumTraits<av::doc::Caps> {
+  static constexpr std::array<std::string_view, 3> names = {"Normal", "SmallCaps", "AllCaps"};
+};
+template <>
+struct av::json::EnumTraits<av::doc::TextAlign> {
+  static constexpr std::array<std::string_view, 7> names = {
+      "Left", "Center", "Right", "JustifyLeft", "JustifyCenter", "JustifyRight", "JustifyAll"};
+};
+template <>
+struct av::json::EnumTraits<av::doc::TextDirection> {
+  static constexpr std::array<std::string_view, 3> names = {"Auto", "Ltr", "Rtl"};
+};
+template <>
+struct av::json::EnumTraits<av::doc::TextOrientation> {
+  static constexpr std::array<std::string_view, 2> names = {"Horizontal", "Vertical"};
+};
+template <>
+struct av::json::EnumTraits<av::doc::TextAntialias> {
+  static constexpr std::array<std::string_view, 7> names = {
+      "None", "Sharp", "Crisp", "Strong", "Smooth", "Windows", "WindowsLcd"};
+};

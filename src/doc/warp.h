@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "doc/path.h"
+#include "json/enum_traits.h"
 
 namespace av::doc {
 
@@ -60,3 +61,11 @@ std::string to_text(const BezierMesh& m);
 std::string to_text(const Warp& w);
 
 }  // namespace av::doc
+
+template <>
+struct av::json::EnumTraits<av::doc::WarpStyle> {
+  static constexpr std::array<std::string_view, 17> names = {
+      "None",  "Custom",     "Arc",        "ArcLower", "ArcUpper", "Arch",
+      "Bulge", "ShellLower", "ShellUpper", "Flag",     "Wave",     "Fish",
+      "Rise",  "Fisheye",    "Inflate",    "Squeeze",  "Twist"};
+};

@@ -63,7 +63,7 @@ CommandResult<Done> apply_fill_layer_shape_or_mask(const doc::Document& d, doc::
   } else {
     auto parsed = doc::path_from_json_value(*path_param);
     if (!parsed.ok())
-      return core::Err{CommandError::invalid_params(command_id, std::move(parsed).error())};
+      return core::Err{CommandError::invalid_params(command_id, parsed.error().message())};
     path = std::move(parsed).value();
   }
   doc::VectorMask vector_mask;

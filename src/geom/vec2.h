@@ -3,6 +3,8 @@
 // pixels (y grows downwards). Converts freely to and from the document
 // model's Point, which is what stored geometry and results use.
 
+#include <cmath>
+
 #include "doc/path.h"
 
 namespace av::geom {
@@ -39,6 +41,14 @@ constexpr double dot(Vec2 a, Vec2 b) noexcept {
 }
 constexpr double cross(Vec2 a, Vec2 b) noexcept {
   return a.x * b.y - a.y * b.x;
+}
+inline double length(Vec2 v) noexcept {
+  return std::sqrt(v.x * v.x + v.y * v.y);
+}
+
+// Points closer than 1e-12 in both coordinates: one knot, not two.
+inline bool same_point(const doc::Point& a, const doc::Point& b) noexcept {
+  return std::abs(a.x - b.x) < 1e-12 && std::abs(a.y - b.y) < 1e-12;
 }
 
 }  // namespace av::geom

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "core/checked.h"
+#include "core/utf8.h"
 
 namespace av::geom {
 
@@ -29,40 +30,6 @@ bool equals_lowered(std::string_view lowered, const char* name) {
     if (lowered[i] != c) return false;
   }
   return i == lowered.size();
-}
-
-bool is_unicode_space(std::uint32_t cp) {
-  return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
-         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F ||
-         cp == 0x205F || cp == 0x3000;
-}
-
-// Length of a well-formed UTF-8 sequence starting at s[i] with its code point,
-// or 0 when the bytes there are not one.
-std::size_t utf8_decode(std::string_view s, std::size_t i, std::uint32_t& cp) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  std::size_t len;
-  std::uint32_t min;
-  if (b0 < 0x80) {
-    cp = b0;
-    return 1;
-  } else if ((b0 & 0xE0) == 0xC0) {
-    len = 2, cp = b0 & 0x1F, min = 0x80;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    len = 3, cp = b0 & 0x0F, min = 0x800;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    len = 4, cp = b0 & 0x07, min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (i + len > s.size()) return 0;
-  for (std::size_t k = 1; k < len; ++k) {
-    const auto b = static_cast<unsigned char>(s[i + k]);
-    if ((b & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return len;
 }
 
 double clamp01(double v) {
@@ -150,14 +117,15 @@ std::uint8_t warp_style_parse(std::string_view text) {
   std::string prepared;
   prepared.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
-    std::uint32_t cp = 0;
-    const std::size_t len = utf8_decode(text, i, cp);
-    if (len == 0) {  // a stray byte stays as it is
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const core::Utf8Step step = core::utf8_step(p + i, p + text.size());
+    if (!step.valid) {  // a stray byte stays as it is
       prepared.push_back(text[i]);
       ++i;
       continue;
     }
-    if (!is_unicode_space(cp)) {
+    const std::size_t len = step.length;
+    if (!core::is_unicode_space(step.code_point)) {
       for (std::size_t k = 0; k < len; ++k) {
         char c = text[i + k];
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');

@@ -166,22 +166,6 @@ bool fail_short_array(TextReader& r, std::size_t given, std::string_view expecte
   return r.fail(invalid_length(given, expected));
 }
 
-int open_container(TextReader& r, bool accept_array, bool accept_object,
-                   std::string_view expected) {
-  const int c = r.peek();
-  if ((c == '[' && accept_array) || (c == '{' && accept_object)) {
-    if (!r.enter_nested()) return 0;
-    r.eat();
-    return c;
-  }
-  if (c == -1) {
-    r.fail_peek(kEofValue);
-    return 0;
-  }
-  r.fail_invalid_type(expected);
-  return 0;
-}
-
 namespace detail {
 std::string array_len_expectation(std::size_t n) {
   return fmt::format("an array of length {}", n);
@@ -200,31 +184,34 @@ int variant_index(std::string_view name, std::span<const std::string_view> names
   return -1;
 }
 
+bool check_unit_content(const Value* content, ValueCtx& cx, UnitText unit) {
+  if (!content || content->is_null()) return true;
+  const Object* o = content->object_if();
+  const bool empty_map_ok = cx.source == Source::Buffered && o && o->empty();
+  if (!empty_map_ok) return cx.fail(invalid_type(describe(*content), unit_expectation(unit)));
+  return true;
+}
+
 bool unit_variant_from(std::string_view name, const Value* content,
-                       std::span<const std::string_view> names, std::size_t& index, ValueCtx& cx) {
+                       std::span<const std::string_view> names, std::size_t& index, ValueCtx& cx,
+                       UnitText unit) {
   const int i = variant_index(name, names);
   if (i < 0) return cx.fail(unknown_variant(name, names));
-  if (content && !content->is_null()) {
-    const Object* o = content->object_if();
-    const bool empty_map_ok = cx.source == Source::Buffered && o && o->empty();
-    if (!empty_map_ok) return cx.fail(invalid_type(describe(*content), kExpectUnit));
-  }
+  if (!check_unit_content(content, cx, unit)) return false;
   index = static_cast<std::size_t>(i);
   return true;
 }
 
 bool read_unit_variant(Value&& v, std::span<const std::string_view> names, std::size_t& index,
-                       ValueCtx& cx) {
-  if (const std::string* s = v.string_if()) return unit_variant_from(*s, nullptr, names, index, cx);
-  if (const Object* o = v.object_if()) {
-    if (o->size() != 1) return cx.fail(invalid_value(kFoundMap, kExpectSingleKey));
-    const Member& m = o->members()[0];
-    return unit_variant_from(m.key, &m.value, names, index, cx);
-  }
-  return cx.fail(invalid_type(describe(v), kExpectStringOrMap));
+                       ValueCtx& cx, UnitText unit) {
+  std::string name;
+  std::optional<Value> content;
+  if (!split_variant(std::move(v), name, content, cx)) return false;
+  return unit_variant_from(name, content ? &*content : nullptr, names, index, cx, unit);
 }
 
-bool read_unit_variant(TextReader& r, std::span<const std::string_view> names, std::size_t& index) {
+bool read_unit_variant(TextReader& r, std::span<const std::string_view> names, std::size_t& index,
+                       UnitText unit) {
   int c = r.peek();
   std::string name;
   if (c == '"') {
@@ -257,7 +244,7 @@ bool read_unit_variant(TextReader& r, std::span<const std::string_view> names, s
   } else if (c == -1) {
     return r.fail_peek(kEofValue);
   } else {
-    return r.fail_invalid_type(kExpectUnit);
+    return r.fail_invalid_type(unit_expectation(unit));
   }
   c = r.peek();
   if (c != '}') return r.fail_here(c == -1 ? kEofObject : kExpectedValue);

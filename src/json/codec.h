@@ -10,7 +10,8 @@
 // Codec<T> is provided for bool, the integer widths, f32, f64, std::string,
 // Value (untyped, kept whole), std::optional, std::vector, std::array,
 // std::pair / std::tuple, std::map<std::string, V>, unit enumerations with an
-// EnumTraits specialisation, and records (record.h). A read that fails stores
+// EnumTraits specialisation (enum_traits.h); records and tuple records are
+// declared with record.h, variants with variant.h. A read that fails stores
 // its one error (in cx, or in the text reader with its position) and returns
 // false; nothing of a failed read is meant to be used.
 //
@@ -59,12 +60,18 @@ struct ValueCtx {
 
 // ---- entry points ----
 
+// Reads over start (the value of a type without a default, or the defaults
+// its absent fields keep).
+template <typename T, typename C = Codec<T>>
+core::Result<T, Error> from_value_over(T start, Value v, Source source = Source::Tree) {
+  ValueCtx cx{source, {}};
+  if (!C::read(std::move(v), start, cx)) return core::Err{std::move(cx.error)};
+  return start;
+}
+
 template <typename T, typename C = Codec<T>>
 core::Result<T, Error> from_value(Value v, Source source = Source::Tree) {
-  T out{};
-  ValueCtx cx{source, {}};
-  if (!C::read(std::move(v), out, cx)) return core::Err{std::move(cx.error)};
-  return out;
+  return from_value_over<T, C>(T{}, std::move(v), source);
 }
 
 // Reads one T from the whole text; only whitespace may follow.
@@ -119,9 +126,6 @@ bool fail_too_long(std::size_t total, std::size_t read, ValueCtx& cx);
 // Text: after a short fixed form, closes the array and reports
 // "invalid length K, expected ...".
 bool fail_short_array(TextReader& r, std::size_t given, std::string_view expected);
-// Text: before a container, the EOF / invalid type errors for other tokens.
-// Returns the opening byte ('[' or '{') after consuming it, or 0 on error.
-int open_container(TextReader& r, bool accept_array, bool accept_object, std::string_view expected);
 
 // How many elements a list may reserve before reading them: never more than
 // 1 MiB up front, whatever count a hostile input claims.
@@ -329,7 +333,7 @@ struct ListOf {
     return true;
   }
   static bool read(TextReader& r, std::vector<Elem>& out) {
-    if (!open_container(r, true, false, kExpectSequence)) return false;
+    if (!r.open_container(true, false, kExpectSequence)) return false;
     out.clear();
     bool first = true;
     for (;;) {
@@ -361,10 +365,18 @@ struct Codec<std::vector<Elem>> : ListOf<Elem> {};
 
 // ---- fixed forms: arrays of N and tuples, read element by element ----
 
+// What a fixed form of N elements is called in its errors: "an array of
+// length N" (std::array) or "a tuple of size N" (pairs, tuples, tuple
+// records). Either container may be declared with the other's name.
+enum class Fixed : std::uint8_t { Array, Tuple };
+
 namespace detail {
 
 std::string array_len_expectation(std::size_t n);  // "an array of length N"
 std::string tuple_expectation(std::size_t n);      // "a tuple of size N"
+inline std::string fixed_expectation(Fixed form, std::size_t n) {
+  return form == Fixed::Array ? array_len_expectation(n) : tuple_expectation(n);
+}
 
 // Reads the elements of a fixed form of N parts from a value: element errors
 // in order, then a short array, then left-over elements.
@@ -382,7 +394,7 @@ bool read_fixed_value(Value&& v, const std::string& expected, ValueCtx& cx, Read
 
 template <std::size_t N, typename ReadAt>
 bool read_fixed_text(TextReader& r, const std::string& expected, ReadAt&& read_at) {
-  if (!open_container(r, true, false, expected)) return false;
+  if (!r.open_container(true, false, expected)) return false;
   bool first = true;
   for (std::size_t i = 0; i < N; ++i) {
     const int e = r.next_element(first);
@@ -397,15 +409,16 @@ bool read_fixed_text(TextReader& r, const std::string& expected, ReadAt&& read_a
 
 }  // namespace detail
 
-template <typename Elem, std::size_t N, typename ElemCodec = Codec<Elem>>
+template <typename Elem, std::size_t N, typename ElemCodec = Codec<Elem>, Fixed Form = Fixed::Array>
 struct ArrayOf {
+  using value_type = std::array<Elem, N>;
   static bool read(Value&& v, std::array<Elem, N>& out, ValueCtx& cx) {
     return detail::read_fixed_value<N>(
-        std::move(v), detail::array_len_expectation(N), cx,
+        std::move(v), detail::fixed_expectation(Form, N), cx,
         [&](std::size_t i, Value&& e) { return ElemCodec::read(std::move(e), out[i], cx); });
   }
   static bool read(TextReader& r, std::array<Elem, N>& out) {
-    return detail::read_fixed_text<N>(r, detail::array_len_expectation(N),
+    return detail::read_fixed_text<N>(r, detail::fixed_expectation(Form, N),
                                       [&](std::size_t i) { return ElemCodec::read(r, out[i]); });
   }
   static Value to_value(const std::array<Elem, N>& x) {
@@ -424,9 +437,14 @@ struct ArrayOf {
 template <typename Elem, std::size_t N>
 struct Codec<std::array<Elem, N>> : ArrayOf<Elem, N> {};
 
-// std::pair and std::tuple: "a tuple of size N".
-template <typename Tup, typename... E>
-struct TupleOf {
+// An array read and refused as a tuple ("a tuple of size N").
+template <typename Elem, std::size_t N>
+using ArrayAsTuple = ArrayOf<Elem, N, Codec<Elem>, Fixed::Tuple>;
+
+// std::pair and std::tuple: "a tuple of size N" (TupleOf), or another name.
+template <typename Tup, Fixed Form, typename... E>
+struct FixedTupleOf {
+  using value_type = Tup;
   static constexpr std::size_t N = sizeof...(E);
   using Seq = std::index_sequence_for<E...>;
 
@@ -446,11 +464,11 @@ struct TupleOf {
   }
   static bool read(Value&& v, Tup& out, ValueCtx& cx) {
     return detail::read_fixed_value<N>(
-        std::move(v), detail::tuple_expectation(N), cx,
+        std::move(v), detail::fixed_expectation(Form, N), cx,
         [&](std::size_t i, Value&& e) { return read_at(i, std::move(e), out, cx, Seq{}); });
   }
   static bool read(TextReader& r, Tup& out) {
-    return detail::read_fixed_text<N>(r, detail::tuple_expectation(N),
+    return detail::read_fixed_text<N>(r, detail::fixed_expectation(Form, N),
                                       [&](std::size_t i) { return read_at(i, r, out, Seq{}); });
   }
   template <std::size_t... Is>
@@ -471,6 +489,9 @@ struct TupleOf {
     w.end_array();
   }
 };
+
+template <typename Tup, typename... E>
+using TupleOf = FixedTupleOf<Tup, Fixed::Tuple, E...>;
 
 template <typename A, typename B>
 struct Codec<std::pair<A, B>> : TupleOf<std::pair<A, B>, A, B> {};
@@ -496,7 +517,7 @@ struct MapOf {
   }
   template <typename M>
   static bool read(TextReader& r, M& out) {
-    if (!open_container(r, false, true, kExpectMap)) return false;
+    if (!r.open_container(false, true, kExpectMap)) return false;
     out.clear();
     bool first = true;
     std::string key;
@@ -534,61 +555,72 @@ struct MapOf {
 template <typename V, typename Cmp>
 struct Codec<std::map<std::string, V, Cmp>> : MapOf<V> {};
 
-// ---- unit enumerations (name tables in enum_traits.h) ----
+// ---- unit enumerations (name tables: EnumTraits, json/enum_traits.h) ----
+
+// What a unit variant named by a one-key object must carry, in the error for
+// any other payload: "unit" (records and parameters) or "unit variant" (the
+// attributes of text styles).
+enum class UnitText : std::uint8_t { Unit, UnitVariant };
+constexpr std::string_view unit_expectation(UnitText u) noexcept {
+  return u == UnitText::Unit ? kExpectUnit : kExpectUnitVariant;
+}
 
 // Reads a variant without data from a value: a string naming it, or an object
 // with exactly one entry whose key names it and whose value is null (on
 // buffered content an empty object too). Gives the index in names.
 bool read_unit_variant(Value&& v, std::span<const std::string_view> names, std::size_t& index,
-                       ValueCtx& cx);
-bool read_unit_variant(TextReader& r, std::span<const std::string_view> names, std::size_t& index);
+                       ValueCtx& cx, UnitText unit = UnitText::Unit);
+bool read_unit_variant(TextReader& r, std::span<const std::string_view> names, std::size_t& index,
+                       UnitText unit = UnitText::Unit);
 // The step after a reader has split name and content off a value: matches the
 // name (unknown variant) and checks that the content, if any, is unit.
 bool unit_variant_from(std::string_view name, const Value* content,
-                       std::span<const std::string_view> names, std::size_t& index, ValueCtx& cx);
+                       std::span<const std::string_view> names, std::size_t& index, ValueCtx& cx,
+                       UnitText unit = UnitText::Unit);
+// The content check alone: none, null, or (buffered) an empty object.
+bool check_unit_content(const Value* content, ValueCtx& cx, UnitText unit = UnitText::Unit);
 // Index of name in names, or -1.
 int variant_index(std::string_view name, std::span<const std::string_view> names) noexcept;
 
-template <typename E>
+template <typename E, UnitText Unit = UnitText::Unit>
 struct EnumCodec {
+  using value_type = E;
   static constexpr std::span<const std::string_view> names() { return EnumTraits<E>::names; }
   static bool read(Value&& v, E& out, ValueCtx& cx) {
     std::size_t i;
-    if (!read_unit_variant(std::move(v), names(), i, cx)) return false;
+    if (!read_unit_variant(std::move(v), names(), i, cx, Unit)) return false;
     out = static_cast<E>(i);
     return true;
   }
   static bool read(TextReader& r, E& out) {
     std::size_t i;
-    if (!read_unit_variant(r, names(), i)) return false;
+    if (!read_unit_variant(r, names(), i, Unit)) return false;
     out = static_cast<E>(i);
     return true;
   }
-  static Value to_value(E e) { return Value(std::string(name_of(e))); }
-  static void write(Writer& w, E e) { w.string(name_of(e)); }
-  static std::string_view name_of(E e) {
-    const auto i = static_cast<std::size_t>(e);
-    return i < EnumTraits<E>::names.size() ? EnumTraits<E>::names[i] : std::string_view();
-  }
+  static Value to_value(E e) { return Value(std::string(enum_name(e))); }
+  static void write(Writer& w, E e) { w.string(enum_name(e)); }
 };
-
-template <typename E, typename = void>
-struct HasEnumTraits : std::false_type {};
-template <typename E>
-struct HasEnumTraits<E, std::void_t<decltype(EnumTraits<E>::names)>> : std::true_type {};
 
 template <typename E>
 struct Codec<E, std::enable_if_t<std::is_enum_v<E> && HasEnumTraits<E>::value>> : EnumCodec<E> {};
-
-template <typename E>
-constexpr std::string_view enum_name(E e) {
-  return EnumCodec<E>::name_of(e);
-}
 
 // Any unit enumeration with EnumTraits, from a value.
 template <typename E>
 core::Result<E, Error> enum_from_json_value(Value v) {
   return from_value<E>(std::move(v));
+}
+
+// Any unit enumeration with EnumTraits from a name and content already split
+// off a value (see unit_variant_from).
+template <typename E>
+core::Result<E, Error> enum_from_variant(std::string_view name, const std::optional<Value>& content,
+                                         Source source = Source::Tree) {
+  ValueCtx cx{source, {}};
+  std::size_t i = 0;
+  if (!unit_variant_from(name, content ? &*content : nullptr, EnumTraits<E>::names, i, cx))
+    return core::Err{std::move(cx.error)};
+  return static_cast<E>(i);
 }
 
 // ---- externally tagged variants with data ----

@@ -76,6 +76,7 @@ inline constexpr std::string_view kExpectMap = "a map";
 inline constexpr std::string_view kExpectStringOrMap = "string or map";
 inline constexpr std::string_view kExpectSingleKey = "map with a single key";
 inline constexpr std::string_view kExpectUnit = "unit";
+inline constexpr std::string_view kExpectUnitVariant = "unit variant";
 inline constexpr std::string_view kExpectNewtypeVariant = "newtype variant";
 inline constexpr std::string_view kExpectStructVariant = "struct variant";
 inline constexpr std::string_view kExpectTupleVariant = "tuple variant";

@@ -651,36 +651,48 @@ bool TextReader::read_string(std::string& out, std::string_view expected) {
   return fail_invalid_type(expected);
 }
 
-bool TextReader::begin_array(std::string_view expected) {
+int TextReader::open_container(bool accept_array, bool accept_object, std::string_view expected) {
   const int c = peek();
-  if (c == '[') {
-    if (!enter_nested()) return false;
+  if ((c == '[' && accept_array) || (c == '{' && accept_object)) {
+    if (!enter_nested()) return 0;
     eat();
-    return true;
+    return c;
   }
-  if (c == -1) return fail_peek(kEofValue);
-  return fail_invalid_type(expected);
+  if (c == -1) {
+    fail_peek(kEofValue);
+    return 0;
+  }
+  fail_invalid_type(expected);
+  return 0;
 }
 
-int TextReader::next_element(bool& first) {
-  int c = peek();
-  if (c == ']') return 0;
+int TextReader::entry_separator(bool& first, int close, std::string_view eof,
+                                std::string_view expected_end, int& c) {
+  c = peek();
+  if (c == close) return 0;
   if (c == ',' && !first) {
     eat();
     c = peek();
   } else if (c == -1) {
-    fail_peek(kEofList);
+    fail_peek(eof);
     return -1;
   } else if (first) {
     first = false;
   } else {
-    fail_peek(kExpectedListEnd);
+    fail_peek(expected_end);
     return -1;
   }
-  if (c == ']') {
+  if (c == close) {
     fail_peek(kTrailingComma);
     return -1;
   }
+  return 1;
+}
+
+int TextReader::next_element(bool& first) {
+  int c = 0;
+  const int step = entry_separator(first, ']', kEofList, kExpectedListEnd, c);
+  if (step <= 0) return step;
   if (c == -1) {
     fail_peek(kEofValue);
     return -1;
@@ -703,43 +715,15 @@ bool TextReader::end_array() {
   return fail_peek(kTrailingCharacters);
 }
 
-bool TextReader::begin_object(std::string_view expected) {
-  const int c = peek();
-  if (c == '{') {
-    if (!enter_nested()) return false;
-    eat();
-    return true;
-  }
-  if (c == -1) return fail_peek(kEofValue);
-  return fail_invalid_type(expected);
-}
-
 int TextReader::next_key(bool& first, std::string& key) {
-  int c = peek();
-  if (c == '}') return 0;
-  if (c == ',' && !first) {
-    eat();
-    c = peek();
-  } else if (c == -1) {
-    fail_peek(kEofObject);
-    return -1;
-  } else if (first) {
-    first = false;
-  } else {
-    fail_peek(kExpectedObjectEnd);
-    return -1;
-  }
+  int c = 0;
+  const int step = entry_separator(first, '}', kEofObject, kExpectedObjectEnd, c);
+  if (step <= 0) return step;
   if (c == '"') {
     eat();
     return parse_string_body(key) ? 1 : -1;
   }
-  if (c == '}') {
-    fail_peek(kTrailingComma);
-  } else if (c == -1) {
-    fail_peek(kEofValue);
-  } else {
-    fail_peek(kKeyMustBeString);
-  }
+  fail_peek(c == -1 ? kEofValue : kKeyMustBeString);
   return -1;
 }
 
@@ -762,18 +746,6 @@ bool TextReader::end_object() {
   if (c == ',') return fail_peek(kTrailingComma);
   if (c == -1) return fail_peek(kEofObject);
   return fail_peek(kTrailingCharacters);
-}
-
-bool TextReader::begin_record(std::string_view expected, bool& is_array) {
-  const int c = peek();
-  if (c == '[' || c == '{') {
-    if (!enter_nested()) return false;
-    eat();
-    is_array = (c == '[');
-    return true;
-  }
-  if (c == -1) return fail_peek(kEofValue);
-  return fail_invalid_type(expected);
 }
 
 core::Result<Value, Error> parse(std::string_view text, const ReadOptions& options) {

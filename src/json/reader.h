@@ -120,21 +120,19 @@ class TextReader {
   // error (or the syntax error met while reading the token).
   bool fail_invalid_type(std::string_view expected);
 
-  // Arrays: begin consumes "[" (nesting counted) or fails with the invalid
-  // type; next_element gives 1 when an element follows, 0 at "]" (left for
-  // end_array), -1 on error; end_array consumes "]" or reports the left-over
-  // elements as "trailing comma" / "trailing characters".
-  bool begin_array(std::string_view expected);
+  // Containers: open_container consumes "[" or "{" (of those accepted,
+  // nesting counted) and gives that byte, or 0 after the EOF or invalid
+  // type error. next_element gives 1 when an element follows, 0 at "]"
+  // (left for end_array), -1 on error; end_array consumes "]" or reports the
+  // left-over elements as "trailing comma" / "trailing characters". Objects
+  // the same way; next_key reads the key into key.
+  int open_container(bool accept_array, bool accept_object, std::string_view expected);
   int next_element(bool& first);
   bool end_array();
-  // Objects, the same way; next_key reads the key into key.
-  bool begin_object(std::string_view expected);
   int next_key(bool& first, std::string& key);
   bool object_colon();
   bool end_object();
-  // Either container; is_array tells which was opened.
-  bool begin_record(std::string_view expected, bool& is_array);
-  // Nesting for containers opened outside the begin_* calls.
+  // Nesting for containers opened by hand.
   bool enter_nested();
   void leave_nested() noexcept { --depth_; }
   // Reads the rest of an identifier ("ull" after "n"): "expected ident" or
@@ -146,6 +144,11 @@ class TextReader {
   bool parse_number(Number& out);
 
  private:
+  // The separator before the next entry of a list or object: 0 at close
+  // right away, 1 when an entry starts at c (-1 at the end of the text),
+  // -1 after the error ("trailing comma", the EOF or expected-end text).
+  int entry_separator(bool& first, int close, std::string_view eof, std::string_view expected_end,
+                      int& c);
   bool scan_number(Number* out);
   bool parse_escape(std::string* out);
   bool hex4(std::uint32_t& out);

@@ -7,16 +7,9 @@ namespace av::json {
 using namespace syntax;
 
 int open_record(TextReader& r, std::string_view name) {
+  // The expectation is spelled out only for the error.
   const int c = r.peek();
-  if (c == '{' || c == '[') {
-    if (!r.enter_nested()) return 0;
-    r.eat();
-    return c;
-  }
-  if (c == -1) {
-    r.fail_peek(kEofValue);
-    return 0;
-  }
+  if (c == '{' || c == '[' || c == -1) return r.open_container(true, true, {});
   r.fail_invalid_type(struct_expectation(name));
   return 0;
 }

@@ -325,53 +325,77 @@ bool read_record(const RecordDef<T, F...>& def, TextReader& r, T& out) {
 
 // ---- writing ----
 
+namespace detail {
+// Calls fn(field) for every field a writer writes: all, but an absent
+// optional declared omitted_when_absent.
+template <typename T, typename... F, typename Fn>
+void for_written_fields(const RecordDef<T, F...>& def, const T& x, Fn&& fn) {
+  std::apply(
+      [&](const auto&... f) {
+        (
+            [&] {
+              using Fd = std::remove_cvref_t<decltype(f)>;
+              if constexpr (IsOptional<typename Fd::member_type>::value) {
+                if (f.omit_when_absent && !(x.*(f.member)).has_value()) return;
+              }
+              fn(f);
+            }(),
+            ...);
+      },
+      def.fields);
+}
+}  // namespace detail
+
 template <typename T, typename... F>
 Value record_to_value(const RecordDef<T, F...>& def, const T& x) {
   Object o;
   o.reserve(sizeof...(F));
-  std::apply(
-      [&](const auto&... f) {
-        (
-            [&] {
-              using Fd = std::remove_cvref_t<decltype(f)>;
-              if constexpr (detail::IsOptional<typename Fd::member_type>::value) {
-                if (f.omit_when_absent && !(x.*(f.member)).has_value()) return;
-              }
-              o.insert_or_assign(std::string(f.key), Fd::codec::to_value(x.*(f.member)));
-            }(),
-            ...);
-      },
-      def.fields);
+  detail::for_written_fields(def, x, [&](const auto& f) {
+    using Fd = std::remove_cvref_t<decltype(f)>;
+    o.insert_or_assign(std::string(f.key), Fd::codec::to_value(x.*(f.member)));
+  });
   return Value(std::move(o));
 }
 
 template <typename T, typename... F>
+void write_fields(const RecordDef<T, F...>& def, Writer& w, const T& x);
+
+template <typename T, typename... F>
 void write_record(const RecordDef<T, F...>& def, Writer& w, const T& x) {
   w.begin_object();
-  std::apply(
-      [&](const auto&... f) {
-        (
-            [&] {
-              using Fd = std::remove_cvref_t<decltype(f)>;
-              if constexpr (detail::IsOptional<typename Fd::member_type>::value) {
-                if (f.omit_when_absent && !(x.*(f.member)).has_value()) return;
-              }
-              w.key(f.key);
-              Fd::codec::write(w, x.*(f.member));
-            }(),
-            ...);
-      },
-      def.fields);
+  write_fields(def, w, x);
   w.end_object();
 }
 
-template <const auto& Def>
+// Writes the fields of a record as members of an object already open, in
+// declaration order.
+template <typename T, typename... F>
+void write_fields(const RecordDef<T, F...>& def, Writer& w, const T& x) {
+  detail::for_written_fields(def, x, [&](const auto& f) {
+    using Fd = std::remove_cvref_t<decltype(f)>;
+    w.key(f.key);
+    Fd::codec::write(w, x.*(f.member));
+  });
+}
+
+// Start, when given (a function giving a T), is the value read over: absent
+// defaulted fields keep its values rather than those of T{}.
+template <const auto& Def, auto Start = nullptr>
 struct RecordCodec {
   using T = typename std::remove_cvref_t<decltype(Def)>::record_type;
+  using value_type = T;
+  static constexpr const auto& def = Def;
+  static void start(T& out) {
+    if constexpr (!std::is_null_pointer_v<decltype(Start)>) out = Start();
+  }
   static bool read(Value&& v, T& out, ValueCtx& cx) {
+    start(out);
     return read_record(Def, std::move(v), out, cx);
   }
-  static bool read(TextReader& r, T& out) { return read_record(Def, r, out); }
+  static bool read(TextReader& r, T& out) {
+    start(out);
+    return read_record(Def, r, out);
+  }
   static Value to_value(const T& x) { return record_to_value(Def, x); }
   static void write(Writer& w, const T& x) { write_record(Def, w, x); }
 };
@@ -399,6 +423,138 @@ bool with_buffered(ValueCtx& cx, Fn&& fn) {
   cx.source = saved;
   return ok;
 }
+
+// Reads with the given source's rules, restoring the caller's afterwards.
+template <typename Fn>
+bool with_source(ValueCtx& cx, Source source, Fn&& fn) {
+  const Source saved = cx.source;
+  cx.source = source;
+  const bool ok = fn();
+  cx.source = saved;
+  return ok;
+}
+
+// Text read through a value: the text is parsed (with the reader's depth
+// limit), then read as a value of the tree. An error of the value read gets
+// the position after the value.
+template <typename T, typename ReadValue>
+bool read_via_value(TextReader& r, T& out, ReadValue&& read_value) {
+  Value v;
+  if (!r.parse_value(v)) return false;
+  ValueCtx cx{Source::Tree, {}};
+  if (!read_value(std::move(v), out, cx)) return r.fail(std::move(cx.error));
+  return true;
+}
+
+// A form that exists only as a value tree: read from a value by the tree's
+// rules even inside buffered content, read from text through a value, and
+// written as its value (keys in byte order, not declaration order).
+template <typename C>
+struct TreeForm : C {
+  using T = typename C::value_type;
+  static bool read(Value&& v, T& out, ValueCtx& cx) {
+    return with_source(cx, Source::Tree, [&] { return C::read(std::move(v), out, cx); });
+  }
+  static bool read(TextReader& r, T& out) {
+    return read_via_value(
+        r, out, [](Value&& v, T& o, ValueCtx& cx) { return C::read(std::move(v), o, cx); });
+  }
+  static void write(Writer& w, const T& x) { w.value(C::to_value(x)); }
+};
+
+// ---- tuple records ----
+//
+// A struct whose form is the fixed array of its members in order ("a tuple
+// of size N"), as a colour stop [location, colour]:
+//   inline constexpr auto kStopTuple = json::tuple_record<Stop>(&Stop::at, &Stop::color);
+//   template <> struct av::json::Codec<Stop> : av::json::TupleRecordCodec<kStopTuple> {};
+
+template <typename T, typename... M>
+struct TupleRecordDef {
+  using record_type = T;
+  static constexpr std::size_t size = sizeof...(M);
+  std::tuple<M T::*...> members;
+};
+
+template <typename T, typename... M>
+constexpr TupleRecordDef<T, M...> tuple_record(M T::*... members) {
+  return TupleRecordDef<T, M...>{std::tuple<M T::*...>(members...)};
+}
+
+template <const auto& Def>
+struct TupleRecordCodec {
+  using D = std::remove_cvref_t<decltype(Def)>;
+  using T = typename D::record_type;
+  using value_type = T;
+  static constexpr const auto& def = Def;
+  static constexpr std::size_t N = D::size;
+
+  template <typename Fn>
+  static bool at(std::size_t i, Fn&& fn) {
+    bool ok = false;
+    std::size_t k = 0;
+    std::apply([&](auto... m) { ((k++ == i ? (ok = fn(m)) : false), ...); }, Def.members);
+    return ok;
+  }
+  static bool read(Value&& v, T& out, ValueCtx& cx) {
+    return detail::read_fixed_value<N>(
+        std::move(v), detail::tuple_expectation(N), cx, [&](std::size_t i, Value&& e) {
+          return at(i, [&](auto m) {
+            return Codec<std::remove_cvref_t<decltype(out.*m)>>::read(std::move(e), out.*m, cx);
+          });
+        });
+  }
+  static bool read(TextReader& r, T& out) {
+    return detail::read_fixed_text<N>(r, detail::tuple_expectation(N), [&](std::size_t i) {
+      return at(
+          i, [&](auto m) { return Codec<std::remove_cvref_t<decltype(out.*m)>>::read(r, out.*m); });
+    });
+  }
+  static Value to_value(const T& x) {
+    Array a;
+    a.reserve(N);
+    std::apply(
+        [&](auto... m) {
+          (a.push_back(Codec<std::remove_cvref_t<decltype(x.*m)>>::to_value(x.*m)), ...);
+        },
+        Def.members);
+    return Value(std::move(a));
+  }
+  static void write(Writer& w, const T& x) {
+    w.begin_array();
+    std::apply(
+        [&](auto... m) { (Codec<std::remove_cvref_t<decltype(x.*m)>>::write(w, x.*m), ...); },
+        Def.members);
+    w.end_array();
+  }
+};
+
+// ---- records read through a stand-in ----
+//
+// A type whose form is that of another record (its stand-in), converted both
+// ways: a colour whose four components are separate members has the form of
+// a record with a four-element array.
+template <typename T, typename FormCodec, auto ToForm, auto FromForm>
+struct ViaFormCodec {
+  using value_type = T;
+  using form_codec = FormCodec;
+  using Form = typename FormCodec::value_type;
+  static Form to_form(const T& x) { return ToForm(x); }
+  static bool read(Value&& v, T& out, ValueCtx& cx) {
+    Form f{};
+    if (!FormCodec::read(std::move(v), f, cx)) return false;
+    out = FromForm(f);
+    return true;
+  }
+  static bool read(TextReader& r, T& out) {
+    Form f{};
+    if (!FormCodec::read(r, f)) return false;
+    out = FromForm(f);
+    return true;
+  }
+  static Value to_value(const T& x) { return FormCodec::to_value(ToForm(x)); }
+  static void write(Writer& w, const T& x) { FormCodec::write(w, ToForm(x)); }
+};
 
 // ---- internally tagged records ----
 //

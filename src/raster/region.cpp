@@ -12,7 +12,6 @@
 namespace av::raster {
 
 using detail::buffer_index;
-using detail::is_empty;
 using detail::tile_of;
 using detail::tile_offset;
 using detail::walk_tiles;
@@ -63,7 +62,7 @@ std::vector<float> surface_read_region_f32(const Surface& surface, Rect rect) {
 }
 
 void surface_read_region_into(const Surface& surface, Rect rect, std::vector<float>& out) {
-  if (is_empty(rect)) {
+  if (rect.is_empty()) {
     out.clear();
     return;
   }
@@ -76,7 +75,7 @@ void surface_read_region_into(const Surface& surface, Rect rect, std::vector<flo
 }
 
 std::vector<std::uint8_t> surface_read_region_bytes(const Surface& surface, Rect rect) {
-  if (is_empty(rect)) return {};
+  if (rect.is_empty()) return {};
   std::vector<std::uint8_t> out(
       core::checked_size(rect.width(), rect.height(), surface.pixel_size()));
   surface_read_region_bytes_into(surface, rect, out);
@@ -85,7 +84,7 @@ std::vector<std::uint8_t> surface_read_region_bytes(const Surface& surface, Rect
 
 void surface_read_region_bytes_into(const Surface& surface, Rect rect,
                                     std::span<std::uint8_t> out) {
-  if (is_empty(rect)) return;
+  if (rect.is_empty()) return;
   const std::size_t p = surface.pixel_size();
   const std::size_t total = core::checked_size(rect.width(), rect.height(), p);
   core::require(out.size() >= total, core::kIndexOutOfRange);
@@ -170,7 +169,7 @@ void surface_write_region_f32(Surface& surface, Rect rect, std::span<const float
   const std::size_t n = surface.sample_count();
   const std::size_t expected = core::checked_size(rect.width(), rect.height(), n);
   if (data.size() != expected) core::contract_violation("region data length mismatch");
-  if (is_empty(rect)) return;
+  if (rect.is_empty()) return;
   const std::size_t p = surface.pixel_size();
   const color::SampleDepth depth = surface.format().sample;
   const std::size_t w = rect.width();
@@ -192,7 +191,7 @@ void surface_write_region_interleaved(Surface& surface, Rect rect,
   const std::size_t p = surface.pixel_size();
   const std::size_t expected = core::checked_size(rect.width(), rect.height(), p);
   if (data.size() != expected) core::contract_violation("interleaved length mismatch");
-  if (is_empty(rect)) return;
+  if (rect.is_empty()) return;
   const std::size_t stride = static_cast<std::size_t>(rect.width()) * p;
   const detail::StreamingScope streaming(expected);
 
@@ -226,7 +225,7 @@ void surface_fill_rect(Surface& surface, Rect rect, std::span<const float> pixel
   core::require(pixel.size() >= n, core::kIndexOutOfRange);
   std::array<std::uint8_t, 20> bytes{};
   color::encode_samples_f32(surface.format(), pixel.first(n), bytes);
-  if (is_empty(rect)) return;
+  if (rect.is_empty()) return;
   std::array<std::uint8_t, 20 * kTileSize> row;
   detail::fill_pixels(row.data(), kTileSize, bytes.data(), p);
   TileBuffer solid;  // built at the first wholly covered tile, then shared

@@ -78,65 +78,62 @@ class RowToRgba {
 
 }  // namespace
 
-void surface_read_region_rgba_f32(const Surface& surface, Rect rect, std::span<Rgba> out) {
-  if (detail::is_empty(rect)) return;
-  require_room(out.size(), rect);
+namespace {
+
+// Walks the tiles under `rect` into `out` (row-major, rect.width() pixels a
+// row): parts without a stored tile get `fill`; each stored row segment of n
+// pixels goes through row(source bytes, n, destination).
+template <typename Px, typename Row>
+void read_rows(const Surface& surface, Rect rect, Px* out, const Px& fill, Row&& row) {
   const std::size_t p = surface.pixel_size();
   const std::size_t w = rect.width();
-  const Rgba def = default_rgba(surface);
-  RowToRgba rows(surface.format());
-
   walk_tiles(rect, [&](std::int32_t tx, std::int32_t ty, const Rect& part) {
     const std::size_t pw = part.width();
-    Rgba* dst = out.data() + buffer_index(rect, part.x0, part.y0);
+    Px* dst = out + buffer_index(rect, part.x0, part.y0);
     const TileBuffer* tile = surface.find_tile(tx, ty);
     if (!tile) {
-      for (std::int32_t y = part.y0; y < part.y1; ++y, dst += w) std::fill_n(dst, pw, def);
+      for (std::int32_t y = part.y0; y < part.y1; ++y, dst += w) std::fill_n(dst, pw, fill);
       return;
     }
     std::size_t off = tile_offset(part.x0, part.y0, p);
     const std::size_t span = pw * p + (part.height() - 1) * kTileSize * p;
     core::require(off <= tile->size() && span <= tile->size() - off, core::kIndexOutOfRange);
     for (std::int32_t y = part.y0; y < part.y1; ++y, dst += w, off += kTileSize * p)
-      rows.convert(tile->data() + off, pw, dst->data());
+      row(tile->data() + off, pw, dst);
+  });
+}
+
+}  // namespace
+
+void surface_read_region_rgba_f32(const Surface& surface, Rect rect, std::span<Rgba> out) {
+  if (rect.is_empty()) return;
+  require_room(out.size(), rect);
+  const Rgba def = default_rgba(surface);
+  RowToRgba rows(surface.format());
+  read_rows(surface, rect, out.data(), def, [&](const std::uint8_t* src, std::size_t n, Rgba* dst) {
+    rows.convert(src, n, dst->data());
   });
 }
 
 void surface_read_region_rgba_into(const Surface& surface, Rect rect, std::span<Rgba8> out) {
-  if (detail::is_empty(rect)) return;
+  if (rect.is_empty()) return;
   require_room(out.size(), rect);
-  const std::size_t p = surface.pixel_size();
-  const std::size_t w = rect.width();
   const Rgba def = default_rgba(surface);
   const Rgba8 def8{color::encode_u8(def[0]), color::encode_u8(def[1]), color::encode_u8(def[2]),
                    color::encode_u8(def[3])};
   const bool copy = surface.format() == kRgbaU8;
   RowToRgba rows(surface.format());
   std::vector<Rgba> scratch;  // one row segment as f32, reused
-
-  walk_tiles(rect, [&](std::int32_t tx, std::int32_t ty, const Rect& part) {
-    const std::size_t pw = part.width();
-    Rgba8* dst = out.data() + buffer_index(rect, part.x0, part.y0);
-    const TileBuffer* tile = surface.find_tile(tx, ty);
-    if (!tile) {
-      for (std::int32_t y = part.y0; y < part.y1; ++y, dst += w) std::fill_n(dst, pw, def8);
-      return;
-    }
-    std::size_t off = tile_offset(part.x0, part.y0, p);
-    const std::size_t span = pw * p + (part.height() - 1) * kTileSize * p;
-    core::require(off <= tile->size() && span <= tile->size() - off, core::kIndexOutOfRange);
-    if (copy) {
-      // Stored RGBA 8-bit is already the result.
-      for (std::int32_t y = part.y0; y < part.y1; ++y, dst += w, off += kTileSize * p)
-        std::memcpy(dst->data(), tile->data() + off, pw * 4);
-      return;
-    }
-    scratch.resize(pw);
-    for (std::int32_t y = part.y0; y < part.y1; ++y, dst += w, off += kTileSize * p) {
-      rows.convert(tile->data() + off, pw, scratch.data()->data());
-      detail::encode_u8_run(scratch.data()->data(), dst->data(), pw * 4);
-    }
-  });
+  read_rows(surface, rect, out.data(), def8,
+            [&](const std::uint8_t* src, std::size_t n, Rgba8* dst) {
+              if (copy) {  // stored RGBA 8-bit is already the result
+                std::memcpy(dst->data(), src, n * 4);
+                return;
+              }
+              scratch.resize(n);
+              rows.convert(src, n, scratch.data()->data());
+              detail::encode_u8_run(scratch.data()->data(), dst->data(), n * 4);
+            });
 }
 
 Rgba surface_pixel_rgba(const Surface& surface, std::int32_t x, std::int32_t y) {

@@ -9,8 +9,6 @@
 
 namespace av::raster {
 
-using detail::intersect;
-using detail::is_empty;
 using detail::sat_add;
 using detail::tile_of;
 
@@ -131,12 +129,12 @@ void surface_pixel_f32(const Surface& surface, std::int32_t x, std::int32_t y,
 Rect surface_tile_bounds(const Surface& surface) {
   Rect acc{};
   for (const auto& [key, tile] : surface.tiles())
-    acc = detail::union_rect(acc, tile_rect(key.tx, key.ty));
+    acc = color::rect_unite(acc, tile_rect(key.tx, key.ty));
   return acc;
 }
 
 bool surface_has_tiles_in(const Surface& surface, Rect rect) {
-  if (is_empty(rect) || surface.tiles().empty()) return false;
+  if (rect.is_empty() || surface.tiles().empty()) return false;
   const std::int32_t tx0 = tile_of(rect.x0), tx1 = tile_of(rect.x1 - 1);
   const std::int32_t ty0 = tile_of(rect.y0), ty1 = tile_of(rect.y1 - 1);
   const std::uint64_t positions =
@@ -188,7 +186,7 @@ Rect surface_content_bounds(const Surface& surface) {
   Rect acc{};
   for (const Entry& e : order) {
     const Rect tr = tile_rect(e.item->first.tx, e.item->first.ty);
-    if (!is_empty(acc) && tr.x0 >= acc.x0 && tr.y0 >= acc.y0 && tr.x1 <= acc.x1 && tr.y1 <= acc.y1)
+    if (!acc.is_empty() && tr.x0 >= acc.x0 && tr.y0 >= acc.y0 && tr.x1 <= acc.x1 && tr.y1 <= acc.y1)
       continue;
     const TileBuffer& tile = e.item->second;
     const std::size_t rows = tile.size() / row_bytes;
@@ -213,7 +211,7 @@ Rect surface_content_bounds(const Surface& surface) {
                        sat_add(tr.y0, static_cast<std::int64_t>(first)),
                        sat_add(tr.x0, static_cast<std::int64_t>(max_x)),
                        sat_add(tr.y0, static_cast<std::int64_t>(last))};
-    acc = detail::union_rect(acc, content);
+    acc = color::rect_unite(acc, content);
   }
   return acc;
 }
@@ -235,16 +233,12 @@ void surface_drop_default_tiles(Surface& surface) {
 Surface surface_translated(const Surface& src, std::int32_t dx, std::int32_t dy, Rect rect) {
   Surface out(src.format_);
   out.default_ = src.default_;
-  const auto overlaps = [](const Rect& a, const Rect& b) {
-    return std::max(a.x0, b.x0) < std::min(a.x1, b.x1) &&
-           std::max(a.y0, b.y0) < std::min(a.y1, b.y1);
-  };
 
   if ((dx & 255) == 0 && (dy & 255) == 0) {
     // Whole tiles move: every carried buffer is shared, nothing is copied.
     const std::int32_t kx = dx >> kTileShift, ky = dy >> kTileShift;
     for (const auto& [key, tile] : src.tiles()) {
-      if (!overlaps(tile_rect(key.tx, key.ty), rect)) continue;
+      if (color::rect_intersect(tile_rect(key.tx, key.ty), rect).is_empty()) continue;
       // Later entries win when saturation lands two on one key.
       out.tiles_mut().insert_or_assign(TileKey{sat_add(key.tx, kx), sat_add(key.ty, ky)}, tile);
     }
@@ -256,9 +250,9 @@ Surface surface_translated(const Surface& src, std::int32_t dx, std::int32_t dy,
   std::vector<TileKey> dest;
   for (const auto& [key, tile] : src.tiles()) {
     const Rect tr = tile_rect(key.tx, key.ty);
-    if (!overlaps(tr, rect)) continue;
-    const Rect d = intersect(detail::shifted(tr, dx, dy), moved_rect);
-    if (is_empty(d)) continue;
+    if (color::rect_intersect(tr, rect).is_empty()) continue;
+    const Rect d = color::rect_intersect(detail::shifted(tr, dx, dy), moved_rect);
+    if (d.is_empty()) continue;
     for (std::int32_t ty = tile_of(d.y0); ty <= tile_of(d.y1 - 1); ++ty)
       for (std::int32_t tx = tile_of(d.x0); tx <= tile_of(d.x1 - 1); ++tx) dest.push_back({tx, ty});
   }
@@ -271,15 +265,15 @@ Surface surface_translated(const Surface& src, std::int32_t dx, std::int32_t dy,
     std::span<std::uint8_t> dbytes = dtile.make_mut();
     const Rect drect = tile_rect(dk.tx, dk.ty);
     const Rect s = detail::shifted(drect, ndx, ndy);
-    const Rect c = intersect(s, rect);
-    if (!is_empty(c)) {
+    const Rect c = color::rect_intersect(s, rect);
+    if (!c.is_empty()) {
       for (std::int32_t ty = tile_of(c.y0); ty <= tile_of(c.y1 - 1); ++ty) {
         for (std::int32_t tx = tile_of(c.x0); tx <= tile_of(c.x1 - 1); ++tx) {
           const TileBuffer* stile = src.find_tile(tx, ty);
           if (!stile) continue;
           const Rect trect = tile_rect(tx, ty);
-          const Rect o = intersect(trect, s);
-          if (is_empty(o)) continue;
+          const Rect o = color::rect_intersect(trect, s);
+          if (o.is_empty()) continue;
           const std::size_t len = static_cast<std::size_t>(o.x1 - o.x0) * p;
           const std::int64_t scol = static_cast<std::int64_t>(o.x0) - trect.x0;
           const std::int64_t dcol = static_cast<std::int64_t>(o.x0) + dx - drect.x0;
@@ -312,7 +306,7 @@ Surface surface_translated(const Surface& src, std::int32_t dx, std::int32_t dy,
 
 std::vector<std::pair<TileKey, TileBuffer>> surface_take_tiles(Surface& surface, Rect rect) {
   std::vector<std::pair<TileKey, TileBuffer>> out;
-  if (is_empty(rect)) return out;
+  if (rect.is_empty()) return out;
   TileBuffer shared_default;
   for (std::int32_t ty = tile_of(rect.y0); ty <= tile_of(rect.y1 - 1); ++ty) {
     for (std::int32_t tx = tile_of(rect.x0); tx <= tile_of(rect.x1 - 1); ++tx) {

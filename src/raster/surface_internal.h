@@ -8,34 +8,18 @@
 #include <cstring>
 
 #include "color/rect.h"
+#include "core/saturate.h"
 
 namespace av::raster::detail {
 
 using color::Rect;
 
-inline std::int32_t clamp_i32(std::int64_t v) noexcept {
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
-}
-inline std::int32_t sat_add(std::int32_t a, std::int64_t b) noexcept {
-  return clamp_i32(static_cast<std::int64_t>(a) + b);
-}
+using core::clamp_i32;
+using core::sat_add;
+
 // Negation that maps -2^31 to 2^31 - 1.
 inline std::int32_t sat_neg(std::int32_t a) noexcept {
   return clamp_i32(-static_cast<std::int64_t>(a));
-}
-
-inline bool is_empty(const Rect& r) noexcept {
-  return r.x1 <= r.x0 || r.y1 <= r.y0;
-}
-
-inline Rect intersect(const Rect& a, const Rect& b) noexcept {
-  return color::rect_intersect(a, b);
-}
-
-// The union rule of bounds accumulation: an empty accumulator is replaced,
-// an empty addition changes nothing.
-inline Rect union_rect(const Rect& acc, const Rect& next) noexcept {
-  return color::rect_unite(acc, next);
 }
 
 inline Rect shifted(const Rect& r, std::int32_t dx, std::int32_t dy) noexcept {

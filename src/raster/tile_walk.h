@@ -17,12 +17,12 @@ namespace av::raster::detail {
 // rect.
 template <typename Visit>
 void walk_tiles(const Rect& rect, Visit&& visit) {
-  if (is_empty(rect)) return;
+  if (rect.is_empty()) return;
   const std::int32_t tx0 = tile_of(rect.x0), tx1 = tile_of(rect.x1 - 1);
   const std::int32_t ty0 = tile_of(rect.y0), ty1 = tile_of(rect.y1 - 1);
   for (std::int32_t ty = ty0; ty <= ty1; ++ty) {
     for (std::int32_t tx = tx0; tx <= tx1; ++tx) {
-      const Rect part = intersect(tile_rect(tx, ty), rect);
+      const Rect part = color::rect_intersect(tile_rect(tx, ty), rect);
       visit(tx, ty, part);
     }
   }
@@ -41,17 +41,17 @@ struct BandTile {
 // their parts of the rect, and y0..y1 are the band's rows inside the rect.
 template <typename Visit>
 void walk_tile_bands(const Rect& rect, Visit&& visit) {
-  if (is_empty(rect)) return;
+  if (rect.is_empty()) return;
   const std::int32_t tx0 = tile_of(rect.x0), tx1 = tile_of(rect.x1 - 1);
   const std::int32_t ty0 = tile_of(rect.y0), ty1 = tile_of(rect.y1 - 1);
   std::vector<BandTile> tiles;
   tiles.reserve(static_cast<std::size_t>(tx1 - tx0) + 1);
   for (std::int32_t tx = tx0; tx <= tx1; ++tx) {
-    const Rect part = intersect(tile_rect(tx, 0), Rect{rect.x0, 0, rect.x1, 1});
+    const Rect part = color::rect_intersect(tile_rect(tx, 0), Rect{rect.x0, 0, rect.x1, 1});
     tiles.push_back(BandTile{tx, part.x0, part.width()});
   }
   for (std::int32_t ty = ty0; ty <= ty1; ++ty) {
-    const Rect part = intersect(tile_rect(tx0, ty), rect);
+    const Rect part = color::rect_intersect(tile_rect(tx0, ty), rect);
     visit(ty, std::span<const BandTile>(tiles), part.y0, part.y1);
   }
 }

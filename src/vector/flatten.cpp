@@ -10,15 +10,9 @@ namespace av::vector {
 
 namespace {
 
+using geom::length;
+using geom::same_point;
 using geom::Vec2;
-
-bool same_point(const doc::Point& a, const doc::Point& b) {
-  return std::abs(a.x - b.x) < 1e-12 && std::abs(a.y - b.y) < 1e-12;
-}
-
-double hypot2(Vec2 v) {
-  return std::sqrt(v.x * v.x + v.y * v.y);
-}
 
 bool is_straight(Vec2 p0, Vec2 c1, Vec2 c2, Vec2 p3) {
   const Vec2 d = p3 - p0;
@@ -72,8 +66,8 @@ FlatSubpath subpath_flatten_budgeted(const doc::Subpath& subpath, double toleran
       }
       continue;
     }
-    const double dd = nan_max(hypot2(p0 - 2.0 * c1 + c2), hypot2(c1 - 2.0 * c2 + p3));
-    const double len = hypot2(c1 - p0) + hypot2(c2 - c1) + hypot2(p3 - c2);
+    const double dd = nan_max(length(p0 - 2.0 * c1 + c2), length(c1 - 2.0 * c2 + p3));
+    const double len = length(c1 - p0) + length(c2 - c1) + length(p3 - c2);
     double tol = std::min(tolerance, 0.001 * len);
     if (std::isnan(tol)) tol = tolerance;
     tol = std::isnan(tol) ? 1e-4 : std::max(tol, 1e-4);

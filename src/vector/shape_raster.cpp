@@ -25,28 +25,15 @@ std::int32_t to_i32(double v) {
   return core::saturating_cast<std::int32_t>(v);
 }
 
-std::int32_t plus_one(std::int32_t v) {
-  return v == INT32_MAX ? v : v + 1;
-}
-
-ShapeRasterPlan::PixelBounds pixel_bounds(const EdgeList& list) {
-  ShapeRasterPlan::PixelBounds b;
+Rect pixel_bounds(const EdgeList& list) {
+  Rect b;
   if (!list.bounds) return b;
   const auto& e = *list.bounds;
   b.x0 = to_i32(std::floor(e[0]));
   b.y0 = to_i32(std::floor(e[1]));
-  b.x1 = plus_one(to_i32(std::ceil(e[2])));
-  b.y1 = plus_one(to_i32(std::ceil(e[3])));
-  b.valid = b.x1 > b.x0 && b.y1 > b.y0;
+  b.x1 = core::sat_add(to_i32(std::ceil(e[2])), 1);
+  b.y1 = core::sat_add(to_i32(std::ceil(e[3])), 1);
   return b;
-}
-
-ShapeRasterPlan::PixelBounds unite(const ShapeRasterPlan::PixelBounds& a,
-                                   const ShapeRasterPlan::PixelBounds& b) {
-  if (!a.valid) return b;
-  if (!b.valid) return a;
-  return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1),
-          true};
 }
 
 // Largest multiple of 256 not above v.
@@ -104,8 +91,8 @@ ShapeRasterPlan shape_raster_plan_new(const doc::ShapeContent& shape, double tol
       outline = stroke_to_edge_list(shape.path, g, tolerance);
     }
   });
-  ShapeRasterPlan::PixelBounds fill_bounds;
-  ShapeRasterPlan::PixelBounds stroke_bounds;
+  Rect fill_bounds;
+  Rect stroke_bounds;
   if (shape.fill) {
     if (!shape.path.inverted) fill_bounds = pixel_bounds(path_edges);
     plan.fill =
@@ -121,9 +108,9 @@ ShapeRasterPlan shape_raster_plan_new(const doc::ShapeContent& shape, double tol
         ShapeRasterPlan::Painted{std::move(outline), paint_prepare(st.paint, path_box, rect_box)};
     plan.stroke_opacity = std::min(st.opacity, 1.0f);
   }
-  plan.bounds = unite(fill_bounds, stroke_bounds);
+  plan.bounds = color::rect_unite(fill_bounds, stroke_bounds);
   if (shape.fill && shape.path.inverted) {
-    plan.bounds = {-536870912, -536870912, 536870911, 536870911, true};
+    plan.bounds = {-536870912, -536870912, 536870911, 536870911};
   }
   return plan;
 }
@@ -399,9 +386,7 @@ std::vector<ShapePiece> shape_band_to_tiles(const ShapeRasterPlan& plan, std::si
 raster::Surface shape_plan_render(const ShapeRasterPlan& plan, color::PixelFormat format,
                                   const Rect& rect) {
   raster::Surface surface = raster::surface_new(format);
-  if (!plan.bounds.valid) return surface;
-  const Rect area{std::max(plan.bounds.x0, rect.x0), std::max(plan.bounds.y0, rect.y0),
-                  std::min(plan.bounds.x1, rect.x1), std::min(plan.bounds.y1, rect.y1)};
+  const Rect area = color::rect_intersect(plan.bounds, rect);
   if (area.is_empty()) return surface;
   std::vector<Rect> bands;
   const std::int64_t b = tile_floor(area.y0);

@@ -32,15 +32,11 @@ struct ShapeRasterPlan {
     EdgeList edges;
     bool inside = true;  // Inside keeps the stroke within the fill, Outside without it
   };
-  struct PixelBounds {
-    std::int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    bool valid = false;
-  };
   std::optional<Painted> fill;
   std::optional<Painted> stroke;
   float stroke_opacity = 1.0f;
   std::optional<Clip> clip;
-  PixelBounds bounds;
+  color::Rect bounds;  // the pixels the shape may paint; empty: none
 };
 
 // A converted piece of a band: a rectangle inside one 256 x 256 tile and its

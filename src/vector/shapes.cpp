@@ -7,6 +7,8 @@
 #include <variant>
 #include <vector>
 
+#include "geom/vec2.h"
+
 namespace av::vector {
 
 namespace {
@@ -27,10 +29,6 @@ doc::Path single(std::vector<doc::Knot> knots) {
   p.fill_rule = doc::FillRule::NonZero;
   p.inverted = false;
   return p;
-}
-
-bool same(const doc::Point& a, const doc::Point& b) {
-  return std::abs(a.x - b.x) < 1e-12 && std::abs(a.y - b.y) < 1e-12;
 }
 
 }  // namespace
@@ -90,13 +88,13 @@ doc::Path shape_rounded_rect_path(double x, double y, double w, double h,
   // Knots on the same spot merge: a side whose radii fill it shares a knot.
   std::vector<doc::Knot> kept;
   for (const doc::Knot& kn : list) {
-    if (!kept.empty() && same(kept.back().anchor, kn.anchor)) {
+    if (!kept.empty() && geom::same_point(kept.back().anchor, kn.anchor)) {
       kept.back().out_ctrl = kn.out_ctrl;
       continue;
     }
     kept.push_back(kn);
   }
-  if (kept.size() > 1 && same(kept.back().anchor, kept.front().anchor)) {
+  if (kept.size() > 1 && geom::same_point(kept.back().anchor, kept.front().anchor)) {
     kept.front().in_ctrl = kept.back().in_ctrl;
     kept.pop_back();
   }

@@ -11,12 +11,9 @@ namespace av::vector {
 
 namespace {
 
+using geom::length;
 using geom::Vec2;
 constexpr double kPi = std::numbers::pi;
-
-double length(Vec2 v) {
-  return std::sqrt(v.x * v.x + v.y * v.y);
-}
 
 // Unit vector, or zero for a zero (or non-finite) length.
 Vec2 unit(Vec2 v) {

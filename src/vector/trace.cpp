@@ -12,14 +12,11 @@ namespace av::vector {
 
 namespace {
 
+using geom::length;
 using geom::Vec2;
 
-double len(Vec2 v) {
-  return std::sqrt(v.x * v.x + v.y * v.y);
-}
-
 Vec2 unit_or_zero(Vec2 v) {
-  const double l = len(v);
+  const double l = length(v);
   if (!(l > 1e-12)) return {};
   return {v.x / l, v.y / l};
 }
@@ -100,11 +97,11 @@ struct Link {
 std::vector<double> chord_params(std::span<const doc::Point> pts) {
   std::vector<double> u(pts.size(), 0.0);
   double total = 0.0;
-  for (std::size_t i = 1; i < pts.size(); ++i) total += len(Vec2(pts[i]) - Vec2(pts[i - 1]));
+  for (std::size_t i = 1; i < pts.size(); ++i) total += length(Vec2(pts[i]) - Vec2(pts[i - 1]));
   if (!(total > 0.0)) return u;
   double acc = 0.0;
   for (std::size_t i = 1; i < pts.size(); ++i) {
-    acc += len(Vec2(pts[i]) - Vec2(pts[i - 1]));
+    acc += length(Vec2(pts[i]) - Vec2(pts[i - 1]));
     u[i] = acc / total;
   }
   return u;
@@ -119,7 +116,7 @@ Vec2 walk_point(const Contour& c, std::size_t k, int dir) {
   for (std::size_t step = 0; step < n; ++step) {
     idx = dir > 0 ? (idx + 1) % n : (idx + n - 1) % n;
     const Vec2 next = c[idx];
-    const double L = std::max(len(next - cur), 1e-12);
+    const double L = std::max(length(next - cur), 1e-12);
     if (sum + L >= 1.5) {
       const double rest = 1.5 - sum;
       return cur + (rest / L) * (next - cur);
@@ -136,14 +133,14 @@ bool is_corner(const Contour& c, const std::vector<double>& cosv, std::size_t m)
   // Forward: no lower cosine within 1.5 of arc length.
   double arc = 0.0;
   for (std::size_t j = (m + 1) % n, prev = m; j != m; prev = j, j = (j + 1) % n) {
-    arc += len(Vec2(c[j]) - Vec2(c[prev]));
+    arc += length(Vec2(c[j]) - Vec2(c[prev]));
     if (!(arc < 1.5)) break;
     if (cosv[j] < cosv[m]) return false;
   }
   // Backward: strictly higher cosines only, so a plateau's first point wins.
   arc = 0.0;
   for (std::size_t j = (m + n - 1) % n, prev = m; j != m; prev = j, j = (j + n - 1) % n) {
-    arc += len(Vec2(c[j]) - Vec2(c[prev]));
+    arc += length(Vec2(c[j]) - Vec2(c[prev]));
     if (!(arc < 1.5)) break;
     if (!(cosv[j] > cosv[m])) return false;
   }
@@ -304,7 +301,7 @@ doc::CubicSegment fit_generate_bezier(std::span<const doc::Point> pts, std::span
     al1 = (x1 * c22 - x2 * c12) / det;
     al2 = (c11 * x2 - c12 * x1) / det;
   }
-  const double seg = len(last - first);
+  const double seg = length(last - first);
   if (!(al1 >= 1e-6 * seg) || !(al2 >= 1e-6 * seg)) al1 = al2 = seg / 3.0;
   return {first, first + al1 * t1, last + al2 * t2, last};
 }
@@ -332,7 +329,7 @@ void fit_cubic(std::span<const doc::Point> pts, doc::Point t1, doc::Point t2, do
   if (n < 2) return;
   if (n == 2 || depth >= 41) {
     const Vec2 p0 = pts.front(), p3 = pts.back();
-    const double d = len(p3 - p0) / 3.0;
+    const double d = length(p3 - p0) / 3.0;
     out.push_back({p0, p0 + d * Vec2(t1), p3 + d * Vec2(t2), p3});
     return;
   }

@@ -21,7 +21,6 @@ using color::Rect;
 
 const Rgba kRed{1.0f, 0.0f, 0.0f, 1.0f};
 const Rgba kGreen{0.0f, 1.0f, 0.0f, 1.0f};
-const Rgba kBlue{0.0f, 0.0f, 1.0f, 1.0f};
 const Rgba kClear{0.0f, 0.0f, 0.0f, 0.0f};
 
 color::Color rgb(float r, float g, float b) {

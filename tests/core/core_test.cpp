@@ -27,6 +27,23 @@ TEST(SaturatingCast, HandlesNanInfinityAndRange) {
   EXPECT_EQ(saturating_cast<std::uint64_t>(1e30), std::numeric_limits<std::uint64_t>::max());
 }
 
+TEST(SaturatingInt, ClampsToTheInt32Range) {
+  constexpr std::int32_t lo = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int32_t hi = std::numeric_limits<std::int32_t>::max();
+  EXPECT_EQ(clamp_i32(0), 0);
+  EXPECT_EQ(clamp_i32(-7), -7);
+  EXPECT_EQ(clamp_i32(std::int64_t{hi}), hi);
+  EXPECT_EQ(clamp_i32(std::int64_t{hi} + 1), hi);
+  EXPECT_EQ(clamp_i32(std::int64_t{lo}), lo);
+  EXPECT_EQ(clamp_i32(std::int64_t{lo} - 1), lo);
+  EXPECT_EQ(clamp_i32(std::numeric_limits<std::int64_t>::max()), hi);
+  EXPECT_EQ(sat_add(hi, 1), hi);
+  EXPECT_EQ(sat_add(hi - 1, 1), hi);
+  EXPECT_EQ(sat_add(lo, -1), lo);
+  EXPECT_EQ(sat_add(lo, std::int64_t{hi} + hi + 1), hi);  // the whole range up, exactly
+  EXPECT_EQ(sat_add(-5, 3), -2);
+}
+
 TEST(Checked, DetectsOverflow) {
   EXPECT_EQ(checked_product(std::size_t(3), 4, 5), std::optional<std::size_t>(60));
   const std::size_t big = std::size_t(1) << 40;

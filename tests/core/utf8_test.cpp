@@ -55,5 +55,18 @@ TEST(Utf8, IllFormedInputGivesOneReplacementPerMaximalSubpart) {
   }
 }
 
+// White space is exactly Unicode's White_Space set: the edges of each
+// range, and the neighbours that are not in it.
+TEST(Utf8, UnicodeSpaceIsTheWhiteSpaceSet) {
+  for (char32_t c : {U'\t', U'\n', U'\v', U'\f', U'\r', U' ', U'\x85', U'\xA0', U'\u1680',
+                     U'\u2000', U'\u200A', U'\u2028', U'\u2029', U'\u202F', U'\u205F',
+                     U'\u3000'})
+    EXPECT_TRUE(is_unicode_space(c)) << std::hex << static_cast<unsigned>(c);
+  for (char32_t c : {U'\0', U'\x08', U'\x0E', U'\x1F', U'!', U'\x84', U'\x86', U'\x9F',
+                     U'\xA1', U'\u180E', U'\u200B', U'\u2027', U'\u202A', U'\u2060',
+                     U'\uFEFF', U'\uFFFD'})
+    EXPECT_FALSE(is_unicode_space(c)) << std::hex << static_cast<unsigned>(c);
+}
+
 }  // namespace
 }  // namespace av::core

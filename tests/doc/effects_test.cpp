@@ -53,7 +53,7 @@ TEST(EffectsValue, EnumerationOrdersAndTextForm) {
   EXPECT_EQ(blend_mode_label(BlendMode::LinearDodge), "Linear Dodge (Add)");
   EXPECT_EQ(blend_mode_name(BlendMode::PassThrough), "PassThrough");
   EXPECT_EQ(blend_mode_from_label("Pass Through"), BlendMode::PassThrough);
-  EXPECT_FALSE(blend_mode_from_name("normal").has_value());
+  EXPECT_FALSE(av::json::enum_from_name<BlendMode>("normal").has_value());
 
   Effects a;
   a.items.push_back(Effect{Effect::InnerShadow{Shadow{}}});

@@ -73,7 +73,7 @@ TEST(AdjustmentJson, EveryKindRoundTrips) {
     EXPECT_EQ(static_cast<std::size_t>(all[i].kind()), i);
     const Value v = adjustment_to_json_value(all[i]);
     auto back = adjustment_from_json_value(parse(compact(v)));
-    ASSERT_TRUE(back.ok()) << compact(v) << ": " << back.error();
+    ASSERT_TRUE(back.ok()) << compact(v) << ": " << back.error().message();
     EXPECT_EQ(back.value(), all[i]) << compact(v);
   }
   EXPECT_EQ(compact(adjustment_to_json_value(Adjustment{Adjustment::Invert{}})), "\"Invert\"");
@@ -107,13 +107,13 @@ TEST(AdjustmentJson, Rejections) {
     if (!parsed.ok()) continue;
     auto r = adjustment_from_json_value(parsed.value());
     ASSERT_FALSE(r.ok()) << json;
-    EXPECT_EQ(r.error(), error) << json;
+    EXPECT_EQ(r.error().message(), error) << json;
   }
   // Short per-channel arrays are refused with the fixed-length error.
   auto r = adjustment_from_json_value(parse(
       "{\"Levels\": {\"master\": [0,1,1,0,1], \"per_channel\": [[0,1,1,0,1]], \"space\": \"Lab\", "
       "\"black\": [0,1,1,0,1]}}"));
-  EXPECT_EQ(r.error(), "invalid length 1, expected an array of length 3");
+  EXPECT_EQ(r.error().message(), "invalid length 1, expected an array of length 3");
 }
 
 TEST(EffectJson, EveryKindRoundTrips) {
@@ -145,7 +145,7 @@ TEST(EffectJson, EveryKindRoundTrips) {
   fx.reference = std::array<double, 2>{0.5, -2};
   const Value v = effects_to_json_value(fx);
   auto back = effects_from_json_value(parse(compact(v)));
-  ASSERT_TRUE(back.ok()) << back.error();
+  ASSERT_TRUE(back.ok()) << back.error().message();
   EXPECT_EQ(back.value(), fx);
 
   // A Linear contour is the bare string; a Bevel without parts writes nulls.
@@ -157,10 +157,10 @@ TEST(EffectJson, EveryKindRoundTrips) {
   auto outside = effect_from_json_value(parse(
       "{\"Stroke\": {\"common\": [true, \"Normal\", 1], \"size\": 3, \"position\": \"Outside\", "
       "\"paint\": {\"Color\": [\"Rgb\", [0,0,0,0], 1]}}}"));
-  ASSERT_TRUE(outside.ok()) << outside.error();
+  ASSERT_TRUE(outside.ok()) << outside.error().message();
   EXPECT_EQ(std::get<Effect::Stroke>(outside.value().fx).position, StrokePosition::Outside);
-  EXPECT_EQ(effect_from_json_value(parse("{\"Stroke\": {}}")).error(), "missing field `common`");
-  EXPECT_EQ(effect_from_json_value(parse("\"DropShadow\"")).error(),
+  EXPECT_EQ(effect_from_json_value(parse("{\"Stroke\": {}}")).error().message(), "missing field `common`");
+  EXPECT_EQ(effect_from_json_value(parse("\"DropShadow\"")).error().message(),
             "invalid type: unit variant, expected newtype variant");
 }
 
@@ -170,15 +170,15 @@ TEST(BlendModeJson, NamesAndErrors) {
   EXPECT_EQ(blend_mode_from_json_value(parse("\"Multiply\"")).value(), BlendMode::Multiply);
   EXPECT_EQ(blend_mode_from_json_value(parse("{\"Multiply\": null}")).value(), BlendMode::Multiply);
   EXPECT_EQ(blend_mode_from_json_value(parse("\"PassThrough\"")).value(), BlendMode::PassThrough);
-  const std::string err = blend_mode_from_json_value(parse("\"normal\"")).error();
+  const std::string err = blend_mode_from_json_value(parse("\"normal\"")).error().message();
   EXPECT_EQ(err.rfind("unknown variant `normal`, expected one of `PassThrough`, `Normal`, ", 0),
             0u);
   EXPECT_EQ(err.substr(err.size() - 12), "`Luminosity`");
-  EXPECT_EQ(blend_mode_from_json_value(parse("1")).error(),
+  EXPECT_EQ(blend_mode_from_json_value(parse("1")).error().message(),
             "invalid type: integer `1`, expected string or map");
-  EXPECT_EQ(blend_mode_from_json_value(parse("{\"Screen\": 1}")).error(),
+  EXPECT_EQ(blend_mode_from_json_value(parse("{\"Screen\": 1}")).error().message(),
             "invalid type: integer `1`, expected unit");
-  EXPECT_EQ(blend_mode_from_json_value(parse("{\"Screen\": null, \"Hue\": null}")).error(),
+  EXPECT_EQ(blend_mode_from_json_value(parse("{\"Screen\": null, \"Hue\": null}")).error().message(),
             "invalid value: map, expected map with a single key");
 }
 
@@ -192,16 +192,16 @@ TEST(ColorJson, WriterAndParameterReader) {
             (Color{ColorMode::Rgb, 1, 0.5f, 0, 0, 1}));
   EXPECT_EQ(
       color_param_from_json_value(parse("{\"mode\": {\"Lab\": 2}, \"c\": [0,0,0,0], \"alpha\": 1}"))
-          .error(),
+          .error().message(),
       "invalid type: integer `2`, expected unit");
   EXPECT_EQ(
-      color_param_from_json_value(parse("{\"mode\": 3, \"c\": [0,0,0,0], \"alpha\": 1}")).error(),
+      color_param_from_json_value(parse("{\"mode\": 3, \"c\": [0,0,0,0], \"alpha\": 1}")).error().message(),
       "invalid type: integer `3`, expected string or map");
-  EXPECT_EQ(color_param_from_json_value(parse("[]")).error(),
+  EXPECT_EQ(color_param_from_json_value(parse("[]")).error().message(),
             "invalid length 0, expected struct Color with 3 elements");
   EXPECT_EQ(
       color_param_from_json_value(parse("{\"mode\": \"Rgb\", \"c\": [0,0,0,0], \"alpha\": \"1\"}"))
-          .error(),
+          .error().message(),
       "invalid type: string \"1\", expected f32");
   // Out-of-range values are kept; beyond the float range is an infinity.
   auto big = color_param_from_json_value(
@@ -220,7 +220,7 @@ TEST(GradientJson, ReaderAndWriter) {
       "\"angle\": 90, "
       "\"scale\": 1, \"reverse\": false, \"align\": true, \"offset\": [0, 0]}";
   auto g = gradient_from_json_value(parse(ok));
-  ASSERT_TRUE(g.ok()) << g.error();
+  ASSERT_TRUE(g.ok()) << g.error().message();
   EXPECT_EQ(g.value().stops.size(), 2u);
   EXPECT_EQ(g.value().stops[1].color, (Color{ColorMode::Rgb, 1, 1, 1, 0, 1}));
   EXPECT_TRUE(g.value().align);
@@ -256,11 +256,11 @@ TEST(GradientJson, ReaderAndWriter) {
       {"\"#fff\"", "invalid type: string \"#fff\", expected struct Gradient"},
   };
   for (const auto& [json, error] : cases)
-    EXPECT_EQ(gradient_from_json_value(parse(json)).error(), error) << json;
-  EXPECT_EQ(opacity_stops_from_json_value(parse("[[0, \"1\"]]")).error(),
+    EXPECT_EQ(gradient_from_json_value(parse(json)).error().message(), error) << json;
+  EXPECT_EQ(opacity_stops_from_json_value(parse("[[0, \"1\"]]")).error().message(),
             "invalid type: string \"1\", expected f32");
-  EXPECT_EQ(color_stops_from_json_value(parse("[[0.5, {}, 1]]")).error(), "missing field `mode`");
-  EXPECT_EQ(color_stops_from_json_value(parse("null")).error(),
+  EXPECT_EQ(color_stops_from_json_value(parse("[[0.5, {}, 1]]")).error().message(), "missing field `mode`");
+  EXPECT_EQ(color_stops_from_json_value(parse("null")).error().message(),
             "invalid type: null, expected a sequence");
   EXPECT_EQ(gradient_style_from_json_value(parse("{\"Diamond\": null}")).value(),
             GradientStyle::Diamond);
@@ -289,7 +289,7 @@ TEST(PathJson, ReaderShapesAndErrors) {
       parse("{\"subpaths\": [[false, [{\"anchor\": [10, 20], \"in_ctrl\": [10, 20], \"out_ctrl\": "
             "{\"x\": 15, \"y\": 20}}, "
             "[[0.1, 0], [0, 0], [0, 0], true]], \"Join\"]], \"fill_rule\": {\"EvenOdd\": null}}"));
-  ASSERT_TRUE(knot.ok()) << knot.error();
+  ASSERT_TRUE(knot.ok()) << knot.error().message();
   EXPECT_EQ(knot.value().subpaths[0].knots[0].out_ctrl, (Point{15, 20}));
   EXPECT_EQ(knot.value().subpaths[0].knots[1].anchor.x, 0.1);
   EXPECT_TRUE(knot.value().subpaths[0].knots[1].smooth);
@@ -323,7 +323,7 @@ TEST(PathJson, ReaderShapesAndErrors) {
        "invalid type: string \"k\", expected struct Knot"},
   };
   for (const auto& [json, error] : cases)
-    EXPECT_EQ(path_from_json_value(parse(json)).error(), error) << json;
+    EXPECT_EQ(path_from_json_value(parse(json)).error().message(), error) << json;
 }
 
 TEST(FillJson, RoundTrips) {
@@ -335,10 +335,10 @@ TEST(FillJson, RoundTrips) {
                         Fill{Fill::Pattern{"Stone", 2, "p", 15, false, {4, 5}}}};
   for (const Fill& f : fills) {
     auto back = fill_from_json_value(parse(compact(fill_to_json_value(f))));
-    ASSERT_TRUE(back.ok()) << back.error();
+    ASSERT_TRUE(back.ok()) << back.error().message();
     EXPECT_TRUE(fill_eq(back.value(), f));
   }
-  EXPECT_EQ(fill_from_json_value(parse("\"Solid\"")).error(),
+  EXPECT_EQ(fill_from_json_value(parse("\"Solid\"")).error().message(),
             "invalid type: unit variant, expected newtype variant");
 }
 

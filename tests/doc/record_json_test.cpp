@@ -25,18 +25,18 @@ Value parse(std::string_view text) {
 template <typename T>
 std::string value_error(std::string_view text) {
   auto r = record_from_json_value<T>(parse(text));
-  return r.ok() ? std::string("ok") : r.error();
+  return r.ok() ? std::string("ok") : r.error().text();
 }
 
 // Value -> JSON value -> record, and value -> JSON text -> record.
 template <typename T>
 void expect_round_trip(const T& x) {
   auto by_value = record_from_json_value<T>(record_to_json_value(x));
-  ASSERT_TRUE(by_value.ok()) << by_value.error();
+  ASSERT_TRUE(by_value.ok()) << by_value.error().text();
   EXPECT_TRUE(by_value.value() == x) << record_to_json_text(x);
   const std::string text = record_to_json_text(x);
   auto by_text = record_from_json_text<T>(text);
-  ASSERT_TRUE(by_text.ok()) << by_text.error() << " in " << text;
+  ASSERT_TRUE(by_text.ok()) << by_text.error().text() << " in " << text;
   EXPECT_TRUE(by_text.value() == x) << text;
 }
 
@@ -199,7 +199,7 @@ TEST(RecordJson, SmartFilterKeepsItsParametersWhole) {
   SmartFilter f{"filter.gaussianBlur", parse(R"({"radius":2.5,"list":[1,-2,null]})"),
                 BlendMode::Screen, 0.5f, false};
   auto back = record_from_json_text<SmartFilter>(record_to_json_text(f));
-  ASSERT_TRUE(back.ok()) << back.error();
+  ASSERT_TRUE(back.ok()) << back.error().text();
   EXPECT_EQ(back.value().command, f.command);
   EXPECT_EQ(back.value().params, f.params);
   EXPECT_EQ(back.value().blend, BlendMode::Screen);
@@ -241,12 +241,12 @@ TEST(RecordJson, NonFiniteNumbersAreWrittenAsNullAndRefused) {
   EXPECT_EQ(record_to_json_value(s).find("width")->kind(), av::json::Kind::Null);
   auto back = record_from_json_text<ShapeStroke>(record_to_json_text(s));
   ASSERT_FALSE(back.ok());
-  EXPECT_EQ(back.error(), "invalid type: null, expected f32 at line 1 column 13");
+  EXPECT_EQ(back.error().text(), "invalid type: null, expected f32 at line 1 column 13");
 
   LiveShape ls{LiveShape::Line{{0, std::numeric_limits<double>::infinity()}, {1, 1}, 1}};
   auto line = record_from_json_value<LiveShape>(record_to_json_value(ls));
   ASSERT_FALSE(line.ok());
-  EXPECT_EQ(line.error(), "invalid type: null, expected f64");
+  EXPECT_EQ(line.error().text(), "invalid type: null, expected f64");
 
   // A number beyond the float range reads as an infinity (no range check).
   auto big = record_from_json_value<GlobalLight>(parse(R"({"angle":1e300,"altitude":-1e300})"));
@@ -262,7 +262,7 @@ TEST(RecordJson, AbsentKeysTakeTheStatedDefaults) {
   // miter limit of 100 (not the values of a stroke made in memory).
   for (const char* text : {"{}", "[]"}) {
     auto s = record_from_json_value<ShapeStroke>(parse(text));
-    ASSERT_TRUE(s.ok()) << s.error();
+    ASSERT_TRUE(s.ok()) << s.error().text();
     EXPECT_EQ(s.value().width, 3.0f);
     EXPECT_EQ(s.value().paint, (Fill{Fill::Solid{Color{ColorMode::Rgb, 0, 0, 0, 0, 1}}}));
     EXPECT_EQ(s.value().align, StrokeAlign::Center);
@@ -305,11 +305,11 @@ TEST(RecordJson, AbsentKeysTakeTheStatedDefaults) {
 
   // A live shape's tag may be a position (it is read as buffered content).
   auto numeric = record_from_json_value<LiveShape>(parse(R"({"kind":1,"rect":[0,0,1,1]})"));
-  ASSERT_TRUE(numeric.ok()) << numeric.error();
+  ASSERT_TRUE(numeric.ok()) << numeric.error().text();
   EXPECT_EQ(numeric.value().kind(), LiveShape::Kind::Ellipse);
   auto array_form =
       record_from_json_value<LiveShape>(parse(R"(["polygon",[0,0,4,4],4294967295,0.5])"));
-  ASSERT_TRUE(array_form.ok()) << array_form.error();
+  ASSERT_TRUE(array_form.ok()) << array_form.error().text();
   EXPECT_EQ(std::get<LiveShape::Polygon>(array_form.value().shape).sides,
             4294967295u);  // kept as data
 }
@@ -489,15 +489,15 @@ TEST(RecordJson, VariableErrors) {
 TEST(RecordJson, TextErrorsCarryTheirPosition) {
   auto r = record_from_json_text<LiveShape>(R"({"kind":"line","from":[0,0],"to":[1,1]})");
   ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error(), "missing field `weight` at line 1 column 39");
+  EXPECT_EQ(r.error().text(), "missing field `weight` at line 1 column 39");
   auto s = record_from_json_text<ShapeStroke>("{\n  \"cap\": \"butt\"\n}");
   ASSERT_FALSE(s.ok());
   EXPECT_EQ(
-      s.error(),
+      s.error().text(),
       "unknown variant `butt`, expected one of `Butt`, `Round`, `Square` at line 2 column 15");
   auto t = record_from_json_text<Slices>(R"({"list":[)");
   ASSERT_FALSE(t.ok());
-  EXPECT_EQ(t.error(), "EOF while parsing a list at line 1 column 9");
+  EXPECT_EQ(t.error().text(), "EOF while parsing a list at line 1 column 9");
 }
 
 TEST(RecordJson, HugeListsAreReadWithoutHugeReservations) {
@@ -506,7 +506,7 @@ TEST(RecordJson, HugeListsAreReadWithoutHugeReservations) {
   for (int i = 0; i < 200000; ++i) text += i ? ",[1,2]" : "[1,2]";
   text += "]}";
   auto g = record_from_json_text<CountGroup>(text);
-  ASSERT_TRUE(g.ok()) << g.error();
+  ASSERT_TRUE(g.ok()) << g.error().text();
   EXPECT_EQ(g.value().points.size(), 200000u);
 }
 
@@ -516,16 +516,16 @@ TEST(RecordJson, OddValuesAreKeptAsData) {
   // left to their users (the stroker, live_shape_to_path) to bound.
   auto s = record_from_json_value<ShapeStroke>(parse(
       R"({"width":-2,"dashes":[],"paint":{"Pattern":{"name":"","scale":0,"id":"","angle":0,"link":true,"phase":[0,0]}}})"));
-  ASSERT_TRUE(s.ok()) << s.error();
+  ASSERT_TRUE(s.ok()) << s.error().text();
   EXPECT_EQ(s.value().width, -2.0f);
   EXPECT_TRUE(s.value().dashes.empty());
   EXPECT_EQ(std::get<Fill::Pattern>(s.value().paint.paint).scale, 0.0f);
   auto p = record_from_json_value<LiveShape>(
       parse(R"({"kind":"polygon","rect":[0,0,0,0],"sides":4294967295,"star_ratio":-1})"));
-  ASSERT_TRUE(p.ok()) << p.error();
+  ASSERT_TRUE(p.ok()) << p.error().text();
   EXPECT_EQ(std::get<LiveShape::Polygon>(p.value().shape).sides, 4294967295u);
   auto t =
       record_from_json_value<Timeline>(parse(R"({"fps":0,"duration":0,"current":9,"work_end":0})"));
-  ASSERT_TRUE(t.ok()) << t.error();
+  ASSERT_TRUE(t.ok()) << t.error().text();
   EXPECT_EQ(t.value().current, 9u);
 }

@@ -149,7 +149,7 @@ TEST(StyleJson, RoundTripAndReaderShapes) {
   c.variations.push_back(FontVariation{"wght", 650});
   c.style_sheet = 9;
   auto back = char_style_from_json_value(char_style_to_json_value(c));
-  ASSERT_TRUE(back.ok()) << back.error();
+  ASSERT_TRUE(back.ok()) << back.error().message();
   EXPECT_EQ(back.value(), c);
 
   EXPECT_EQ(char_style_from_json_value(parse("{}")).value(), CharStyle{});
@@ -205,11 +205,11 @@ TEST(StyleJson, ReaderErrors) {
       {false, "{\"weight\": -1, \"color\": 5}", "invalid type: integer `5`, expected struct Color"},
   };
   for (const Case& c : cases) {
-    std::string err = c.paragraph ? paragraph_style_from_json_value(parse(c.json)).error()
-                                  : char_style_from_json_value(parse(c.json)).error();
+    std::string err = c.paragraph ? paragraph_style_from_json_value(parse(c.json)).error().message()
+                                  : char_style_from_json_value(parse(c.json)).error().message();
     EXPECT_EQ(err, c.error) << c.json;
   }
-  EXPECT_EQ(color_from_json_value(parse("{}")).error(), "missing field `mode`");
+  EXPECT_EQ(color_from_json_value(parse("{}")).error().message(), "missing field `mode`");
   auto cmyk = color_from_json_value(
       parse("{\"mode\": {\"Cmyk\": null}, \"c\": [0, 0, 0, 1], \"alpha\": 0.5, \"x\": 1}"));
   ASSERT_TRUE(cmyk.ok());
@@ -218,12 +218,12 @@ TEST(StyleJson, ReaderErrors) {
 
 TEST(StylePatch, Rules) {
   ParagraphStyle base;
-  EXPECT_EQ(patch_paragraph_style(base, obj("{\"align\": \"center\"}")).error(),
+  EXPECT_EQ(patch_paragraph_style(base, obj("{\"align\": \"center\"}")).error().message(),
             "unknown variant `center`, expected one of `Left`, `Center`, `Right`, `JustifyLeft`, "
             "`JustifyCenter`, `JustifyRight`, `JustifyAll`");
   EXPECT_EQ(patch_paragraph_style(base, obj("{\"align\": {\"Center\": null}}")).value().align,
             TextAlign::Center);
-  EXPECT_EQ(patch_paragraph_style(base, obj("{\"size_pt\": 3}")).error(),
+  EXPECT_EQ(patch_paragraph_style(base, obj("{\"size_pt\": 3}")).error().message(),
             "unknown style attribute \"size_pt\"");
 
   CharStyle c;
@@ -234,18 +234,18 @@ TEST(StylePatch, Rules) {
   auto r = patch_char_style(
       c, obj("{\"leading_pt\": null, \"postscript_name\": null, \"language\": null, "
              "\"weight\": 700, \"style_sheet\": 99}"));
-  ASSERT_TRUE(r.ok()) << r.error();
+  ASSERT_TRUE(r.ok()) << r.error().message();
   EXPECT_FALSE(r.value().leading_pt.has_value());
   EXPECT_FALSE(r.value().postscript_name.has_value());
   EXPECT_FALSE(r.value().language.has_value());
   EXPECT_EQ(r.value().weight, 700);
   EXPECT_EQ(r.value().style_sheet, 3u);  // a patch never changes the sheet
   EXPECT_EQ(patch_char_style(c, obj("{\"style_sheet\": null}")).value(), c);
-  EXPECT_EQ(patch_char_style(c, obj("{\"align\": \"Left\"}")).error(),
+  EXPECT_EQ(patch_char_style(c, obj("{\"align\": \"Left\"}")).error().message(),
             "unknown style attribute \"align\"");
-  EXPECT_EQ(patch_char_style(c, obj("{\"sz\\n\\\"\\u0001\": 1}")).error(),
+  EXPECT_EQ(patch_char_style(c, obj("{\"sz\\n\\\"\\u0001\": 1}")).error().message(),
             "unknown style attribute \"sz\\n\\\"\\u{1}\"");
-  EXPECT_EQ(patch_char_style(c, obj("{\"weight\": 700.5}")).error(),
+  EXPECT_EQ(patch_char_style(c, obj("{\"weight\": 700.5}")).error().message(),
             "invalid type: floating point `700.5`, expected u16");
 
   // Whole replacement of nested values.
@@ -255,13 +255,13 @@ TEST(StylePatch, Rules) {
   auto red = patch_char_style(
       f, obj("{\"color\": {\"mode\": \"Rgb\", \"c\": [1, 0, 0, 0], \"alpha\": 1}}"));
   EXPECT_EQ(red.value().color, (Color{ColorMode::Rgb, 1, 0, 0, 0, 1}));
-  EXPECT_EQ(patch_char_style(f, obj("{\"color\": {\"c\": [1, 0, 0, 0], \"alpha\": 1}}")).error(),
+  EXPECT_EQ(patch_char_style(f, obj("{\"color\": {\"c\": [1, 0, 0, 0], \"alpha\": 1}}")).error().message(),
             "missing field `mode`");
 
   // A NaN in the base cannot survive the write-and-read trip.
   CharStyle nan;
   nan.tracking = std::numeric_limits<float>::quiet_NaN();
-  EXPECT_EQ(patch_char_style(nan, Object{}).error(), "invalid type: null, expected f32");
+  EXPECT_EQ(patch_char_style(nan, Object{}).error().message(), "invalid type: null, expected f32");
   EXPECT_TRUE(patch_char_style(nan, obj("{\"tracking\": 0}")).ok());
 }
 

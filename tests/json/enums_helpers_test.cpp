@@ -7,10 +7,10 @@
 
 #include "json/codec.h"
 #include "json/helpers.h"
-#include "json/param_enums.h"
+#include "sample_enums.h"
 
 using namespace av::json;
-using namespace av::json::params;
+using namespace av::json::test;
 
 namespace {
 
@@ -29,10 +29,11 @@ std::string enum_error(std::string_view text) {
 // Writing then reading every variant gives it back, by its exact name.
 template <typename E>
 void round_trip_all(const std::vector<std::string_view>& expected_names) {
-  ASSERT_EQ(EnumTraits<E>::names.size(), expected_names.size()) << EnumTraits<E>::name;
+  ASSERT_EQ(EnumTraits<E>::names.size(), expected_names.size()) << expected_names[0];
   for (std::size_t i = 0; i < expected_names.size(); ++i) {
     const E e = static_cast<E>(i);
     EXPECT_EQ(enum_name(e), expected_names[i]);
+    EXPECT_EQ(enum_from_name<E>(expected_names[i]), e);
     const Value v = to_value(e);
     EXPECT_EQ(v, Value(std::string(expected_names[i])));
     auto back = enum_from_json_value<E>(v);
@@ -48,7 +49,7 @@ void round_trip_all(const std::vector<std::string_view>& expected_names) {
 
 }  // namespace
 
-TEST(JsonParamEnums, NamesInDeclarationOrderRoundTrip) {
+TEST(JsonEnums, NamesInDeclarationOrderRoundTrip) {
   round_trip_all<LightKind>({"spot", "point", "infinite"});
   round_trip_all<LiquifyTool>({"forwardWarp", "reconstruct", "smooth", "twirlCw", "twirlCcw",
                                "pucker", "bloat", "pushLeft", "freeze", "thaw", "lassoMask",
@@ -63,21 +64,16 @@ TEST(JsonParamEnums, NamesInDeclarationOrderRoundTrip) {
   round_trip_all<WarpStyle>({"none", "custom", "arc", "arcLower", "arcUpper", "arch", "bulge",
                              "shellLower", "shellUpper", "flag", "wave", "fish", "rise", "fisheye",
                              "inflate", "squeeze", "twist"});
-  round_trip_all<CapsStyle>({"Normal", "SmallCaps", "AllCaps"});
-  round_trip_all<KerningMode>({"Metrics", "Optical", "Off"});
-  round_trip_all<ParagraphAlignment>(
-      {"Left", "Center", "Right", "JustifyLeft", "JustifyCenter", "JustifyRight", "JustifyAll"});
-  round_trip_all<TextDirection>({"Auto", "Ltr", "Rtl"});
-  round_trip_all<GradientStyle>({"Linear", "Radial", "Angle", "Reflected", "Diamond"});
-  round_trip_all<SubpathOp>({"Combine", "Subtract", "Intersect", "Exclude", "Join"});
-  round_trip_all<FillRule>({"NonZero", "EvenOdd"});
   round_trip_all<ColorSampling>({"continuous", "once", "backgroundSwatch"});
   round_trip_all<ColorLimits>({"discontiguous", "contiguous", "findEdges"});
   round_trip_all<ColorReplaceMode>({"hue", "saturation", "color", "luminosity"});
   EXPECT_EQ(static_cast<int>(WarpStyle::Twist), 16);
+  // Outside the enumeration there is no name, and no name gives a value.
+  EXPECT_EQ(enum_name(static_cast<LightKind>(3)), "");
+  EXPECT_FALSE(enum_from_name<LightKind>("Spot").has_value());
 }
 
-TEST(JsonParamEnums, ReadingRules) {
+TEST(JsonEnums, ReadingRules) {
   struct Case {
     std::string error;
     std::string got;
@@ -95,42 +91,44 @@ TEST(JsonParamEnums, ReadingRules) {
       {"invalid type: integer `0`, expected string or map", enum_error<LightKind>("0")},
       {"unknown variant ``, expected one of `spot`, `point`, `infinite`",
        enum_error<LightKind>(R"("")")},
-      {"unknown variant `justifyAll`, expected one of `Left`, `Center`, `Right`, `JustifyLeft`, "
-       "`JustifyCenter`, `JustifyRight`, `JustifyAll`",
-       enum_error<ParagraphAlignment>(R"("justifyAll")")},
-      {"unknown variant `linear`, expected one of `Linear`, `Radial`, `Angle`, `Reflected`, "
-       "`Diamond`",
-       enum_error<GradientStyle>(R"("linear")")},
-      {"unknown variant `nonZero`, expected `NonZero` or `EvenOdd`",
-       enum_error<FillRule>(R"("nonZero")")},
       {"unknown variant ` spot`, expected one of `spot`, `point`, `infinite`",
        enum_error<LightKind>(R"(" spot")")},
   };
   for (const auto& c : cases) EXPECT_EQ(c.got, c.error);
 
-  auto sampling = color_sampling_from_json_value(parsed(R"("backgroundSwatch")"));
+  auto sampling = enum_from_json_value<ColorSampling>(parsed(R"("backgroundSwatch")"));
   ASSERT_TRUE(sampling.ok());
   EXPECT_EQ(*sampling, ColorSampling::BackgroundSwatch);
-  auto limits = color_limits_from_json_value(parsed(R"({"findEdges":null})"));
+  auto limits = enum_from_json_value<ColorLimits>(parsed(R"({"findEdges":null})"));
   ASSERT_TRUE(limits.ok());
   EXPECT_EQ(*limits, ColorLimits::FindEdges);
 }
 
-TEST(JsonParamEnums, VariantSteps) {
-  EXPECT_EQ(*light_kind_from_variant("point", std::nullopt), LightKind::Point);
-  EXPECT_EQ(*liquify_tool_from_variant("invertFreeze", Value()), LiquifyTool::InvertFreeze);
-  EXPECT_EQ(*fill_rule_from_variant("EvenOdd", std::nullopt), FillRule::EvenOdd);
-  EXPECT_EQ(*subpath_op_from_variant("Join", std::nullopt), SubpathOp::Join);
-  auto bad = light_kind_from_variant("spot", Value(1u));
+TEST(JsonEnums, UnitVariantExpectation) {
+  // The attributes of text styles name the payload they refuse "unit variant".
+  using StyleCodec = EnumCodec<LightKind, UnitText::UnitVariant>;
+  auto r = from_value<LightKind, StyleCodec>(parsed(R"({"spot":1})"));
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().text(), "invalid type: integer `1`, expected unit variant");
+  auto t = from_text<LightKind, StyleCodec>(R"({"spot":[]})");
+  ASSERT_FALSE(t.ok());
+  EXPECT_EQ(t.error().text(), "invalid type: sequence, expected unit variant at line 1 column 8");
+  EXPECT_TRUE((from_text<LightKind, StyleCodec>(R"({"point":null})")).ok());
+}
+
+TEST(JsonEnums, VariantSteps) {
+  EXPECT_EQ(*enum_from_variant<LightKind>("point", std::nullopt), LightKind::Point);
+  EXPECT_EQ(*enum_from_variant<LiquifyTool>("invertFreeze", Value()), LiquifyTool::InvertFreeze);
+  auto bad = enum_from_variant<LightKind>("spot", Value(1u));
   ASSERT_FALSE(bad.ok());
   EXPECT_EQ(bad.error().text(), "invalid type: integer `1`, expected unit");
-  auto unknown = flame_shape_from_variant("Oval", std::nullopt);
+  auto unknown = enum_from_variant<FlameShape>("Oval", std::nullopt);
   ASSERT_FALSE(unknown.ok());
   EXPECT_EQ(unknown.error().text(),
             "unknown variant `Oval`, expected one of `parallel`, `toCenter`, `spread`, `oval`, "
             "`pointed`");
-  EXPECT_TRUE(warp_style_from_variant("arcLower", Value(Object{}), Source::Buffered).ok());
-  EXPECT_FALSE(warp_style_from_variant("arcLower", Value(Object{})).ok());
+  EXPECT_TRUE(enum_from_variant<WarpStyle>("arcLower", Value(Object{}), Source::Buffered).ok());
+  EXPECT_FALSE(enum_from_variant<WarpStyle>("arcLower", Value(Object{})).ok());
 }
 
 TEST(JsonHelpers, ValueBuilders) {

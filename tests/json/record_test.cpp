@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "json/param_enums.h"
 #include "json/record.h"
+#include "sample_enums.h"
 
 using namespace av::json;
-using params::ColorLimits;
-using params::ConstraintOrientation;
+using test::ColorLimits;
+using test::ConstraintOrientation;
 
 // ---- fixtures: a few records declared the way later code declares them ----
 

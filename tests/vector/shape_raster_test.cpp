@@ -184,7 +184,7 @@ TEST(ShapeRaster, BandsAndPiecesFollowTheTileGrid) {
   sh.path = path_of({rect_subpath(0, 300, 600, 800)});
   sh.fill = solid(rgb(1, 0, 0));
   const auto plan = shape_raster_plan_new(sh, kFillTolerance, Rect{0, 0, 600, 900});
-  ASSERT_TRUE(plan.bounds.valid);
+  ASSERT_FALSE(plan.bounds.is_empty());
   EXPECT_EQ(plan.bounds.y0, 300);
   EXPECT_EQ(plan.bounds.x1, 601);
   const auto pieces = shape_band_to_tiles(plan, 4, kRgbaF32, Rect{0, 300, 600, 512});
