@@ -12,20 +12,10 @@
 #include "engine/document_new.h"
 #include "engine/runner.h"
 #include "engine/session.h"
-#include "json/reader.h"
-#include "json/writer.h"
+#include "json_test_util.h"
 #include "raster/region.h"
 
 namespace av::engine::test {
-
-inline json::Value J(std::string_view text) {
-  auto v = json::parse(text);
-  if (!v.ok()) {
-    ADD_FAILURE() << "bad JSON in test: " << text;
-    return json::Value();
-  }
-  return std::move(v).value();
-}
 
 // Runs a command that must succeed and returns its value.
 inline json::Value run_ok(Session& s, std::string_view id, std::string_view params = "{}") {

@@ -7,15 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "json/reader.h"
 #include "json/writer.h"
-
-namespace av::json {
-// Failure messages show values as JSON text.
-inline void PrintTo(const Value& v, std::ostream* os) {
-  *os << to_string(v);
-}
-}  // namespace av::json
+#include "json_test_util.h"
 
 namespace av::engine {
 namespace {
@@ -24,12 +17,7 @@ using doc::Adjustment;
 using doc::ChannelSpace;
 using doc::CurvePoint;
 using doc::LevelsChannel;
-
-json::Value J(std::string_view text) {
-  auto v = json::parse(text);
-  if (!v.ok()) ADD_FAILURE() << "bad test JSON: " << text;
-  return v.ok() ? std::move(v).value() : json::Value();
-}
+using test::J;
 
 Adjustment read(std::string_view kind, std::string_view params, const Adjustment* base = nullptr,
                 color::ColorMode mode = color::ColorMode::Rgb) {

@@ -5,27 +5,15 @@
 #include "engine/adjust/adjustment_params.h"
 #include "engine/session.h"
 #include "engine_test_util.h"
-#include "json/reader.h"
 #include "json/writer.h"
-
-namespace av::json {
-// Failure messages show values as JSON text.
-inline void PrintTo(const Value& v, std::ostream* os) {
-  *os << to_string(v);
-}
-}  // namespace av::json
+#include "json_test_util.h"
 
 namespace av::engine {
 namespace {
 
 using doc::Adjustment;
 using doc::CurvePoint;
-
-json::Value J(std::string_view text) {
-  auto v = json::parse(text);
-  if (!v.ok()) ADD_FAILURE() << "bad test JSON: " << text;
-  return v.ok() ? std::move(v).value() : json::Value();
-}
+using test::J;
 
 // A 300 x 20 document: columns 0..255 transparent, 256.. a grey pixel layer
 // (every byte 204, so colour 0.8 at alpha 0.8).

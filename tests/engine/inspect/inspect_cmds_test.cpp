@@ -11,27 +11,15 @@
 #include "engine/runner.h"
 #include "engine/session.h"
 #include "engine_test_util.h"
-#include "json/reader.h"
 #include "json/writer.h"
+#include "json_test_util.h"
 #include "raster/region.h"
-
-namespace av::json {
-// Failure messages show values as JSON text.
-inline void PrintTo(const Value& v, std::ostream* os) {
-  *os << to_string(v);
-}
-}  // namespace av::json
 
 namespace av::engine {
 namespace {
 
 using json::Value;
-
-Value J(std::string_view text) {
-  auto v = json::parse(text);
-  if (!v.ok()) ADD_FAILURE() << "bad test JSON: " << text;
-  return v.ok() ? std::move(v).value() : Value();
-}
+using test::J;
 
 constexpr color::PixelFormat kGray8{color::ColorMode::Grayscale, color::SampleDepth::U8, false};
 
