@@ -15,7 +15,7 @@
 #include "color/rect.h"
 #include "doc/blend_mode.h"
 #include "engine/command_error.h"
-#include "json/value.h"
+#include "json/fwd.h"
 
 namespace av::doc {
 struct Document;

@@ -7,7 +7,7 @@
 
 #include "color/rect.h"
 #include "engine/command_error.h"
-#include "json/value.h"
+#include "json/fwd.h"
 
 namespace av::doc {
 struct Adjustment;

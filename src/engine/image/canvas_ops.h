@@ -10,7 +10,7 @@
 #include "color/rect.h"
 #include "doc/affine.h"
 #include "engine/command_error.h"
-#include "json/value.h"
+#include "json/fwd.h"
 
 namespace av::doc {
 struct Document;

@@ -2,6 +2,7 @@
 
 #include "engine/image/canvas_ops.h"
 #include "engine/image/image_rows.h"
+#include "json/value.h"
 
 namespace av::engine {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/command_error.h"
-#include "json/value.h"
+#include "json/fwd.h"
 
 namespace av::doc {
 struct Layer;

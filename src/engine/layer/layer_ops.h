@@ -14,7 +14,7 @@
 #include "color/rect.h"
 #include "doc/document.h"
 #include "engine/command_error.h"
-#include "json/value.h"
+#include "json/fwd.h"
 
 namespace av::engine {
 
