@@ -309,9 +309,10 @@ auto selective_range() {
                         param::element(&SelectiveColorParams::adjustments, Range), -100, 100)
       .shape_message("`{key}` must be an array of 4 numbers [c, m, y, k]");
 }
+// No default: an ink not given leaves the chosen range's value as it is.
 template <std::size_t Ink>
 auto selective_ink(std::string_view key) {
-  return param::number(key, param::element(&SelectiveColorParams::inks, Ink), -100, 100, 0)
+  return param::number(key, param::element(&SelectiveColorParams::inks, Ink), -100, 100)
       .read_if(range_chosen)
       .unwritten();
 }
@@ -401,6 +402,26 @@ std::span<const AdjustmentKindParams> adjustment_kind_params() {
 const AdjustmentKindParams* find_adjustment_kind_params(std::string_view kind) {
   for (const AdjustmentKindParams& k : adjustment_kind_params()) {
     if (k.key == kind) return &k;
+  }
+  return nullptr;
+}
+
+const ParamSchema* adjustment_layer_params_schema(std::string_view kind) {
+  static const std::vector<ParamSchema> schemas = [] {
+    std::vector<ParamSchema> out;
+    for (const AdjustmentKindParams& k : adjustment_kind_params()) {
+      ParamSchema s = *k.schema;
+      ParamFieldInfo path;
+      path.key = "path";
+      path.type = ParamType::Json;
+      s.fields.push_back(std::move(path));
+      out.push_back(std::move(s));
+    }
+    return out;
+  }();
+  const auto kinds = adjustment_kind_params();
+  for (std::size_t i = 0; i < kinds.size(); ++i) {
+    if (kinds[i].key == kind) return &schemas[i];
   }
   return nullptr;
 }

@@ -78,6 +78,10 @@ struct AdjustmentKindParams {
 // The sixteen kinds, in table order.
 std::span<const AdjustmentKindParams> adjustment_kind_params();
 const AdjustmentKindParams* find_adjustment_kind_params(std::string_view kind);
+// The parameters of "layer.newAdjustmentLayer.<kind>": the kind's, and
+// "path" (the active path or a named one becomes the vector mask), which the
+// shared new-layer step reads. Null for a key that is not a kind.
+const ParamSchema* adjustment_layer_params_schema(std::string_view kind);
 
 // 2..64 entries [location, colour] or {"location", "color"}, sorted by
 // location (stable).
