@@ -328,7 +328,8 @@ struct NumberField : FieldOptions<typename A::record_type, NumberField<A>> {
     f.absent_value = fn;
     return f;
   }
-  // How the stored value is written (default: as it is).
+  // How the stored value is written (default: in the units of the
+  // parameters, as a number).
   NumberField written_as(json::Value (*fn)(V stored)) const {
     NumberField f = *this;
     f.writer = fn;
@@ -379,14 +380,21 @@ struct NumberField : FieldOptions<typename A::record_type, NumberField<A>> {
     if (!this->writes(in)) return;
     const M& m = access(in);
     if constexpr (kOptional) {
-      if (!m) return;
-      o.insert_or_assign(std::string(this->key), writer ? writer(*m) : json::Value(*m));
+      if (m) o.insert_or_assign(std::string(this->key), written_value(*m));
     } else {
-      o.insert_or_assign(std::string(this->key), writer ? writer(m) : json::Value(m));
+      o.insert_or_assign(std::string(this->key), written_value(m));
     }
   }
 
  private:
+  json::Value written_value(V stored) const {
+    if (writer) return writer(stored);
+    if constexpr (std::is_integral_v<V>) {
+      return json::Value(stored);
+    } else {
+      return json::Value(scale == 1.0f ? stored : stored * scale);
+    }
+  }
   std::pair<float, float> range(const P& out) const {
     if (alternate && alternate->when(out))
       return {static_cast<float>(alternate->min), static_cast<float>(alternate->max)};
@@ -493,7 +501,10 @@ struct NumbersField : FieldOptions<typename A::record_type, NumbersField<A>> {
     if (!this->writes(in)) return;
     json::Array items;
     items.reserve(N);
-    for (float v : access(in)) items.push_back(element_writer ? element_writer(v) : json::Value(v));
+    for (float v : access(in)) {
+      items.push_back(element_writer ? element_writer(v)
+                                     : json::Value(scale == 1.0f ? v : v * scale));
+    }
     o.insert_or_assign(std::string(this->key), json::Value(std::move(items)));
   }
 };
