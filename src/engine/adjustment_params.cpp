@@ -92,8 +92,9 @@ const auto kHueRange = param_record<HueRange>(
     param::number("hue", &HueRange::hue, -180, 180),
     param::number("saturation", &HueRange::saturation, -100, 100),
     param::number("lightness", &HueRange::lightness, -100, 100),
-    param::numbers("range", &HueRange::bounds)
-        .mapped_by(+[](const std::array<float, 4>& b) { return doc::hue_range_bounds_normalized(b); }));
+    param::numbers("range", &HueRange::bounds).mapped_by(+[](const std::array<float, 4>& b) {
+      return doc::hue_range_bounds_normalized(b);
+    }));
 
 bool colorized(const HueSaturation& h) {
   return h.colorize;
@@ -232,11 +233,13 @@ const auto kChannelMixer =
         mixer_row<0>("gray").written_if([](const ChannelMixer& m) { return m.monochrome; }))
         .starting_from([] {
           ChannelMixer m;
-          m.matrix = {{{1.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f, 0.0f}}};
+          m.matrix = {
+              {{1.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f, 0.0f}}};
           return m;
         });
 
-// ---- Invert, Posterize, Threshold, Gradient Map --------------------------------------------------
+// ---- Invert, Posterize, Threshold, Gradient Map
+// --------------------------------------------------
 
 const auto kInvert = param_record<Adjustment::Invert>();
 
@@ -245,10 +248,11 @@ const auto kPosterize =
     param_record<Posterize>(param::number("levels", &Posterize::levels, 2, 255, 4).rounded());
 
 using Threshold = Adjustment::Threshold;
-const auto kThreshold = param_record<Threshold>(param::number("level", &Threshold::level, 1, 255, 128)
-                                                    .scaled(255)
-                                                    .rounded()
-                                                    .written_as(detail::whole_level));
+const auto kThreshold =
+    param_record<Threshold>(param::number("level", &Threshold::level, 1, 255, 128)
+                                .scaled(255)
+                                .rounded()
+                                .written_as(detail::whole_level));
 
 using GradientMap = Adjustment::GradientMap;
 
@@ -265,16 +269,16 @@ void write_stops(std::string_view key, const GradientMap& in, json::Object& out)
   out.insert_or_assign(std::string(key), json::Value(std::move(stops)));
 }
 
-const auto kGradientMap = param_record<GradientMap>(
-                              param::custom<GradientMap>("stops", ParamType::Json, read_stops,
-                                                         write_stops),
-                              param::flag("reverse", &GradientMap::reverse, false),
-                              param::flag("dither", &GradientMap::dither, false))
-                              .starting_from([] {
-                                GradientMap g;
-                                g.stops = {{0.0f, {0.0f, 0.0f, 0.0f}}, {1.0f, {1.0f, 1.0f, 1.0f}}};
-                                return g;
-                              });
+const auto kGradientMap =
+    param_record<GradientMap>(
+        param::custom<GradientMap>("stops", ParamType::Json, read_stops, write_stops),
+        param::flag("reverse", &GradientMap::reverse, false),
+        param::flag("dither", &GradientMap::dither, false))
+        .starting_from([] {
+          GradientMap g;
+          g.stops = {{0.0f, {0.0f, 0.0f, 0.0f}}, {1.0f, {1.0f, 1.0f, 1.0f}}};
+          return g;
+        });
 
 // ---- Selective Color ----------------------------------------------------------------------------
 
@@ -288,16 +292,17 @@ struct SelectiveColorParams {
 };
 using SelectiveColor = Adjustment::SelectiveColor;
 
-constexpr std::array<ParamChoice<bool>, 2> kMethodChoices{{{"relative", true}, {"absolute", false}}};
+constexpr std::array<ParamChoice<bool>, 2> kMethodChoices{
+    {{"relative", true}, {"absolute", false}}};
 constexpr std::array<ParamChoice<std::size_t>, 9> kRangeChoices{{{"reds", 0},
-                                                                  {"yellows", 1},
-                                                                  {"greens", 2},
-                                                                  {"cyans", 3},
-                                                                  {"blues", 4},
-                                                                  {"magentas", 5},
-                                                                  {"whites", 6},
-                                                                  {"neutrals", 7},
-                                                                  {"blacks", 8}}};
+                                                                 {"yellows", 1},
+                                                                 {"greens", 2},
+                                                                 {"cyans", 3},
+                                                                 {"blues", 4},
+                                                                 {"magentas", 5},
+                                                                 {"whites", 6},
+                                                                 {"neutrals", 7},
+                                                                 {"blacks", 8}}};
 
 bool range_chosen(const SelectiveColorParams& p, const json::Value&) {
   return p.colors.has_value();
@@ -350,14 +355,16 @@ const auto kSelectiveColor =
               return s;
             });
 
-// ---- the table ------------------------------------------------------------------------------------
+// ---- the table
+// ------------------------------------------------------------------------------------
 
 template <typename Variant, const auto& Record>
 AdjustmentKindParams kind(std::string_view key, Adjustment::Kind variant) {
   return AdjustmentKindParams{
       key, variant, &Record.schema(),
-      [](std::string_view id, const json::Value& params, const Adjustment* base,
-         color::ColorMode) { return detail::read_variant<Variant>(Record, id, params, base); },
+      [](std::string_view id, const json::Value& params, const Adjustment* base, color::ColorMode) {
+        return detail::read_variant<Variant>(Record, id, params, base);
+      },
       [](const Adjustment& a) { return detail::write_variant<Variant>(Record, a); }};
 }
 
@@ -368,8 +375,7 @@ AdjustmentKindParams kind(std::string_view key, Adjustment::Kind variant) {
 std::span<const AdjustmentKindParams> adjustment_kind_params() {
   using K = Adjustment::Kind;
   static const std::array<AdjustmentKindParams, 16> kinds{{
-      kind<BrightnessContrast, kBrightnessContrast>("brightnessContrast",
-                                                    K::BrightnessContrast),
+      kind<BrightnessContrast, kBrightnessContrast>("brightnessContrast", K::BrightnessContrast),
       detail::levels_kind(),
       detail::curves_kind(),
       kind<Exposure, kExposure>("exposure", K::Exposure),
@@ -385,12 +391,12 @@ std::span<const AdjustmentKindParams> adjustment_kind_params() {
       kind<GradientMap, kGradientMap>("gradientMap", K::GradientMap),
       // Selective Color's errors carry the bare kind id.
       [] {
-        AdjustmentKindParams k = kind<SelectiveColor, kSelectiveColor>("selectiveColor",
-                                                                      K::SelectiveColor);
+        AdjustmentKindParams k =
+            kind<SelectiveColor, kSelectiveColor>("selectiveColor", K::SelectiveColor);
         k.read = [](std::string_view, const json::Value& params, const Adjustment* base,
                     color::ColorMode) {
           return detail::read_variant<SelectiveColor>(kSelectiveColor, "selectiveColor", params,
-                                                       base);
+                                                      base);
         };
         return k;
       }(),
@@ -469,8 +475,7 @@ CommandResult<std::vector<doc::GradientMapStop>> gradient_map_stops_from_json(
       return shape_error();
     }
     if (!location->is_number() || !std::isfinite(location->number_to_f64())) return shape_error();
-    const float at =
-        std::min(std::max(core::narrow_to_f32(location->number_to_f64()), 0.0f), 1.0f);
+    const float at = std::min(std::max(core::narrow_to_f32(location->number_to_f64()), 0.0f), 1.0f);
     std::array<float, 3> rgb{};
     AV_TRY_ASSIGN(rgb, param_rgb_color(id_text, "stops", *color));
     stops.emplace_back(at, rgb);

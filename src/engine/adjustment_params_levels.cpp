@@ -96,10 +96,10 @@ using Levels = Adjustment::Levels;
 
 template <ChannelSpace Space, std::size_t I>
 auto levels_channel_field() {
-  auto f = param::object(channel_key(Space, I), param::element(&Levels::per_channel, I),
-                         kLevelsChannel)
-               .read_if(read_in_space<Levels, Space>)
-               .written_if(in_space<Levels, Space>);
+  auto f =
+      param::object(channel_key(Space, I), param::element(&Levels::per_channel, I), kLevelsChannel)
+          .read_if(read_in_space<Levels, Space>)
+          .written_if(in_space<Levels, Space>);
   return f;
 }
 
@@ -108,18 +108,17 @@ auto levels_channel_field() {
 // Lab, and each space reads its own channel keys.
 const auto kLevels =
     param_record<Levels>(
-        param::inline_fields(param::chosen_by(+[](Levels& l) -> LevelsChannel& {
-                               return composite_of(l);
-                             }),
-                             kLevelsChannel),
+        param::inline_fields(
+            param::chosen_by(+[](Levels& l) -> LevelsChannel& { return composite_of(l); }),
+            kLevelsChannel),
         param::object("gray", &Levels::master, kLevelsChannel)
-            .read_if([](const Levels& l, const json::Value&) {
-              return l.space != ChannelSpace::Lab;
-            })
+            .read_if(
+                [](const Levels& l, const json::Value&) { return l.space != ChannelSpace::Lab; })
             .unwritten(),
         levels_channel_field<ChannelSpace::Rgb, 0>(), levels_channel_field<ChannelSpace::Rgb, 1>(),
         levels_channel_field<ChannelSpace::Rgb, 2>(), levels_channel_field<ChannelSpace::Cmyk, 0>(),
-        levels_channel_field<ChannelSpace::Cmyk, 1>(), levels_channel_field<ChannelSpace::Cmyk, 2>(),
+        levels_channel_field<ChannelSpace::Cmyk, 1>(),
+        levels_channel_field<ChannelSpace::Cmyk, 2>(),
         param::object(channel_key(ChannelSpace::Cmyk, 3), &Levels::black, kLevelsChannel)
             .read_if(read_in_space<Levels, ChannelSpace::Cmyk>)
             .written_if(in_space<Levels, ChannelSpace::Cmyk>),
@@ -184,16 +183,16 @@ const auto kCurves =
         curve("points", param::chosen_by(+[](Curves& c) -> std::vector<CurvePoint>& {
                 return composite_of(c);
               })),
-        curve("gray", param::chosen_by(+[](Curves& c) -> std::vector<CurvePoint>& {
-                return composite_of(c);
-              }))
+        curve("gray", param::chosen_by(
+                          +[](Curves& c) -> std::vector<CurvePoint>& { return composite_of(c); }))
             .read_if([](const Curves&, const json::Value& params) {
               return !param_given(params, "points");
             })
             .unwritten(),
         curves_channel_field<ChannelSpace::Rgb, 0>(), curves_channel_field<ChannelSpace::Rgb, 1>(),
         curves_channel_field<ChannelSpace::Rgb, 2>(), curves_channel_field<ChannelSpace::Cmyk, 0>(),
-        curves_channel_field<ChannelSpace::Cmyk, 1>(), curves_channel_field<ChannelSpace::Cmyk, 2>(),
+        curves_channel_field<ChannelSpace::Cmyk, 1>(),
+        curves_channel_field<ChannelSpace::Cmyk, 2>(),
         curve(channel_key(ChannelSpace::Cmyk, 3), &Curves::black)
             .read_if(read_in_space<Curves, ChannelSpace::Cmyk>)
             .written_if(in_space<Curves, ChannelSpace::Cmyk>),
@@ -224,7 +223,8 @@ ChannelSpace adjustment_space_from_params(const json::Value& params,
       set(ChannelSpace::Cmyk, 3))
     return ChannelSpace::Cmyk;
   if (set(ChannelSpace::Lab, 1) || set(ChannelSpace::Lab, 2)) return ChannelSpace::Lab;
-  const bool rgb = set(ChannelSpace::Rgb, 0) || set(ChannelSpace::Rgb, 1) || set(ChannelSpace::Rgb, 2);
+  const bool rgb =
+      set(ChannelSpace::Rgb, 0) || set(ChannelSpace::Rgb, 1) || set(ChannelSpace::Rgb, 2);
   if (set(ChannelSpace::Lab, 0) && !rgb) return ChannelSpace::Lab;
   if (rgb) return ChannelSpace::Rgb;
   if (start) return *start;
@@ -341,8 +341,8 @@ AdjustmentKindParams levels_kind() {
       "levels", Adjustment::Kind::Levels, &kLevels.schema(),
       [](std::string_view id, const json::Value& params, const Adjustment* base,
          color::ColorMode mode) -> CommandResult<Adjustment> {
-        auto levels = levels_from_params(
-            id, params, base ? std::get_if<Levels>(&base->params) : nullptr, mode);
+        auto levels = levels_from_params(id, params,
+                                         base ? std::get_if<Levels>(&base->params) : nullptr, mode);
         if (!levels.ok()) return core::Err{std::move(levels).error()};
         return Adjustment{std::move(levels).value()};
       },
@@ -354,8 +354,8 @@ AdjustmentKindParams curves_kind() {
       "curves", Adjustment::Kind::Curves, &kCurves.schema(),
       [](std::string_view id, const json::Value& params, const Adjustment* base,
          color::ColorMode mode) -> CommandResult<Adjustment> {
-        auto curves = curves_from_params(
-            id, params, base ? std::get_if<Curves>(&base->params) : nullptr, mode);
+        auto curves = curves_from_params(id, params,
+                                         base ? std::get_if<Curves>(&base->params) : nullptr, mode);
         if (!curves.ok()) return core::Err{std::move(curves).error()};
         return Adjustment{std::move(curves).value()};
       },

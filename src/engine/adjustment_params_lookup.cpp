@@ -66,9 +66,9 @@ std::string triple_text(const std::array<float, 3>& v) {
 }
 
 // The built-in looks, "none" first.
-constexpr std::array<std::string_view, 9> kLookNames{
-    "none",      "warm",       "cool",         "tealOrange",  "bleachBypass",
-    "fadedFilm", "dayForNight", "monoContrast", "crossProcess"};
+constexpr std::array<std::string_view, 9> kLookNames{"none",        "warm",         "cool",
+                                                     "tealOrange",  "bleachBypass", "fadedFilm",
+                                                     "dayForNight", "monoContrast", "crossProcess"};
 
 // A table read from a look, from file text or from a file, and the name it
 // is shown under; applied when the last of its keys has been read.
@@ -166,18 +166,19 @@ const auto kColorLookup =
         param::text("fileName", &CLP::file_name).unwritten(),
         param::custom<CLP>("data", ParamType::Json, read_data),
         param::custom<CLP>("file", ParamType::Text, read_file),
-        param::choice("interpolation", param::chosen_by(+[](CLP& p) -> bool& {
-                        return p.value.tetrahedral;
-                      }),
+        param::choice("interpolation",
+                      param::chosen_by(+[](CLP& p) -> bool& { return p.value.tetrahedral; }),
                       kInterpolationChoices, 0),
-        param::flag("tetrahedral", param::chosen_by(+[](CLP& p) -> bool& {
-                      return p.value.tetrahedral;
-                    }))
+        param::flag("tetrahedral",
+                    param::chosen_by(+[](CLP& p) -> bool& { return p.value.tetrahedral; }))
             .unwritten(),
         param::flag("dither", param::chosen_by(+[](CLP& p) -> bool& { return p.value.dither; }),
                     false))
-        .stored_as<ColorLookup>([](const ColorLookup& c) { return CLP{c, std::nullopt, std::nullopt}; },
-                                [](CLP&& p) { return std::move(p.value); });
+        .stored_as<ColorLookup>(
+            [](const ColorLookup& c) {
+              return CLP{c, std::nullopt, std::nullopt};
+            },
+            [](CLP&& p) { return std::move(p.value); });
 
 }  // namespace
 

@@ -73,18 +73,21 @@ CommandResult<const json::Value*> param_object_opt(std::string_view id_text,
   return v;
 }
 
-CommandResult<std::optional<std::vector<float>>> param_f32_array_opt(
-    std::string_view id_text, const json::Value& params, std::string_view key, std::size_t n,
-    std::string_view shape_text) {
+CommandResult<std::optional<std::vector<float>>> param_f32_array_opt(std::string_view id_text,
+                                                                     const json::Value& params,
+                                                                     std::string_view key,
+                                                                     std::size_t n,
+                                                                     std::string_view shape_text) {
   const json::Value* v = param_given(params, key);
   if (!v) return std::optional<std::vector<float>>();
   const json::Array* items = v->array_if();
   if (!items || items->size() != n) {
     const std::string count = std::to_string(n);
     return core::Err{param_error(
-        id_text, param::detail::format_message(
-                     shape_text.empty() ? "`{key}` must be an array of {value} numbers" : shape_text,
-                     key, count))};
+        id_text,
+        param::detail::format_message(
+            shape_text.empty() ? "`{key}` must be an array of {value} numbers" : shape_text, key,
+            count))};
   }
   std::vector<float> out(n);
   for (std::size_t i = 0; i < n; ++i) {
@@ -139,8 +142,7 @@ std::string format_number(double v) {
   return fmt::format("{}", v);
 }
 
-std::string format_message(std::string_view pattern, std::string_view key,
-                           std::string_view value) {
+std::string format_message(std::string_view pattern, std::string_view key, std::string_view value) {
   return fmt::format(fmt::runtime(pattern), fmt::arg("key", key), fmt::arg("value", value));
 }
 

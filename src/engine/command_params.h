@@ -29,8 +29,8 @@
 // the struct converted back, so that units and cross-field rules stay in two
 // small functions beside the declaration.
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -882,7 +882,8 @@ CustomField<P> custom(std::string_view key, ParamType type,
 
 }  // namespace param
 
-// ---- records ---------------------------------------------------------------------------------------
+// ---- records
+// ---------------------------------------------------------------------------------------
 
 // The fields of a struct P, in declaration order, building a value T (P
 // itself unless stored_as names another type). Records hand out the address
@@ -934,11 +935,8 @@ class ParamRecord {
   // The fields read over `out` in order; the first error ends the read.
   CommandResult<Done> read_fields(const ParamContext& cx, P& out) const {
     CommandResult<Done> result = Done{};
-    std::apply(
-        [&](const auto&... f) {
-          (void)((result = f.read(cx, out), result.ok()) && ...);
-        },
-        fields_);
+    std::apply([&](const auto&... f) { (void)((result = f.read(cx, out), result.ok()) && ...); },
+               fields_);
     if (result.ok() && finish_) finish_(out);
     return result;
   }
@@ -1017,8 +1015,9 @@ ParamRecord<P, P, F...> param_record(F... fields) {
 template <typename R, typename Fn>
 CommandRow command_row(const CommandSpec& spec, const R& record, Fn fn) {
   CommandRow row = command_row(
-      spec, CommandHandler([&record, fn = std::move(fn), id = std::string(spec.id)](
-                               Session& s, const json::Value& params) -> CommandResult<json::Value> {
+      spec,
+      CommandHandler([&record, fn = std::move(fn), id = std::string(spec.id)](
+                         Session& s, const json::Value& params) -> CommandResult<json::Value> {
         auto value = record.read(id, params);
         if (!value.ok()) return core::Err{std::move(value).error()};
         return fn(s, value.value());

@@ -49,9 +49,8 @@ const auto kFill = param_record<FillParams>(
     param::number("opacity", &FillParams::opacity, 0, 100, 100).scaled(100),
     param::number("count", &FillParams::count, 1, 10, 3),
     param::flag("reverse", &FillParams::reverse, false),
-    param::choice("style", &FillParams::style, kStyles, 0),
-    param::text("name", &FillParams::name), param::rgb("color", &FillParams::color),
-    param::numbers("offset", &FillParams::offset, -10, 10),
+    param::choice("style", &FillParams::style, kStyles, 0), param::text("name", &FillParams::name),
+    param::rgb("color", &FillParams::color), param::numbers("offset", &FillParams::offset, -10, 10),
     param::number("angle", &FillParams::angle, -360, 360).lenient(),
     param::flag("legacy", &FillParams::legacy, false),
     param::number("spread", &FillParams::spread, -50, 50, 0)
@@ -109,7 +108,8 @@ TEST(ParamRecord, ErrorTextsAndOrder) {
       {R"({"count":true})", "`count` must be a number"},
       {R"({"reverse":1})", "`reverse` must be true or false"},
       {R"({"style":3})", "`style` must be a string"},
-      {R"({"style":"Radial"})", "`style` must be \"linear\", \"radial\" or \"angle\", not `Radial`"},
+      {R"({"style":"Radial"})",
+       "`style` must be \"linear\", \"radial\" or \"angle\", not `Radial`"},
       {R"({"name":{}})", "`name` must be a string"},
       {R"({"color":"#12"})", "`color` must be \"#rrggbb\" or [r, g, b] in 0..1"},
       {R"({"offset":[1]})", "`offset` must be an array of 2 numbers"},
@@ -146,9 +146,9 @@ TEST(ParamRecord, OverABase) {
 }
 
 TEST(ParamRecord, WritesWhatReadsBack) {
-  const FillParams p = read(
-      R"({"opacity":25,"count":4,"style":"angle","name":"x","color":"#336699","offset":[1,2],)"
-      R"("angle":-30,"legacy":true,"spread":-70,"at":{"x":1,"y":2}})");
+  const FillParams p =
+      read(R"({"opacity":25,"count":4,"style":"angle","name":"x","color":"#336699","offset":[1,2],)"
+           R"("angle":-30,"legacy":true,"spread":-70,"at":{"x":1,"y":2}})");
   const json::Value written = kFill.write(p);
   EXPECT_EQ(read(json::to_string(written)), p) << json::to_string(written);
   EXPECT_EQ(*written.find("style"), json::Value("angle"));
@@ -183,15 +183,15 @@ struct Mixer {
   friend bool operator==(const Mixer&, const Mixer&) = default;
 };
 constexpr std::array<ParamChoice<std::size_t>, 2> kPicks{{{"first", 0}, {"second", 1}}};
-const auto kMixer = param_record<Mixer>(
-    param::flag("mono", &Mixer::mono, false),
-    param::numbers("row", &Mixer::row)
-        .read_if([](const Mixer& m, const json::Value&) { return m.mono; })
-        .written_if([](const Mixer& m) { return m.mono; })
-        .shape_message("`{key}` must be [a, b]"),
-    param::choice("pick", &Mixer::pick, kPicks)
-        .messages("`{key}` must name a row", "no row `{value}`")
-        .unwritten());
+const auto kMixer =
+    param_record<Mixer>(param::flag("mono", &Mixer::mono, false),
+                        param::numbers("row", &Mixer::row)
+                            .read_if([](const Mixer& m, const json::Value&) { return m.mono; })
+                            .written_if([](const Mixer& m) { return m.mono; })
+                            .shape_message("`{key}` must be [a, b]"),
+                        param::choice("pick", &Mixer::pick, kPicks)
+                            .messages("`{key}` must name a row", "no row `{value}`")
+                            .unwritten());
 
 TEST(ParamRecord, ConditionalAndUnwrittenFields) {
   EXPECT_EQ(kMixer.read("t", J(R"({"row":"x"})")).value(), Mixer{});
@@ -215,8 +215,8 @@ TEST(ParamRecord, TypedRowReadsBeforeTheHandler) {
   spec.predicate = pred_always;
   spec.undoable = true;
   int calls = 0;
-  const CommandRow row =
-      command_row(spec, kFill, [&calls](Session&, const FillParams& p) -> CommandResult<json::Value> {
+  const CommandRow row = command_row(
+      spec, kFill, [&calls](Session&, const FillParams& p) -> CommandResult<json::Value> {
         ++calls;
         return json::Value(p.opacity);
       });

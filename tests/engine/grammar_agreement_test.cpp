@@ -130,7 +130,8 @@ GrammarEntry parse_value(std::string key, std::string_view value, std::string& n
     e.optional = true;
     def = trim(def.substr(0, def.size() - 1));
   }
-  if (def.size() >= 2 && def.front() == '"' && def.back() == '"') def = def.substr(1, def.size() - 2);
+  if (def.size() >= 2 && def.front() == '"' && def.back() == '"')
+    def = def.substr(1, def.size() - 2);
   e.type = std::string(type);
   e.default_text = std::string(def);
   // A range "lo..hi", possibly followed by a unit.
@@ -315,9 +316,8 @@ constexpr Difference kDifferences[] = {
 };
 
 bool owns(std::string_view owner, std::string_view row_id) {
-  return row_id == owner ||
-         (row_id.size() > owner.size() && row_id.ends_with(owner) &&
-          row_id[row_id.size() - owner.size() - 1] == '.');
+  return row_id == owner || (row_id.size() > owner.size() && row_id.ends_with(owner) &&
+                             row_id[row_id.size() - owner.size() - 1] == '.');
 }
 
 bool same_default(std::string_view grammar, std::string_view declared) {
@@ -327,7 +327,9 @@ bool same_default(std::string_view grammar, std::string_view declared) {
 }
 
 bool word_in(std::string_view text, std::string_view word) {
-  const auto is_word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+  const auto is_word = [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+  };
   for (std::size_t at = text.find(word); at != std::string_view::npos;
        at = text.find(word, at + 1)) {
     const bool left = at == 0 || !is_word(text[at - 1]);
@@ -357,7 +359,8 @@ std::vector<std::string> disagreements(std::string_view row_id, std::string_view
     return false;
   };
   const auto fail = [&](std::string_view key, std::string_view aspect, std::string detail) {
-    if (!allowed(key, aspect)) out.push_back(fmt::format("{} `{}` {}: {}", row_id, key, aspect, detail));
+    if (!allowed(key, aspect))
+      out.push_back(fmt::format("{} `{}` {}: {}", row_id, key, aspect, detail));
   };
   const Grammar g = parse_grammar(text);
   for (const GrammarEntry& e : g.entries) {
@@ -372,8 +375,8 @@ std::vector<std::string> disagreements(std::string_view row_id, std::string_view
                        d->range ? range_text(*d->range) : "none"));
     }
     if (!same_default(e.default_text, d->default_text))
-      fail(e.key, "default", fmt::format("grammar `{}`, declared `{}`", e.default_text,
-                                         d->default_text));
+      fail(e.key, "default",
+           fmt::format("grammar `{}`, declared `{}`", e.default_text, d->default_text));
     if (!e.open_choices && !e.choices.empty() && !d->choices.empty()) {
       const std::vector<std::string> declared(d->choices.begin(), d->choices.end());
       if (declared != e.choices) fail(e.key, "choices", "names differ");
@@ -384,7 +387,8 @@ std::vector<std::string> disagreements(std::string_view row_id, std::string_view
       fail(e.key, "type", "a range on a field that is no number");
   }
   for (const ParamFieldInfo& d : schema.fields) {
-    if (!g.find(d.key) && !word_in(g.notes, d.key)) fail(d.key, "key", "declared, not in the grammar");
+    if (!g.find(d.key) && !word_in(g.notes, d.key))
+      fail(d.key, "key", "declared, not in the grammar");
     if (d.alternate_range &&
         g.notes.find(fmt::format("{} {}", d.key, range_text(*d.alternate_range))) ==
             std::string::npos) {
@@ -406,9 +410,9 @@ TEST(GrammarAgreement, CatchesWhatDiffers) {
   EXPECT_TRUE(disagreements("x.threshold", R"({"level":1..255=128.0})", schema, used).empty());
   EXPECT_EQ(disagreements("x.threshold", R"({"level":0..255=128})", schema, used).size(), 1u);
   EXPECT_EQ(disagreements("x.threshold", R"({"level":1..255=127})", schema, used).size(), 1u);
-  EXPECT_EQ(disagreements("x.threshold", R"({"level":1..255=128,"dither":bool})", schema, used)
-                .size(),
-            1u);
+  EXPECT_EQ(
+      disagreements("x.threshold", R"({"level":1..255=128,"dither":bool})", schema, used).size(),
+      1u);
   EXPECT_EQ(disagreements("x.threshold", "{}", schema, used).size(), 1u);
   EXPECT_TRUE(disagreements("x.threshold", "{} (level: 1..255)", schema, used).empty());
   // A listed difference applies to its owner only.
