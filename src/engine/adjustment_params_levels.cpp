@@ -139,18 +139,15 @@ struct CurveField : param::FieldOptions<Curves, CurveField<A>> {
   A access;
 
   void describe(std::vector<ParamFieldInfo>& out) const {
-    ParamFieldInfo info;
-    info.key = this->key;
-    info.type = ParamType::Json;
-    out.push_back(std::move(info));
+    out.push_back(this->info(ParamType::Json));
   }
   void apply_default(Curves&) const {}
   CommandResult<Done> read(const ParamContext& cx, Curves& out) const {
     if (this->skipped(out, cx.params)) return Done{};
     const json::Value* v = param_given(cx.params, this->key);
-    if (!v) return Done{};
+    if (!v) return this->require_given(cx);
     auto curve = curve_points_from_json(cx.id, this->key, *v);
-    if (!curve.ok()) return core::Err{std::move(curve).error()};
+    if (!curve.ok()) return this->refuse(cx, std::move(curve).error());
     access(out) = std::move(curve).value();
     return Done{};
   }

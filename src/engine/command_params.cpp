@@ -146,6 +146,11 @@ std::string format_message(std::string_view pattern, std::string_view key, std::
   return fmt::format(fmt::runtime(pattern), fmt::arg("key", key), fmt::arg("value", value));
 }
 
+CommandResult<std::optional<std::int32_t>> read_coord(const ParamContext& cx,
+                                                      std::string_view key) {
+  return param_i32_coord(cx.id, cx.params, key);
+}
+
 std::string choice_unknown_message(std::span<const std::string_view> names) {
   std::string list;
   for (std::size_t i = 0; i < names.size(); ++i) {

@@ -33,6 +33,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -81,6 +82,8 @@ struct ParamFieldInfo {
   std::string default_text;
   // The names of a choice, in order.
   std::vector<std::string_view> choices;
+  // A key not given is an error.
+  bool required = false;
 };
 
 // The declared parameters of a command, in declaration order.
@@ -153,6 +156,8 @@ std::string format_number(double v);
 // fmt with the named arguments {key} and {value}.
 std::string format_message(std::string_view pattern, std::string_view key, std::string_view value);
 std::string choice_unknown_message(std::span<const std::string_view> names);
+// param_i32_coord (params.h) of the key.
+CommandResult<std::optional<std::int32_t>> read_coord(const ParamContext& cx, std::string_view key);
 
 template <typename T>
 struct IsOptional : std::false_type {};
@@ -239,6 +244,11 @@ struct FieldOptions {
   // Written only when this holds.
   bool (*written_when)(const P&) = nullptr;
   bool written = true;
+  // Non-empty: a key not given is this error (fmt with {key}).
+  std::string_view missing_text;
+  // Non-empty: the error of a value the field cannot take, instead of the
+  // kind's own (fmt with {key}).
+  std::string_view refusal_text;
 
   // A value of the wrong kind is passed over as if the key were not given.
   Self lenient() const {
@@ -261,6 +271,38 @@ struct FieldOptions {
     Self s = self();
     s.written = false;
     return s;
+  }
+  // A key not given (or null) is an error.
+  Self required(std::string_view text = "missing `{key}`") const {
+    Self s = self();
+    s.missing_text = text;
+    return s;
+  }
+  Self refused_with(std::string_view text) const {
+    Self s = self();
+    s.refusal_text = text;
+    return s;
+  }
+
+  ParamFieldInfo info(ParamType type) const {
+    ParamFieldInfo i;
+    i.key = key;
+    i.type = type;
+    i.required = !missing_text.empty();
+    return i;
+  }
+  // The error of a required key that is not given.
+  CommandResult<Done> require_given(const ParamContext& cx) const {
+    if (missing_text.empty() || param_given(cx.params, key)) return Done{};
+    return core::Err{param_error(cx.id, detail::format_message(missing_text, key, {}))};
+  }
+  // What a value the field cannot take ends in: nothing for a lenient field,
+  // else the kind's error or the field's own text.
+  CommandResult<Done> refuse(const ParamContext& cx, CommandError kind_error) const {
+    if (lax == Lax::Ignore) return Done{};
+    if (!refusal_text.empty())
+      return core::Err{param_error(cx.id, detail::format_message(refusal_text, key, {}))};
+    return core::Err{std::move(kind_error)};
   }
 
   bool skipped(const P& out, const json::Value& params) const {
@@ -337,9 +379,7 @@ struct NumberField : FieldOptions<typename A::record_type, NumberField<A>> {
   }
 
   void describe(std::vector<ParamFieldInfo>& out) const {
-    ParamFieldInfo info;
-    info.key = this->key;
-    info.type = ParamType::Number;
+    ParamFieldInfo info = this->info(ParamType::Number);
     info.range = ParamRange{min, max};
     if (alternate) info.alternate_range = ParamRange{alternate->min, alternate->max};
     if (def) info.default_text = detail::format_number(*def);
@@ -352,6 +392,7 @@ struct NumberField : FieldOptions<typename A::record_type, NumberField<A>> {
 
   CommandResult<Done> read(const ParamContext& cx, P& out) const {
     if (this->skipped(out, cx.params)) return Done{};
+    if (auto given = this->require_given(cx); !given.ok()) return given;
     float fallback = 0.0f;
     if (absent_value) {
       fallback = absent_value(out);
@@ -366,7 +407,7 @@ struct NumberField : FieldOptions<typename A::record_type, NumberField<A>> {
     const auto [lo, hi] = range(out);
     auto r = param_f32_or(cx.id, cx.params, this->key, fallback, lo, hi);
     if (!r.ok()) {
-      if (this->lax == Lax::Refuse) return core::Err{std::move(r).error()};
+      if (this->lax == Lax::Refuse) return this->refuse(cx, std::move(r).error());
       if constexpr (kOptional) {
         if (!absent_value && !(!cx.from_base && def)) return Done{};
       }
@@ -472,9 +513,7 @@ struct NumbersField : FieldOptions<typename A::record_type, NumbersField<A>> {
   }
 
   void describe(std::vector<ParamFieldInfo>& out) const {
-    ParamFieldInfo info;
-    info.key = this->key;
-    info.type = ParamType::Numbers;
+    ParamFieldInfo info = this->info(ParamType::Numbers);
     info.range = ParamRange{min, max};
     out.push_back(std::move(info));
   }
@@ -482,10 +521,10 @@ struct NumbersField : FieldOptions<typename A::record_type, NumbersField<A>> {
 
   CommandResult<Done> read(const ParamContext& cx, P& out) const {
     if (this->skipped(out, cx.params)) return Done{};
+    if (auto given = this->require_given(cx); !given.ok()) return given;
     auto list = param_f32_array_opt(cx.id, cx.params, this->key, N, shape_text);
     if (!list.ok()) {
-      if (this->lax == Lax::Ignore) return Done{};
-      return core::Err{std::move(list).error()};
+      return this->refuse(cx, std::move(list).error());
     }
     if (!list.value()) return Done{};
     M values{};
@@ -531,9 +570,7 @@ struct FlagField : FieldOptions<typename A::record_type, FlagField<A>> {
   std::optional<bool> def;
 
   void describe(std::vector<ParamFieldInfo>& out) const {
-    ParamFieldInfo info;
-    info.key = this->key;
-    info.type = ParamType::Bool;
+    ParamFieldInfo info = this->info(ParamType::Bool);
     if (def) info.default_text = *def ? "true" : "false";
     out.push_back(std::move(info));
   }
@@ -542,10 +579,10 @@ struct FlagField : FieldOptions<typename A::record_type, FlagField<A>> {
   }
   CommandResult<Done> read(const ParamContext& cx, P& out) const {
     if (this->skipped(out, cx.params)) return Done{};
+    if (auto given = this->require_given(cx); !given.ok()) return given;
     auto b = param_bool_opt(cx.id, cx.params, this->key);
     if (!b.ok()) {
-      if (this->lax == Lax::Ignore) return Done{};
-      return core::Err{std::move(b).error()};
+      return this->refuse(cx, std::move(b).error());
     }
     if (b.value()) access(out) = *b.value();
     return Done{};
@@ -579,18 +616,16 @@ struct TextField : FieldOptions<typename A::record_type, TextField<A>> {
   A access;
 
   void describe(std::vector<ParamFieldInfo>& out) const {
-    ParamFieldInfo info;
-    info.key = this->key;
-    info.type = ParamType::Text;
+    ParamFieldInfo info = this->info(ParamType::Text);
     out.push_back(std::move(info));
   }
   void apply_default(P&) const {}
   CommandResult<Done> read(const ParamContext& cx, P& out) const {
     if (this->skipped(out, cx.params)) return Done{};
+    if (auto given = this->require_given(cx); !given.ok()) return given;
     auto t = param_str_opt(cx.id, cx.params, this->key);
     if (!t.ok()) {
-      if (this->lax == Lax::Ignore) return Done{};
-      return core::Err{std::move(t).error()};
+      return this->refuse(cx, std::move(t).error());
     }
     if (t.value()) access(out) = std::move(*t.value());
     return Done{};
@@ -623,20 +658,18 @@ struct ColorField : FieldOptions<typename A::record_type, ColorField<A>> {
   A access;
 
   void describe(std::vector<ParamFieldInfo>& out) const {
-    ParamFieldInfo info;
-    info.key = this->key;
-    info.type = ParamType::Color;
+    ParamFieldInfo info = this->info(ParamType::Color);
     out.push_back(std::move(info));
   }
   void apply_default(P&) const {}
   CommandResult<Done> read(const ParamContext& cx, P& out) const {
     if (this->skipped(out, cx.params)) return Done{};
+    if (auto given = this->require_given(cx); !given.ok()) return given;
     const json::Value* v = param_given(cx.params, this->key);
     if (!v) return Done{};
     auto c = param_rgb_color(cx.id, this->key, *v);
     if (!c.ok()) {
-      if (this->lax == Lax::Ignore) return Done{};
-      return core::Err{std::move(c).error()};
+      return this->refuse(cx, std::move(c).error());
     }
     access(out) = c.value();
     return Done{};
@@ -651,6 +684,115 @@ template <typename Acc>
 auto rgb(std::string_view key, Acc acc) {
   auto a = access(acc);
   ColorField<decltype(a)> f;
+  f.key = key;
+  f.access = a;
+  return f;
+}
+
+// ---- whole numbers: indices, ids, coordinates ----------------------------------------------
+
+// An unsigned integer member (or optional): a JSON integer 0..max, else
+// "`key` must be a non-negative integer" (or the field's own text). A float,
+// even 2.0, is not taken. With null_refused() a null is a value it cannot
+// take instead of a key not given.
+template <typename A>
+struct IndexField : FieldOptions<typename A::record_type, IndexField<A>> {
+  using P = typename A::record_type;
+  using V = typename detail::Unwrapped<typename A::type>::type;
+  static_assert(std::is_unsigned_v<V>, "index fields fill unsigned members");
+  A access;
+  std::uint64_t max = std::numeric_limits<V>::max();
+  bool null_is_value = false;
+
+  IndexField null_refused() const {
+    IndexField f = *this;
+    f.null_is_value = true;
+    return f;
+  }
+  IndexField at_most(std::uint64_t m) const {
+    IndexField f = *this;
+    f.max = m;
+    return f;
+  }
+
+  void describe(std::vector<ParamFieldInfo>& out) const {
+    ParamFieldInfo info = this->info(ParamType::Number);
+    info.range = ParamRange{0.0, static_cast<double>(max)};
+    out.push_back(std::move(info));
+  }
+  void apply_default(P&) const {}
+  CommandResult<Done> read(const ParamContext& cx, P& out) const {
+    if (this->skipped(out, cx.params)) return Done{};
+    const json::Value* v = cx.params.find(this->key);
+    if (v && v->is_null() && !null_is_value) v = nullptr;
+    if (!v) return this->require_given(cx);
+    if (!v->is_u64() || v->as_u64() > max) {
+      return this->refuse(
+          cx, param_error(cx.id, detail::format_message("`{key}` must be a non-negative integer",
+                                                        this->key, {})));
+    }
+    access(out) = static_cast<V>(v->as_u64());
+    return Done{};
+  }
+  void write(const P& in, json::Object& o) const {
+    if (!this->writes(in)) return;
+    const auto& m = access(in);
+    if constexpr (detail::IsOptional<std::remove_cvref_t<decltype(m)>>::value) {
+      if (m) o.insert_or_assign(std::string(this->key), json::Value(*m));
+    } else {
+      o.insert_or_assign(std::string(this->key), json::Value(m));
+    }
+  }
+};
+
+template <typename Acc>
+auto index(std::string_view key, Acc acc) {
+  auto a = access(acc);
+  IndexField<decltype(a)> f;
+  f.key = key;
+  f.access = a;
+  return f;
+}
+
+// An int32 member (or optional) read by param_i32_coord: a number rounded
+// half away from zero, refused outside the 32-bit range; a value that is not
+// a number counts as not given (so required() reports it missing).
+template <typename A>
+struct CoordField : FieldOptions<typename A::record_type, CoordField<A>> {
+  using P = typename A::record_type;
+  A access;
+
+  void describe(std::vector<ParamFieldInfo>& out) const {
+    out.push_back(this->info(ParamType::Number));
+  }
+  void apply_default(P&) const {}
+  CommandResult<Done> read(const ParamContext& cx, P& out) const {
+    if (this->skipped(out, cx.params)) return Done{};
+    auto c = detail::read_coord(cx, this->key);
+    if (!c.ok()) return this->refuse(cx, std::move(c).error());
+    if (!c.value()) {
+      if (this->missing_text.empty()) return Done{};
+      return core::Err{
+          param_error(cx.id, detail::format_message(this->missing_text, this->key, {}))};
+    }
+    access(out) = *c.value();
+    return Done{};
+  }
+  void write(const P& in, json::Object& o) const {
+    if (!this->writes(in)) return;
+    const auto& m = access(in);
+    if constexpr (detail::IsOptional<std::remove_cvref_t<decltype(m)>>::value) {
+      if (m) o.insert_or_assign(std::string(this->key), json::Value(*m));
+    } else {
+      o.insert_or_assign(std::string(this->key), json::Value(m));
+    }
+  }
+};
+
+template <typename Acc>
+auto coord(std::string_view key, Acc acc) {
+  auto a = access(acc);
+  CoordField<decltype(a)> f;
   f.key = key;
   f.access = a;
   return f;
@@ -680,9 +822,7 @@ struct ChoiceField : FieldOptions<typename A::record_type, ChoiceField<A, M>> {
   }
 
   void describe(std::vector<ParamFieldInfo>& out) const {
-    ParamFieldInfo info;
-    info.key = this->key;
-    info.type = ParamType::Choice;
+    ParamFieldInfo info = this->info(ParamType::Choice);
     for (const auto& c : choices) info.choices.push_back(c.name);
     if (def && *def < choices.size()) info.default_text = std::string(choices[*def].name);
     out.push_back(std::move(info));
@@ -692,12 +832,11 @@ struct ChoiceField : FieldOptions<typename A::record_type, ChoiceField<A, M>> {
   }
   CommandResult<Done> read(const ParamContext& cx, P& out) const {
     if (this->skipped(out, cx.params)) return Done{};
+    if (auto given = this->require_given(cx); !given.ok()) return given;
     const json::Value* v = param_given(cx.params, this->key);
     if (!v) return Done{};
-    if (!v->is_string()) {
-      if (this->lax == Lax::Ignore) return Done{};
-      return core::Err{param_error(cx.id, detail::format_message(type_text, this->key, {}))};
-    }
+    if (!v->is_string())
+      return this->refuse(cx, param_error(cx.id, detail::format_message(type_text, this->key, {})));
     const std::string& name = v->as_string();
     for (const auto& c : choices) {
       if (c.name == name) {
@@ -705,14 +844,13 @@ struct ChoiceField : FieldOptions<typename A::record_type, ChoiceField<A, M>> {
         return Done{};
       }
     }
-    if (this->lax == Lax::Ignore) return Done{};
     std::string pattern(unknown_text);
     if (pattern.empty()) {
       std::vector<std::string_view> names;
       for (const auto& c : choices) names.push_back(c.name);
       pattern = detail::choice_unknown_message(names);
     }
-    return core::Err{param_error(cx.id, detail::format_message(pattern, this->key, name))};
+    return this->refuse(cx, param_error(cx.id, detail::format_message(pattern, this->key, name)));
   }
   void write(const P& in, json::Object& o) const {
     if (!this->writes(in)) return;
@@ -760,18 +898,16 @@ struct ObjectField : FieldOptions<typename A::record_type, ObjectField<A, R>> {
   R record;
 
   void describe(std::vector<ParamFieldInfo>& out) const {
-    ParamFieldInfo info;
-    info.key = this->key;
-    info.type = ParamType::Object;
+    ParamFieldInfo info = this->info(ParamType::Object);
     out.push_back(std::move(info));
   }
   void apply_default(P&) const {}
   CommandResult<Done> read(const ParamContext& cx, P& out) const {
     if (this->skipped(out, cx.params)) return Done{};
+    if (auto given = this->require_given(cx); !given.ok()) return given;
     auto object = param_object_opt(cx.id, cx.params, this->key);
     if (!object.ok()) {
-      if (this->lax == Lax::Ignore) return Done{};
-      return core::Err{std::move(object).error()};
+      return this->refuse(cx, std::move(object).error());
     }
     if (!object.value()) return Done{};
     return record.read_over(ParamContext{cx.id, *object.value(), true}, access(out));
@@ -807,6 +943,7 @@ struct InlineField : FieldOptions<typename A::record_type, InlineField<A, R>> {
   void apply_default(P&) const {}
   CommandResult<Done> read(const ParamContext& cx, P& out) const {
     if (this->skipped(out, cx.params)) return Done{};
+    if (auto given = this->require_given(cx); !given.ok()) return given;
     return record.read_over(ParamContext{cx.id, cx.params, true}, access(out));
   }
   void write(const P& in, json::Object& o) const {
@@ -851,9 +988,7 @@ struct CustomField : FieldOptions<P, CustomField<P>> {
   }
 
   void describe(std::vector<ParamFieldInfo>& out) const {
-    ParamFieldInfo info;
-    info.key = this->key;
-    info.type = type;
+    ParamFieldInfo info = this->info(type);
     info.default_text = std::string(default_text);
     info.choices.assign(choice_names.begin(), choice_names.end());
     out.push_back(std::move(info));
@@ -861,6 +996,7 @@ struct CustomField : FieldOptions<P, CustomField<P>> {
   void apply_default(P&) const {}
   CommandResult<Done> read(const ParamContext& cx, P& out) const {
     if (!reader || this->skipped(out, cx.params)) return Done{};
+    if (auto given = this->require_given(cx); !given.ok()) return given;
     return reader(cx, this->key, out);
   }
   void write(const P& in, json::Object& o) const {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/params.h"
 #include "engine/session.h"
 #include "json/reader.h"
 #include "json/writer.h"
@@ -232,6 +233,88 @@ TEST(ParamRecord, TypedRowReadsBeforeTheHandler) {
   EXPECT_EQ(command_error_fmt(bad.error()),
             "invalid parameters for `test.fill`: `count` must be a number");
   EXPECT_EQ(calls, 1);
+}
+
+// ---- the kinds of the core commands' shared readers --------------------------------
+
+struct MoveParams {
+  std::optional<std::uint64_t> document;
+  std::uint64_t to = 0;
+};
+const auto kMove = param_record<MoveParams>(param::index("document", &MoveParams::document)
+                                                .null_refused()
+                                                .refused_with("`{key}` must be a tab index"),
+                                            param::index("to", &MoveParams::to)
+                                                .null_refused()
+                                                .refused_with("`{key}` must be a tab index")
+                                                .required());
+
+struct RectParams {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+};
+const auto kRect = param_record<RectParams>(param::coord("x", &RectParams::x).required(),
+                                            param::coord("y", &RectParams::y).required());
+
+std::string text_of(const CommandError& e) {
+  return command_error_fmt(e);
+}
+
+// Declared fields give what document.move and select.rect read by hand.
+TEST(ParamKinds, AgreeWithTheSharedReaders) {
+  const std::string_view values[] = {"0",
+                                     "7",
+                                     "-1",
+                                     "1.5",
+                                     "-2.5",
+                                     "\"3\"",
+                                     "null",
+                                     "3000000000",
+                                     "-3e9",
+                                     "2147483647",
+                                     "1e300",
+                                     "[1]",
+                                     "18446744073709551615",
+                                     "true"};
+  for (std::string_view a : values) {
+    for (std::string_view b :
+         {std::string_view("2"), std::string_view("null"), std::string_view()}) {
+      std::string params = "{\"document\":" + std::string(a) + ",\"x\":" + std::string(a);
+      if (!b.empty()) params += ",\"to\":" + std::string(b) + ",\"y\":" + std::string(b);
+      params += "}";
+      const json::Value p = J(params);
+
+      std::string expected = "<ok>";
+      auto from = param_tab_index(p, "document");
+      auto to = param_tab_index(p, "to");
+      if (!from.ok()) {
+        expected = text_of(from.error());
+      } else if (!to.ok()) {
+        expected = text_of(to.error());
+      } else if (!to.value()) {
+        expected = "invalid parameters for `document.move`: missing `to`";
+      }
+      auto move = kMove.read("document.move", p);
+      EXPECT_EQ(move.ok() ? "<ok>" : text_of(move.error()), expected) << params;
+      if (move.ok() && from.ok() && from.value()) {
+        EXPECT_EQ(move.value().document, from.value());
+      }
+
+      std::string rect_expected = "<ok>";
+      auto x = param_rect_coord(p, "x");
+      auto y = x.ok() ? param_rect_coord(p, "y") : x;
+      if (!x.ok()) {
+        rect_expected = text_of(x.error());
+      } else if (!y.ok()) {
+        rect_expected = text_of(y.error());
+      }
+      auto rect = kRect.read("select.rect", p);
+      EXPECT_EQ(rect.ok() ? "<ok>" : text_of(rect.error()), rect_expected) << params;
+      if (rect.ok() && x.ok()) {
+        EXPECT_EQ(rect.value().x, x.value());
+      }
+    }
+  }
 }
 
 }  // namespace
