@@ -21,13 +21,24 @@
 //   - a value of the wrong kind (or a name not among a choice's names) is an
 //     InvalidParams error with the field's message and ends the read, unless
 //     the field is lenient(), which passes over it as if it were not given;
-//   - numbers are never refused for their size: they are clamped;
+//   - numbers are clamped into their range, never refused for their size
+//     (indices and coordinates, which must fit their integer type, are);
 //   - fields are read in declaration order; the first error ends the read;
 //   - keys the record does not declare are not looked at.
 // A record's struct may differ from the value it builds (stored_as): the
 // reader then starts from the value converted to the struct and ends with
 // the struct converted back, so that units and cross-field rules stay in two
 // small functions beside the declaration.
+//
+// Field kinds (namespace param): number, numbers (a fixed list), flag, text,
+// rgb (a colour), choice (names to values), index (an unsigned integer),
+// coord (an int32 coordinate), object (a nested record), inline_fields (a
+// nested record over the same keys) and custom (a key with code of its own).
+// Options on every field: lenient(), required(), refused_with(text),
+// read_if(pred), written_if(pred), unwritten(); numbers also take scaled(),
+// rounded(), range_when(), absent_from() and written_as(). A family may
+// define a kind of its own: a struct deriving from param::FieldOptions with
+// describe(), apply_default(), read() and write() as the kinds here have.
 
 #include <algorithm>
 #include <array>
