@@ -56,52 +56,11 @@
 
 #include "core/saturate.h"
 #include "engine/command_error.h"
+#include "engine/param_schema.h"
 #include "engine/registry.h"
 #include "json/value.h"
 
 namespace av::engine {
-
-// ---- the schema a row carries ---------------------------------------------------
-
-enum class ParamType : std::uint8_t {
-  Bool,
-  Number,
-  Text,
-  Choice,
-  Color,    // "#rrggbb" or [r, g, b]
-  Numbers,  // a fixed number of numbers
-  Object,   // a nested record
-  Json,     // any value, read by the command's own code
-};
-
-struct ParamRange {
-  double min = 0.0;
-  double max = 0.0;
-  friend bool operator==(const ParamRange&, const ParamRange&) = default;
-};
-
-struct ParamFieldInfo {
-  std::string_view key;
-  ParamType type = ParamType::Json;
-  // Numbers (and the elements of number lists) are clamped into this range.
-  std::optional<ParamRange> range;
-  // The range that another setting of the same record switches to (the
-  // contrast of legacy Brightness/Contrast, the hue of colorize).
-  std::optional<ParamRange> alternate_range;
-  // The default as the grammar writes it ("0", "false", "relative"); empty
-  // when a key not given means "unchanged" or "none".
-  std::string default_text;
-  // The names of a choice, in order.
-  std::vector<std::string_view> choices;
-  // A key not given is an error.
-  bool required = false;
-};
-
-// The declared parameters of a command, in declaration order.
-struct ParamSchema {
-  std::vector<ParamFieldInfo> fields;
-  const ParamFieldInfo* find(std::string_view key) const;
-};
 
 // ---- the shared reading rules -----------------------------------------------------
 

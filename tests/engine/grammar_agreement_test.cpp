@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/adjustment_params.h"
-#include "engine/command_params.h"
+#include "engine/param_schema.h"
 #include "engine/registry.h"
 
 namespace av::engine {
