@@ -2,6 +2,10 @@
 // Adjustment parameters: the JSON parameter objects of the adjustment
 // commands turned into the document model's adjustments, and back.
 //
+// Each kind's keys are declared once, in a parameter record (command_params.h)
+// from which its reader, its writer and the schema of its rows come; the
+// grammar texts of the rows are checked against these declarations by test.
+//
 // The reader forgives in one direction and is strict in the other: a missing
 // or null key takes its default (the base adjustment's value when a base of
 // the same kind is given), a number outside its range is clamped, and only a
@@ -20,6 +24,7 @@
 #include "color/pixel_format.h"
 #include "doc/adjustment.h"
 #include "engine/command_error.h"
+#include "engine/command_params.h"
 #include "json/value.h"
 
 namespace av::engine {
@@ -56,29 +61,28 @@ CommandResult<doc::Adjustment> adjustment_from_params(std::string_view kind,
 // an empty object for anything but an object.
 json::Value adjustment_settings_params(const json::Value& params);
 
-// ---- shared reading rules ---------------------------------------------------------
+// ---- the declarations ---------------------------------------------------------------
 
-// A finite JSON number as f32, clamped into [min, max]; else "`key` must be a
-// number".
-CommandResult<float> param_f32_clamped(std::string_view id_text, std::string_view key,
-                                       const json::Value& value, float min, float max);
-// Missing or null member (or params not an object): the default clamped.
-CommandResult<float> param_f32_or(std::string_view id_text, const json::Value& params,
-                                  std::string_view key, float fallback, float min, float max);
-CommandResult<bool> param_bool_or(std::string_view id_text, const json::Value& params,
-                                  std::string_view key, bool fallback);
-// The member when it is an object; none when missing or null.
-CommandResult<const json::Value*> param_object_opt(std::string_view id_text,
-                                                   const json::Value& params, std::string_view key);
-// Exactly n numbers, each within -1e6..1e6; none when missing or null.
-CommandResult<std::optional<std::vector<float>>> param_f32_array_opt(std::string_view id_text,
-                                                                     const json::Value& params,
-                                                                     std::string_view key,
-                                                                     std::size_t n);
-// "rrggbb" / "rrggbbaa" after any leading '#', or [r, g, b, ...] of finite
-// numbers clamped into 0..1.
-CommandResult<std::array<float, 3>> param_rgb_color(std::string_view id_text, std::string_view key,
-                                                    const json::Value& value);
+// The parameters of one kind, declared once: the schema its rows carry, the
+// reader and the writer, all from one record of fields.
+struct AdjustmentKindParams {
+  std::string_view key;
+  doc::Adjustment::Kind variant;
+  const ParamSchema* schema;
+  // `base` is a base of this kind or null; `mode` picks the channels of Levels
+  // and Curves.
+  CommandResult<doc::Adjustment> (*read)(std::string_view id_text, const json::Value& params,
+                                         const doc::Adjustment* base, color::ColorMode mode);
+  json::Value (*write)(const doc::Adjustment& adjustment);
+};
+// The sixteen kinds, in table order.
+std::span<const AdjustmentKindParams> adjustment_kind_params();
+const AdjustmentKindParams* find_adjustment_kind_params(std::string_view kind);
+// The parameters of "layer.newAdjustmentLayer.<kind>": the kind's, and
+// "path" (the active path or a named one becomes the vector mask), which the
+// shared new-layer step reads. Null for a key that is not a kind.
+const ParamSchema* adjustment_layer_params_schema(std::string_view kind);
+
 // 2..64 entries [location, colour] or {"location", "color"}, sorted by
 // location (stable).
 CommandResult<std::vector<doc::GradientMapStop>> gradient_map_stops_from_json(

@@ -12,7 +12,7 @@
 
 #include "cms/looks.h"
 #include "cms/lut_file.h"
-#include "engine/adjust/adjustment_params.h"
+#include "engine/adjust/adjustment_params_internal.h"
 #include "json/number.h"
 
 namespace av::engine {
@@ -29,22 +29,7 @@ constexpr std::string_view kId = "colorLookup";
 constexpr long kMaxLutFileBytes = 256L << 20;
 
 CommandError bad(std::string message) {
-  return command_error_invalid_params_owned(kId, std::move(message));
-}
-
-CommandResult<std::optional<std::string>> param_str_opt(const json::Value& params,
-                                                        std::string_view key) {
-  const json::Value* v = params.find(key);
-  if (!v || v->is_null()) return std::optional<std::string>();
-  if (!v->is_string()) return core::Err{bad(fmt::format("`{}` must be a string", key))};
-  return std::optional<std::string>(v->as_string());
-}
-
-CommandResult<std::optional<bool>> param_bool_opt(const json::Value& params, std::string_view key) {
-  const json::Value* v = params.find(key);
-  if (!v || v->is_null()) return std::optional<bool>();
-  if (!v->is_bool()) return core::Err{bad(fmt::format("`{}` must be true or false", key))};
-  return std::optional<bool>(v->as_bool());
+  return param_error(kId, std::move(message));
 }
 
 // The whole file, or none when it cannot be read (or is beyond the limit).
@@ -80,10 +65,120 @@ std::string triple_text(const std::array<float, 3>& v) {
   return out;
 }
 
+// The built-in looks, "none" first.
+constexpr std::array<std::string_view, 9> kLookNames{"none",        "warm",         "cool",
+                                                     "tealOrange",  "bleachBypass", "fadedFilm",
+                                                     "dayForNight", "monoContrast", "crossProcess"};
+
+// A table read from a look, from file text or from a file, and the name it
+// is shown under; applied when the last of its keys has been read.
 struct Pending {
   std::optional<cms::Lut3d> lut;
   std::string name;
 };
+
+using ColorLookup = Adjustment::ColorLookup;
+
+struct ColorLookupParams {
+  ColorLookup value;
+  std::optional<Pending> pending;
+  std::optional<std::string> file_name;
+};
+
+using CLP = ColorLookupParams;
+
+CommandResult<Done> read_look(const ParamContext& cx, std::string_view key, CLP& p) {
+  auto look = param_str_opt(cx.id, cx.params, key);
+  if (!look.ok()) return core::Err{std::move(look).error()};
+  if (!look.value()) return Done{};
+  const std::string& id = *look.value();
+  if (id.empty() || id == kLookNames[0]) {
+    p.value.lut = {};
+    p.value.size = 0;
+    p.value.name.clear();
+    p.pending.reset();
+    return Done{};
+  }
+  std::optional<cms::Lut3d> table = cms::builtin_look(id);
+  if (!table) {
+    std::string names;
+    for (std::size_t i = 1; i < kLookNames.size(); ++i)
+      names += fmt::format("{}{}", i > 1 ? ", " : "", kLookNames[i]);
+    return core::Err{bad(fmt::format("unknown look `{}` (built-ins: {})", id, names))};
+  }
+  std::string title = table->title;
+  p.pending = Pending{std::move(table), std::move(title)};
+  return Done{};
+}
+
+CommandResult<Done> read_data(const ParamContext& cx, std::string_view key, CLP& p) {
+  auto data = param_str_opt(cx.id, cx.params, key);
+  if (!data.ok()) return core::Err{std::move(data).error()};
+  if (!data.value()) return Done{};
+  const std::string name = p.file_name ? *p.file_name : std::string("lut.cube");
+  const std::string& text = *data.value();
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  auto parsed = cms::parse_lut_file(name, std::span<const std::uint8_t>(bytes, text.size()));
+  if (!parsed.ok()) return core::Err{bad(parsed.error().message)};
+  p.pending = Pending{std::move(parsed).value(), std::string(file_name_of_path(name))};
+  return Done{};
+}
+
+// The last source of a table: then the table found is checked and applied.
+CommandResult<Done> read_file(const ParamContext& cx, std::string_view key, CLP& p) {
+  auto path = param_str_opt(cx.id, cx.params, key);
+  if (!path.ok()) return core::Err{std::move(path).error()};
+  if (path.value() && !path.value()->empty()) {
+    const std::string& file = *path.value();
+    auto bytes = read_file_bytes(file);
+    if (!bytes) return core::Err{bad(fmt::format("can't read {}", file))};
+    auto parsed = cms::parse_lut_file(file, *bytes);
+    if (!parsed.ok()) return core::Err{bad(fmt::format("{}: {}", file, parsed.error().message))};
+    p.pending = Pending{std::move(parsed).value(), std::string(file_name_of_path(file))};
+  }
+  if (p.pending && p.pending->lut) {
+    cms::Lut3d& lut = *p.pending->lut;
+    const std::array<float, 3> plain_min{0.0f, 0.0f, 0.0f}, plain_max{1.0f, 1.0f, 1.0f};
+    if (lut.domain_min != plain_min || lut.domain_max != plain_max) {
+      return core::Err{bad(
+          fmt::format("`{}` declares DOMAIN_MIN {} / DOMAIN_MAX {}: Color Lookup applies the plain "
+                      "0..1 domain, so the look would shift; honouring a custom domain is not "
+                      "supported yet",
+                      p.pending->name, triple_text(lut.domain_min), triple_text(lut.domain_max)))};
+    }
+    p.value.size = static_cast<std::uint32_t>(lut.size);
+    p.value.lut = doc::Shared<std::vector<float>>(std::move(lut.data));
+    p.value.name = std::move(p.pending->name);
+  }
+  p.pending.reset();
+  return Done{};
+}
+
+constexpr std::array<ParamChoice<bool>, 2> kInterpolationChoices{
+    {{"trilinear", false}, {"tetrahedral", true}}};
+
+// The table itself is never written: the parameters keep the settings.
+const auto kColorLookup =
+    param_record<CLP>(
+        param::custom<CLP>("lut", ParamType::Choice, read_look)
+            .with_default(kLookNames[0])
+            .with_choices(kLookNames),
+        param::text("fileName", &CLP::file_name).unwritten(),
+        param::custom<CLP>("data", ParamType::Json, read_data),
+        param::custom<CLP>("file", ParamType::Text, read_file),
+        param::choice("interpolation",
+                      param::chosen_by(+[](CLP& p) -> bool& { return p.value.tetrahedral; }),
+                      kInterpolationChoices, 0),
+        param::flag("tetrahedral",
+                    param::chosen_by(+[](CLP& p) -> bool& { return p.value.tetrahedral; }))
+            .unwritten(),
+        param::flag("dither", param::chosen_by(+[](CLP& p) -> bool& { return p.value.dither; }),
+                    false))
+        .stored_as<ColorLookup>(
+            [](const ColorLookup& c) {
+              return CLP{c, std::nullopt, std::nullopt};
+            },
+            [](CLP&& p) { return std::move(p.value); });
 
 }  // namespace
 
@@ -92,107 +187,22 @@ std::string_view file_name_of_path(std::string_view path) {
   return cut == std::string_view::npos ? path : path.substr(cut + 1);
 }
 
-CommandResult<Adjustment::ColorLookup> color_lookup_from_params(
-    const json::Value& params, const Adjustment::ColorLookup* base) {
-  Adjustment::ColorLookup out = base ? *base : Adjustment::ColorLookup{};
-  std::optional<Pending> pending;
-
-  std::optional<std::string> look;
-  {
-    auto r = param_str_opt(params, "lut");
-    if (!r.ok()) return core::Err{std::move(r).error()};
-    look = std::move(r).value();
-  }
-  if (look) {
-    if (look->empty() || *look == "none") {
-      out.lut = {};
-      out.size = 0;
-      out.name.clear();
-      pending.reset();
-    } else {
-      std::optional<cms::Lut3d> table = cms::builtin_look(*look);
-      if (!table) {
-        return core::Err{
-            bad(fmt::format("unknown look `{}` (built-ins: warm, cool, tealOrange, bleachBypass, "
-                            "fadedFilm, dayForNight, monoContrast, crossProcess)",
-                            *look))};
-      }
-      std::string title = table->title;
-      pending = Pending{std::move(table), std::move(title)};
-    }
-  }
-
-  std::optional<std::string> file_name;
-  {
-    auto r = param_str_opt(params, "fileName");
-    if (!r.ok()) return core::Err{std::move(r).error()};
-    file_name = std::move(r).value();
-  }
-  std::optional<std::string> data;
-  {
-    auto r = param_str_opt(params, "data");
-    if (!r.ok()) return core::Err{std::move(r).error()};
-    data = std::move(r).value();
-  }
-  if (data) {
-    const std::string name = file_name ? *file_name : std::string("lut.cube");
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(data->data());
-    auto parsed = cms::parse_lut_file(name, std::span<const std::uint8_t>(bytes, data->size()));
-    if (!parsed.ok()) return core::Err{bad(parsed.error().message)};
-    pending = Pending{std::move(parsed).value(), std::string(file_name_of_path(name))};
-  }
-
-  std::optional<std::string> path;
-  {
-    auto r = param_str_opt(params, "file");
-    if (!r.ok()) return core::Err{std::move(r).error()};
-    path = std::move(r).value();
-  }
-  if (path && !path->empty()) {
-    auto bytes = read_file_bytes(*path);
-    if (!bytes) return core::Err{bad(fmt::format("can't read {}", *path))};
-    auto parsed = cms::parse_lut_file(*path, *bytes);
-    if (!parsed.ok()) return core::Err{bad(fmt::format("{}: {}", *path, parsed.error().message))};
-    pending = Pending{std::move(parsed).value(), std::string(file_name_of_path(*path))};
-  }
-
-  if (pending && pending->lut) {
-    cms::Lut3d& lut = *pending->lut;
-    const std::array<float, 3> plain_min{0.0f, 0.0f, 0.0f}, plain_max{1.0f, 1.0f, 1.0f};
-    if (lut.domain_min != plain_min || lut.domain_max != plain_max) {
-      return core::Err{bad(
-          fmt::format("`{}` declares DOMAIN_MIN {} / DOMAIN_MAX {}: Color Lookup applies the plain "
-                      "0..1 domain, so the look would shift; honouring a custom domain is not "
-                      "supported yet",
-                      pending->name, triple_text(lut.domain_min), triple_text(lut.domain_max)))};
-    }
-    out.size = static_cast<std::uint32_t>(lut.size);
-    out.lut = doc::Shared<std::vector<float>>(std::move(lut.data));
-    out.name = std::move(pending->name);
-  }
-
-  if (const json::Value* v = params.find("interpolation"); v && !v->is_null()) {
-    if (!v->is_string()) return core::Err{bad("`interpolation` must be a string")};
-    if (v->as_string() == "trilinear") {
-      out.tetrahedral = false;
-    } else if (v->as_string() == "tetrahedral") {
-      out.tetrahedral = true;
-    } else {
-      return core::Err{bad(fmt::format(
-          "`interpolation` must be \"trilinear\" or \"tetrahedral\", not `{}`", v->as_string()))};
-    }
-  }
-  {
-    auto r = param_bool_opt(params, "tetrahedral");
-    if (!r.ok()) return core::Err{std::move(r).error()};
-    if (r.value()) out.tetrahedral = *r.value();
-  }
-  {
-    auto r = param_bool_opt(params, "dither");
-    if (!r.ok()) return core::Err{std::move(r).error()};
-    if (r.value()) out.dither = *r.value();
-  }
-  return out;
+CommandResult<ColorLookup> color_lookup_from_params(const json::Value& params,
+                                                    const ColorLookup* base) {
+  return kColorLookup.read(kId, params, base);
 }
+
+namespace adjustment_params_detail {
+
+AdjustmentKindParams color_lookup_kind() {
+  return AdjustmentKindParams{
+      "colorLookup", Adjustment::Kind::ColorLookup, &kColorLookup.schema(),
+      [](std::string_view, const json::Value& params, const Adjustment* base, color::ColorMode) {
+        return read_variant<ColorLookup>(kColorLookup, kId, params, base);
+      },
+      [](const Adjustment& a) { return write_variant<ColorLookup>(kColorLookup, a); }};
+}
+
+}  // namespace adjustment_params_detail
 
 }  // namespace av::engine
