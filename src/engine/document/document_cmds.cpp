@@ -119,7 +119,8 @@ const auto kFileNew = param_record<FileNewParams>(
         .with_default("1920"),
     param::custom<FileNewParams>("height", ParamType::Number, read_side<&FileNewParams::height>)
         .with_default("1080"),
-    param::choice("mode", &FileNewParams::mode, std::span<const ParamChoice<color::ColorMode>>(kColorModes), 0)
+    param::choice("mode", &FileNewParams::mode,
+                  std::span<const ParamChoice<color::ColorMode>>(kColorModes), 0)
         .lenient(),
     param::custom<FileNewParams>("depth", ParamType::Choice, read_depth)
         .with_choices(kDepthNames)
@@ -158,8 +159,7 @@ CommandResult<json::Value> cmd_file_new(Session& s, const FileNewParams& p) {
   if (p.background == "transparent") {
     document = doc::document_new(std::move(name), p.width, p.height, p.mode, p.depth);
     doc::Layer layer = layer_new_named(
-        "Layer 1",
-        doc::LayerContent(raster::surface_new(doc_layer_pixel_format(p.mode, p.depth))));
+        "Layer 1", doc::LayerContent(raster::surface_new(doc_layer_pixel_format(p.mode, p.depth))));
     document.layers.push_back(std::move(layer));
   } else {
     doc::Color fill{color::ColorMode::Rgb, 1.0f, 1.0f, 1.0f, 0.0f, 1.0f};
@@ -184,8 +184,8 @@ CommandResult<json::Value> cmd_file_new(Session& s, const FileNewParams& p) {
 struct FileCloseParams {
   std::optional<std::size_t> document;
 };
-const auto kFileClose = param_record<FileCloseParams>(
-    param::index("document", &FileCloseParams::document).lenient());
+const auto kFileClose =
+    param_record<FileCloseParams>(param::index("document", &FileCloseParams::document).lenient());
 
 CommandResult<json::Value> cmd_file_close(Session& s, const FileCloseParams& p) {
   std::optional<std::size_t> index = p.document;
@@ -206,10 +206,10 @@ CommandResult<json::Value> cmd_redo(Session& s, const NoParams&) {
 struct DocumentActivateParams {
   std::uint64_t document = 0;
 };
-const auto kDocumentActivate = param_record<DocumentActivateParams>(
-    param::index("document", &DocumentActivateParams::document)
-        .required()
-        .refused_with("missing `{key}`"));
+const auto kDocumentActivate =
+    param_record<DocumentActivateParams>(param::index("document", &DocumentActivateParams::document)
+                                             .required()
+                                             .refused_with("missing `{key}`"));
 
 CommandResult<json::Value> cmd_document_activate(Session& s, const DocumentActivateParams& p) {
   if (p.document >= s.documents.size())
@@ -223,14 +223,14 @@ struct DocumentMoveParams {
   std::optional<std::uint64_t> document;
   std::uint64_t to = 0;
 };
-const auto kDocumentMove = param_record<DocumentMoveParams>(
-    param::index("document", &DocumentMoveParams::document)
-        .null_refused()
-        .refused_with("`{key}` must be a tab index"),
-    param::index("to", &DocumentMoveParams::to)
-        .null_refused()
-        .required()
-        .refused_with("`{key}` must be a tab index"));
+const auto kDocumentMove =
+    param_record<DocumentMoveParams>(param::index("document", &DocumentMoveParams::document)
+                                         .null_refused()
+                                         .refused_with("`{key}` must be a tab index"),
+                                     param::index("to", &DocumentMoveParams::to)
+                                         .null_refused()
+                                         .required()
+                                         .refused_with("`{key}` must be a tab index"));
 
 CommandResult<json::Value> cmd_document_move(Session& s, const DocumentMoveParams& p) {
   std::uint64_t index = 0;

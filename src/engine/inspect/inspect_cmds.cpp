@@ -12,9 +12,9 @@
 #include "doc/document.h"
 #include "doc/document_records.h"
 #include "doc/json_forms.h"
+#include "engine/command_params.h"
 #include "engine/history.h"
 #include "engine/inspect/inspect_rows.h"
-#include "engine/command_params.h"
 #include "engine/params.h"
 #include "engine/registry.h"
 #include "engine/runner.h"
@@ -661,10 +661,10 @@ CommandResult<Value> cmd_session_inspect(Session& session, const NoParams&) {
 struct DocumentInspectParams {
   std::optional<std::uint64_t> document;
 };
-const auto kDocumentInspect = param_record<DocumentInspectParams>(
-    param::index("document", &DocumentInspectParams::document)
-        .null_refused()
-        .refused_with("`{key}` must be an index"));
+const auto kDocumentInspect =
+    param_record<DocumentInspectParams>(param::index("document", &DocumentInspectParams::document)
+                                            .null_refused()
+                                            .refused_with("`{key}` must be an index"));
 
 CommandResult<Value> cmd_document_inspect(Session& session, const DocumentInspectParams& p) {
   if (p.document) {

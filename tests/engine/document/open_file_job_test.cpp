@@ -141,9 +141,9 @@ ImportFormat recording_format(std::string name, std::uint8_t first, bool fails,
         log.push_back("claims? " + name);
         return !bytes.empty() && bytes[0] == first;
       },
-      [name, fails, &log](std::string_view path, std::span<const std::uint8_t>,
-                          const std::function<bool()>&, const std::function<void(float)>&)
-          -> core::Result<ImportedDocument, ImportFailure> {
+      [name, fails, &log](
+          std::string_view path, std::span<const std::uint8_t>, const std::function<bool()>&,
+          const std::function<void(float)>&) -> core::Result<ImportedDocument, ImportFailure> {
         log.push_back("reads " + name);
         if (fails) return core::Err{ImportFailure{false, name + ": broken"}};
         ImportedDocument out{test::make_document(1), {name}, false};
@@ -180,8 +180,8 @@ TEST(ImportFormats, TheFirstClaimingFormatDecidesAndItsFailureStands) {
     install_import_formats(std::move(formats));
     const std::vector<std::uint8_t> bytes{c.first};
     std::vector<float> reported;
-    auto r = import_document("/in/f.bin", bytes, [] { return false; },
-                             [&](float f) { reported.push_back(f); });
+    auto r = import_document(
+        "/in/f.bin", bytes, [] { return false; }, [&](float f) { reported.push_back(f); });
     EXPECT_EQ(log, c.log) << int(c.first);
     if (r.ok()) {
       EXPECT_EQ(r->warnings, std::vector<std::string>{c.result});
@@ -204,12 +204,14 @@ TEST(ImportFormats, CancelledAtEntryOrWhileAFormatRead) {
   const std::vector<std::uint8_t> bytes{3};
   int asked = 0;
   // Asked at entry (no) and after the read (yes): the document is dropped.
-  auto late = import_document("f", bytes, [&] { return ++asked > 1; }, [](float) {});
+  auto late = import_document(
+      "f", bytes, [&] { return ++asked > 1; }, [](float) {});
   ASSERT_FALSE(late.ok());
   EXPECT_TRUE(late.error().cancelled);
   EXPECT_EQ(log, (std::vector<std::string>{"claims? flat", "reads flat"}));
   log.clear();
-  auto early = import_document("f", bytes, [] { return true; }, [](float) {});
+  auto early = import_document(
+      "f", bytes, [] { return true; }, [](float) {});
   ASSERT_FALSE(early.ok());
   EXPECT_TRUE(early.error().cancelled);
   EXPECT_TRUE(log.empty());
