@@ -20,8 +20,13 @@
 namespace av::engine {
 
 CommandResult<LayerId> param_target_layer_id(const Session& s, const json::Value& params) {
-  if (const json::Value* layer = params.find("layer"); layer && layer->is_u64())
-    return layer->as_u64();
+  std::optional<LayerId> layer;
+  if (const json::Value* v = params.find("layer"); v && v->is_u64()) layer = v->as_u64();
+  return target_layer_id(s, layer);
+}
+
+CommandResult<LayerId> target_layer_id(const Session& s, std::optional<LayerId> layer) {
+  if (layer) return *layer;
   const OpenDocument* entry = session_active_document(s);
   if (!entry || !entry->active_layer) return core::Err{failed_no_active_layer()};
   return *entry->active_layer;

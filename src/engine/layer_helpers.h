@@ -25,6 +25,9 @@ struct Session;
 // document), else the active layer of the active document; Failed "no active
 // layer" when there is none (also without a document).
 CommandResult<LayerId> param_target_layer_id(const Session& session, const json::Value& params);
+// The layer given, else the active layer of the active document, with the
+// same failure.
+CommandResult<LayerId> target_layer_id(const Session& session, std::optional<LayerId> layer);
 
 // The mask a new fill or adjustment layer starts with, from "path": absent or
 // null gives the selection as a raster mask; a path (the work path, a saved
