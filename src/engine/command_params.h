@@ -1112,7 +1112,12 @@ ParamRecord<P, P, F...> param_record(F... fields) {
   return ParamRecord<P, P, F...>(std::tuple<F...>(std::move(fields)...));
 }
 
+// The record of a command that reads no parameters ("{}").
+struct NoParams {};
+inline const auto kNoParams = param_record<NoParams>();
+
 // ---- typed rows ---------------------------------------------------------------------------------
+
 
 // The row of a declaration whose handler receives the typed value: the
 // record reads the parameters (errors under the command's id) and `fn`
