@@ -1116,8 +1116,13 @@ ParamRecord<P, P, F...> param_record(F... fields) {
 struct NoParams {};
 inline const auto kNoParams = param_record<NoParams>();
 
-// ---- typed rows ---------------------------------------------------------------------------------
+// A member whose key is read with the others but whose refusal the command
+// reports at its own point, after the checks of the session that come first:
+// the value read (none when the key is not given) or the error.
+template <typename T>
+using Deferred = CommandResult<std::optional<T>>;
 
+// ---- typed rows ---------------------------------------------------------------------------------
 
 // The row of a declaration whose handler receives the typed value: the
 // record reads the parameters (errors under the command's id) and `fn`

@@ -156,8 +156,7 @@ CommandResult<json::Value> insert_new_content_layer(Session& s, const json::Valu
                                                     std::string_view id, std::string_view label,
                                                     std::string_view base_name,
                                                     doc::LayerContent content) {
-  return insert_new_content_layer(s, params.find("path"), id, label, base_name,
-                                  std::move(content));
+  return insert_new_content_layer(s, params.find("path"), id, label, base_name, std::move(content));
 }
 
 CommandResult<json::Value> insert_new_content_layer(Session& s, const json::Value* path,

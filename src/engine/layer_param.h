@@ -37,7 +37,8 @@ struct TargetLayerField : FieldOptions<typename A::record_type, TargetLayerField
   }
   void write(const P& in, json::Object& o) const {
     if (!this->writes(in)) return;
-    if (const auto& id = access(in).id) o.insert_or_assign(std::string(this->key), json::Value(*id));
+    if (const auto& id = access(in).id)
+      o.insert_or_assign(std::string(this->key), json::Value(*id));
   }
 };
 

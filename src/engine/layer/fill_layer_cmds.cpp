@@ -71,8 +71,7 @@ const auto kGradientFillParams = param_record<GP>(
     param::custom<GP>("to", ParamType::Color, read_color<GP, &GP::to>),
     param::number("angle", &GP::angle, -kAnyAngle, kAnyAngle, 90).lenient(),
     param::custom<GP>("style", ParamType::Choice, read_style).with_choices(kGradientStyleNames),
-    param::flag("reverse", &GP::reverse).lenient(),
-    param::layer_shape_path("path", &GP::path));
+    param::flag("reverse", &GP::reverse).lenient(), param::layer_shape_path("path", &GP::path));
 
 const json::Value* path_of(const std::optional<json::Value>& path) {
   return path ? &*path : nullptr;

@@ -37,13 +37,13 @@ struct DuplicateParams {
   TargetLayer layer;
   bool in_place = false;
 };
-const auto kDuplicateParams =
-    param_record<DuplicateParams>(param::target_layer("layer", &DuplicateParams::layer),
-                                  param::flag("inPlace", &DuplicateParams::in_place, false).lenient());
+const auto kDuplicateParams = param_record<DuplicateParams>(
+    param::target_layer("layer", &DuplicateParams::layer),
+    param::flag("inPlace", &DuplicateParams::in_place, false).lenient());
 
 // Layer Properties: every key is optional and a value of the wrong kind is
-// passed over; an unknown blend mode or lock is refused, once the layer is
-// found (as the command has always checked).
+// passed over; an unknown blend mode or lock is refused once the layer is
+// found, the blend mode first.
 struct LockChanges {
   std::optional<bool> transparency, pixels, position, artboard, all;
 };
@@ -56,13 +56,12 @@ struct LayerPropsParams {
   std::optional<bool> visible;
   std::optional<float> opacity;
   std::optional<float> fill;
-  std::optional<doc::BlendMode> blend;
+  Deferred<doc::BlendMode> blend = std::optional<doc::BlendMode>();
   std::optional<bool> clipped;
   std::optional<bool> locked;
-  LockChanges locks;
+  Deferred<LockChanges> locks = std::optional<LockChanges>();
   // Bit k set: colour channel k is left out of the blend.
   std::optional<std::uint32_t> excluded_channels;
-  std::optional<CommandError> refusal;
 };
 
 bool only_keys(const json::Value& params, std::initializer_list<std::string_view> allowed) {
@@ -87,19 +86,22 @@ CommandResult<Done> read_visible(const ParamContext& cx, std::string_view key,
 CommandResult<Done> read_blend(const ParamContext& cx, std::string_view key, LayerPropsParams& p) {
   const json::Value* v = cx.params.find(key);
   if (!v || !v->is_string()) return Done{};
-  p.blend = blend_mode_from_label(v->as_string());
-  if (!p.blend && !p.refusal)
-    p.refusal = param_error(cx.id, fmt::format("unknown blend mode `{}`", v->as_string()));
+  const std::optional<doc::BlendMode> mode = blend_mode_from_label(v->as_string());
+  if (mode) {
+    p.blend = mode;
+  } else {
+    p.blend = core::Err{param_error(cx.id, fmt::format("unknown blend mode `{}`", v->as_string()))};
+  }
   return Done{};
 }
 
 CommandResult<Done> read_locks(const ParamContext& cx, std::string_view key, LayerPropsParams& p) {
   const json::Value* v = cx.params.find(key);
   if (!v || !v->is_object()) return Done{};
+  LockChanges l;
   for (const auto& member : v->as_object()) {
     const bool on = member.value.is_bool() && member.value.as_bool();
     const std::string_view name = member.key;
-    LockChanges& l = p.locks;
     if (name == "transparency") {
       l.transparency = on;
     } else if (name == "pixels") {
@@ -111,10 +113,11 @@ CommandResult<Done> read_locks(const ParamContext& cx, std::string_view key, Lay
     } else if (name == "all") {
       l.all = on;
     } else {
-      if (!p.refusal) p.refusal = param_error(cx.id, fmt::format("unknown lock `{}`", name));
-      break;
+      p.locks = core::Err{param_error(cx.id, fmt::format("unknown lock `{}`", name))};
+      return Done{};
     }
   }
+  p.locks = std::optional<LockChanges>(l);
   return Done{};
 }
 
@@ -294,28 +297,34 @@ CommandResult<json::Value> cmd_layer_delete(Session& s, const LayerParams& p) {
 CommandResult<json::Value> cmd_layer_set_props(Session& s, const LayerPropsParams& p) {
   LayerId id = 0;
   AV_TRY_ASSIGN(id, target_layer_id(s, p.layer));
-  AV_TRY(edit_active_document(
-      s, p.visibility_only ? "Layer Visibility" : "Layer Properties",
-      [&](doc::Document& d, std::optional<LayerId>&) -> CommandResult<Done> {
-        doc::Layer* layer = doc::layer_by_id(d, id);
-        if (!layer) return core::Err{CommandError::no_such_layer(id)};
-        if (p.refusal) return core::Err{*p.refusal};
-        if (p.name) layer->name = *p.name;
-        if (p.visible) layer->visible = *p.visible;
-        if (p.opacity) layer->opacity = *p.opacity;
-        if (p.fill) layer->fill_opacity = *p.fill;
-        if (p.blend) layer->blend = *p.blend;
-        if (p.clipped) layer->clipped = *p.clipped;
-        if (p.locked) layer->locks.all = *p.locked;
-        if (p.excluded_channels) layer->excluded_channels = *p.excluded_channels;
-        const LockChanges& l = p.locks;
-        if (l.transparency) layer->locks.transparency = *l.transparency;
-        if (l.pixels) layer->locks.pixels = *l.pixels;
-        if (l.position) layer->locks.position = *l.position;
-        if (l.artboard) layer->locks.artboard = *l.artboard;
-        if (l.all) layer->locks.all = *l.all;
-        return Done{};
-      }));
+  AV_TRY(
+      edit_active_document(s, p.visibility_only ? "Layer Visibility" : "Layer Properties",
+                           [&](doc::Document& d, std::optional<LayerId>&) -> CommandResult<Done> {
+                             doc::Layer* layer = doc::layer_by_id(d, id);
+                             if (!layer) return core::Err{CommandError::no_such_layer(id)};
+                             std::optional<doc::BlendMode> blend;
+                             AV_TRY_ASSIGN(blend, p.blend);
+                             std::optional<LockChanges> locks;
+                             AV_TRY_ASSIGN(locks, p.locks);
+                             if (p.name) layer->name = *p.name;
+                             if (p.visible) layer->visible = *p.visible;
+                             if (p.opacity) layer->opacity = *p.opacity;
+                             if (p.fill) layer->fill_opacity = *p.fill;
+                             if (blend) layer->blend = *blend;
+                             if (p.clipped) layer->clipped = *p.clipped;
+                             if (p.locked) layer->locks.all = *p.locked;
+                             if (p.excluded_channels)
+                               layer->excluded_channels = *p.excluded_channels;
+                             if (locks) {
+                               if (locks->transparency)
+                                 layer->locks.transparency = *locks->transparency;
+                               if (locks->pixels) layer->locks.pixels = *locks->pixels;
+                               if (locks->position) layer->locks.position = *locks->position;
+                               if (locks->artboard) layer->locks.artboard = *locks->artboard;
+                               if (locks->all) layer->locks.all = *locks->all;
+                             }
+                             return Done{};
+                           }));
   return json::Value();
 }
 

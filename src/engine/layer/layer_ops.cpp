@@ -42,8 +42,7 @@ void background_to_layer0(doc::Document& d, LayerId layer) {
   bottom.locks.position = false;
 }
 
-CommandResult<json::Value> arrange_layer(Session& s, const TargetLayer& layer,
-                                         std::int32_t steps) {
+CommandResult<json::Value> arrange_layer(Session& s, const TargetLayer& layer, std::int32_t steps) {
   LayerId id = 0;
   AV_TRY_ASSIGN(id, target_layer_id(s, layer));
   AV_TRY(edit_active_document(

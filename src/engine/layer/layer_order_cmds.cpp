@@ -150,23 +150,21 @@ const auto kMoveToParams = param_record<MoveToParams>(
 // destination's index before the source's, the layers once both documents
 // are known, the placement last. So a member holds what its key reads as,
 // or the error it is refused with, and the command reports it at that point.
-template <typename T>
-using Checked = CommandResult<std::optional<T>>;
 
 struct CopyToDocumentParams {
   // Indices as given; the command checks them against the open documents.
-  Checked<std::uint64_t> document = std::optional<std::uint64_t>();
-  Checked<std::uint64_t> source = std::optional<std::uint64_t>();
+  Deferred<std::uint64_t> document = std::optional<std::uint64_t>();
+  Deferred<std::uint64_t> source = std::optional<std::uint64_t>();
   // None: the source's selected layers.
-  Checked<std::vector<LayerId>> layers = std::optional<std::vector<LayerId>>();
+  Deferred<std::vector<LayerId>> layers = std::optional<std::vector<LayerId>>();
   bool center = false;
-  Checked<std::array<double, 2>> at = std::optional<std::array<double, 2>>();
-  Checked<std::array<double, 2>> offset = std::optional<std::array<double, 2>>();
+  Deferred<std::array<double, 2>> at = std::optional<std::array<double, 2>>();
+  Deferred<std::array<double, 2>> offset = std::optional<std::array<double, 2>>();
 };
 using CP = CopyToDocumentParams;
 
 // Present (even null): an unsigned integer.
-template <Checked<std::uint64_t> CP::*member>
+template <Deferred<std::uint64_t> CP::*member>
 CommandResult<Done> read_document_index(const ParamContext& cx, std::string_view key, CP& p) {
   const json::Value* v = cx.params.find(key);
   if (!v) return Done{};
@@ -200,7 +198,7 @@ CommandResult<Done> read_copied_layers(const ParamContext& cx, std::string_view 
 }
 
 // Present (even null): two finite numbers within +-1e7.
-template <Checked<std::array<double, 2>> CP::*member>
+template <Deferred<std::array<double, 2>> CP::*member>
 CommandResult<Done> read_point(const ParamContext& cx, std::string_view key, CP& p) {
   const json::Value* v = cx.params.find(key);
   if (!v) return Done{};
@@ -231,7 +229,7 @@ const auto kCopyToDocumentParams = param_record<CP>(
     param::custom<CP>("offset", ParamType::Json, read_point<&CP::offset>).with_default("[0,0]"));
 
 // The index given, within the open documents.
-CommandResult<std::optional<std::size_t>> document_index(const Checked<std::uint64_t>& given,
+CommandResult<std::optional<std::size_t>> document_index(const Deferred<std::uint64_t>& given,
                                                          std::size_t count) {
   std::optional<std::uint64_t> index;
   AV_TRY_ASSIGN(index, given);
