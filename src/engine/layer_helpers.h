@@ -23,7 +23,8 @@ struct Session;
 
 // The "layer" parameter of the commands on one layer (engine/layer_param.h
 // declares it as a field). Whether the key is present matters apart from its
-// value: the commands on every selected layer act so only without the key.
+// value: a command on every selected layer acts so only when the key is
+// absent.
 struct TargetLayer {
   // The member when it is an unsigned integer (not checked against the
   // document).
