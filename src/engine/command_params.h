@@ -376,14 +376,15 @@ struct NumberField : FieldOptions<typename A::record_type, NumberField<A>> {
     }
     const auto [lo, hi] = range(out);
     auto r = param_f32_or(cx.id, cx.params, this->key, fallback, lo, hi);
-    if (!r.ok()) {
-      if (this->lax == Lax::Refuse) return this->refuse(cx, std::move(r).error());
-      if constexpr (kOptional) {
-        if (!absent_value && !(!cx.from_base && def)) return Done{};
-      }
-      r = clamped(out, fallback);
+    if (r.ok()) {
+      store(out, r.value());
+      return Done{};
     }
-    store(out, r.value());
+    if (this->lax == Lax::Refuse) return this->refuse(cx, std::move(r).error());
+    if constexpr (kOptional) {
+      if (!absent_value && !(!cx.from_base && def)) return Done{};
+    }
+    store(out, clamped(out, fallback));
     return Done{};
   }
 
