@@ -7,6 +7,7 @@
 #include "engine/command_params.h"
 #include "engine/edit/edit_rows.h"
 #include "engine/layer_helpers.h"
+#include "engine/layer_param.h"
 #include "engine/session.h"
 #include "engine/transaction.h"
 #include "raster/surface.h"
@@ -16,13 +17,7 @@ namespace av::engine {
 namespace {
 
 // "layer": the layer to clear when it is an id, else the active layer.
-struct EditClearParams {
-  std::optional<LayerId> layer;
-};
-const auto kEditClear =
-    param_record<EditClearParams>(param::index("layer", &EditClearParams::layer).lenient());
-
-CommandResult<json::Value> cmd_edit_clear(Session& s, const EditClearParams& p) {
+CommandResult<json::Value> cmd_edit_clear(Session& s, const LayerParams& p) {
   LayerId id = 0;
   AV_TRY_ASSIGN(id, target_layer_id(s, p.layer));
   const std::array<float, 4> background = s.background;
@@ -48,7 +43,7 @@ CommandRow edit_clear_row() {
                                  .predicate = pred_pixel_layer,
                                  .shortcut = "Delete",
                                  .undoable = true},
-                     kEditClear, cmd_edit_clear);
+                     kLayerParams, cmd_edit_clear);
 }
 
 }  // namespace av::engine
