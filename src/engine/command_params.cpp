@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <tuple>
 
 #include <fmt/format.h>
 
@@ -167,5 +171,37 @@ std::string choice_unknown_message(std::span<const std::string_view> names) {
 }
 
 }  // namespace param::detail
+
+// ---- the schema of a row -------------------------------------------------------------
+
+const ParamSchema* row_params_schema(const ParamSchema& declared, const CommandSpec& spec) {
+  const bool coalesce = spec.undoable;
+  const bool target = has_flag(spec.flags, CommandFlag::MaskTarget);
+  const bool layer = has_flag(spec.flags, CommandFlag::LayerParamTarget);
+  if (!coalesce && !target && !layer) return &declared;
+  using Key = std::tuple<const ParamSchema*, bool, bool, bool>;
+  static std::mutex mutex;
+  static std::map<Key, std::unique_ptr<ParamSchema>> schemas;
+  const std::lock_guard<std::mutex> lock(mutex);
+  std::unique_ptr<ParamSchema>& slot = schemas[Key{&declared, coalesce, target, layer}];
+  if (!slot) {
+    slot = std::make_unique<ParamSchema>(declared);
+    const auto add = [&](std::string_view key, ParamType type) {
+      if (declared.find(key)) return;
+      ParamFieldInfo info;
+      info.key = key;
+      info.type = type;
+      info.runner = true;
+      slot->fields.push_back(std::move(info));
+    };
+    // An edit with the same key as the last one merges into its undo step.
+    if (coalesce) add("coalesce", ParamType::Text);
+    // "mask", "quickMask" or {"channel": index}: what the command works on.
+    if (target) add("target", ParamType::Json);
+    // The layer whose availability the row's predicate checks.
+    if (layer) add("layer", ParamType::Number);
+  }
+  return slot.get();
+}
 
 }  // namespace av::engine

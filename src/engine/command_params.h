@@ -55,6 +55,7 @@
 #include <vector>
 
 #include "core/saturate.h"
+#include "core/type_traits.h"
 #include "engine/command_error.h"
 #include "engine/param_schema.h"
 #include "engine/registry.h"
@@ -129,18 +130,8 @@ std::string choice_unknown_message(std::span<const std::string_view> names);
 // param_i32_coord (params.h) of the key.
 CommandResult<std::optional<std::int32_t>> read_coord(const ParamContext& cx, std::string_view key);
 
-template <typename T>
-struct IsOptional : std::false_type {};
-template <typename U>
-struct IsOptional<std::optional<U>> : std::true_type {};
-template <typename T>
-struct Unwrapped {
-  using type = T;
-};
-template <typename U>
-struct Unwrapped<std::optional<U>> {
-  using type = U;
-};
+using core::IsOptional;
+using core::Unwrapped;
 
 }  // namespace detail
 
@@ -932,6 +923,50 @@ auto inline_fields(Acc acc, const R& record) {
   return f;
 }
 
+// ---- values kept as given ---------------------------------------------------------------------
+
+// A json::Value member that keeps the value of the key as given (null when
+// not given), for a later step that needs what the command finds (a path
+// named in the document). Never refused.
+template <typename A>
+struct ValueField : FieldOptions<typename A::record_type, ValueField<A>> {
+  using P = typename A::record_type;
+  A access;
+
+  void describe(std::vector<ParamFieldInfo>& out) const {
+    out.push_back(this->info(ParamType::Json));
+  }
+  void apply_default(P&) const {}
+  CommandResult<Done> read(const ParamContext& cx, P& out) const {
+    if (this->skipped(out, cx.params)) return Done{};
+    if (auto given = this->require_given(cx); !given.ok()) return given;
+    if (const json::Value* v = param_given(cx.params, this->key)) access(out) = *v;
+    return Done{};
+  }
+  void write(const P& in, json::Object& o) const {
+    if (!this->writes(in)) return;
+    if (const json::Value& m = access(in); !m.is_null())
+      o.insert_or_assign(std::string(this->key), m);
+  }
+};
+
+template <typename Acc>
+auto value(std::string_view key, Acc acc) {
+  auto a = access(acc);
+  ValueField<decltype(a)> f;
+  f.key = key;
+  f.access = a;
+  return f;
+}
+
+// "path" of the new fill and adjustment layer rows: the work path, a saved
+// path by name or a path object, kept as given; the new-layer step resolves it
+// in the document (insert_new_content_layer, layer_helpers.h).
+template <typename P>
+auto new_layer_path(json::Value P::*member) {
+  return value("path", member);
+}
+
 // ---- fields with code of their own -------------------------------------------------------------
 
 // A key whose reading has a rule of its own (a list of curve points, a look
@@ -1114,21 +1149,36 @@ ParamRecord<P, P, F...> param_record(F... fields) {
 
 // ---- typed rows ---------------------------------------------------------------------------------
 
+// The schema a row carries: the declared fields, then the keys the runner
+// reads for the row's flags (marked `runner`), so that no record declares
+// them. The declared schema itself when the row has none; else a schema
+// kept for the life of the process, one per declaration and set of keys.
+const ParamSchema* row_params_schema(const ParamSchema& declared, const CommandSpec& spec);
+
 // The row of a declaration whose handler receives the typed value: the
 // record reads the parameters (errors under the command's id) and `fn`
 // (Session&, const T&) -> CommandResult<json::Value> runs with the value. A
-// callable, so that generated rows can bind what they share (a kind).
+// callable, so that generated rows can bind what they share (a kind). A
+// handler that also takes the parameters, (Session&, const T&, const
+// json::Value&), reads from them only what no record can declare: the keys
+// the runner reads (row flags) and keys whose meaning depends on what the
+// command finds (the settings of an adjustment layer's own kind).
 template <typename R, typename Fn>
 CommandRow command_row(const CommandSpec& spec, const R& record, Fn fn) {
+  using T = typename R::value_type;
   CommandRow row = command_row(
       spec,
       CommandHandler([&record, fn = std::move(fn), id = std::string(spec.id)](
                          Session& s, const json::Value& params) -> CommandResult<json::Value> {
         auto value = record.read(id, params);
         if (!value.ok()) return core::Err{std::move(value).error()};
-        return fn(s, value.value());
+        if constexpr (std::is_invocable_v<const Fn&, Session&, const T&, const json::Value&>) {
+          return fn(s, value.value(), params);
+        } else {
+          return fn(s, value.value());
+        }
       }));
-  row.params = &record.schema();
+  row.params = row_params_schema(record.schema(), spec);
   return row;
 }
 

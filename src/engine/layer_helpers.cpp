@@ -10,6 +10,7 @@
 #include "compose/content_bounds.h"
 #include "core/ascii.h"
 #include "doc/json_forms.h"
+#include "engine/command_params.h"
 #include "engine/document_new.h"
 #include "engine/params.h"
 #include "engine/session.h"
@@ -20,8 +21,13 @@
 namespace av::engine {
 
 CommandResult<LayerId> param_target_layer_id(const Session& s, const json::Value& params) {
-  if (const json::Value* layer = params.find("layer"); layer && layer->is_u64())
-    return layer->as_u64();
+  const json::Value* layer = params.find("layer");
+  return target_layer_id(s, layer && layer->is_u64() ? std::optional<LayerId>(layer->as_u64())
+                                                     : std::nullopt);
+}
+
+CommandResult<LayerId> target_layer_id(const Session& s, std::optional<LayerId> layer) {
+  if (layer) return *layer;
   const OpenDocument* entry = session_active_document(s);
   if (!entry || !entry->active_layer) return core::Err{failed_no_active_layer()};
   return *entry->active_layer;
@@ -39,10 +45,10 @@ std::optional<doc::Mask> mask_from_selection(const doc::Document& d) {
 }
 
 CommandResult<Done> apply_fill_layer_shape_or_mask(const doc::Document& d, doc::Layer& layer,
-                                                   const json::Value& params,
+                                                   const NewLayerPath& given,
                                                    std::string_view command_id) {
-  const json::Value* path_param = params.find("path");
-  if (!path_param || path_param->is_null()) {
+  const json::Value* path_param = &given.path;
+  if (path_param->is_null()) {
     layer.mask = mask_from_selection(d);
     return Done{};
   }
@@ -146,12 +152,21 @@ CommandResult<json::Value> insert_new_content_layer(Session& s, const json::Valu
                                                     std::string_view id, std::string_view label,
                                                     std::string_view base_name,
                                                     doc::LayerContent content) {
+  const json::Value* given = param_given(params, "path");
+  return insert_new_content_layer(s, NewLayerPath{given ? *given : json::Value()}, id, label,
+                                  base_name, std::move(content));
+}
+
+CommandResult<json::Value> insert_new_content_layer(Session& s, const NewLayerPath& path,
+                                                    std::string_view id, std::string_view label,
+                                                    std::string_view base_name,
+                                                    doc::LayerContent content) {
   LayerId created = 0;
   AV_TRY(edit_active_document(
       s, label, [&](doc::Document& d, std::optional<LayerId>& active) -> CommandResult<Done> {
         doc::Layer layer(std::move(content));
         layer.name = doc::unique_layer_name(d, base_name);
-        AV_TRY(apply_fill_layer_shape_or_mask(d, layer, params, id));
+        AV_TRY(apply_fill_layer_shape_or_mask(d, layer, path, id));
         created = doc::document_insert_layer(d, active, std::move(layer));
         active = created;
         return Done{};

@@ -15,7 +15,7 @@
 #include "color/rect.h"
 #include "doc/document.h"
 #include "engine/command_error.h"
-#include "json/fwd.h"
+#include "json/value.h"
 
 namespace av::engine {
 
@@ -25,13 +25,21 @@ struct Session;
 // document), else the active layer of the active document; Failed "no active
 // layer" when there is none (also without a document).
 CommandResult<LayerId> param_target_layer_id(const Session& session, const json::Value& params);
+// The layer a command's declared "layer" names, else the active layer, as above.
+CommandResult<LayerId> target_layer_id(const Session& session, std::optional<LayerId> layer);
+
+// The "path" parameter of the new fill and adjustment layer rows as given,
+// null when not given (declared by param::new_layer_path, command_params.h).
+struct NewLayerPath {
+  json::Value path;
+};
 
 // The mask a new fill or adjustment layer starts with, from "path": absent or
 // null gives the selection as a raster mask; a path (the work path, a saved
 // path by name, or a path object) becomes the vector mask. Errors are
 // InvalidParams under `command_id`.
 CommandResult<Done> apply_fill_layer_shape_or_mask(const doc::Document& document, doc::Layer& layer,
-                                                   const json::Value& params,
+                                                   const NewLayerPath& path,
                                                    std::string_view command_id);
 // A copy of the selection (default pixel and tiles) as a layer mask, or none.
 std::optional<doc::Mask> mask_from_selection(const doc::Document& document);
@@ -67,6 +75,12 @@ color::Rect selection_extent(const raster::Surface& selection, const color::Rect
 // `label` that inserts a layer of `content` named after `base_name` above the
 // active layer with its starting mask (from `params`, command `id`), and
 // makes it active. Gives {"layer": id}.
+CommandResult<json::Value> insert_new_content_layer(Session& s, const NewLayerPath& path,
+                                                    std::string_view id, std::string_view label,
+                                                    std::string_view base_name,
+                                                    doc::LayerContent content);
+// The same with "path" taken from the parameters, for rows that do not read
+// theirs by record yet (the fill layers).
 CommandResult<json::Value> insert_new_content_layer(Session& s, const json::Value& params,
                                                     std::string_view id, std::string_view label,
                                                     std::string_view base_name,

@@ -10,6 +10,13 @@
 
 namespace av::engine::adjustment_params_detail {
 
+// What the rows of a kind show, beside the kind's declaration.
+struct KindRowText {
+  std::string_view label;
+  std::string_view grammar;
+  std::optional<std::string_view> shortcut = std::nullopt;  // of the in-place row
+};
+
 AdjustmentKindParams levels_kind();
 AdjustmentKindParams curves_kind();
 AdjustmentKindParams color_lookup_kind();

@@ -1,13 +1,12 @@
-// The declarations of the adjustment parameters: one table of kinds in the
-// order of the command rows, writers that write only declared keys, and the
-// cross-field rules the records carry.
+// The declarations of the adjustment parameters: one table of kinds,
+// writers that write only declared keys, and the cross-field rules the
+// records carry.
 
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "engine/adjust/adjustment_params.h"
-#include "engine/adjust/adjust_rows.h"
 #include "engine/registry.h"
 #include "json/reader.h"
 #include "json/writer.h"
@@ -23,12 +22,10 @@ json::Value J(std::string_view text) {
   return v.ok() ? std::move(v).value() : json::Value();
 }
 
-TEST(AdjustmentRecords, KindsFollowTheRowTable) {
+TEST(AdjustmentRecords, KindsAreFoundByKey) {
   const auto kinds = adjustment_kind_params();
-  const auto rows = adjustment_kind_rows();
-  ASSERT_EQ(kinds.size(), rows.size());
+  ASSERT_EQ(kinds.size(), 16u);
   for (std::size_t i = 0; i < kinds.size(); ++i) {
-    EXPECT_EQ(kinds[i].key, rows[i].key);
     EXPECT_EQ(find_adjustment_kind_params(kinds[i].key), &kinds[i]);
     EXPECT_EQ(adjustment_variant_of_kind(kinds[i].key), kinds[i].variant);
   }

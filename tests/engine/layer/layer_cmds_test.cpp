@@ -408,17 +408,17 @@ TEST(FillLayerMask, PathParameter) {
   doc::Document d = doc::document_new("D", 10, 10, color::ColorMode::Rgb, color::SampleDepth::U8);
   doc::Layer layer;
   EXPECT_EQ(command_error_fmt(
-                apply_fill_layer_shape_or_mask(d, layer, J(R"({"path":"WORK"})"), "x.y").error()),
+                apply_fill_layer_shape_or_mask(d, layer, NewLayerPath{J(R"("WORK")")}, "x.y").error()),
             "invalid parameters for `x.y`: no work path");
   EXPECT_EQ(command_error_fmt(
-                apply_fill_layer_shape_or_mask(d, layer, J(R"({"path":"Logo"})"), "x.y").error()),
+                apply_fill_layer_shape_or_mask(d, layer, NewLayerPath{J(R"("Logo")")}, "x.y").error()),
             "invalid parameters for `x.y`: no path named \"Logo\"");
-  EXPECT_FALSE(apply_fill_layer_shape_or_mask(d, layer, J(R"({"path":7})"), "x.y").ok());
-  ASSERT_TRUE(apply_fill_layer_shape_or_mask(d, layer, J("{}"), "x.y").ok());
+  EXPECT_FALSE(apply_fill_layer_shape_or_mask(d, layer, NewLayerPath{J("7")}, "x.y").ok());
+  ASSERT_TRUE(apply_fill_layer_shape_or_mask(d, layer, NewLayerPath{}, "x.y").ok());
   EXPECT_FALSE(layer.mask);
   d.work_path = doc::Path{};
   d.work_path->inverted = true;
-  ASSERT_TRUE(apply_fill_layer_shape_or_mask(d, layer, J(R"({"path":""})"), "x.y").ok());
+  ASSERT_TRUE(apply_fill_layer_shape_or_mask(d, layer, NewLayerPath{J(R"("")")}, "x.y").ok());
   ASSERT_TRUE(layer.vector_mask);
   EXPECT_TRUE(layer.vector_mask->path.inverted);
   EXPECT_FALSE(layer.mask);
