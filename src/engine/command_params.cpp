@@ -33,14 +33,10 @@ const json::Value* param_given(const json::Value& params, std::string_view key) 
   return v && !v->is_null() ? v : nullptr;
 }
 
-CommandError param_error(std::string_view id_text, std::string message) {
-  return command_error_invalid_params_owned(id_text, std::move(message));
-}
-
 CommandResult<float> param_f32_clamped(std::string_view id_text, std::string_view key,
                                        const json::Value& value, float min, float max) {
   if (!value.is_number() || !std::isfinite(value.number_to_f64()))
-    return core::Err{param_error(id_text, fmt::format("`{}` must be a number", key))};
+    return core::Err{CommandError::invalid_params(id_text, fmt::format("`{}` must be a number", key))};
   return clampf(core::narrow_to_f32(value.number_to_f64()), min, max);
 }
 
@@ -56,7 +52,7 @@ CommandResult<std::optional<bool>> param_bool_opt(std::string_view id_text,
   const json::Value* v = param_given(params, key);
   if (!v) return std::optional<bool>();
   if (!v->is_bool())
-    return core::Err{param_error(id_text, fmt::format("`{}` must be true or false", key))};
+    return core::Err{CommandError::invalid_params(id_text, fmt::format("`{}` must be true or false", key))};
   return std::optional<bool>(v->as_bool());
 }
 
@@ -73,7 +69,7 @@ CommandResult<const json::Value*> param_object_opt(std::string_view id_text,
   const json::Value* v = param_given(params, key);
   if (!v) return static_cast<const json::Value*>(nullptr);
   if (!v->is_object())
-    return core::Err{param_error(id_text, fmt::format("`{}` must be an object", key))};
+    return core::Err{CommandError::invalid_params(id_text, fmt::format("`{}` must be an object", key))};
   return v;
 }
 
@@ -87,7 +83,7 @@ CommandResult<std::optional<std::vector<float>>> param_f32_array_opt(std::string
   const json::Array* items = v->array_if();
   if (!items || items->size() != n) {
     const std::string count = std::to_string(n);
-    return core::Err{param_error(
+    return core::Err{CommandError::invalid_params(
         id_text,
         param::detail::format_message(
             shape_text.empty() ? "`{key}` must be an array of {value} numbers" : shape_text, key,
@@ -108,7 +104,7 @@ CommandResult<std::optional<std::string>> param_str_opt(std::string_view id_text
   const json::Value* v = param_given(params, key);
   if (!v) return std::optional<std::string>();
   if (!v->is_string())
-    return core::Err{param_error(id_text, fmt::format("`{}` must be a string", key))};
+    return core::Err{CommandError::invalid_params(id_text, fmt::format("`{}` must be a string", key))};
   return std::optional<std::string>(v->as_string());
 }
 
@@ -127,7 +123,7 @@ CommandResult<std::array<float, 3>> param_rgb_color(std::string_view id_text, st
     if (ok) return out;
   }
   return core::Err{
-      param_error(id_text, fmt::format("`{}` must be \"#rrggbb\" or [r, g, b] in 0..1", key))};
+      CommandError::invalid_params(id_text, fmt::format("`{}` must be \"#rrggbb\" or [r, g, b] in 0..1", key))};
 }
 
 std::string rgb_hex_text(const std::array<float, 3>& rgb) {

@@ -77,7 +77,6 @@ struct ParamContext {
 
 // The member when present and not null.
 const json::Value* param_given(const json::Value& params, std::string_view key);
-CommandError param_error(std::string_view id_text, std::string message);
 
 // A finite JSON number as f32, clamped into [min, max]; else "`key` must be a
 // number".
@@ -255,14 +254,14 @@ struct FieldOptions {
   // The error of a required key that is not given.
   CommandResult<Done> require_given(const ParamContext& cx) const {
     if (missing_text.empty() || param_given(cx.params, key)) return Done{};
-    return core::Err{param_error(cx.id, detail::format_message(missing_text, key, {}))};
+    return core::Err{CommandError::invalid_params(cx.id, detail::format_message(missing_text, key, {}))};
   }
   // What a value the field cannot take ends in: nothing for a lenient field,
   // else the kind's error or the field's own text.
   CommandResult<Done> refuse(const ParamContext& cx, CommandError kind_error) const {
     if (lax == Lax::Ignore) return Done{};
     if (!refusal_text.empty())
-      return core::Err{param_error(cx.id, detail::format_message(refusal_text, key, {}))};
+      return core::Err{CommandError::invalid_params(cx.id, detail::format_message(refusal_text, key, {}))};
     return core::Err{std::move(kind_error)};
   }
 
@@ -689,7 +688,7 @@ struct IndexField : FieldOptions<typename A::record_type, IndexField<A>> {
     if (!v) return this->require_given(cx);
     if (!v->is_u64() || v->as_u64() > max) {
       return this->refuse(
-          cx, param_error(cx.id, detail::format_message("`{key}` must be a non-negative integer",
+          cx, CommandError::invalid_params(cx.id, detail::format_message("`{key}` must be a non-negative integer",
                                                         this->key, {})));
     }
     access(out) = static_cast<V>(v->as_u64());
@@ -734,7 +733,7 @@ struct CoordField : FieldOptions<typename A::record_type, CoordField<A>> {
     if (!c.value()) {
       if (this->missing_text.empty()) return Done{};
       return core::Err{
-          param_error(cx.id, detail::format_message(this->missing_text, this->key, {}))};
+          CommandError::invalid_params(cx.id, detail::format_message(this->missing_text, this->key, {}))};
     }
     access(out) = *c.value();
     return Done{};
@@ -797,7 +796,7 @@ struct ChoiceField : FieldOptions<typename A::record_type, ChoiceField<A, M>> {
     const json::Value* v = param_given(cx.params, this->key);
     if (!v) return Done{};
     if (!v->is_string())
-      return this->refuse(cx, param_error(cx.id, detail::format_message(type_text, this->key, {})));
+      return this->refuse(cx, CommandError::invalid_params(cx.id, detail::format_message(type_text, this->key, {})));
     const std::string& name = v->as_string();
     for (const auto& c : choices) {
       if (c.name == name) {
@@ -811,7 +810,7 @@ struct ChoiceField : FieldOptions<typename A::record_type, ChoiceField<A, M>> {
       for (const auto& c : choices) names.push_back(c.name);
       pattern = detail::choice_unknown_message(names);
     }
-    return this->refuse(cx, param_error(cx.id, detail::format_message(pattern, this->key, name)));
+    return this->refuse(cx, CommandError::invalid_params(cx.id, detail::format_message(pattern, this->key, name)));
   }
   void write(const P& in, json::Object& o) const {
     if (!this->writes(in)) return;

@@ -39,7 +39,7 @@ TEST(CommandErrorText, EveryVariant) {
 }
 
 TEST(CommandErrorText, Builders) {
-  EXPECT_EQ(command_error_fmt(command_error_invalid_params_owned("a.b", "bad")),
+  EXPECT_EQ(command_error_fmt(CommandError::invalid_params("a.b", std::string("bad"))),
             "invalid parameters for `a.b`: bad");
   EXPECT_EQ(command_error_fmt(failed_no_active_layer()), "no active layer");
   EXPECT_EQ(command_error_fmt(command_panic_error("layer.x")),

@@ -492,7 +492,7 @@ CommandResult<std::vector<doc::GradientMapStop>> gradient_map_stops_from_json(
     std::string_view id_text, const json::Value& value) {
   const auto shape_error = [&] {
     return core::Err{
-        param_error(id_text, "`stops` must be an array of 2..=64 [location 0..1, colour] pairs")};
+        CommandError::invalid_params(id_text, "`stops` must be an array of 2..=64 [location 0..1, colour] pairs")};
   };
   const json::Array* items = value.array_if();
   if (!items || items->size() < 2 || items->size() > 64) return shape_error();
@@ -529,10 +529,10 @@ CommandResult<Adjustment> adjustment_from_params(std::string_view kind, const js
                                                  const Adjustment* base, color::ColorMode mode) {
   const std::string id = fmt::format("adjustment `{}`", kind);
   if (!params.is_null() && !params.is_object())
-    return core::Err{param_error(id, "params must be an object")};
+    return core::Err{CommandError::invalid_params(id, "params must be an object")};
   const AdjustmentKindParams* entry = find_adjustment_kind_params(kind);
   if (!entry)
-    return core::Err{param_error("adjustment", fmt::format("unknown adjustment kind `{}`", kind))};
+    return core::Err{CommandError::invalid_params("adjustment", fmt::format("unknown adjustment kind `{}`", kind))};
   const json::Value empty = json::Value::object();
   return entry->read(id, params.is_null() ? empty : params, base, mode);
 }

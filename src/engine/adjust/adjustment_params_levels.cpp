@@ -281,7 +281,7 @@ CommandResult<std::vector<CurvePoint>> curve_points_from_json(std::string_view i
                                                               std::string_view key,
                                                               const json::Value& value) {
   const auto fail = [&] {
-    return core::Err{param_error(
+    return core::Err{CommandError::invalid_params(
         id_text,
         fmt::format("`{}` must be an array of 2..=19 [input, output] pairs in 0..255", key))};
   };

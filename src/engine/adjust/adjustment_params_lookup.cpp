@@ -29,7 +29,7 @@ constexpr std::string_view kId = "colorLookup";
 constexpr long kMaxLutFileBytes = 256L << 20;
 
 CommandError bad(std::string message) {
-  return param_error(kId, std::move(message));
+  return CommandError::invalid_params(kId, std::move(message));
 }
 
 // The whole file, or none when it cannot be read (or is beyond the limit).
