@@ -234,8 +234,7 @@ CommandResult<LevelsChannel> levels_channel_from_params(std::string_view id_text
                                                         const json::Value& object,
                                                         const LevelsChannel& current) {
   LevelsChannel out = current;
-  auto r = kLevelsChannel.read_over(ParamContext{id_text, object, true}, out);
-  if (!r.ok()) return core::Err{std::move(r).error()};
+  AV_TRY(kLevelsChannel.read_over(ParamContext{id_text, object, true}, out));
   return out;
 }
 
@@ -250,8 +249,7 @@ CommandResult<Levels> levels_from_params(std::string_view id_text, const json::V
     out.black = LevelsChannel{};
   }
   out.space = space;
-  auto r = kLevels.read_fields(ParamContext{id_text, params, base != nullptr}, out);
-  if (!r.ok()) return core::Err{std::move(r).error()};
+  AV_TRY(kLevels.read_fields(ParamContext{id_text, params, base != nullptr}, out));
   return out;
 }
 
@@ -272,8 +270,7 @@ CommandResult<Curves> curves_from_params(std::string_view id_text, const json::V
     out.black = identity_curve();
   }
   out.space = space;
-  auto r = kCurves.read_fields(ParamContext{id_text, params, base != nullptr}, out);
-  if (!r.ok()) return core::Err{std::move(r).error()};
+  AV_TRY(kCurves.read_fields(ParamContext{id_text, params, base != nullptr}, out));
   return out;
 }
 
@@ -340,10 +337,10 @@ AdjustmentKindParams levels_kind() {
       "Cmd+L", &kLevels.schema(),
       [](std::string_view id, const json::Value& params, const Adjustment* base,
          color::ColorMode mode) -> CommandResult<Adjustment> {
-        auto levels = levels_from_params(id, params,
-                                         base ? std::get_if<Levels>(&base->params) : nullptr, mode);
-        if (!levels.ok()) return core::Err{std::move(levels).error()};
-        return Adjustment{std::move(levels).value()};
+        Levels levels;
+        AV_TRY_ASSIGN(levels, levels_from_params(id, params,
+                                          base ? std::get_if<Levels>(&base->params) : nullptr, mode));
+        return Adjustment{std::move(levels)};
       },
       [](const Adjustment& a) { return write_variant<Levels>(kLevels, a); }};
 }
@@ -363,10 +360,10 @@ AdjustmentKindParams curves_kind() {
       "Cmd+M", &kCurves.schema(),
       [](std::string_view id, const json::Value& params, const Adjustment* base,
          color::ColorMode mode) -> CommandResult<Adjustment> {
-        auto curves = curves_from_params(id, params,
-                                         base ? std::get_if<Curves>(&base->params) : nullptr, mode);
-        if (!curves.ok()) return core::Err{std::move(curves).error()};
-        return Adjustment{std::move(curves).value()};
+        Curves curves;
+        AV_TRY_ASSIGN(curves, curves_from_params(id, params,
+                                          base ? std::get_if<Curves>(&base->params) : nullptr, mode));
+        return Adjustment{std::move(curves)};
       },
       [](const Adjustment& a) { return write_variant<Curves>(kCurves, a); }};
 }
