@@ -265,6 +265,16 @@ struct FieldOptions {
     return core::Err{std::move(kind_error)};
   }
 
+  // The member under the key as it is; an optional only when it holds one.
+  template <typename M>
+  void write_value(const M& m, json::Object& o) const {
+    if constexpr (detail::IsOptional<M>::value) {
+      if (m) o.insert_or_assign(std::string(key), json::Value(*m));
+    } else {
+      o.insert_or_assign(std::string(key), json::Value(m));
+    }
+  }
+
   bool skipped(const P& out, const json::Value& params) const {
     return read_when && !read_when(out, params);
   }
@@ -548,13 +558,7 @@ struct FlagField : FieldOptions<typename A::record_type, FlagField<A>> {
     return Done{};
   }
   void write(const P& in, json::Object& o) const {
-    if (!this->writes(in)) return;
-    const auto& m = access(in);
-    if constexpr (detail::IsOptional<std::remove_cvref_t<decltype(m)>>::value) {
-      if (m) o.insert_or_assign(std::string(this->key), json::Value(*m));
-    } else {
-      o.insert_or_assign(std::string(this->key), json::Value(m));
-    }
+    if (this->writes(in)) this->write_value(access(in), o);
   }
 };
 
@@ -591,13 +595,7 @@ struct TextField : FieldOptions<typename A::record_type, TextField<A>> {
     return Done{};
   }
   void write(const P& in, json::Object& o) const {
-    if (!this->writes(in)) return;
-    const auto& m = access(in);
-    if constexpr (detail::IsOptional<std::remove_cvref_t<decltype(m)>>::value) {
-      if (m) o.insert_or_assign(std::string(this->key), json::Value(*m));
-    } else {
-      o.insert_or_assign(std::string(this->key), json::Value(m));
-    }
+    if (this->writes(in)) this->write_value(access(in), o);
   }
 };
 
@@ -695,13 +693,7 @@ struct IndexField : FieldOptions<typename A::record_type, IndexField<A>> {
     return Done{};
   }
   void write(const P& in, json::Object& o) const {
-    if (!this->writes(in)) return;
-    const auto& m = access(in);
-    if constexpr (detail::IsOptional<std::remove_cvref_t<decltype(m)>>::value) {
-      if (m) o.insert_or_assign(std::string(this->key), json::Value(*m));
-    } else {
-      o.insert_or_assign(std::string(this->key), json::Value(m));
-    }
+    if (this->writes(in)) this->write_value(access(in), o);
   }
 };
 
@@ -739,13 +731,7 @@ struct CoordField : FieldOptions<typename A::record_type, CoordField<A>> {
     return Done{};
   }
   void write(const P& in, json::Object& o) const {
-    if (!this->writes(in)) return;
-    const auto& m = access(in);
-    if constexpr (detail::IsOptional<std::remove_cvref_t<decltype(m)>>::value) {
-      if (m) o.insert_or_assign(std::string(this->key), json::Value(*m));
-    } else {
-      o.insert_or_assign(std::string(this->key), json::Value(m));
-    }
+    if (this->writes(in)) this->write_value(access(in), o);
   }
 };
 

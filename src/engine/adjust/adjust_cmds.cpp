@@ -117,18 +117,8 @@ const auto kDesaturate = param_record<DesaturateParams>();
 
 CommandResult<json::Value> cmd_desaturate(Session& s, const DesaturateParams&,
                                           const json::Value& params) {
-  doc::Adjustment::HueSaturation hs;
-  hs.hue = 0.0f;
+  doc::Adjustment::HueSaturation hs = hue_saturation_defaults();
   hs.saturation = -100.0f;
-  hs.lightness = 0.0f;
-  hs.colorize = false;
-  const std::array<std::array<float, 4>, 6> bounds{{{-45, -15, 15, 45},
-                                                    {15, 45, 75, 105},
-                                                    {75, 105, 135, 165},
-                                                    {135, 165, 195, 225},
-                                                    {195, 225, 255, 285},
-                                                    {255, 285, 315, 345}}};
-  for (std::size_t i = 0; i < 6; ++i) hs.ranges[i] = doc::HueRange{0.0f, 0.0f, 0.0f, bounds[i]};
   return apply_adjustment_in_place(s, "Desaturate", doc::Adjustment{hs}, params);
 }
 

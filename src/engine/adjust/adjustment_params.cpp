@@ -475,6 +475,10 @@ std::optional<Adjustment::Kind> adjustment_variant_of_kind(std::string_view kind
   return k ? std::optional<Adjustment::Kind>(k->variant) : std::nullopt;
 }
 
+HueSaturation hue_saturation_defaults() {
+  return kHueSaturation.defaults();
+}
+
 std::span<const PhotoFilterPreset> photo_filter_presets() {
   return kPhotoFilterPresets;
 }

@@ -36,6 +36,10 @@ namespace av::engine {
 // ids of the command table, or none.
 std::optional<doc::Adjustment::Kind> adjustment_variant_of_kind(std::string_view kind);
 
+// Hue/Saturation as the dialog starts: no change, the six colour ranges at
+// their standard hue bounds.
+doc::Adjustment::HueSaturation hue_saturation_defaults();
+
 struct PhotoFilterPreset {
   std::string_view id;
   std::string_view name;

@@ -102,5 +102,25 @@ TEST(AdjustmentRecords, DeclaredRangesAndDefaults) {
   EXPECT_NE(find_adjustment_kind_params("curves")->schema->find("eyedropper"), nullptr);
 }
 
+// Desaturate and a new Hue/Saturation start from these.
+TEST(AdjustmentRecords, HueSaturationDefaults) {
+  const Adjustment::HueSaturation hs = hue_saturation_defaults();
+  EXPECT_EQ(hs.hue, 0.0f);
+  EXPECT_EQ(hs.saturation, 0.0f);
+  EXPECT_EQ(hs.lightness, 0.0f);
+  EXPECT_FALSE(hs.colorize);
+  const std::array<std::array<float, 4>, 6> bounds{{{-45, -15, 15, 45},
+                                                    {15, 45, 75, 105},
+                                                    {75, 105, 135, 165},
+                                                    {135, 165, 195, 225},
+                                                    {195, 225, 255, 285},
+                                                    {255, 285, 315, 345}}};
+  for (std::size_t i = 0; i < 6; ++i)
+    EXPECT_EQ(hs.ranges[i], (doc::HueRange{0.0f, 0.0f, 0.0f, bounds[i]})) << i;
+  EXPECT_EQ(Adjustment{hs}, adjustment_from_params("hueSaturation", J("{}"), nullptr,
+                                                   color::ColorMode::Rgb)
+                                .value());
+}
+
 }  // namespace
 }  // namespace av::engine
