@@ -36,7 +36,8 @@ const json::Value* param_given(const json::Value& params, std::string_view key) 
 CommandResult<float> param_f32_clamped(std::string_view id_text, std::string_view key,
                                        const json::Value& value, float min, float max) {
   if (!value.is_number() || !std::isfinite(value.number_to_f64()))
-    return core::Err{CommandError::invalid_params(id_text, fmt::format("`{}` must be a number", key))};
+    return core::Err{
+        CommandError::invalid_params(id_text, fmt::format("`{}` must be a number", key))};
   return clampf(core::narrow_to_f32(value.number_to_f64()), min, max);
 }
 
@@ -52,7 +53,8 @@ CommandResult<std::optional<bool>> param_bool_opt(std::string_view id_text,
   const json::Value* v = param_given(params, key);
   if (!v) return std::optional<bool>();
   if (!v->is_bool())
-    return core::Err{CommandError::invalid_params(id_text, fmt::format("`{}` must be true or false", key))};
+    return core::Err{
+        CommandError::invalid_params(id_text, fmt::format("`{}` must be true or false", key))};
   return std::optional<bool>(v->as_bool());
 }
 
@@ -69,7 +71,8 @@ CommandResult<const json::Value*> param_object_opt(std::string_view id_text,
   const json::Value* v = param_given(params, key);
   if (!v) return static_cast<const json::Value*>(nullptr);
   if (!v->is_object())
-    return core::Err{CommandError::invalid_params(id_text, fmt::format("`{}` must be an object", key))};
+    return core::Err{
+        CommandError::invalid_params(id_text, fmt::format("`{}` must be an object", key))};
   return v;
 }
 
@@ -104,7 +107,8 @@ CommandResult<std::optional<std::string>> param_str_opt(std::string_view id_text
   const json::Value* v = param_given(params, key);
   if (!v) return std::optional<std::string>();
   if (!v->is_string())
-    return core::Err{CommandError::invalid_params(id_text, fmt::format("`{}` must be a string", key))};
+    return core::Err{
+        CommandError::invalid_params(id_text, fmt::format("`{}` must be a string", key))};
   return std::optional<std::string>(v->as_string());
 }
 
@@ -122,8 +126,8 @@ CommandResult<std::array<float, 3>> param_rgb_color(std::string_view id_text, st
     }
     if (ok) return out;
   }
-  return core::Err{
-      CommandError::invalid_params(id_text, fmt::format("`{}` must be \"#rrggbb\" or [r, g, b] in 0..1", key))};
+  return core::Err{CommandError::invalid_params(
+      id_text, fmt::format("`{}` must be \"#rrggbb\" or [r, g, b] in 0..1", key))};
 }
 
 std::string rgb_hex_text(const std::array<float, 3>& rgb) {

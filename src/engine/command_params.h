@@ -254,14 +254,16 @@ struct FieldOptions {
   // The error of a required key that is not given.
   CommandResult<Done> require_given(const ParamContext& cx) const {
     if (missing_text.empty() || param_given(cx.params, key)) return Done{};
-    return core::Err{CommandError::invalid_params(cx.id, detail::format_message(missing_text, key, {}))};
+    return core::Err{
+        CommandError::invalid_params(cx.id, detail::format_message(missing_text, key, {}))};
   }
   // What a value the field cannot take ends in: nothing for a lenient field,
   // else the kind's error or the field's own text.
   CommandResult<Done> refuse(const ParamContext& cx, CommandError kind_error) const {
     if (lax == Lax::Ignore) return Done{};
     if (!refusal_text.empty())
-      return core::Err{CommandError::invalid_params(cx.id, detail::format_message(refusal_text, key, {}))};
+      return core::Err{
+          CommandError::invalid_params(cx.id, detail::format_message(refusal_text, key, {}))};
     return core::Err{std::move(kind_error)};
   }
 
@@ -686,8 +688,9 @@ struct IndexField : FieldOptions<typename A::record_type, IndexField<A>> {
     if (!v) return this->require_given(cx);
     if (!v->is_u64() || v->as_u64() > max) {
       return this->refuse(
-          cx, CommandError::invalid_params(cx.id, detail::format_message("`{key}` must be a non-negative integer",
-                                                        this->key, {})));
+          cx, CommandError::invalid_params(
+                  cx.id,
+                  detail::format_message("`{key}` must be a non-negative integer", this->key, {})));
     }
     access(out) = static_cast<V>(v->as_u64());
     return Done{};
@@ -724,8 +727,8 @@ struct CoordField : FieldOptions<typename A::record_type, CoordField<A>> {
     if (!c.ok()) return this->refuse(cx, std::move(c).error());
     if (!c.value()) {
       if (this->missing_text.empty()) return Done{};
-      return core::Err{
-          CommandError::invalid_params(cx.id, detail::format_message(this->missing_text, this->key, {}))};
+      return core::Err{CommandError::invalid_params(
+          cx.id, detail::format_message(this->missing_text, this->key, {}))};
     }
     access(out) = *c.value();
     return Done{};
@@ -782,7 +785,8 @@ struct ChoiceField : FieldOptions<typename A::record_type, ChoiceField<A, M>> {
     const json::Value* v = param_given(cx.params, this->key);
     if (!v) return Done{};
     if (!v->is_string())
-      return this->refuse(cx, CommandError::invalid_params(cx.id, detail::format_message(type_text, this->key, {})));
+      return this->refuse(cx, CommandError::invalid_params(
+                                  cx.id, detail::format_message(type_text, this->key, {})));
     const std::string& name = v->as_string();
     for (const auto& c : choices) {
       if (c.name == name) {
@@ -796,7 +800,8 @@ struct ChoiceField : FieldOptions<typename A::record_type, ChoiceField<A, M>> {
       for (const auto& c : choices) names.push_back(c.name);
       pattern = detail::choice_unknown_message(names);
     }
-    return this->refuse(cx, CommandError::invalid_params(cx.id, detail::format_message(pattern, this->key, name)));
+    return this->refuse(
+        cx, CommandError::invalid_params(cx.id, detail::format_message(pattern, this->key, name)));
   }
   void write(const P& in, json::Object& o) const {
     if (!this->writes(in)) return;

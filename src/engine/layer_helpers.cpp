@@ -22,8 +22,8 @@ namespace av::engine {
 
 CommandResult<LayerId> param_target_layer_id(const Session& s, const json::Value& params) {
   const json::Value* layer = params.find("layer");
-  return target_layer_id(s, layer && layer->is_u64() ? std::optional<LayerId>(layer->as_u64())
-                                                     : std::nullopt);
+  return target_layer_id(
+      s, layer && layer->is_u64() ? std::optional<LayerId>(layer->as_u64()) : std::nullopt);
 }
 
 CommandResult<LayerId> target_layer_id(const Session& s, std::optional<LayerId> layer) {

@@ -231,9 +231,11 @@ TEST(ParamRecord, TypedRowReadsBeforeTheHandler) {
   EXPECT_TRUE(row.params->fields.back().runner);
   EXPECT_FALSE(row.params->fields.front().runner);
   spec.undoable = false;
-  EXPECT_EQ(command_row(spec, kFill, [](Session&, const FillParams&) {
-              return CommandResult<json::Value>(json::Value());
-            }).params,
+  EXPECT_EQ(command_row(spec, kFill,
+                        [](Session&, const FillParams&) {
+                          return CommandResult<json::Value>(json::Value());
+                        })
+                .params,
             &kFill.schema());
   Session s;
   auto ok = row.handler(s, J(R"({"opacity":50})"));

@@ -82,11 +82,11 @@ CommandResult<json::Value> cmd_adjust_in_place(Session& s, const json::Value& pa
 struct SetAdjustmentParams {
   std::optional<LayerId> layer;
 };
-const auto kSetAdjustment = param_record<SetAdjustmentParams>(
-    param::index("layer", &SetAdjustmentParams::layer).lenient());
+const auto kSetAdjustment =
+    param_record<SetAdjustmentParams>(param::index("layer", &SetAdjustmentParams::layer).lenient());
 
 CommandResult<json::Value> cmd_set_adjustment(Session& s, const SetAdjustmentParams& p,
-                                               const json::Value& params) {
+                                              const json::Value& params) {
   LayerId id = 0;
   AV_TRY_ASSIGN(id, target_layer_id(s, p.layer));
   const json::Value settings = adjustment_settings_params(params);
@@ -141,10 +141,9 @@ std::vector<CommandRow> adjustment_rows() {
                                  .grammar = layer_grammar,
                                  .predicate = pred_document_open,
                                  .undoable = true};
-    CommandRow layer_row =
-        command_row(layer_spec, [&k](Session& s, const json::Value& params) {
-          return cmd_adjustment_layer_new(s, params, k);
-        });
+    CommandRow layer_row = command_row(layer_spec, [&k](Session& s, const json::Value& params) {
+      return cmd_adjustment_layer_new(s, params, k);
+    });
     layer_row.params = row_params_schema(*adjustment_layer_params_schema(k.key), layer_spec);
     rows.push_back(std::move(layer_row));
     const std::string in_place_id = "image.adjustments." + std::string(k.key);
@@ -156,10 +155,9 @@ std::vector<CommandRow> adjustment_rows() {
                                     .shortcut = k.shortcut,
                                     .undoable = true,
                                     .flags = CommandFlag::Fadeable | CommandFlag::MaskTarget};
-    CommandRow in_place_row =
-        command_row(in_place_spec, [&k](Session& s, const json::Value& params) {
-          return cmd_adjust_in_place(s, params, k);
-        });
+    CommandRow in_place_row = command_row(
+        in_place_spec,
+        [&k](Session& s, const json::Value& params) { return cmd_adjust_in_place(s, params, k); });
     in_place_row.params = row_params_schema(*k.schema, in_place_spec);
     rows.push_back(std::move(in_place_row));
   }

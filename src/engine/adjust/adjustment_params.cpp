@@ -78,8 +78,8 @@ using Vibrance = Adjustment::Vibrance;
 const auto kVibrance =
     param_record<Vibrance>(param::number("vibrance", &Vibrance::vibrance, -100, 100, 0),
                            param::number("saturation", &Vibrance::saturation, -100, 100, 0));
-constexpr detail::KindRowText kVibranceRow{
-    "Vibrance\u2026", R"({"vibrance":-100..100=0,"saturation":-100..100=0})"};
+constexpr detail::KindRowText kVibranceRow{"Vibrance\u2026",
+                                           R"({"vibrance":-100..100=0,"saturation":-100..100=0})"};
 
 // ---- Hue/Saturation ----------------------------------------------------------------------
 
@@ -391,7 +391,12 @@ template <typename Variant, const auto& Record>
 AdjustmentKindParams kind(std::string_view key, Adjustment::Kind variant,
                           const detail::KindRowText& row) {
   return AdjustmentKindParams{
-      key, variant, row.label, row.grammar, row.shortcut, &Record.schema(),
+      key,
+      variant,
+      row.label,
+      row.grammar,
+      row.shortcut,
+      &Record.schema(),
       [](std::string_view id, const json::Value& params, const Adjustment* base, color::ColorMode) {
         return detail::read_variant<Variant>(Record, id, params, base);
       },
@@ -405,7 +410,8 @@ AdjustmentKindParams kind(std::string_view key, Adjustment::Kind variant,
 std::span<const AdjustmentKindParams> adjustment_kind_params() {
   using K = Adjustment::Kind;
   static const std::array<AdjustmentKindParams, 16> kinds{{
-      kind<BrightnessContrast, kBrightnessContrast>("brightnessContrast", K::BrightnessContrast, kBrightnessContrastRow),
+      kind<BrightnessContrast, kBrightnessContrast>("brightnessContrast", K::BrightnessContrast,
+                                                    kBrightnessContrastRow),
       detail::levels_kind(),
       detail::curves_kind(),
       kind<Exposure, kExposure>("exposure", K::Exposure, kExposureRow),
@@ -421,8 +427,8 @@ std::span<const AdjustmentKindParams> adjustment_kind_params() {
       kind<GradientMap, kGradientMap>("gradientMap", K::GradientMap, kGradientMapRow),
       // Selective Color's errors carry the bare kind id.
       [] {
-        AdjustmentKindParams k =
-            kind<SelectiveColor, kSelectiveColor>("selectiveColor", K::SelectiveColor, kSelectiveColorRow);
+        AdjustmentKindParams k = kind<SelectiveColor, kSelectiveColor>(
+            "selectiveColor", K::SelectiveColor, kSelectiveColorRow);
         k.read = [](std::string_view, const json::Value& params, const Adjustment* base,
                     color::ColorMode) {
           return detail::read_variant<SelectiveColor>(kSelectiveColor, "selectiveColor", params,
@@ -495,8 +501,8 @@ const PhotoFilterPreset* find_photo_filter_preset(std::string_view id) {
 CommandResult<std::vector<doc::GradientMapStop>> gradient_map_stops_from_json(
     std::string_view id_text, const json::Value& value) {
   const auto shape_error = [&] {
-    return core::Err{
-        CommandError::invalid_params(id_text, "`stops` must be an array of 2..=64 [location 0..1, colour] pairs")};
+    return core::Err{CommandError::invalid_params(
+        id_text, "`stops` must be an array of 2..=64 [location 0..1, colour] pairs")};
   };
   const json::Array* items = value.array_if();
   if (!items || items->size() < 2 || items->size() > 64) return shape_error();
@@ -536,7 +542,8 @@ CommandResult<Adjustment> adjustment_from_params(std::string_view kind, const js
     return core::Err{CommandError::invalid_params(id, "params must be an object")};
   const AdjustmentKindParams* entry = find_adjustment_kind_params(kind);
   if (!entry)
-    return core::Err{CommandError::invalid_params("adjustment", fmt::format("unknown adjustment kind `{}`", kind))};
+    return core::Err{CommandError::invalid_params(
+        "adjustment", fmt::format("unknown adjustment kind `{}`", kind))};
   const json::Value empty = json::Value::object();
   return entry->read(id, params.is_null() ? empty : params, base, mode);
 }
@@ -553,6 +560,5 @@ json::Value adjustment_settings_params(const json::Value& params) {
   }
   return json::Value(std::move(out));
 }
-
 
 }  // namespace av::engine

@@ -332,14 +332,18 @@ namespace adjustment_params_detail {
 
 AdjustmentKindParams levels_kind() {
   return AdjustmentKindParams{
-      "levels", Adjustment::Kind::Levels, "Levels\u2026",
+      "levels",
+      Adjustment::Kind::Levels,
+      "Levels\u2026",
       R"({"inBlack":0..253=0,"gamma":0.01..9.99=1,"inWhite":2..255=255,"outBlack":0..255=0,"outWhite":0..255=255,"red":json,"green":json,"blue":json} (top level = composite; per channel {"inBlack","gamma","inWhite","outBlack","outWhite"} under red/green/blue, gray, cyan/magenta/yellow/black or lightness/a/b))",
-      "Cmd+L", &kLevels.schema(),
+      "Cmd+L",
+      &kLevels.schema(),
       [](std::string_view id, const json::Value& params, const Adjustment* base,
          color::ColorMode mode) -> CommandResult<Adjustment> {
         Levels levels;
-        AV_TRY_ASSIGN(levels, levels_from_params(id, params,
-                                          base ? std::get_if<Levels>(&base->params) : nullptr, mode));
+        AV_TRY_ASSIGN(
+            levels, levels_from_params(id, params,
+                                       base ? std::get_if<Levels>(&base->params) : nullptr, mode));
         return Adjustment{std::move(levels)};
       },
       [](const Adjustment& a) { return write_variant<Levels>(kLevels, a); }};
@@ -347,22 +351,27 @@ AdjustmentKindParams levels_kind() {
 
 AdjustmentKindParams curves_kind() {
   return AdjustmentKindParams{
-      "curves", Adjustment::Kind::Curves, "Curves\u2026",
+      "curves",
+      Adjustment::Kind::Curves,
+      "Curves\u2026",
       "{\"points\":json,\"red\":json,\"green\":json,\"blue\":json,\"eyedropper\":json} (curves as "
       "[[in,out],\u2026] "
-      "in 0..255, 2..19 points: points = composite; red/green/blue, gray, cyan/magenta/yellow/black "
+      "in 0..255, 2..19 points: points = composite; red/green/blue, gray, "
+      "cyan/magenta/yellow/black "
       "or "
       "lightness/a/b per channel; eyedropper = the dialog's Set Black/Neutral Gray/White Point "
       "picker "
       "{\"point\":\"black|gray|white\",\"at\":[x,y]} or {\"point\",\u2026,\"color\":[r,g,b] 0..1}, "
       "RGB and "
       "Grayscale (no gray) only, applied over the given curves)",
-      "Cmd+M", &kCurves.schema(),
+      "Cmd+M",
+      &kCurves.schema(),
       [](std::string_view id, const json::Value& params, const Adjustment* base,
          color::ColorMode mode) -> CommandResult<Adjustment> {
         Curves curves;
-        AV_TRY_ASSIGN(curves, curves_from_params(id, params,
-                                          base ? std::get_if<Curves>(&base->params) : nullptr, mode));
+        AV_TRY_ASSIGN(
+            curves, curves_from_params(id, params,
+                                       base ? std::get_if<Curves>(&base->params) : nullptr, mode));
         return Adjustment{std::move(curves)};
       },
       [](const Adjustment& a) { return write_variant<Curves>(kCurves, a); }};

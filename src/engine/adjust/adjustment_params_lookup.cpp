@@ -205,9 +205,12 @@ namespace adjustment_params_detail {
 
 AdjustmentKindParams color_lookup_kind() {
   return AdjustmentKindParams{
-      "colorLookup", Adjustment::Kind::ColorLookup, "Color Lookup\u2026",
+      "colorLookup",
+      Adjustment::Kind::ColorLookup,
+      "Color Lookup\u2026",
       R"({"lut":"none|warm|cool|tealOrange|bleachBypass|fadedFilm|dayForNight|monoContrast|crossProcess"="none","file":text,"interpolation":"trilinear|tetrahedral"="trilinear","dither":bool=false,"data":json} (file: .cube/.3dl/.look path; data: file text + "fileName"))",
-      std::nullopt, &kColorLookup.schema(),
+      std::nullopt,
+      &kColorLookup.schema(),
       [](std::string_view, const json::Value& params, const Adjustment* base, color::ColorMode) {
         return read_variant<ColorLookup>(kColorLookup, kId, params, base);
       },

@@ -176,15 +176,18 @@ TEST(AdjustmentLayers, PropertiesLayerOtherwiseTheActiveOne) {
         .master.gamma;
   };
   const std::pair<std::string_view, float> cases[] = {
-      {R"({"gamma":1.5})", 1.5f},          {R"({"layer":"x","gamma":2})", 2.0f},
-      {R"({"layer":1.5,"gamma":2.5})", 2.5f}, {R"({"layer":-3,"gamma":3})", 3.0f},
+      {R"({"gamma":1.5})", 1.5f},
+      {R"({"layer":"x","gamma":2})", 2.0f},
+      {R"({"layer":1.5,"gamma":2.5})", 2.5f},
+      {R"({"layer":-3,"gamma":3})", 3.0f},
       {R"({"layer":null,"gamma":3.5})", 3.5f},
   };
   for (const auto& [params, expected] : cases) {
     run_ok(s, "layer.setAdjustment", std::string(params));
     EXPECT_FLOAT_EQ(gamma(), expected) << params;
   }
-  EXPECT_EQ(run_err(s, "layer.setAdjustment", R"({"layer":999999})"), "no such layer LayerId(999999)");
+  EXPECT_EQ(run_err(s, "layer.setAdjustment", R"({"layer":999999})"),
+            "no such layer LayerId(999999)");
 }
 
 // The kind's settings are read before the path is looked for.

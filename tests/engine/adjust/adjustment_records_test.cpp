@@ -117,9 +117,9 @@ TEST(AdjustmentRecords, HueSaturationDefaults) {
                                                     {255, 285, 315, 345}}};
   for (std::size_t i = 0; i < 6; ++i)
     EXPECT_EQ(hs.ranges[i], (doc::HueRange{0.0f, 0.0f, 0.0f, bounds[i]})) << i;
-  EXPECT_EQ(Adjustment{hs}, adjustment_from_params("hueSaturation", J("{}"), nullptr,
-                                                   color::ColorMode::Rgb)
-                                .value());
+  EXPECT_EQ(
+      Adjustment{hs},
+      adjustment_from_params("hueSaturation", J("{}"), nullptr, color::ColorMode::Rgb).value());
 }
 
 }  // namespace

@@ -407,12 +407,14 @@ TEST(TranslateLayerContent, LinkedPartsMove) {
 TEST(FillLayerMask, PathParameter) {
   doc::Document d = doc::document_new("D", 10, 10, color::ColorMode::Rgb, color::SampleDepth::U8);
   doc::Layer layer;
-  EXPECT_EQ(command_error_fmt(
-                apply_fill_layer_shape_or_mask(d, layer, NewLayerPath{J(R"("WORK")")}, "x.y").error()),
-            "invalid parameters for `x.y`: no work path");
-  EXPECT_EQ(command_error_fmt(
-                apply_fill_layer_shape_or_mask(d, layer, NewLayerPath{J(R"("Logo")")}, "x.y").error()),
-            "invalid parameters for `x.y`: no path named \"Logo\"");
+  EXPECT_EQ(
+      command_error_fmt(
+          apply_fill_layer_shape_or_mask(d, layer, NewLayerPath{J(R"("WORK")")}, "x.y").error()),
+      "invalid parameters for `x.y`: no work path");
+  EXPECT_EQ(
+      command_error_fmt(
+          apply_fill_layer_shape_or_mask(d, layer, NewLayerPath{J(R"("Logo")")}, "x.y").error()),
+      "invalid parameters for `x.y`: no path named \"Logo\"");
   EXPECT_FALSE(apply_fill_layer_shape_or_mask(d, layer, NewLayerPath{J("7")}, "x.y").ok());
   ASSERT_TRUE(apply_fill_layer_shape_or_mask(d, layer, NewLayerPath{}, "x.y").ok());
   EXPECT_FALSE(layer.mask);
