@@ -60,9 +60,9 @@ CommandResult<std::optional<bool>> param_bool_opt(std::string_view id_text,
 
 CommandResult<bool> param_bool_or(std::string_view id_text, const json::Value& params,
                                   std::string_view key, bool fallback) {
-  auto b = param_bool_opt(id_text, params, key);
-  if (!b.ok()) return core::Err{std::move(b).error()};
-  return b.value().value_or(fallback);
+  std::optional<bool> b;
+  AV_TRY_ASSIGN(b, param_bool_opt(id_text, params, key));
+  return b.value_or(fallback);
 }
 
 CommandResult<const json::Value*> param_object_opt(std::string_view id_text,
@@ -94,9 +94,7 @@ CommandResult<std::optional<std::vector<float>>> param_f32_array_opt(std::string
   }
   std::vector<float> out(n);
   for (std::size_t i = 0; i < n; ++i) {
-    auto e = param_f32_clamped(id_text, key, (*items)[i], -1e6f, 1e6f);
-    if (!e.ok()) return core::Err{std::move(e).error()};
-    out[i] = e.value();
+    AV_TRY_ASSIGN(out[i], param_f32_clamped(id_text, key, (*items)[i], -1e6f, 1e6f));
   }
   return std::optional<std::vector<float>>(std::move(out));
 }

@@ -1086,8 +1086,7 @@ class ParamRecord {
   CommandResult<T> read(std::string_view id_text, const json::Value& params,
                         const T* base = nullptr) const {
     P p = base ? to_params(*base) : defaults();
-    auto r = read_fields(ParamContext{id_text, params, base != nullptr}, p);
-    if (!r.ok()) return core::Err{std::move(r).error()};
+    AV_TRY(read_fields(ParamContext{id_text, params, base != nullptr}, p));
     return from_params(std::move(p));
   }
 
@@ -1160,12 +1159,12 @@ CommandRow command_row(const CommandSpec& spec, const R& record, Fn fn) {
       spec,
       CommandHandler([&record, fn = std::move(fn), id = std::string(spec.id)](
                          Session& s, const json::Value& params) -> CommandResult<json::Value> {
-        auto value = record.read(id, params);
-        if (!value.ok()) return core::Err{std::move(value).error()};
+        std::optional<T> value;
+        AV_TRY_ASSIGN(value, record.read(id, params));
         if constexpr (std::is_invocable_v<const Fn&, Session&, const T&, const json::Value&>) {
-          return fn(s, value.value(), params);
+          return fn(s, *value, params);
         } else {
-          return fn(s, value.value());
+          return fn(s, *value);
         }
       }));
   row.params = row_params_schema(record.schema(), spec);
