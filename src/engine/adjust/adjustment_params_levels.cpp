@@ -330,6 +330,18 @@ json::Value curve_points_to_json(std::span<const CurvePoint> points) {
 
 namespace adjustment_params_detail {
 
+namespace {
+// A kind whose reader takes the document's colour mode.
+template <typename Variant, auto FromParams>
+CommandResult<Adjustment> read_in_mode(std::string_view id, const json::Value& params,
+                                       const Adjustment* base, color::ColorMode mode) {
+  Variant value;
+  AV_TRY_ASSIGN(value,
+                FromParams(id, params, base ? std::get_if<Variant>(&base->params) : nullptr, mode));
+  return Adjustment{std::move(value)};
+}
+}  // namespace
+
 AdjustmentKindParams levels_kind() {
   return AdjustmentKindParams{
       "levels",
@@ -338,14 +350,7 @@ AdjustmentKindParams levels_kind() {
       R"({"inBlack":0..253=0,"gamma":0.01..9.99=1,"inWhite":2..255=255,"outBlack":0..255=0,"outWhite":0..255=255,"red":json,"green":json,"blue":json} (top level = composite; per channel {"inBlack","gamma","inWhite","outBlack","outWhite"} under red/green/blue, gray, cyan/magenta/yellow/black or lightness/a/b))",
       "Cmd+L",
       &kLevels.schema(),
-      [](std::string_view id, const json::Value& params, const Adjustment* base,
-         color::ColorMode mode) -> CommandResult<Adjustment> {
-        Levels levels;
-        AV_TRY_ASSIGN(
-            levels, levels_from_params(id, params,
-                                       base ? std::get_if<Levels>(&base->params) : nullptr, mode));
-        return Adjustment{std::move(levels)};
-      },
+      read_in_mode<Levels, levels_from_params>,
       [](const Adjustment& a) { return write_variant<Levels>(kLevels, a); }};
 }
 
@@ -366,14 +371,7 @@ AdjustmentKindParams curves_kind() {
       "Grayscale (no gray) only, applied over the given curves)",
       "Cmd+M",
       &kCurves.schema(),
-      [](std::string_view id, const json::Value& params, const Adjustment* base,
-         color::ColorMode mode) -> CommandResult<Adjustment> {
-        Curves curves;
-        AV_TRY_ASSIGN(
-            curves, curves_from_params(id, params,
-                                       base ? std::get_if<Curves>(&base->params) : nullptr, mode));
-        return Adjustment{std::move(curves)};
-      },
+      read_in_mode<Curves, curves_from_params>,
       [](const Adjustment& a) { return write_variant<Curves>(kCurves, a); }};
 }
 
