@@ -90,7 +90,17 @@ constexpr Look kLooks[] = {
 
 constexpr std::size_t kGrid = 33;
 
+constexpr auto kLookIds = [] {
+  std::array<std::string_view, std::size(kLooks)> ids{};
+  for (std::size_t i = 0; i < ids.size(); ++i) ids[i] = kLooks[i].id;
+  return ids;
+}();
+
 }  // namespace
+
+std::span<const std::string_view> builtin_look_ids() {
+  return kLookIds;
+}
 
 std::optional<Lut3d> builtin_look(std::string_view id) {
   const Look* look = nullptr;

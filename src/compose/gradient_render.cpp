@@ -1,7 +1,6 @@
 #include "compose/gradient_render.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 
 #include "color/color_space.h"
@@ -36,12 +35,6 @@ float radius_f(float c, float s, float w, float h) {
 double chord_d(double c, double s, double w, double h) {
   return std::max(std::min(w / std::max(std::fabs(c), 1e-6), h / std::max(std::fabs(s), 1e-6)),
                   1.0);
-}
-
-// A key whose integer order is the total order of floats (-0 before +0).
-std::int32_t total_order_key(float v) {
-  const auto bits = std::bit_cast<std::int32_t>(v);
-  return bits < 0 ? static_cast<std::int32_t>(bits ^ 0x7fffffff) : bits;
 }
 
 float clamp01(float v) {
@@ -202,14 +195,10 @@ std::optional<PreparedGradient> gradient_stops_to_rgb(const doc::Fill& fill) {
     const auto rgb = color::color_to_display_rgb(s.color);
     p.colors.push_back({s.location, rgb[0], rgb[1], rgb[2], s.color.alpha});
   }
-  std::stable_sort(p.colors.begin(), p.colors.end(), [](const auto& a, const auto& b) {
-    return total_order_key(a.location) < total_order_key(b.location);
-  });
+  doc::sort_stops_by_location(p.colors, [](const auto& c) { return c.location; });
   p.opacities.reserve(g->opacity_stops.size());
   for (const doc::OpacityStop& s : g->opacity_stops) p.opacities.push_back({s.location, s.opacity});
-  std::stable_sort(p.opacities.begin(), p.opacities.end(), [](const auto& a, const auto& b) {
-    return total_order_key(a.location) < total_order_key(b.location);
-  });
+  doc::sort_stops_by_location(p.opacities, [](const auto& o) { return o.location; });
   p.midpoints = g->midpoints;
   return p;
 }

@@ -4,7 +4,9 @@
 // (`Fill`), and the stand-alone `Gradient` of layer effects. Plain values,
 // deep-copied and compared field by field; nothing here renders.
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -37,6 +39,21 @@ struct ColorStop {
 
   friend bool operator==(const ColorStop&, const ColorStop&) = default;
 };
+
+// Key of a float location in IEEE total order (-NaN < -inf < ... < -0 < +0 <
+// ... < +inf < +NaN): stops sort by it, so that any location has one place.
+inline std::int32_t total_order_key(float v) {
+  const auto bits = std::bit_cast<std::int32_t>(v);
+  return bits < 0 ? static_cast<std::int32_t>(bits ^ 0x7fffffff) : bits;
+}
+
+// Stable sort of gradient stops by their location in total order.
+template <typename Stop, typename Location>
+void sort_stops_by_location(std::vector<Stop>& stops, Location location) {
+  std::stable_sort(stops.begin(), stops.end(), [&](const Stop& a, const Stop& b) {
+    return total_order_key(location(a)) < total_order_key(location(b));
+  });
+}
 
 // An opacity stop: location and opacity, both 0..1.
 struct OpacityStop {

@@ -25,6 +25,7 @@
 #include <iterator>
 #include <type_traits>
 
+#include "core/type_traits.h"
 #include "doc/record_codecs.h"
 
 namespace av::doc {
@@ -82,10 +83,7 @@ class TextForm {
   }
 };
 
-template <typename T>
-struct IsOptional : std::false_type {};
-template <typename U>
-struct IsOptional<std::optional<U>> : std::true_type {};
+using core::IsOptional;
 template <typename T>
 struct IsShared : std::false_type {};
 template <typename U>

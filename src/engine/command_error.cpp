@@ -48,10 +48,6 @@ std::string command_error_fmt(const CommandError& e) {
   return e.text;
 }
 
-CommandError command_error_invalid_params_owned(std::string_view id, std::string message) {
-  return CommandError{CommandErrorKind::InvalidParams, std::string(id), std::move(message), 0};
-}
-
 CommandError failed_no_active_layer() {
   return CommandError::failed("no active layer");
 }

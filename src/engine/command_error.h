@@ -50,10 +50,6 @@ template <typename T>
 using CommandResult = core::Result<T, CommandError>;
 using core::Done;
 
-// InvalidParams taking its message by value (the adjustment parameter
-// readers).
-CommandError command_error_invalid_params_owned(std::string_view id, std::string message);
-
 // Failed "no active layer".
 CommandError failed_no_active_layer();
 // The caught fault of a handler: "`<id>` failed with an internal error

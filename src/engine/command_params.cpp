@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <tuple>
 
 #include <fmt/format.h>
 
@@ -29,14 +33,11 @@ const json::Value* param_given(const json::Value& params, std::string_view key) 
   return v && !v->is_null() ? v : nullptr;
 }
 
-CommandError param_error(std::string_view id_text, std::string message) {
-  return command_error_invalid_params_owned(id_text, std::move(message));
-}
-
 CommandResult<float> param_f32_clamped(std::string_view id_text, std::string_view key,
                                        const json::Value& value, float min, float max) {
   if (!value.is_number() || !std::isfinite(value.number_to_f64()))
-    return core::Err{param_error(id_text, fmt::format("`{}` must be a number", key))};
+    return core::Err{
+        CommandError::invalid_params(id_text, fmt::format("`{}` must be a number", key))};
   return clampf(core::narrow_to_f32(value.number_to_f64()), min, max);
 }
 
@@ -52,15 +53,16 @@ CommandResult<std::optional<bool>> param_bool_opt(std::string_view id_text,
   const json::Value* v = param_given(params, key);
   if (!v) return std::optional<bool>();
   if (!v->is_bool())
-    return core::Err{param_error(id_text, fmt::format("`{}` must be true or false", key))};
+    return core::Err{
+        CommandError::invalid_params(id_text, fmt::format("`{}` must be true or false", key))};
   return std::optional<bool>(v->as_bool());
 }
 
 CommandResult<bool> param_bool_or(std::string_view id_text, const json::Value& params,
                                   std::string_view key, bool fallback) {
-  auto b = param_bool_opt(id_text, params, key);
-  if (!b.ok()) return core::Err{std::move(b).error()};
-  return b.value().value_or(fallback);
+  std::optional<bool> b;
+  AV_TRY_ASSIGN(b, param_bool_opt(id_text, params, key));
+  return b.value_or(fallback);
 }
 
 CommandResult<const json::Value*> param_object_opt(std::string_view id_text,
@@ -69,7 +71,8 @@ CommandResult<const json::Value*> param_object_opt(std::string_view id_text,
   const json::Value* v = param_given(params, key);
   if (!v) return static_cast<const json::Value*>(nullptr);
   if (!v->is_object())
-    return core::Err{param_error(id_text, fmt::format("`{}` must be an object", key))};
+    return core::Err{
+        CommandError::invalid_params(id_text, fmt::format("`{}` must be an object", key))};
   return v;
 }
 
@@ -83,7 +86,7 @@ CommandResult<std::optional<std::vector<float>>> param_f32_array_opt(std::string
   const json::Array* items = v->array_if();
   if (!items || items->size() != n) {
     const std::string count = std::to_string(n);
-    return core::Err{param_error(
+    return core::Err{CommandError::invalid_params(
         id_text,
         param::detail::format_message(
             shape_text.empty() ? "`{key}` must be an array of {value} numbers" : shape_text, key,
@@ -91,9 +94,7 @@ CommandResult<std::optional<std::vector<float>>> param_f32_array_opt(std::string
   }
   std::vector<float> out(n);
   for (std::size_t i = 0; i < n; ++i) {
-    auto e = param_f32_clamped(id_text, key, (*items)[i], -1e6f, 1e6f);
-    if (!e.ok()) return core::Err{std::move(e).error()};
-    out[i] = e.value();
+    AV_TRY_ASSIGN(out[i], param_f32_clamped(id_text, key, (*items)[i], -1e6f, 1e6f));
   }
   return std::optional<std::vector<float>>(std::move(out));
 }
@@ -104,7 +105,8 @@ CommandResult<std::optional<std::string>> param_str_opt(std::string_view id_text
   const json::Value* v = param_given(params, key);
   if (!v) return std::optional<std::string>();
   if (!v->is_string())
-    return core::Err{param_error(id_text, fmt::format("`{}` must be a string", key))};
+    return core::Err{
+        CommandError::invalid_params(id_text, fmt::format("`{}` must be a string", key))};
   return std::optional<std::string>(v->as_string());
 }
 
@@ -122,8 +124,8 @@ CommandResult<std::array<float, 3>> param_rgb_color(std::string_view id_text, st
     }
     if (ok) return out;
   }
-  return core::Err{
-      param_error(id_text, fmt::format("`{}` must be \"#rrggbb\" or [r, g, b] in 0..1", key))};
+  return core::Err{CommandError::invalid_params(
+      id_text, fmt::format("`{}` must be \"#rrggbb\" or [r, g, b] in 0..1", key))};
 }
 
 std::string rgb_hex_text(const std::array<float, 3>& rgb) {
@@ -167,5 +169,37 @@ std::string choice_unknown_message(std::span<const std::string_view> names) {
 }
 
 }  // namespace param::detail
+
+// ---- the schema of a row -------------------------------------------------------------
+
+const ParamSchema* row_params_schema(const ParamSchema& declared, const CommandSpec& spec) {
+  const bool coalesce = spec.undoable;
+  const bool target = has_flag(spec.flags, CommandFlag::MaskTarget);
+  const bool layer = has_flag(spec.flags, CommandFlag::LayerParamTarget);
+  if (!coalesce && !target && !layer) return &declared;
+  using Key = std::tuple<const ParamSchema*, bool, bool, bool>;
+  static std::mutex mutex;
+  static std::map<Key, std::unique_ptr<ParamSchema>> schemas;
+  const std::lock_guard<std::mutex> lock(mutex);
+  std::unique_ptr<ParamSchema>& slot = schemas[Key{&declared, coalesce, target, layer}];
+  if (!slot) {
+    slot = std::make_unique<ParamSchema>(declared);
+    const auto add = [&](std::string_view key, ParamType type) {
+      if (declared.find(key)) return;
+      ParamFieldInfo info;
+      info.key = key;
+      info.type = type;
+      info.runner = true;
+      slot->fields.push_back(std::move(info));
+    };
+    // An edit with the same key as the last one merges into its undo step.
+    if (coalesce) add("coalesce", ParamType::Text);
+    // "mask", "quickMask" or {"channel": index}: what the command works on.
+    if (target) add("target", ParamType::Json);
+    // The layer whose availability the row's predicate checks.
+    if (layer) add("layer", ParamType::Number);
+  }
+  return slot.get();
+}
 
 }  // namespace av::engine

@@ -55,6 +55,7 @@
 #include <vector>
 
 #include "core/saturate.h"
+#include "core/type_traits.h"
 #include "engine/command_error.h"
 #include "engine/param_schema.h"
 #include "engine/registry.h"
@@ -76,7 +77,6 @@ struct ParamContext {
 
 // The member when present and not null.
 const json::Value* param_given(const json::Value& params, std::string_view key);
-CommandError param_error(std::string_view id_text, std::string message);
 
 // A finite JSON number as f32, clamped into [min, max]; else "`key` must be a
 // number".
@@ -129,18 +129,8 @@ std::string choice_unknown_message(std::span<const std::string_view> names);
 // param_i32_coord (params.h) of the key.
 CommandResult<std::optional<std::int32_t>> read_coord(const ParamContext& cx, std::string_view key);
 
-template <typename T>
-struct IsOptional : std::false_type {};
-template <typename U>
-struct IsOptional<std::optional<U>> : std::true_type {};
-template <typename T>
-struct Unwrapped {
-  using type = T;
-};
-template <typename U>
-struct Unwrapped<std::optional<U>> {
-  using type = U;
-};
+using core::IsOptional;
+using core::Unwrapped;
 
 }  // namespace detail
 
@@ -264,15 +254,27 @@ struct FieldOptions {
   // The error of a required key that is not given.
   CommandResult<Done> require_given(const ParamContext& cx) const {
     if (missing_text.empty() || param_given(cx.params, key)) return Done{};
-    return core::Err{param_error(cx.id, detail::format_message(missing_text, key, {}))};
+    return core::Err{
+        CommandError::invalid_params(cx.id, detail::format_message(missing_text, key, {}))};
   }
   // What a value the field cannot take ends in: nothing for a lenient field,
   // else the kind's error or the field's own text.
   CommandResult<Done> refuse(const ParamContext& cx, CommandError kind_error) const {
     if (lax == Lax::Ignore) return Done{};
     if (!refusal_text.empty())
-      return core::Err{param_error(cx.id, detail::format_message(refusal_text, key, {}))};
+      return core::Err{
+          CommandError::invalid_params(cx.id, detail::format_message(refusal_text, key, {}))};
     return core::Err{std::move(kind_error)};
+  }
+
+  // The member under the key as it is; an optional only when it holds one.
+  template <typename M>
+  void write_value(const M& m, json::Object& o) const {
+    if constexpr (detail::IsOptional<M>::value) {
+      if (m) o.insert_or_assign(std::string(key), json::Value(*m));
+    } else {
+      o.insert_or_assign(std::string(key), json::Value(m));
+    }
   }
 
   bool skipped(const P& out, const json::Value& params) const {
@@ -559,13 +561,7 @@ struct FlagField : FieldOptions<typename A::record_type, FlagField<A>> {
     return Done{};
   }
   void write(const P& in, json::Object& o) const {
-    if (!this->writes(in)) return;
-    const auto& m = access(in);
-    if constexpr (detail::IsOptional<std::remove_cvref_t<decltype(m)>>::value) {
-      if (m) o.insert_or_assign(std::string(this->key), json::Value(*m));
-    } else {
-      o.insert_or_assign(std::string(this->key), json::Value(m));
-    }
+    if (this->writes(in)) this->write_value(access(in), o);
   }
 };
 
@@ -602,13 +598,7 @@ struct TextField : FieldOptions<typename A::record_type, TextField<A>> {
     return Done{};
   }
   void write(const P& in, json::Object& o) const {
-    if (!this->writes(in)) return;
-    const auto& m = access(in);
-    if constexpr (detail::IsOptional<std::remove_cvref_t<decltype(m)>>::value) {
-      if (m) o.insert_or_assign(std::string(this->key), json::Value(*m));
-    } else {
-      o.insert_or_assign(std::string(this->key), json::Value(m));
-    }
+    if (this->writes(in)) this->write_value(access(in), o);
   }
 };
 
@@ -699,20 +689,15 @@ struct IndexField : FieldOptions<typename A::record_type, IndexField<A>> {
     if (!v) return this->require_given(cx);
     if (!v->is_u64() || v->as_u64() > max) {
       return this->refuse(
-          cx, param_error(cx.id, detail::format_message("`{key}` must be a non-negative integer",
-                                                        this->key, {})));
+          cx, CommandError::invalid_params(
+                  cx.id,
+                  detail::format_message("`{key}` must be a non-negative integer", this->key, {})));
     }
     access(out) = static_cast<V>(v->as_u64());
     return Done{};
   }
   void write(const P& in, json::Object& o) const {
-    if (!this->writes(in)) return;
-    const auto& m = access(in);
-    if constexpr (detail::IsOptional<std::remove_cvref_t<decltype(m)>>::value) {
-      if (m) o.insert_or_assign(std::string(this->key), json::Value(*m));
-    } else {
-      o.insert_or_assign(std::string(this->key), json::Value(m));
-    }
+    if (this->writes(in)) this->write_value(access(in), o);
   }
 };
 
@@ -743,20 +728,14 @@ struct CoordField : FieldOptions<typename A::record_type, CoordField<A>> {
     if (!c.ok()) return this->refuse(cx, std::move(c).error());
     if (!c.value()) {
       if (this->missing_text.empty()) return Done{};
-      return core::Err{
-          param_error(cx.id, detail::format_message(this->missing_text, this->key, {}))};
+      return core::Err{CommandError::invalid_params(
+          cx.id, detail::format_message(this->missing_text, this->key, {}))};
     }
     access(out) = *c.value();
     return Done{};
   }
   void write(const P& in, json::Object& o) const {
-    if (!this->writes(in)) return;
-    const auto& m = access(in);
-    if constexpr (detail::IsOptional<std::remove_cvref_t<decltype(m)>>::value) {
-      if (m) o.insert_or_assign(std::string(this->key), json::Value(*m));
-    } else {
-      o.insert_or_assign(std::string(this->key), json::Value(m));
-    }
+    if (this->writes(in)) this->write_value(access(in), o);
   }
 };
 
@@ -807,7 +786,8 @@ struct ChoiceField : FieldOptions<typename A::record_type, ChoiceField<A, M>> {
     const json::Value* v = param_given(cx.params, this->key);
     if (!v) return Done{};
     if (!v->is_string())
-      return this->refuse(cx, param_error(cx.id, detail::format_message(type_text, this->key, {})));
+      return this->refuse(cx, CommandError::invalid_params(
+                                  cx.id, detail::format_message(type_text, this->key, {})));
     const std::string& name = v->as_string();
     for (const auto& c : choices) {
       if (c.name == name) {
@@ -821,7 +801,8 @@ struct ChoiceField : FieldOptions<typename A::record_type, ChoiceField<A, M>> {
       for (const auto& c : choices) names.push_back(c.name);
       pattern = detail::choice_unknown_message(names);
     }
-    return this->refuse(cx, param_error(cx.id, detail::format_message(pattern, this->key, name)));
+    return this->refuse(
+        cx, CommandError::invalid_params(cx.id, detail::format_message(pattern, this->key, name)));
   }
   void write(const P& in, json::Object& o) const {
     if (!this->writes(in)) return;
@@ -931,6 +912,50 @@ auto inline_fields(Acc acc, const R& record) {
   f.access = a;
   f.record = record;
   return f;
+}
+
+// ---- values kept as given ---------------------------------------------------------------------
+
+// A json::Value member that keeps the value of the key as given (null when
+// not given), for a later step that needs what the command finds (a path
+// named in the document). Never refused.
+template <typename A>
+struct ValueField : FieldOptions<typename A::record_type, ValueField<A>> {
+  using P = typename A::record_type;
+  A access;
+
+  void describe(std::vector<ParamFieldInfo>& out) const {
+    out.push_back(this->info(ParamType::Json));
+  }
+  void apply_default(P&) const {}
+  CommandResult<Done> read(const ParamContext& cx, P& out) const {
+    if (this->skipped(out, cx.params)) return Done{};
+    if (auto given = this->require_given(cx); !given.ok()) return given;
+    if (const json::Value* v = param_given(cx.params, this->key)) access(out) = *v;
+    return Done{};
+  }
+  void write(const P& in, json::Object& o) const {
+    if (!this->writes(in)) return;
+    if (const json::Value& m = access(in); !m.is_null())
+      o.insert_or_assign(std::string(this->key), m);
+  }
+};
+
+template <typename Acc>
+auto value(std::string_view key, Acc acc) {
+  auto a = access(acc);
+  ValueField<decltype(a)> f;
+  f.key = key;
+  f.access = a;
+  return f;
+}
+
+// "path" of the new fill and adjustment layer rows: the work path, a saved
+// path by name or a path object, kept as given; the new-layer step resolves it
+// in the document (insert_new_content_layer, layer_helpers.h).
+template <typename P>
+auto new_layer_path(json::Value P::*member) {
+  return value("path", member);
 }
 
 // ---- fields with code of their own -------------------------------------------------------------
@@ -1062,8 +1087,7 @@ class ParamRecord {
   CommandResult<T> read(std::string_view id_text, const json::Value& params,
                         const T* base = nullptr) const {
     P p = base ? to_params(*base) : defaults();
-    auto r = read_fields(ParamContext{id_text, params, base != nullptr}, p);
-    if (!r.ok()) return core::Err{std::move(r).error()};
+    AV_TRY(read_fields(ParamContext{id_text, params, base != nullptr}, p));
     return from_params(std::move(p));
   }
 
@@ -1125,21 +1149,36 @@ using Deferred = CommandResult<std::optional<T>>;
 
 // ---- typed rows ---------------------------------------------------------------------------------
 
+// The schema a row carries: the declared fields, then the keys the runner
+// reads for the row's flags (marked `runner`), so that no record declares
+// them. The declared schema itself when the row has none; else a schema
+// kept for the life of the process, one per declaration and set of keys.
+const ParamSchema* row_params_schema(const ParamSchema& declared, const CommandSpec& spec);
+
 // The row of a declaration whose handler receives the typed value: the
 // record reads the parameters (errors under the command's id) and `fn`
 // (Session&, const T&) -> CommandResult<json::Value> runs with the value. A
-// callable, so that generated rows can bind what they share (a kind).
+// callable, so that generated rows can bind what they share (a kind). A
+// handler that also takes the parameters, (Session&, const T&, const
+// json::Value&), reads from them only what no record can declare: the keys
+// the runner reads (row flags) and keys whose meaning depends on what the
+// command finds (the settings of an adjustment layer's own kind).
 template <typename R, typename Fn>
 CommandRow command_row(const CommandSpec& spec, const R& record, Fn fn) {
+  using T = typename R::value_type;
   CommandRow row = command_row(
       spec,
       CommandHandler([&record, fn = std::move(fn), id = std::string(spec.id)](
                          Session& s, const json::Value& params) -> CommandResult<json::Value> {
-        auto value = record.read(id, params);
-        if (!value.ok()) return core::Err{std::move(value).error()};
-        return fn(s, value.value());
+        std::optional<T> value;
+        AV_TRY_ASSIGN(value, record.read(id, params));
+        if constexpr (std::is_invocable_v<const Fn&, Session&, const T&, const json::Value&>) {
+          return fn(s, *value, params);
+        } else {
+          return fn(s, *value);
+        }
       }));
-  row.params = &record.schema();
+  row.params = row_params_schema(record.schema(), spec);
   return row;
 }
 

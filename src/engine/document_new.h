@@ -2,9 +2,7 @@
 // The records every document and layer the engine creates start from, the
 // pixel conversions of single colours, and small shared vocabularies.
 
-#include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -49,20 +47,5 @@ enum class DavarevazeLayout : std::uint8_t {
   Reposition = 5,
 };
 std::optional<DavarevazeLayout> davarevaze_layout_from_name(std::string_view name);
-
-// Key of a float location in IEEE total order (-NaN < -inf < ... < -0 < +0 <
-// ... < +inf < +NaN).
-inline std::int32_t total_order_key(float v) {
-  auto bits = std::bit_cast<std::int32_t>(v);
-  return bits ^ static_cast<std::int32_t>(static_cast<std::uint32_t>(bits >> 31) >> 1);
-}
-
-// Stable sort of gradient stops by their location in total order.
-template <typename Stop, typename Location>
-void sort_stops_by_location(std::vector<Stop>& stops, Location location) {
-  std::stable_sort(stops.begin(), stops.end(), [&](const Stop& a, const Stop& b) {
-    return total_order_key(location(a)) < total_order_key(location(b));
-  });
-}
 
 }  // namespace av::engine

@@ -10,6 +10,7 @@
 #include "compose/content_bounds.h"
 #include "core/ascii.h"
 #include "doc/json_forms.h"
+#include "engine/command_params.h"
 #include "engine/document_new.h"
 #include "engine/params.h"
 #include "engine/session.h"
@@ -152,14 +153,7 @@ bool surface_default_is_nonzero(const raster::Surface& surface) {
   return false;
 }
 
-CommandResult<json::Value> insert_new_content_layer(Session& s, const json::Value& params,
-                                                    std::string_view id, std::string_view label,
-                                                    std::string_view base_name,
-                                                    doc::LayerContent content) {
-  return insert_new_content_layer(s, params.find("path"), id, label, base_name, std::move(content));
-}
-
-CommandResult<json::Value> insert_new_content_layer(Session& s, const json::Value* path,
+CommandResult<json::Value> insert_new_content_layer(Session& s, const json::Value& path,
                                                     std::string_view id, std::string_view label,
                                                     std::string_view base_name,
                                                     doc::LayerContent content) {
@@ -168,7 +162,7 @@ CommandResult<json::Value> insert_new_content_layer(Session& s, const json::Valu
       s, label, [&](doc::Document& d, std::optional<LayerId>& active) -> CommandResult<Done> {
         doc::Layer layer(std::move(content));
         layer.name = doc::unique_layer_name(d, base_name);
-        AV_TRY(apply_fill_layer_shape_or_mask(d, layer, path, id));
+        AV_TRY(apply_fill_layer_shape_or_mask(d, layer, &path, id));
         created = doc::document_insert_layer(d, active, std::move(layer));
         active = created;
         return Done{};

@@ -15,7 +15,7 @@
 #include "color/rect.h"
 #include "doc/document.h"
 #include "engine/command_error.h"
-#include "json/fwd.h"
+#include "json/value.h"
 
 namespace av::engine {
 
@@ -38,6 +38,12 @@ TargetLayer read_target_layer(const json::Value& params, std::string_view key);
 CommandResult<LayerId> target_layer_id(const Session& session, const TargetLayer& layer);
 // target_layer_id of the "layer" member.
 CommandResult<LayerId> param_target_layer_id(const Session& session, const json::Value& params);
+
+// The "path" parameter of the new fill and adjustment layer rows as given,
+// null when not given (declared by param::new_layer_path, command_params.h).
+struct NewLayerPath {
+  json::Value path;
+};
 
 // The mask a new fill or adjustment layer starts with, from its "path"
 // parameter: none (or null) gives the selection as a raster mask; a path (the
@@ -78,14 +84,9 @@ color::Rect selection_extent(const raster::Surface& selection, const color::Rect
 
 // The steps every new fill and adjustment layer shares: one undo step under
 // `label` that inserts a layer of `content` named after `base_name` above the
-// active layer with its starting mask (from `path`, the "path" parameter, for
-// command `id`), and makes it active. Gives {"layer": id}.
-CommandResult<json::Value> insert_new_content_layer(Session& s, const json::Value* path,
-                                                    std::string_view id, std::string_view label,
-                                                    std::string_view base_name,
-                                                    doc::LayerContent content);
-// The same, the path read from the "path" member of `params`.
-CommandResult<json::Value> insert_new_content_layer(Session& s, const json::Value& params,
+// active layer with its starting mask (from `path`, the "path" parameter as given,
+// null when not given, for command `id`), and makes it active. Gives {"layer": id}.
+CommandResult<json::Value> insert_new_content_layer(Session& s, const json::Value& path,
                                                     std::string_view id, std::string_view label,
                                                     std::string_view base_name,
                                                     doc::LayerContent content);

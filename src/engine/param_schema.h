@@ -44,6 +44,10 @@ struct ParamFieldInfo {
   std::vector<std::string_view> choices;
   // A key not given is an error.
   bool required = false;
+  // Read by the runner itself, from the row's flags ("coalesce" of every
+  // undoable row, "target" of mask-target rows, "layer" of layer-parameter
+  // rows): no record declares it and no grammar text names it.
+  bool runner = false;
 };
 
 // The declared parameters of a command, in declaration order.

@@ -36,6 +36,7 @@
 //   - any other kind: "invalid type: <found>, expected struct X".
 //   - the first error ends the read.
 
+#include "core/type_traits.h"
 #include "json/codec.h"
 
 namespace av::json {
@@ -69,10 +70,7 @@ struct FieldDef {
 namespace detail {
 template <typename C, typename M>
 using CodecOr = std::conditional_t<std::is_void_v<C>, Codec<M>, C>;
-template <typename M>
-struct IsOptional : std::false_type {};
-template <typename U>
-struct IsOptional<std::optional<U>> : std::true_type {};
+using core::IsOptional;
 }  // namespace detail
 
 template <typename C = void, typename T, typename M>

@@ -109,3 +109,20 @@ TEST(ShapeStrokeTextForm, ListsEveryField) {
   t.dashes.clear();
   EXPECT_NE(to_text(s), to_text(t));
 }
+
+// Stops sort stably in the total order of their locations: -0 before +0,
+// NaN last, equal locations in their given order.
+TEST(GradientStops, SortByLocationInTotalOrder) {
+  struct Stop {
+    float at;
+    int tag;
+  };
+  std::vector<Stop> stops{{0.5f, 1}, {0.2f, 2},  {0.5f, 3},
+                          {0.0f, 4}, {-0.0f, 5}, {std::nanf(""), 6}};
+  sort_stops_by_location(stops, [](const Stop& s) { return s.at; });
+  std::vector<int> order;
+  for (const Stop& s : stops) order.push_back(s.tag);
+  EXPECT_EQ(order, (std::vector<int>{5, 4, 2, 1, 3, 6}));
+  EXPECT_LT(total_order_key(-std::numeric_limits<float>::infinity()), total_order_key(-1.0f));
+  EXPECT_LT(total_order_key(1.0f), total_order_key(std::numeric_limits<float>::infinity()));
+}

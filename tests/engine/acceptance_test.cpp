@@ -13,6 +13,7 @@
 
 #include "core_cmds_util.h"
 #include "engine/adjust/adjust_rows.h"
+#include "engine/adjust/adjustment_params.h"
 #include "engine/registry.h"
 #include "json/writer.h"
 
@@ -226,7 +227,7 @@ TEST(Acceptance, TableOrderOfTheBuiltRows) {
   for (const std::string& id : core) {
     if (std::find(ids.begin(), ids.end(), id) != ids.end()) expected.push_back(id);
   }
-  for (const AdjustmentKindRow& k : adjustment_kind_rows()) {
+  for (const AdjustmentKindParams& k : adjustment_kind_params()) {
     expected.push_back("layer.newAdjustmentLayer." + std::string(k.key));
     expected.push_back("image.adjustments." + std::string(k.key));
   }

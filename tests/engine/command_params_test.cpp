@@ -223,7 +223,20 @@ TEST(ParamRecord, TypedRowReadsBeforeTheHandler) {
       });
   EXPECT_EQ(row.id, "test.fill");
   EXPECT_TRUE(row.undoable);
-  EXPECT_EQ(row.params, &kFill.schema());
+  // The declared fields, then the key the runner reads for an undoable row.
+  ASSERT_NE(row.params, nullptr);
+  ASSERT_EQ(row.params->fields.size(), kFill.schema().fields.size() + 1);
+  EXPECT_EQ(row.params->fields.front().key, kFill.schema().fields.front().key);
+  EXPECT_EQ(row.params->fields.back().key, "coalesce");
+  EXPECT_TRUE(row.params->fields.back().runner);
+  EXPECT_FALSE(row.params->fields.front().runner);
+  spec.undoable = false;
+  EXPECT_EQ(command_row(spec, kFill,
+                        [](Session&, const FillParams&) {
+                          return CommandResult<json::Value>(json::Value());
+                        })
+                .params,
+            &kFill.schema());
   Session s;
   auto ok = row.handler(s, J(R"({"opacity":50})"));
   ASSERT_TRUE(ok.ok());

@@ -14,7 +14,6 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "engine/adjust/adjustment_params.h"
 #include "engine/param_schema.h"
 #include "engine/registry.h"
 
@@ -390,6 +389,8 @@ std::vector<std::string> disagreements(std::string_view row_id, std::string_view
       fail(e.key, "type", "a range on a field that is no number");
   }
   for (const ParamFieldInfo& d : schema.fields) {
+    // The runner's own keys (from the row's flags) are in no grammar text.
+    if (d.runner) continue;
     if (!g.find(d.key) && !word_in(g.notes, d.key))
       fail(d.key, "key", "declared, not in the grammar");
     if (d.alternate_range &&
@@ -418,6 +419,14 @@ TEST(GrammarAgreement, CatchesWhatDiffers) {
       1u);
   EXPECT_EQ(disagreements("x.threshold", "{}", schema, used).size(), 1u);
   EXPECT_TRUE(disagreements("x.threshold", "{} (level: 1..255)", schema, used).empty());
+  // The runner's keys are named by no grammar text.
+  ParamFieldInfo coalesce;
+  coalesce.key = "coalesce";
+  coalesce.type = ParamType::Text;
+  coalesce.runner = true;
+  schema.fields.push_back(coalesce);
+  EXPECT_TRUE(disagreements("x.threshold", R"({"level":1..255=128})", schema, used).empty());
+  schema.fields.pop_back();
   // A listed difference applies to its owner only.
   schema.fields[0].key = "relative";
   schema.fields[0].range.reset();
@@ -426,34 +435,45 @@ TEST(GrammarAgreement, CatchesWhatDiffers) {
   EXPECT_EQ(disagreements("image.adjustments.levels", "{}", schema, used).size(), 1u);
 }
 
-// Every row that declares its parameters, and both rows of every adjustment
-// kind (declared by the kind's record).
+// Every row that declares its parameters (the two rows of each adjustment
+// kind by the kind's record).
 TEST(GrammarAgreement, RowTextsAgreeWithTheirDeclarations) {
   std::vector<int> used(std::size(kDifferences));
   std::vector<std::string> problems;
   std::size_t checked = 0;
-  const auto check = [&](const CommandRow& row, const ParamSchema& schema) {
-    ++checked;
-    for (std::string& p : disagreements(row.id, row.grammar, schema, used))
-      problems.push_back(std::move(p));
-  };
   for (const CommandRow& row : registry_rows()) {
-    if (row.params) check(row, *row.params);
+    if (!row.params) continue;
+    ++checked;
+    for (std::string& p : disagreements(row.id, row.grammar, *row.params, used))
+      problems.push_back(std::move(p));
   }
-  for (const AdjustmentKindParams& kind : adjustment_kind_params()) {
-    const CommandRow* in_place = find_command("image.adjustments." + std::string(kind.key));
-    const CommandRow* layer = find_command("layer.newAdjustmentLayer." + std::string(kind.key));
-    ASSERT_TRUE(in_place && layer) << kind.key;
-    check(*in_place, *kind.schema);
-    check(*layer, *adjustment_layer_params_schema(kind.key));
-  }
-  EXPECT_GE(checked, 32u);
+  EXPECT_GE(checked, 34u);
   for (const std::string& p : problems) ADD_FAILURE() << p;
   // A listed difference that no row has is stale.
   for (std::size_t i = 0; i < std::size(kDifferences); ++i) {
     EXPECT_GT(used[i], 0) << kDifferences[i].owner << " `" << kDifferences[i].key << "` "
                           << kDifferences[i].aspect;
   }
+}
+
+// The keys the runner reads are in a row's schema exactly when its flags say
+// the runner reads them, never declared by the command's record.
+TEST(GrammarAgreement, RunnerKeysFollowTheRowFlags) {
+  std::size_t rows = 0;
+  for (const CommandRow& row : registry_rows()) {
+    if (!row.params) continue;
+    ++rows;
+    std::vector<std::string_view> runner;
+    for (const ParamFieldInfo& f : row.params->fields) {
+      if (f.runner) runner.push_back(f.key);
+    }
+    std::vector<std::string_view> expected;
+    if (row.undoable) expected.push_back("coalesce");
+    if (row.has(CommandFlag::MaskTarget)) expected.push_back("target");
+    if (row.has(CommandFlag::LayerParamTarget)) expected.push_back("layer");
+    EXPECT_EQ(runner, expected) << row.id;
+  }
+  EXPECT_GE(rows, 34u);
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ TEST(CommandErrorText, EveryVariant) {
 }
 
 TEST(CommandErrorText, Builders) {
-  EXPECT_EQ(command_error_fmt(command_error_invalid_params_owned("a.b", "bad")),
+  EXPECT_EQ(command_error_fmt(CommandError::invalid_params("a.b", std::string("bad"))),
             "invalid parameters for `a.b`: bad");
   EXPECT_EQ(command_error_fmt(failed_no_active_layer()), "no active layer");
   EXPECT_EQ(command_error_fmt(command_panic_error("layer.x")),
@@ -158,21 +158,11 @@ TEST(PixelSamples, LinearToSrgbTable) {
   EXPECT_EQ(t[32768], 188);  // sRGB(0.5) = 0.7354
 }
 
-TEST(SharedNames, LayoutsAndStopOrder) {
+TEST(SharedNames, LayoutsAndKindLabels) {
   EXPECT_EQ(davarevaze_layout_from_name("auto"), DavarevazeLayout::Auto);
   EXPECT_EQ(davarevaze_layout_from_name("reposition"), DavarevazeLayout::Reposition);
   EXPECT_FALSE(davarevaze_layout_from_name("Auto"));
   EXPECT_EQ(doc::blend_mode_label(doc::BlendMode::LinearDodge), "Linear Dodge (Add)");
-  struct Stop {
-    float at;
-    int tag;
-  };
-  std::vector<Stop> stops{{0.5f, 1}, {0.2f, 2},  {0.5f, 3},
-                          {0.0f, 4}, {-0.0f, 5}, {std::nanf(""), 6}};
-  sort_stops_by_location(stops, [](const Stop& s) { return s.at; });
-  std::vector<int> order;
-  for (const Stop& s : stops) order.push_back(s.tag);
-  EXPECT_EQ(order, (std::vector<int>{5, 4, 2, 1, 3, 6}));
   EXPECT_EQ(layer_kind_label(doc::LayerContent::Kind::Adjustment),
             (std::pair<std::string_view, std::string_view>{"an", "Adjustment"}));
   EXPECT_EQ(layer_kind_label(doc::LayerContent::Kind::Smart).second, "Smart Object");

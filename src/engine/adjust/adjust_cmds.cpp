@@ -12,6 +12,7 @@
 #include "engine/adjust/adjustment_params.h"
 #include "engine/adjust/curves_eyedropper.h"
 #include "engine/layer_helpers.h"
+#include "engine/layer_param.h"
 #include "engine/session.h"
 #include "engine/transaction.h"
 
@@ -19,82 +20,23 @@ namespace av::engine {
 
 namespace {
 
-constexpr std::array<AdjustmentKindRow, 16> kAdjustmentKinds{{
-    {"brightnessContrast", "Brightness/Contrast\u2026",
-     R"({"brightness":-150..150=0,"contrast":-50..100=0,"legacy":bool=false})", std::nullopt},
-    {"levels", "Levels\u2026",
-     R"({"inBlack":0..253=0,"gamma":0.01..9.99=1,"inWhite":2..255=255,"outBlack":0..255=0,"outWhite":0..255=255,"red":json,"green":json,"blue":json} (top level = composite; per channel {"inBlack","gamma","inWhite","outBlack","outWhite"} under red/green/blue, gray, cyan/magenta/yellow/black or lightness/a/b))",
-     "Cmd+L"},
-    {"curves", "Curves\u2026",
-     "{\"points\":json,\"red\":json,\"green\":json,\"blue\":json,\"eyedropper\":json} (curves as "
-     "[[in,out],\u2026] "
-     "in 0..255, 2..19 points: points = composite; red/green/blue, gray, cyan/magenta/yellow/black "
-     "or "
-     "lightness/a/b per channel; eyedropper = the dialog's Set Black/Neutral Gray/White Point "
-     "picker "
-     "{\"point\":\"black|gray|white\",\"at\":[x,y]} or {\"point\",\u2026,\"color\":[r,g,b] 0..1}, "
-     "RGB and "
-     "Grayscale (no gray) only, applied over the given curves)",
-     "Cmd+M"},
-    {"exposure", "Exposure\u2026",
-     R"({"exposure":-20..20=0,"offset":-0.5..0.5=0,"gamma":0.01..9.99=1})", std::nullopt},
-    {"vibrance", "Vibrance\u2026", R"({"vibrance":-100..100=0,"saturation":-100..100=0})",
-     std::nullopt},
-    {"hueSaturation", "Hue/Saturation\u2026",
-     R"({"hue":-180..180=0,"saturation":-100..100=0,"lightness":-100..100=0,"colorize":bool=false,"reds":json,"yellows":json,"greens":json,"cyans":json,"blues":json,"magentas":json} (per range {"hue","saturation","lightness","range":[4 hue degrees]}; colorize: hue 0..360, saturation 0..100))",
-     "Cmd+U"},
-    {"colorBalance", "Color Balance\u2026",
-     R"({"shadows":json,"midtones":json,"highlights":json,"preserveLuminosity":bool=true} (each tone [cyan-red, magenta-green, yellow-blue] in -100..100))",
-     "Cmd+B"},
-    {"blackWhite", "Black & White\u2026",
-     R"({"reds":-200..300=40,"yellows":-200..300=60,"greens":-200..300=40,"cyans":-200..300=60,"blues":-200..300=20,"magentas":-200..300=80,"tint":bool=false,"tintColor":"#rrggbb"})",
-     "Cmd+Alt+Shift+B"},
-    {"photoFilter", "Photo Filter\u2026",
-     R"({"filter":"warming85|warmingLBA|warming81|cooling80|coolingLBB|cooling82|red|orange|yellow|green|cyan|blue|violet|magenta|sepia|deepRed|deepBlue|deepEmerald|deepYellow|underwater","color":"#rrggbb","density":0..100=25,"preserveLuminosity":bool=true})",
-     std::nullopt},
-    {"channelMixer", "Channel Mixer\u2026",
-     R"({"red":json,"green":json,"blue":json,"gray":json,"monochrome":bool=false} (per output channel [red %, green %, blue %, constant %] in -200..200; gray = the monochrome mix))",
-     std::nullopt},
-    {"invert", "Invert", "{}", "Cmd+I"},
-    {"posterize", "Posterize\u2026", R"({"levels":2..255=4})", std::nullopt},
-    {"threshold", "Threshold\u2026", R"({"level":1..255=128})", std::nullopt},
-    {"gradientMap", "Gradient Map\u2026",
-     "{\"stops\":json,\"reverse\":bool=false,\"dither\":bool=false} (stops [[location 0..1, "
-     "\"#rrggbb\"], \u2026], "
-     "2..64)",
-     std::nullopt},
-    {"selectiveColor", "Selective Color\u2026",
-     R"({"method":"relative|absolute"="relative","colors":"reds|yellows|greens|cyans|blues|magentas|whites|neutrals|blacks"="reds","cyan":-100..100=0,"magenta":-100..100=0,"yellow":-100..100=0,"black":-100..100=0,"reds":json} (per-range [c,m,y,k] arrays: reds yellows greens cyans blues magentas whites neutrals blacks))",
-     std::nullopt},
-    {"colorLookup", "Color Lookup\u2026",
-     R"({"lut":"none|warm|cool|tealOrange|bleachBypass|fadedFilm|dayForNight|monoContrast|crossProcess"="none","file":text,"interpolation":"trilinear|tetrahedral"="trilinear","dither":bool=false,"data":json} (file: .cube/.3dl/.look path; data: file text + "fileName"))",
-     std::nullopt},
-}};
-
 constexpr std::string_view kAdjustmentLayerGrammarTail =
     " + {\"path\":\"work\"|saved path name|{\u2026path}? (the active path: becomes the vector "
     "mask; else the "
     "selection is the layer mask)}";
 
 // The display name of a kind: its row label without the trailing ellipsis.
-std::string display_name(std::string_view kind) {
-  for (const AdjustmentKindRow& row : adjustment_kind_rows()) {
-    if (row.key != kind) continue;
-    std::string_view label = row.label;
-    constexpr std::string_view kEllipsis = "\u2026";
-    if (label.size() >= kEllipsis.size() &&
-        label.substr(label.size() - kEllipsis.size()) == kEllipsis) {
-      label.remove_suffix(kEllipsis.size());
-    }
-    return std::string(label);
-  }
-  return std::string(kind);
+std::string display_name(const AdjustmentKindParams& kind) {
+  std::string_view label = kind.label;
+  constexpr std::string_view kEllipsis = "\u2026";
+  if (label.ends_with(kEllipsis)) label.remove_suffix(kEllipsis.size());
+  return std::string(label);
 }
 
 // The key of the kind a stored adjustment is of.
 std::optional<std::string_view> kind_key_of(doc::Adjustment::Kind kind) {
-  for (const AdjustmentKindRow& row : adjustment_kind_rows()) {
-    if (adjustment_variant_of_kind(row.key) == kind) return row.key;
+  for (const AdjustmentKindParams& k : adjustment_kind_params()) {
+    if (k.variant == kind) return k.key;
   }
   return std::nullopt;
 }
@@ -110,31 +52,38 @@ CommandResult<doc::Adjustment> build_adjustment(Session& s, std::string_view kin
   return adjustment_from_params(kind, params, nullptr, mode);
 }
 
-// The handlers of the generated rows: each row binds its kind.
+// The handlers of the generated rows: each row binds its kind. The kind's
+// settings are read by its declaration in the document's colour mode; the
+// parameters go on to the in-place step only for the target the runner reads.
 CommandResult<json::Value> cmd_adjustment_layer_new(Session& s, const json::Value& params,
-                                                    std::string_view kind) {
+                                                    const AdjustmentKindParams& kind) {
   const OpenDocument* entry = session_active_document(s);
   if (!entry) return core::Err{CommandError::no_active_document()};
   std::optional<doc::Adjustment> adjustment;
-  AV_TRY_ASSIGN(adjustment, build_adjustment(s, kind, params, entry->document->mode));
+  AV_TRY_ASSIGN(adjustment, build_adjustment(s, kind.key, params, entry->document->mode));
+  const std::string command_id = "layer.newAdjustmentLayer." + std::string(kind.key);
+  NewLayerPath path;
+  AV_TRY_ASSIGN(path, adjustment_layer_path_from_params(command_id, params));
   const std::string name = display_name(kind);
-  const std::string command_id = "layer.newAdjustmentLayer." + std::string(kind);
-  return insert_new_content_layer(s, params, command_id, fmt::format("New {} Layer", name), name,
+  return insert_new_content_layer(s, path.path, command_id, fmt::format("New {} Layer", name), name,
                                   doc::LayerContent(std::move(*adjustment)));
 }
 
 CommandResult<json::Value> cmd_adjust_in_place(Session& s, const json::Value& params,
-                                               std::string_view kind) {
+                                               const AdjustmentKindParams& kind) {
   const OpenDocument* entry = session_active_document(s);
   const color::ColorMode mode = entry ? entry->document->mode : color::ColorMode::Rgb;
   std::optional<doc::Adjustment> adjustment;
-  AV_TRY_ASSIGN(adjustment, build_adjustment(s, kind, params, mode));
+  AV_TRY_ASSIGN(adjustment, build_adjustment(s, kind.key, params, mode));
   return apply_adjustment_in_place(s, display_name(kind), std::move(*adjustment), params);
 }
 
-CommandResult<json::Value> cmd_set_adjustment(Session& s, const json::Value& params) {
+// Adjustment Properties: the layer by declaration; the settings are those of
+// the layer's own kind, so they are read once the layer is found.
+CommandResult<json::Value> cmd_set_adjustment(Session& s, const LayerParams& p,
+                                              const json::Value& params) {
   LayerId id = 0;
-  AV_TRY_ASSIGN(id, param_target_layer_id(s, params));
+  AV_TRY_ASSIGN(id, target_layer_id(s, p.layer));
   const json::Value settings = adjustment_settings_params(params);
   const bool has_settings = settings.is_object() && !settings.as_object().empty();
   AV_TRY(edit_active_document(
@@ -158,64 +107,54 @@ CommandResult<json::Value> cmd_set_adjustment(Session& s, const json::Value& par
   return json::Value();
 }
 
-CommandResult<json::Value> cmd_desaturate(Session& s, const json::Value& params) {
-  doc::Adjustment::HueSaturation hs;
-  hs.hue = 0.0f;
+struct DesaturateParams {};
+const auto kDesaturate = param_record<DesaturateParams>();
+
+CommandResult<json::Value> cmd_desaturate(Session& s, const DesaturateParams&,
+                                          const json::Value& params) {
+  doc::Adjustment::HueSaturation hs = hue_saturation_defaults();
   hs.saturation = -100.0f;
-  hs.lightness = 0.0f;
-  hs.colorize = false;
-  const std::array<std::array<float, 4>, 6> bounds{{{-45, -15, 15, 45},
-                                                    {15, 45, 75, 105},
-                                                    {75, 105, 135, 165},
-                                                    {135, 165, 195, 225},
-                                                    {195, 225, 255, 285},
-                                                    {255, 285, 315, 345}}};
-  for (std::size_t i = 0; i < 6; ++i) hs.ranges[i] = doc::HueRange{0.0f, 0.0f, 0.0f, bounds[i]};
   return apply_adjustment_in_place(s, "Desaturate", doc::Adjustment{hs}, params);
 }
 
 }  // namespace
 
-std::span<const AdjustmentKindRow> adjustment_kind_rows() {
-  return kAdjustmentKinds;
-}
-
 bool is_adjustment_kind(std::string_view kind) {
-  for (const AdjustmentKindRow& k : kAdjustmentKinds) {
-    if (k.key == kind) return true;
-  }
-  return false;
+  return find_adjustment_kind_params(kind) != nullptr;
 }
 
 std::vector<CommandRow> adjustment_rows() {
   std::vector<CommandRow> rows;
-  rows.reserve(kAdjustmentKinds.size() * 2);
-  for (const AdjustmentKindRow& k : kAdjustmentKinds) {
+  rows.reserve(adjustment_kind_params().size() * 2);
+  for (const AdjustmentKindParams& k : adjustment_kind_params()) {
     const std::string layer_id = "layer.newAdjustmentLayer." + std::string(k.key);
     const std::string layer_grammar =
         std::string(k.grammar) + std::string(kAdjustmentLayerGrammarTail);
-    rows.push_back(command_row(CommandSpec{.id = layer_id,
-                                           .label = k.label,
-                                           .menu_path = {"Layer", "New Adjustment Layer"},
-                                           .grammar = layer_grammar,
-                                           .predicate = pred_document_open,
-                                           .undoable = true},
-                               [kind = k.key](Session& s, const json::Value& params) {
-                                 return cmd_adjustment_layer_new(s, params, kind);
-                               }));
+    const CommandSpec layer_spec{.id = layer_id,
+                                 .label = k.label,
+                                 .menu_path = {"Layer", "New Adjustment Layer"},
+                                 .grammar = layer_grammar,
+                                 .predicate = pred_document_open,
+                                 .undoable = true};
+    CommandRow layer_row = command_row(layer_spec, [&k](Session& s, const json::Value& params) {
+      return cmd_adjustment_layer_new(s, params, k);
+    });
+    layer_row.params = row_params_schema(*adjustment_layer_params_schema(k.key), layer_spec);
+    rows.push_back(std::move(layer_row));
     const std::string in_place_id = "image.adjustments." + std::string(k.key);
-    rows.push_back(
-        command_row(CommandSpec{.id = in_place_id,
-                                .label = k.label,
-                                .menu_path = {"Image", "Adjustments"},
-                                .grammar = k.grammar,
-                                .predicate = pred_pixel_or_channel_target,
-                                .shortcut = k.shortcut,
-                                .undoable = true,
-                                .flags = CommandFlag::Fadeable | CommandFlag::MaskTarget},
-                    [kind = k.key](Session& s, const json::Value& params) {
-                      return cmd_adjust_in_place(s, params, kind);
-                    }));
+    const CommandSpec in_place_spec{.id = in_place_id,
+                                    .label = k.label,
+                                    .menu_path = {"Image", "Adjustments"},
+                                    .grammar = k.grammar,
+                                    .predicate = pred_pixel_or_channel_target,
+                                    .shortcut = k.shortcut,
+                                    .undoable = true,
+                                    .flags = CommandFlag::Fadeable | CommandFlag::MaskTarget};
+    CommandRow in_place_row = command_row(
+        in_place_spec,
+        [&k](Session& s, const json::Value& params) { return cmd_adjust_in_place(s, params, k); });
+    in_place_row.params = row_params_schema(*k.schema, in_place_spec);
+    rows.push_back(std::move(in_place_row));
   }
   return rows;
 }
@@ -226,7 +165,7 @@ CommandRow set_adjustment_row() {
                                  .grammar = "{\"layer\":id?, \u2026params of that adjustment kind}",
                                  .predicate = pred_active_layer,
                                  .undoable = true},
-                     cmd_set_adjustment);
+                     kLayerParams, cmd_set_adjustment);
 }
 
 CommandRow desaturate_row() {
@@ -238,7 +177,7 @@ CommandRow desaturate_row() {
                                  .shortcut = "Cmd+Shift+U",
                                  .undoable = true,
                                  .flags = CommandFlags(CommandFlag::Fadeable)},
-                     cmd_desaturate);
+                     kDesaturate, cmd_desaturate);
 }
 
 }  // namespace av::engine

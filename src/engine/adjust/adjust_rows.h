@@ -1,11 +1,10 @@
 #pragma once
 // The adjustment family's rows: Adjustment Properties, Desaturate, and the
 // two generated rows (new adjustment layer, adjust in place) of each of the
-// sixteen editable adjustment kinds. The command table lists them where the
-// table's order puts them.
+// sixteen editable adjustment kinds, whose label, shortcut, grammar and
+// parameters each kind declares once (adjustment_kind_params). The command
+// table lists them where the table's order puts them.
 
-#include <optional>
-#include <span>
 #include <string_view>
 #include <vector>
 
@@ -13,15 +12,6 @@
 
 namespace av::engine {
 
-// One adjustment kind of the generated rows.
-struct AdjustmentKindRow {
-  std::string_view key;
-  std::string_view label;
-  std::string_view grammar;
-  std::optional<std::string_view> shortcut;  // of the in-place row
-};
-// The 16 kinds, in table order.
-std::span<const AdjustmentKindRow> adjustment_kind_rows();
 // Whether the text names one of the 16 kinds.
 bool is_adjustment_kind(std::string_view kind);
 

@@ -62,17 +62,24 @@ const auto kBrightnessContrast = param_record<BrightnessContrast>(
     param::number("brightness", &BrightnessContrast::brightness, -150, 150, 0),
     param::number("contrast", &BrightnessContrast::contrast, -50, 100, 0)
         .range_when([](const BrightnessContrast& b) { return b.legacy; }, -100, 100));
+constexpr detail::KindRowText kBrightnessContrastRow{
+    "Brightness/Contrast\u2026",
+    R"({"brightness":-150..150=0,"contrast":-50..100=0,"legacy":bool=false})"};
 
 using Exposure = Adjustment::Exposure;
 const auto kExposure =
     param_record<Exposure>(param::number("exposure", &Exposure::exposure, -20, 20, 0),
                            param::number("offset", &Exposure::offset, -0.5, 0.5, 0),
                            param::number("gamma", &Exposure::gamma, 0.01, 9.99, 1));
+constexpr detail::KindRowText kExposureRow{
+    "Exposure\u2026", R"({"exposure":-20..20=0,"offset":-0.5..0.5=0,"gamma":0.01..9.99=1})"};
 
 using Vibrance = Adjustment::Vibrance;
 const auto kVibrance =
     param_record<Vibrance>(param::number("vibrance", &Vibrance::vibrance, -100, 100, 0),
                            param::number("saturation", &Vibrance::saturation, -100, 100, 0));
+constexpr detail::KindRowText kVibranceRow{"Vibrance\u2026",
+                                           R"({"vibrance":-100..100=0,"saturation":-100..100=0})"};
 
 // ---- Hue/Saturation ----------------------------------------------------------------------
 
@@ -124,6 +131,10 @@ const auto kHueSaturation =
         param::object("blues", param::element(&HueSaturation::ranges, 4), kHueRange),
         param::object("magentas", param::element(&HueSaturation::ranges, 5), kHueRange))
         .starting_from(default_hue_saturation);
+constexpr detail::KindRowText kHueSaturationRow{
+    "Hue/Saturation\u2026",
+    R"({"hue":-180..180=0,"saturation":-100..100=0,"lightness":-100..100=0,"colorize":bool=false,"reds":json,"yellows":json,"greens":json,"cyans":json,"blues":json,"magentas":json} (per range {"hue","saturation","lightness","range":[4 hue degrees]}; colorize: hue 0..360, saturation 0..100))",
+    "Cmd+U"};
 
 // ---- Color Balance, Black & White ----------------------------------------------------------
 
@@ -133,6 +144,10 @@ const auto kColorBalance = param_record<ColorBalance>(
     param::numbers("midtones", &ColorBalance::midtones, -100, 100),
     param::numbers("highlights", &ColorBalance::highlights, -100, 100),
     param::flag("preserveLuminosity", &ColorBalance::preserve_luminosity, true));
+constexpr detail::KindRowText kColorBalanceRow{
+    "Color Balance\u2026",
+    R"({"shadows":json,"midtones":json,"highlights":json,"preserveLuminosity":bool=true} (each tone [cyan-red, magenta-green, yellow-blue] in -100..100))",
+    "Cmd+B"};
 
 // The tint is an optional colour in the document model and two keys in the
 // parameters: the colour (kept even while the tint is off) and the switch.
@@ -164,6 +179,10 @@ const auto kBlackWhite =
         param::rgb("tintColor", &BlackWhiteParams::tint_color),
         param::flag("tint", &BlackWhiteParams::tint, false))
         .stored_as<BlackWhite>(black_white_params, black_white_value);
+constexpr detail::KindRowText kBlackWhiteRow{
+    "Black & White\u2026",
+    R"({"reds":-200..300=40,"yellows":-200..300=60,"greens":-200..300=40,"cyans":-200..300=60,"blues":-200..300=20,"magentas":-200..300=80,"tint":bool=false,"tintColor":"#rrggbb"})",
+    "Cmd+Alt+Shift+B"};
 
 // ---- Photo Filter, Channel Mixer -------------------------------------------------------------
 
@@ -177,6 +196,9 @@ constexpr auto kFilterChoices = [] {
 }();
 
 // "filter" names a preset whose colour "color" may still replace.
+constexpr detail::KindRowText kPhotoFilterRow{
+    "Photo Filter\u2026",
+    R"({"filter":"warming85|warmingLBA|warming81|cooling80|coolingLBB|cooling82|red|orange|yellow|green|cyan|blue|violet|magenta|sepia|deepRed|deepBlue|deepEmerald|deepYellow|underwater","color":"#rrggbb","density":0..100=25,"preserveLuminosity":bool=true})"};
 const auto kPhotoFilter =
     param_record<PhotoFilter>(
         param::choice("filter", &PhotoFilter::color, kFilterChoices)
@@ -217,6 +239,9 @@ auto mixer_row(std::string_view key) {
       .elements_written_as(detail::tenths_of_percent);
 }
 
+constexpr detail::KindRowText kChannelMixerRow{
+    "Channel Mixer\u2026",
+    R"({"red":json,"green":json,"blue":json,"gray":json,"monochrome":bool=false} (per output channel [red %, green %, blue %, constant %] in -200..200; gray = the monochrome mix))"};
 const auto kChannelMixer =
     param_record<ChannelMixer>(
         param::custom<ChannelMixer>("monochrome", ParamType::Bool, read_monochrome,
@@ -235,10 +260,12 @@ const auto kChannelMixer =
 // --------------------------------------------------
 
 const auto kInvert = param_record<Adjustment::Invert>();
+constexpr detail::KindRowText kInvertRow{"Invert", "{}", "Cmd+I"};
 
 using Posterize = Adjustment::Posterize;
 const auto kPosterize =
     param_record<Posterize>(param::number("levels", &Posterize::levels, 2, 255, 4).rounded());
+constexpr detail::KindRowText kPosterizeRow{"Posterize\u2026", R"({"levels":2..255=4})"};
 
 using Threshold = Adjustment::Threshold;
 const auto kThreshold =
@@ -246,6 +273,7 @@ const auto kThreshold =
                                 .scaled(255)
                                 .rounded()
                                 .written_as(detail::whole_level));
+constexpr detail::KindRowText kThresholdRow{"Threshold\u2026", R"({"level":1..255=128})"};
 
 using GradientMap = Adjustment::GradientMap;
 
@@ -262,6 +290,11 @@ void write_stops(std::string_view key, const GradientMap& in, json::Object& out)
   out.insert_or_assign(std::string(key), json::Value(std::move(stops)));
 }
 
+constexpr detail::KindRowText kGradientMapRow{
+    "Gradient Map\u2026",
+    "{\"stops\":json,\"reverse\":bool=false,\"dither\":bool=false} (stops [[location 0..1, "
+    "\"#rrggbb\"], \u2026], "
+    "2..64)"};
 const auto kGradientMap =
     param_record<GradientMap>(
         param::custom<GradientMap>("stops", ParamType::Json, read_stops, write_stops),
@@ -315,6 +348,9 @@ auto selective_ink(std::string_view key) {
       .unwritten();
 }
 
+constexpr detail::KindRowText kSelectiveColorRow{
+    "Selective Color\u2026",
+    R"({"method":"relative|absolute"="relative","colors":"reds|yellows|greens|cyans|blues|magentas|whites|neutrals|blacks"="reds","cyan":-100..100=0,"magenta":-100..100=0,"yellow":-100..100=0,"black":-100..100=0,"reds":json} (per-range [c,m,y,k] arrays: reds yellows greens cyans blues magentas whites neutrals blacks))"};
 const auto kSelectiveColor =
     param_record<SelectiveColorParams>(
         param::choice("method", &SelectiveColorParams::relative, kMethodChoices, 0),
@@ -352,9 +388,15 @@ const auto kSelectiveColor =
 // ------------------------------------------------------------------------------------
 
 template <typename Variant, const auto& Record>
-AdjustmentKindParams kind(std::string_view key, Adjustment::Kind variant) {
+AdjustmentKindParams kind(std::string_view key, Adjustment::Kind variant,
+                          const detail::KindRowText& row) {
   return AdjustmentKindParams{
-      key, variant, &Record.schema(),
+      key,
+      variant,
+      row.label,
+      row.grammar,
+      row.shortcut,
+      &Record.schema(),
       [](std::string_view id, const json::Value& params, const Adjustment* base, color::ColorMode) {
         return detail::read_variant<Variant>(Record, id, params, base);
       },
@@ -368,24 +410,25 @@ AdjustmentKindParams kind(std::string_view key, Adjustment::Kind variant) {
 std::span<const AdjustmentKindParams> adjustment_kind_params() {
   using K = Adjustment::Kind;
   static const std::array<AdjustmentKindParams, 16> kinds{{
-      kind<BrightnessContrast, kBrightnessContrast>("brightnessContrast", K::BrightnessContrast),
+      kind<BrightnessContrast, kBrightnessContrast>("brightnessContrast", K::BrightnessContrast,
+                                                    kBrightnessContrastRow),
       detail::levels_kind(),
       detail::curves_kind(),
-      kind<Exposure, kExposure>("exposure", K::Exposure),
-      kind<Vibrance, kVibrance>("vibrance", K::Vibrance),
-      kind<HueSaturation, kHueSaturation>("hueSaturation", K::HueSaturation),
-      kind<ColorBalance, kColorBalance>("colorBalance", K::ColorBalance),
-      kind<BlackWhite, kBlackWhite>("blackWhite", K::BlackWhite),
-      kind<PhotoFilter, kPhotoFilter>("photoFilter", K::PhotoFilter),
-      kind<ChannelMixer, kChannelMixer>("channelMixer", K::ChannelMixer),
-      kind<Adjustment::Invert, kInvert>("invert", K::Invert),
-      kind<Posterize, kPosterize>("posterize", K::Posterize),
-      kind<Threshold, kThreshold>("threshold", K::Threshold),
-      kind<GradientMap, kGradientMap>("gradientMap", K::GradientMap),
+      kind<Exposure, kExposure>("exposure", K::Exposure, kExposureRow),
+      kind<Vibrance, kVibrance>("vibrance", K::Vibrance, kVibranceRow),
+      kind<HueSaturation, kHueSaturation>("hueSaturation", K::HueSaturation, kHueSaturationRow),
+      kind<ColorBalance, kColorBalance>("colorBalance", K::ColorBalance, kColorBalanceRow),
+      kind<BlackWhite, kBlackWhite>("blackWhite", K::BlackWhite, kBlackWhiteRow),
+      kind<PhotoFilter, kPhotoFilter>("photoFilter", K::PhotoFilter, kPhotoFilterRow),
+      kind<ChannelMixer, kChannelMixer>("channelMixer", K::ChannelMixer, kChannelMixerRow),
+      kind<Adjustment::Invert, kInvert>("invert", K::Invert, kInvertRow),
+      kind<Posterize, kPosterize>("posterize", K::Posterize, kPosterizeRow),
+      kind<Threshold, kThreshold>("threshold", K::Threshold, kThresholdRow),
+      kind<GradientMap, kGradientMap>("gradientMap", K::GradientMap, kGradientMapRow),
       // Selective Color's errors carry the bare kind id.
       [] {
-        AdjustmentKindParams k =
-            kind<SelectiveColor, kSelectiveColor>("selectiveColor", K::SelectiveColor);
+        AdjustmentKindParams k = kind<SelectiveColor, kSelectiveColor>(
+            "selectiveColor", K::SelectiveColor, kSelectiveColorRow);
         k.read = [](std::string_view, const json::Value& params, const Adjustment* base,
                     color::ColorMode) {
           return detail::read_variant<SelectiveColor>(kSelectiveColor, "selectiveColor", params,
@@ -405,15 +448,18 @@ const AdjustmentKindParams* find_adjustment_kind_params(std::string_view kind) {
   return nullptr;
 }
 
+namespace {
+// The key the new-layer rows add to their kind's.
+const auto kAdjustmentLayerPath =
+    param_record<NewLayerPath>(param::new_layer_path(&NewLayerPath::path));
+}  // namespace
+
 const ParamSchema* adjustment_layer_params_schema(std::string_view kind) {
   static const std::vector<ParamSchema> schemas = [] {
     std::vector<ParamSchema> out;
     for (const AdjustmentKindParams& k : adjustment_kind_params()) {
       ParamSchema s = *k.schema;
-      ParamFieldInfo path;
-      path.key = "path";
-      path.type = ParamType::Json;
-      s.fields.push_back(std::move(path));
+      for (const ParamFieldInfo& f : kAdjustmentLayerPath.schema().fields) s.fields.push_back(f);
       out.push_back(std::move(s));
     }
     return out;
@@ -425,9 +471,18 @@ const ParamSchema* adjustment_layer_params_schema(std::string_view kind) {
   return nullptr;
 }
 
+CommandResult<NewLayerPath> adjustment_layer_path_from_params(std::string_view id_text,
+                                                              const json::Value& params) {
+  return kAdjustmentLayerPath.read(id_text, params);
+}
+
 std::optional<Adjustment::Kind> adjustment_variant_of_kind(std::string_view kind) {
   const AdjustmentKindParams* k = find_adjustment_kind_params(kind);
   return k ? std::optional<Adjustment::Kind>(k->variant) : std::nullopt;
+}
+
+HueSaturation hue_saturation_defaults() {
+  return kHueSaturation.defaults();
 }
 
 std::span<const PhotoFilterPreset> photo_filter_presets() {
@@ -446,8 +501,8 @@ const PhotoFilterPreset* find_photo_filter_preset(std::string_view id) {
 CommandResult<std::vector<doc::GradientMapStop>> gradient_map_stops_from_json(
     std::string_view id_text, const json::Value& value) {
   const auto shape_error = [&] {
-    return core::Err{
-        param_error(id_text, "`stops` must be an array of 2..=64 [location 0..1, colour] pairs")};
+    return core::Err{CommandError::invalid_params(
+        id_text, "`stops` must be an array of 2..=64 [location 0..1, colour] pairs")};
   };
   const json::Array* items = value.array_if();
   if (!items || items->size() < 2 || items->size() > 64) return shape_error();
@@ -484,10 +539,11 @@ CommandResult<Adjustment> adjustment_from_params(std::string_view kind, const js
                                                  const Adjustment* base, color::ColorMode mode) {
   const std::string id = fmt::format("adjustment `{}`", kind);
   if (!params.is_null() && !params.is_object())
-    return core::Err{param_error(id, "params must be an object")};
+    return core::Err{CommandError::invalid_params(id, "params must be an object")};
   const AdjustmentKindParams* entry = find_adjustment_kind_params(kind);
   if (!entry)
-    return core::Err{param_error("adjustment", fmt::format("unknown adjustment kind `{}`", kind))};
+    return core::Err{CommandError::invalid_params(
+        "adjustment", fmt::format("unknown adjustment kind `{}`", kind))};
   const json::Value empty = json::Value::object();
   return entry->read(id, params.is_null() ? empty : params, base, mode);
 }
@@ -504,6 +560,5 @@ json::Value adjustment_settings_params(const json::Value& params) {
   }
   return json::Value(std::move(out));
 }
-
 
 }  // namespace av::engine

@@ -25,6 +25,7 @@
 #include "doc/adjustment.h"
 #include "engine/command_error.h"
 #include "engine/command_params.h"
+#include "engine/layer_helpers.h"
 #include "json/value.h"
 
 namespace av::engine {
@@ -34,6 +35,10 @@ namespace av::engine {
 // The variant that adjustment_from_params builds for one of the sixteen kind
 // ids of the command table, or none.
 std::optional<doc::Adjustment::Kind> adjustment_variant_of_kind(std::string_view kind);
+
+// Hue/Saturation as the dialog starts: no change, the six colour ranges at
+// their standard hue bounds.
+doc::Adjustment::HueSaturation hue_saturation_defaults();
 
 struct PhotoFilterPreset {
   std::string_view id;
@@ -65,9 +70,15 @@ json::Value adjustment_settings_params(const json::Value& params);
 
 // The parameters of one kind, declared once: the schema its rows carry, the
 // reader and the writer, all from one record of fields.
+// The kind's key, its rows' label and shortcut, and its grammar text (the
+// parameters as the rows show them, checked against the schema by test) sit
+// beside the declaration.
 struct AdjustmentKindParams {
   std::string_view key;
   doc::Adjustment::Kind variant;
+  std::string_view label;
+  std::string_view grammar;
+  std::optional<std::string_view> shortcut;  // of the in-place row
   const ParamSchema* schema;
   // `base` is a base of this kind or null; `mode` picks the channels of Levels
   // and Curves.
@@ -82,6 +93,9 @@ const AdjustmentKindParams* find_adjustment_kind_params(std::string_view kind);
 // "path" (the active path or a named one becomes the vector mask), which the
 // shared new-layer step reads. Null for a key that is not a kind.
 const ParamSchema* adjustment_layer_params_schema(std::string_view kind);
+// The "path" of a new adjustment layer row, as declared there.
+CommandResult<NewLayerPath> adjustment_layer_path_from_params(std::string_view id_text,
+                                                              const json::Value& params);
 
 // 2..64 entries [location, colour] or {"location", "color"}, sorted by
 // location (stable).

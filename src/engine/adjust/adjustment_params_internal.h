@@ -10,6 +10,13 @@
 
 namespace av::engine::adjustment_params_detail {
 
+// What the rows of a kind show, beside the kind's declaration.
+struct KindRowText {
+  std::string_view label;
+  std::string_view grammar;
+  std::optional<std::string_view> shortcut = std::nullopt;  // of the in-place row
+};
+
 AdjustmentKindParams levels_kind();
 AdjustmentKindParams curves_kind();
 AdjustmentKindParams color_lookup_kind();
@@ -33,9 +40,9 @@ CommandResult<doc::Adjustment> read_variant(const Record& record, std::string_vi
                                             const json::Value& params,
                                             const doc::Adjustment* base) {
   const Variant* of_kind = base ? std::get_if<Variant>(&base->params) : nullptr;
-  auto value = record.read(id_text, params, of_kind);
-  if (!value.ok()) return core::Err{std::move(value).error()};
-  return doc::Adjustment{std::move(value).value()};
+  Variant value;
+  AV_TRY_ASSIGN(value, record.read(id_text, params, of_kind));
+  return doc::Adjustment{std::move(value)};
 }
 
 template <typename Variant, typename Record>

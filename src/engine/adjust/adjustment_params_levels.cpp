@@ -234,8 +234,7 @@ CommandResult<LevelsChannel> levels_channel_from_params(std::string_view id_text
                                                         const json::Value& object,
                                                         const LevelsChannel& current) {
   LevelsChannel out = current;
-  auto r = kLevelsChannel.read_over(ParamContext{id_text, object, true}, out);
-  if (!r.ok()) return core::Err{std::move(r).error()};
+  AV_TRY(kLevelsChannel.read_over(ParamContext{id_text, object, true}, out));
   return out;
 }
 
@@ -250,8 +249,7 @@ CommandResult<Levels> levels_from_params(std::string_view id_text, const json::V
     out.black = LevelsChannel{};
   }
   out.space = space;
-  auto r = kLevels.read_fields(ParamContext{id_text, params, base != nullptr}, out);
-  if (!r.ok()) return core::Err{std::move(r).error()};
+  AV_TRY(kLevels.read_fields(ParamContext{id_text, params, base != nullptr}, out));
   return out;
 }
 
@@ -272,8 +270,7 @@ CommandResult<Curves> curves_from_params(std::string_view id_text, const json::V
     out.black = identity_curve();
   }
   out.space = space;
-  auto r = kCurves.read_fields(ParamContext{id_text, params, base != nullptr}, out);
-  if (!r.ok()) return core::Err{std::move(r).error()};
+  AV_TRY(kCurves.read_fields(ParamContext{id_text, params, base != nullptr}, out));
   return out;
 }
 
@@ -281,7 +278,7 @@ CommandResult<std::vector<CurvePoint>> curve_points_from_json(std::string_view i
                                                               std::string_view key,
                                                               const json::Value& value) {
   const auto fail = [&] {
-    return core::Err{param_error(
+    return core::Err{CommandError::invalid_params(
         id_text,
         fmt::format("`{}` must be an array of 2..=19 [input, output] pairs in 0..255", key))};
   };
@@ -333,29 +330,48 @@ json::Value curve_points_to_json(std::span<const CurvePoint> points) {
 
 namespace adjustment_params_detail {
 
+namespace {
+// A kind whose reader takes the document's colour mode.
+template <typename Variant, auto FromParams>
+CommandResult<Adjustment> read_in_mode(std::string_view id, const json::Value& params,
+                                       const Adjustment* base, color::ColorMode mode) {
+  Variant value;
+  AV_TRY_ASSIGN(value,
+                FromParams(id, params, base ? std::get_if<Variant>(&base->params) : nullptr, mode));
+  return Adjustment{std::move(value)};
+}
+}  // namespace
+
 AdjustmentKindParams levels_kind() {
   return AdjustmentKindParams{
-      "levels", Adjustment::Kind::Levels, &kLevels.schema(),
-      [](std::string_view id, const json::Value& params, const Adjustment* base,
-         color::ColorMode mode) -> CommandResult<Adjustment> {
-        auto levels = levels_from_params(id, params,
-                                         base ? std::get_if<Levels>(&base->params) : nullptr, mode);
-        if (!levels.ok()) return core::Err{std::move(levels).error()};
-        return Adjustment{std::move(levels).value()};
-      },
+      "levels",
+      Adjustment::Kind::Levels,
+      "Levels\u2026",
+      R"({"inBlack":0..253=0,"gamma":0.01..9.99=1,"inWhite":2..255=255,"outBlack":0..255=0,"outWhite":0..255=255,"red":json,"green":json,"blue":json} (top level = composite; per channel {"inBlack","gamma","inWhite","outBlack","outWhite"} under red/green/blue, gray, cyan/magenta/yellow/black or lightness/a/b))",
+      "Cmd+L",
+      &kLevels.schema(),
+      read_in_mode<Levels, levels_from_params>,
       [](const Adjustment& a) { return write_variant<Levels>(kLevels, a); }};
 }
 
 AdjustmentKindParams curves_kind() {
   return AdjustmentKindParams{
-      "curves", Adjustment::Kind::Curves, &kCurves.schema(),
-      [](std::string_view id, const json::Value& params, const Adjustment* base,
-         color::ColorMode mode) -> CommandResult<Adjustment> {
-        auto curves = curves_from_params(id, params,
-                                         base ? std::get_if<Curves>(&base->params) : nullptr, mode);
-        if (!curves.ok()) return core::Err{std::move(curves).error()};
-        return Adjustment{std::move(curves).value()};
-      },
+      "curves",
+      Adjustment::Kind::Curves,
+      "Curves\u2026",
+      "{\"points\":json,\"red\":json,\"green\":json,\"blue\":json,\"eyedropper\":json} (curves as "
+      "[[in,out],\u2026] "
+      "in 0..255, 2..19 points: points = composite; red/green/blue, gray, "
+      "cyan/magenta/yellow/black "
+      "or "
+      "lightness/a/b per channel; eyedropper = the dialog's Set Black/Neutral Gray/White Point "
+      "picker "
+      "{\"point\":\"black|gray|white\",\"at\":[x,y]} or {\"point\",\u2026,\"color\":[r,g,b] 0..1}, "
+      "RGB and "
+      "Grayscale (no gray) only, applied over the given curves)",
+      "Cmd+M",
+      &kCurves.schema(),
+      read_in_mode<Curves, curves_from_params>,
       [](const Adjustment& a) { return write_variant<Curves>(kCurves, a); }};
 }
 

@@ -29,7 +29,7 @@ constexpr std::string_view kId = "colorLookup";
 constexpr long kMaxLutFileBytes = 256L << 20;
 
 CommandError bad(std::string message) {
-  return param_error(kId, std::move(message));
+  return CommandError::invalid_params(kId, std::move(message));
 }
 
 // The whole file, or none when it cannot be read (or is beyond the limit).
@@ -53,6 +53,9 @@ std::optional<std::vector<std::uint8_t>> read_file_bytes(const std::string& path
   return bytes;
 }
 
+// The numbers as the JSON writer spells them. Not core::float_debug_text: a
+// LUT file may declare any float as its domain, and the two spell some
+// differently (1e-5 here is "0.00001", 1e13 is "1e13").
 std::string triple_text(const std::array<float, 3>& v) {
   std::string out = "[";
   for (std::size_t i = 0; i < 3; ++i) {
@@ -65,10 +68,16 @@ std::string triple_text(const std::array<float, 3>& v) {
   return out;
 }
 
-// The built-in looks, "none" first.
-constexpr std::array<std::string_view, 9> kLookNames{"none",        "warm",         "cool",
-                                                     "tealOrange",  "bleachBypass", "fadedFilm",
-                                                     "dayForNight", "monoContrast", "crossProcess"};
+// "none", then the built-in looks: the names "lut" takes.
+constexpr std::string_view kNoLook = "none";
+std::span<const std::string_view> look_names() {
+  static const std::vector<std::string_view> names = [] {
+    std::vector<std::string_view> out{kNoLook};
+    for (std::string_view id : cms::builtin_look_ids()) out.push_back(id);
+    return out;
+  }();
+  return names;
+}
 
 // A table read from a look, from file text or from a file, and the name it
 // is shown under; applied when the last of its keys has been read.
@@ -88,11 +97,11 @@ struct ColorLookupParams {
 using CLP = ColorLookupParams;
 
 CommandResult<Done> read_look(const ParamContext& cx, std::string_view key, CLP& p) {
-  auto look = param_str_opt(cx.id, cx.params, key);
-  if (!look.ok()) return core::Err{std::move(look).error()};
-  if (!look.value()) return Done{};
-  const std::string& id = *look.value();
-  if (id.empty() || id == kLookNames[0]) {
+  std::optional<std::string> look;
+  AV_TRY_ASSIGN(look, param_str_opt(cx.id, cx.params, key));
+  if (!look) return Done{};
+  const std::string& id = *look;
+  if (id.empty() || id == kNoLook) {
     p.value.lut = {};
     p.value.size = 0;
     p.value.name.clear();
@@ -102,8 +111,8 @@ CommandResult<Done> read_look(const ParamContext& cx, std::string_view key, CLP&
   std::optional<cms::Lut3d> table = cms::builtin_look(id);
   if (!table) {
     std::string names;
-    for (std::size_t i = 1; i < kLookNames.size(); ++i)
-      names += fmt::format("{}{}", i > 1 ? ", " : "", kLookNames[i]);
+    for (std::string_view look : cms::builtin_look_ids())
+      names += fmt::format("{}{}", names.empty() ? "" : ", ", look);
     return core::Err{bad(fmt::format("unknown look `{}` (built-ins: {})", id, names))};
   }
   std::string title = table->title;
@@ -112,11 +121,11 @@ CommandResult<Done> read_look(const ParamContext& cx, std::string_view key, CLP&
 }
 
 CommandResult<Done> read_data(const ParamContext& cx, std::string_view key, CLP& p) {
-  auto data = param_str_opt(cx.id, cx.params, key);
-  if (!data.ok()) return core::Err{std::move(data).error()};
-  if (!data.value()) return Done{};
+  std::optional<std::string> data;
+  AV_TRY_ASSIGN(data, param_str_opt(cx.id, cx.params, key));
+  if (!data) return Done{};
   const std::string name = p.file_name ? *p.file_name : std::string("lut.cube");
-  const std::string& text = *data.value();
+  const std::string& text = *data;
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
   auto parsed = cms::parse_lut_file(name, std::span<const std::uint8_t>(bytes, text.size()));
   if (!parsed.ok()) return core::Err{bad(parsed.error().message)};
@@ -126,10 +135,10 @@ CommandResult<Done> read_data(const ParamContext& cx, std::string_view key, CLP&
 
 // The last source of a table: then the table found is checked and applied.
 CommandResult<Done> read_file(const ParamContext& cx, std::string_view key, CLP& p) {
-  auto path = param_str_opt(cx.id, cx.params, key);
-  if (!path.ok()) return core::Err{std::move(path).error()};
-  if (path.value() && !path.value()->empty()) {
-    const std::string& file = *path.value();
+  std::optional<std::string> path;
+  AV_TRY_ASSIGN(path, param_str_opt(cx.id, cx.params, key));
+  if (path && !path->empty()) {
+    const std::string& file = *path;
     auto bytes = read_file_bytes(file);
     if (!bytes) return core::Err{bad(fmt::format("can't read {}", file))};
     auto parsed = cms::parse_lut_file(file, *bytes);
@@ -161,8 +170,8 @@ constexpr std::array<ParamChoice<bool>, 2> kInterpolationChoices{
 const auto kColorLookup =
     param_record<CLP>(
         param::custom<CLP>("lut", ParamType::Choice, read_look)
-            .with_default(kLookNames[0])
-            .with_choices(kLookNames),
+            .with_default(kNoLook)
+            .with_choices(look_names()),
         param::text("fileName", &CLP::file_name).unwritten(),
         param::custom<CLP>("data", ParamType::Json, read_data),
         param::custom<CLP>("file", ParamType::Text, read_file),
@@ -196,7 +205,12 @@ namespace adjustment_params_detail {
 
 AdjustmentKindParams color_lookup_kind() {
   return AdjustmentKindParams{
-      "colorLookup", Adjustment::Kind::ColorLookup, &kColorLookup.schema(),
+      "colorLookup",
+      Adjustment::Kind::ColorLookup,
+      "Color Lookup\u2026",
+      R"({"lut":"none|warm|cool|tealOrange|bleachBypass|fadedFilm|dayForNight|monoContrast|crossProcess"="none","file":text,"interpolation":"trilinear|tetrahedral"="trilinear","dither":bool=false,"data":json} (file: .cube/.3dl/.look path; data: file text + "fileName"))",
+      std::nullopt,
+      &kColorLookup.schema(),
       [](std::string_view, const json::Value& params, const Adjustment* base, color::ColorMode) {
         return read_variant<ColorLookup>(kColorLookup, kId, params, base);
       },

@@ -40,13 +40,13 @@ CommandResult<Done> read_color(const ParamContext& cx, std::string_view key, P& 
 
 struct SolidFillParams {
   std::optional<Rgba> color;
-  std::optional<json::Value> path;
+  json::Value path;  // null: not given
 };
 const auto kSolidFillParams = param_record<SolidFillParams>(
     param::custom<SolidFillParams>("color", ParamType::Color,
                                    read_color<SolidFillParams, &SolidFillParams::color>)
         .with_default("foreground"),
-    param::layer_shape_path("path", &SolidFillParams::path));
+    param::new_layer_path(&SolidFillParams::path));
 
 struct GradientFillParams {
   std::optional<Rgba> from;
@@ -54,7 +54,7 @@ struct GradientFillParams {
   float angle = 90.0f;
   doc::GradientStyle style = doc::GradientStyle::Linear;
   bool reverse = false;
-  std::optional<json::Value> path;
+  json::Value path;  // null: not given
 };
 
 CommandResult<Done> read_style(const ParamContext& cx, std::string_view key,
@@ -71,15 +71,11 @@ const auto kGradientFillParams = param_record<GP>(
     param::custom<GP>("to", ParamType::Color, read_color<GP, &GP::to>),
     param::number("angle", &GP::angle, -kAnyAngle, kAnyAngle, 90).lenient(),
     param::custom<GP>("style", ParamType::Choice, read_style).with_choices(kGradientStyleNames),
-    param::flag("reverse", &GP::reverse).lenient(), param::layer_shape_path("path", &GP::path));
-
-const json::Value* path_of(const std::optional<json::Value>& path) {
-  return path ? &*path : nullptr;
-}
+    param::flag("reverse", &GP::reverse).lenient(), param::new_layer_path(&GP::path));
 
 CommandResult<json::Value> cmd_fill_layer_solid(Session& s, const SolidFillParams& p) {
   const Rgba c = p.color.value_or(s.foreground);
-  return insert_new_content_layer(s, path_of(p.path), "layer.newFillLayer.solidColor",
+  return insert_new_content_layer(s, p.path, "layer.newFillLayer.solidColor",
                                   "New Color Fill Layer", "Color Fill",
                                   doc::LayerContent(doc::Fill{doc::Fill::Solid{rgb_color(c)}}));
 }
@@ -95,7 +91,7 @@ CommandResult<json::Value> cmd_fill_layer_gradient(Session& s, const GradientFil
   gradient.scale = 1.0f;
   gradient.dither = false;
   gradient.align = true;
-  return insert_new_content_layer(s, path_of(p.path), "layer.newFillLayer.gradient",
+  return insert_new_content_layer(s, p.path, "layer.newFillLayer.gradient",
                                   "New Gradient Fill Layer", "Gradient Fill",
                                   doc::LayerContent(doc::Fill{std::move(gradient)}));
 }

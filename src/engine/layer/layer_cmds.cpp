@@ -90,7 +90,7 @@ CommandResult<Done> read_blend(const ParamContext& cx, std::string_view key, Lay
   if (mode) {
     p.blend = mode;
   } else {
-    p.blend = core::Err{param_error(cx.id, fmt::format("unknown blend mode `{}`", v->as_string()))};
+    p.blend = core::Err{CommandError::invalid_params(cx.id, fmt::format("unknown blend mode `{}`", v->as_string()))};
   }
   return Done{};
 }
@@ -113,7 +113,7 @@ CommandResult<Done> read_locks(const ParamContext& cx, std::string_view key, Lay
     } else if (name == "all") {
       l.all = on;
     } else {
-      p.locks = core::Err{param_error(cx.id, fmt::format("unknown lock `{}`", name))};
+      p.locks = core::Err{CommandError::invalid_params(cx.id, fmt::format("unknown lock `{}`", name))};
       return Done{};
     }
   }

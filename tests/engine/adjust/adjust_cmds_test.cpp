@@ -164,5 +164,42 @@ TEST(AdjustmentLayers, WorkPathBecomesTheVectorMask) {
   EXPECT_FALSE(layer_named(active_doc(s), "Invert 1").vector_mask);
 }
 
+// "layer" of Adjustment Properties names a layer only as a whole number;
+// any other value (or none) means the active layer.
+TEST(AdjustmentLayers, PropertiesLayerOtherwiseTheActiveOne) {
+  Session s = test::session_with(R"({"width":4,"height":4})");
+  run_ok(s, "layer.newAdjustmentLayer.levels");
+  const LayerId id = layer_named(active_doc(s), "Levels 1").id;
+  const auto gamma = [&] {
+    return std::get<doc::Adjustment::Levels>(
+               std::get<doc::Adjustment>(doc::layer_by_id(active_doc(s), id)->content.value).params)
+        .master.gamma;
+  };
+  const std::pair<std::string_view, float> cases[] = {
+      {R"({"gamma":1.5})", 1.5f},
+      {R"({"layer":"x","gamma":2})", 2.0f},
+      {R"({"layer":1.5,"gamma":2.5})", 2.5f},
+      {R"({"layer":-3,"gamma":3})", 3.0f},
+      {R"({"layer":null,"gamma":3.5})", 3.5f},
+  };
+  for (const auto& [params, expected] : cases) {
+    run_ok(s, "layer.setAdjustment", std::string(params));
+    EXPECT_FLOAT_EQ(gamma(), expected) << params;
+  }
+  EXPECT_EQ(run_err(s, "layer.setAdjustment", R"({"layer":999999})"),
+            "no such layer LayerId(999999)");
+}
+
+// The kind's settings are read before the path is looked for.
+TEST(AdjustmentLayers, SettingsErrorsBeforePathErrors) {
+  Session s = test::session_with(R"({"width":4,"height":4})");
+  EXPECT_EQ(run_err(s, "layer.newAdjustmentLayer.posterize", R"({"levels":"x","path":"WORK"})"),
+            "invalid parameters for `adjustment `posterize``: `levels` must be a number");
+  EXPECT_TRUE(run_err(s, "layer.newAdjustmentLayer.posterize", R"({"levels":3,"path":7})")
+                  .starts_with("invalid parameters for `layer.newAdjustmentLayer.posterize`: "));
+  run_ok(s, "layer.newAdjustmentLayer.posterize", R"({"path":null})");
+  EXPECT_FALSE(layer_named(active_doc(s), "Posterize 1").vector_mask);
+}
+
 }  // namespace
 }  // namespace av::engine

@@ -470,6 +470,12 @@ TEST(ColorLookupParams, LooksDataAndFiles) {
             "custom domain is not supported yet");
   EXPECT_EQ(error_of("colorLookup", lookup_params({{"data", json::Value(cube_text("0 0 0"))}})),
             "<ok>");
+  // The domain is quoted as the JSON writer spells numbers.
+  EXPECT_EQ(
+      error_of("colorLookup", lookup_params({{"data", json::Value(cube_text("0.00001 0 -0.5"))}})),
+      "invalid parameters for `colorLookup`: `lut.cube` declares DOMAIN_MIN [0.00001, 0.0, -0.5] "
+      "/ DOMAIN_MAX [1.0, 1.0, 1.0]: Color Lookup applies the plain 0..1 domain, so the look would "
+      "shift; honouring a custom domain is not supported yet");
 
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / "av_lookup_params_test";

@@ -1,13 +1,12 @@
-// The declarations of the adjustment parameters: one table of kinds in the
-// order of the command rows, writers that write only declared keys, and the
-// cross-field rules the records carry.
+// The declarations of the adjustment parameters: one table of kinds,
+// writers that write only declared keys, and the cross-field rules the
+// records carry.
 
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "engine/adjust/adjustment_params.h"
-#include "engine/adjust/adjust_rows.h"
 #include "engine/registry.h"
 #include "json/reader.h"
 #include "json/writer.h"
@@ -23,12 +22,10 @@ json::Value J(std::string_view text) {
   return v.ok() ? std::move(v).value() : json::Value();
 }
 
-TEST(AdjustmentRecords, KindsFollowTheRowTable) {
+TEST(AdjustmentRecords, KindsAreFoundByKey) {
   const auto kinds = adjustment_kind_params();
-  const auto rows = adjustment_kind_rows();
-  ASSERT_EQ(kinds.size(), rows.size());
+  ASSERT_EQ(kinds.size(), 16u);
   for (std::size_t i = 0; i < kinds.size(); ++i) {
-    EXPECT_EQ(kinds[i].key, rows[i].key);
     EXPECT_EQ(find_adjustment_kind_params(kinds[i].key), &kinds[i]);
     EXPECT_EQ(adjustment_variant_of_kind(kinds[i].key), kinds[i].variant);
   }
@@ -103,6 +100,26 @@ TEST(AdjustmentRecords, DeclaredRangesAndDefaults) {
   EXPECT_EQ(pf.find("filter")->choices.size(), photo_filter_presets().size());
   EXPECT_EQ(pf.find("density")->default_text, "25");
   EXPECT_NE(find_adjustment_kind_params("curves")->schema->find("eyedropper"), nullptr);
+}
+
+// Desaturate and a new Hue/Saturation start from these.
+TEST(AdjustmentRecords, HueSaturationDefaults) {
+  const Adjustment::HueSaturation hs = hue_saturation_defaults();
+  EXPECT_EQ(hs.hue, 0.0f);
+  EXPECT_EQ(hs.saturation, 0.0f);
+  EXPECT_EQ(hs.lightness, 0.0f);
+  EXPECT_FALSE(hs.colorize);
+  const std::array<std::array<float, 4>, 6> bounds{{{-45, -15, 15, 45},
+                                                    {15, 45, 75, 105},
+                                                    {75, 105, 135, 165},
+                                                    {135, 165, 195, 225},
+                                                    {195, 225, 255, 285},
+                                                    {255, 285, 315, 345}}};
+  for (std::size_t i = 0; i < 6; ++i)
+    EXPECT_EQ(hs.ranges[i], (doc::HueRange{0.0f, 0.0f, 0.0f, bounds[i]})) << i;
+  EXPECT_EQ(
+      Adjustment{hs},
+      adjustment_from_params("hueSaturation", J("{}"), nullptr, color::ColorMode::Rgb).value());
 }
 
 }  // namespace
