@@ -3,6 +3,7 @@
 // must not depend on the process locale.
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace av::core {
@@ -18,6 +19,18 @@ inline bool ascii_iequals(std::string_view a, std::string_view b) noexcept {
     if (x != y) return false;
   }
   return true;
+}
+
+// Labels compared loosely: ASCII letters lowered; spaces, "-", "_", "(" and
+// ")" removed; every other byte kept.
+inline std::string normalise_label(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == ' ' || c == '-' || c == '_' || c == '(' || c == ')') continue;
+    out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+  }
+  return out;
 }
 
 }  // namespace av::core

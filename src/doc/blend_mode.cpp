@@ -1,5 +1,9 @@
 #include "doc/blend_mode.h"
 
+#include <string>
+
+#include "core/ascii.h"
+
 namespace av::doc {
 
 namespace {
@@ -22,8 +26,16 @@ std::string_view blend_mode_label(BlendMode mode) noexcept {
   return json::entry_of(kLabels, mode, "?");
 }
 
-std::optional<BlendMode> blend_mode_from_label(std::string_view label) noexcept {
-  return json::find_entry<BlendMode>(kLabels, label);
+std::optional<BlendMode> blend_mode_from_label(std::string_view text) {
+  const std::string wanted = core::normalise_label(text);
+  for (int i = 0; i < kBlendModeCount; ++i) {
+    const auto mode = static_cast<BlendMode>(i);
+    if (core::normalise_label(blend_mode_label(mode)) == wanted ||
+        core::normalise_label(blend_mode_name(mode)) == wanted) {
+      return mode;
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace av::doc

@@ -18,8 +18,10 @@ inline constexpr int kBlendModeCount = color::kBlendModeCount;
 std::string_view blend_mode_name(BlendMode mode) noexcept;
 // "Pass Through", "Linear Dodge (Add)" ...
 std::string_view blend_mode_label(BlendMode mode) noexcept;
-// Exact label to mode.
-std::optional<BlendMode> blend_mode_from_label(std::string_view label) noexcept;
+// The mode whose display label or variant name matches the text once both
+// are compared loosely (core::normalise_label): "Pass Through",
+// "pass_through" and "PassThrough" alike.
+std::optional<BlendMode> blend_mode_from_label(std::string_view text);
 
 }  // namespace av::doc
 

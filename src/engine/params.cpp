@@ -27,16 +27,6 @@ int hex_digit(char c) {
 
 }  // namespace
 
-std::string normalise_label(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    if (c == ' ' || c == '-' || c == '_' || c == '(' || c == ')') continue;
-    out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
-  }
-  return out;
-}
-
 std::optional<Rgba> parse_hex_color(std::string_view text) {
   while (!text.empty() && text.front() == '#') text.remove_prefix(1);
   if (text.size() != 6 && text.size() != 8) return std::nullopt;
@@ -100,18 +90,6 @@ CommandResult<std::optional<std::int32_t>> param_i32_coord(std::string_view id,
         id, fmt::format("`{}` = {} is outside the 32-bit coordinate range", key, n))};
   }
   return std::optional<std::int32_t>(static_cast<std::int32_t>(n));
-}
-
-std::optional<doc::BlendMode> blend_mode_from_label(std::string_view text) {
-  const std::string wanted = normalise_label(text);
-  for (int i = 0; i < doc::kBlendModeCount; ++i) {
-    const auto mode = static_cast<doc::BlendMode>(i);
-    if (normalise_label(doc::blend_mode_label(mode)) == wanted ||
-        normalise_label(doc::blend_mode_name(mode)) == wanted) {
-      return mode;
-    }
-  }
-  return std::nullopt;
 }
 
 bool params_target_is_mask(const json::Value& params) {

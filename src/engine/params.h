@@ -28,8 +28,6 @@ namespace av::engine {
 
 using Rgba = std::array<float, 4>;
 
-// ASCII letters lowered; spaces, "-", "_", "(" and ")" removed.
-std::string normalise_label(std::string_view text);
 // "#rrggbb" or "#rrggbbaa" (any number of leading "#").
 std::optional<Rgba> parse_hex_color(std::string_view text);
 // A hex text or an array of at least three numbers (elements that are no
@@ -45,8 +43,6 @@ CommandResult<std::uint32_t> param_id_u32(std::string_view id, std::string_view 
 CommandResult<std::optional<std::int32_t>> param_i32_coord(std::string_view id,
                                                            const json::Value& params,
                                                            std::string_view key);
-// By display label or variant name, compared after normalise_label.
-std::optional<doc::BlendMode> blend_mode_from_label(std::string_view text);
 bool params_target_is_mask(const json::Value& params);
 std::optional<std::int64_t> param_margin(const json::Value& params);
 

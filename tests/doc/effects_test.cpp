@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/ascii.h"
 #include "doc/blend_mode.h"
 #include "doc/effects.h"
 
@@ -53,6 +54,16 @@ TEST(EffectsValue, EnumerationOrdersAndTextForm) {
   EXPECT_EQ(blend_mode_label(BlendMode::LinearDodge), "Linear Dodge (Add)");
   EXPECT_EQ(blend_mode_name(BlendMode::PassThrough), "PassThrough");
   EXPECT_EQ(blend_mode_from_label("Pass Through"), BlendMode::PassThrough);
+  for (std::string_view text :
+       {"Linear Dodge (Add)", "linear dodge", "LinearDodge", "linear-dodge", "LINEAR_DODGE"}) {
+    EXPECT_EQ(blend_mode_from_label(text), BlendMode::LinearDodge) << text;
+  }
+  EXPECT_EQ(blend_mode_from_label("passthrough"), BlendMode::PassThrough);
+  EXPECT_EQ(blend_mode_from_label("pass_through"), BlendMode::PassThrough);
+  EXPECT_EQ(blend_mode_from_label("Luminosity"), BlendMode::Luminosity);
+  EXPECT_FALSE(blend_mode_from_label("Add"));
+  EXPECT_FALSE(blend_mode_from_label(""));
+  EXPECT_EQ(av::core::normalise_label("Linear Dodge (Add)"), "lineardodgeadd");
   EXPECT_FALSE(av::json::enum_from_name<BlendMode>("normal").has_value());
 
   Effects a;

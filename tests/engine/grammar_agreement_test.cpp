@@ -435,19 +435,19 @@ TEST(GrammarAgreement, CatchesWhatDiffers) {
   EXPECT_EQ(disagreements("image.adjustments.levels", "{}", schema, used).size(), 1u);
 }
 
-// Every row that declares its parameters (the two rows of each adjustment
-// kind by the kind's record).
+// Every row of the table declares its parameters, and its grammar text
+// agrees with the declaration.
 TEST(GrammarAgreement, RowTextsAgreeWithTheirDeclarations) {
   std::vector<int> used(std::size(kDifferences));
   std::vector<std::string> problems;
-  std::size_t checked = 0;
   for (const CommandRow& row : registry_rows()) {
-    if (!row.params) continue;
-    ++checked;
+    if (!row.params) {
+      ADD_FAILURE() << row.id << " declares no parameter record";
+      continue;
+    }
     for (std::string& p : disagreements(row.id, row.grammar, *row.params, used))
       problems.push_back(std::move(p));
   }
-  EXPECT_GE(checked, 34u);
   for (const std::string& p : problems) ADD_FAILURE() << p;
   // A listed difference that no row has is stale.
   for (std::size_t i = 0; i < std::size(kDifferences); ++i) {
@@ -473,7 +473,7 @@ TEST(GrammarAgreement, RunnerKeysFollowTheRowFlags) {
     if (row.has(CommandFlag::LayerParamTarget)) expected.push_back("layer");
     EXPECT_EQ(runner, expected) << row.id;
   }
-  EXPECT_GE(rows, 34u);
+  EXPECT_EQ(rows, registry_rows().size());
 }
 
 }  // namespace

@@ -104,18 +104,7 @@ TEST(ParamCoord, TabIndexPixelAndRectReaders) {
   EXPECT_EQ(*param_rect_coord(obj({{"width", 10}}), "width"), 10);
 }
 
-TEST(ParamMisc, BlendModesByLabelMarginAndMaskTarget) {
-  for (std::string_view text :
-       {"Linear Dodge (Add)", "linear dodge", "LinearDodge", "linear-dodge", "LINEAR_DODGE"}) {
-    EXPECT_EQ(blend_mode_from_label(text), doc::BlendMode::LinearDodge) << text;
-  }
-  EXPECT_EQ(blend_mode_from_label("passthrough"), doc::BlendMode::PassThrough);
-  EXPECT_EQ(blend_mode_from_label("pass_through"), doc::BlendMode::PassThrough);
-  EXPECT_EQ(blend_mode_from_label("Luminosity"), doc::BlendMode::Luminosity);
-  EXPECT_FALSE(blend_mode_from_label("Add"));
-  EXPECT_FALSE(blend_mode_from_label(""));
-  EXPECT_EQ(normalise_label("Linear Dodge (Add)"), "lineardodgeadd");
-
+TEST(ParamMisc, MarginAndMaskTarget) {
   EXPECT_EQ(param_margin(obj({{"margin", -4}})), -4);
   EXPECT_EQ(param_margin(obj({{"margin", 2.5}})), 3);
   EXPECT_EQ(param_margin(obj({{"margin", 18446744073709551615ull}})), INT64_MAX);

@@ -86,7 +86,7 @@ CommandResult<Done> read_visible(const ParamContext& cx, std::string_view key,
 CommandResult<Done> read_blend(const ParamContext& cx, std::string_view key, LayerPropsParams& p) {
   const json::Value* v = cx.params.find(key);
   if (!v || !v->is_string()) return Done{};
-  const std::optional<doc::BlendMode> mode = blend_mode_from_label(v->as_string());
+  const std::optional<doc::BlendMode> mode = doc::blend_mode_from_label(v->as_string());
   if (mode) {
     p.blend = mode;
   } else {
