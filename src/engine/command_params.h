@@ -190,6 +190,16 @@ constexpr ChosenBy<P, M> access(ChosenBy<P, M> a) {
   return a;
 }
 
+// A field of kind Field over the member that `acc` names, for `key`.
+template <template <typename> class Field, typename Acc>
+auto make_field(std::string_view key, Acc acc) {
+  auto a = access(acc);
+  Field<decltype(a)> f;
+  f.key = key;
+  f.access = a;
+  return f;
+}
+
 // ---- what every field kind shares -------------------------------------------------
 
 enum class Lax : std::uint8_t { Refuse, Ignore };
@@ -431,10 +441,7 @@ struct NumberField : FieldOptions<typename A::record_type, NumberField<A>> {
 template <typename Acc>
 auto number(std::string_view key, Acc acc, double min, double max,
             std::optional<double> def = std::nullopt) {
-  auto a = access(acc);
-  NumberField<decltype(a)> f;
-  f.key = key;
-  f.access = a;
+  auto f = make_field<NumberField>(key, acc);
   f.min = min;
   f.max = max;
   f.def = def;
@@ -523,10 +530,7 @@ struct NumbersField : FieldOptions<typename A::record_type, NumbersField<A>> {
 
 template <typename Acc>
 auto numbers(std::string_view key, Acc acc, double min = -1e6, double max = 1e6) {
-  auto a = access(acc);
-  NumbersField<decltype(a)> f;
-  f.key = key;
-  f.access = a;
+  auto f = make_field<NumbersField>(key, acc);
   f.min = min;
   f.max = max;
   return f;
@@ -567,10 +571,7 @@ struct FlagField : FieldOptions<typename A::record_type, FlagField<A>> {
 
 template <typename Acc>
 auto flag(std::string_view key, Acc acc, std::optional<bool> def = std::nullopt) {
-  auto a = access(acc);
-  FlagField<decltype(a)> f;
-  f.key = key;
-  f.access = a;
+  auto f = make_field<FlagField>(key, acc);
   f.def = def;
   return f;
 }
@@ -604,11 +605,7 @@ struct TextField : FieldOptions<typename A::record_type, TextField<A>> {
 
 template <typename Acc>
 auto text(std::string_view key, Acc acc) {
-  auto a = access(acc);
-  TextField<decltype(a)> f;
-  f.key = key;
-  f.access = a;
-  return f;
+  return make_field<TextField>(key, acc);
 }
 
 // A std::array<float, 3> member read by param_rgb_color and written as
@@ -643,11 +640,7 @@ struct ColorField : FieldOptions<typename A::record_type, ColorField<A>> {
 
 template <typename Acc>
 auto rgb(std::string_view key, Acc acc) {
-  auto a = access(acc);
-  ColorField<decltype(a)> f;
-  f.key = key;
-  f.access = a;
-  return f;
+  return make_field<ColorField>(key, acc);
 }
 
 // ---- whole numbers: indices, ids, coordinates ----------------------------------------------
@@ -703,11 +696,7 @@ struct IndexField : FieldOptions<typename A::record_type, IndexField<A>> {
 
 template <typename Acc>
 auto index(std::string_view key, Acc acc) {
-  auto a = access(acc);
-  IndexField<decltype(a)> f;
-  f.key = key;
-  f.access = a;
-  return f;
+  return make_field<IndexField>(key, acc);
 }
 
 // An int32 member (or optional) read by param_i32_coord: a number rounded
@@ -741,11 +730,7 @@ struct CoordField : FieldOptions<typename A::record_type, CoordField<A>> {
 
 template <typename Acc>
 auto coord(std::string_view key, Acc acc) {
-  auto a = access(acc);
-  CoordField<decltype(a)> f;
-  f.key = key;
-  f.access = a;
-  return f;
+  return make_field<CoordField>(key, acc);
 }
 
 // ---- choices ---------------------------------------------------------------------------------
@@ -943,11 +928,7 @@ struct ValueField : FieldOptions<typename A::record_type, ValueField<A>> {
 
 template <typename Acc>
 auto value(std::string_view key, Acc acc) {
-  auto a = access(acc);
-  ValueField<decltype(a)> f;
-  f.key = key;
-  f.access = a;
-  return f;
+  return make_field<ValueField>(key, acc);
 }
 
 // "path" of the new fill and adjustment layer rows: the work path, a saved
