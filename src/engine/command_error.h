@@ -50,6 +50,14 @@ template <typename T>
 using CommandResult = core::Result<T, CommandError>;
 using core::Done;
 
+// Why a command cannot run right now; the runner reports the reason as
+// CommandError::not_available.
+struct Unavailable {
+  std::string reason;
+};
+// Whether a command can run right now: Done, or the reason why not.
+using Availability = core::Result<Done, Unavailable>;
+
 // Failed "no active layer".
 CommandError failed_no_active_layer();
 // The caught fault of a handler: "`<id>` failed with an internal error

@@ -61,62 +61,67 @@ bool edits_go_to_channel(const Session& s) {
 
 }  // namespace
 
-Refusal pred_always(const Session&) {
-  return std::nullopt;
-}
-
-Refusal pred_document_open(const Session& s) {
-  if (!session_active_document(s)) return std::string("no document open");
-  return std::nullopt;
-}
-
-Refusal pred_active_layer(const Session& s) {
+core::Result<const doc::Layer*, Unavailable> available_active_layer(const Session& s) {
   auto layer = session_active_layer(s);
-  if (!layer.ok()) return std::string(active_layer_error_text(layer.error()));
-  return std::nullopt;
+  if (!layer.ok())
+    return core::Err{Unavailable{std::string(active_layer_error_text(layer.error()))}};
+  return *layer;
 }
 
-Refusal pred_selection(const Session& s) {
+Availability pred_always(const Session&) {
+  return Done{};
+}
+
+Availability pred_document_open(const Session& s) {
+  if (!session_active_document(s)) return core::Err{Unavailable{"no document open"}};
+  return Done{};
+}
+
+Availability pred_active_layer(const Session& s) {
+  AV_TRY(available_active_layer(s));
+  return Done{};
+}
+
+Availability pred_selection(const Session& s) {
   const OpenDocument* entry = session_active_document(s);
-  if (!entry || !entry->document->selection) return std::string("no selection");
-  return std::nullopt;
+  if (!entry || !entry->document->selection) return core::Err{Unavailable{"no selection"}};
+  return Done{};
 }
 
-Refusal pred_pixel_layer(const Session& s) {
-  auto layer = session_active_layer(s);
-  if (!layer.ok()) return std::string(active_layer_error_text(layer.error()));
-  if ((*layer)->content.kind() == doc::LayerContent::Kind::Raster) return std::nullopt;
-  auto [article, kind] = layer_kind_label((*layer)->content.kind());
-  return "active layer is " + std::string(article) + " " + std::string(kind) +
-         " layer, not a pixel layer";
+Availability pred_pixel_layer(const Session& s) {
+  const doc::Layer* layer = nullptr;
+  AV_TRY_ASSIGN(layer, available_active_layer(s));
+  if (layer->content.kind() == doc::LayerContent::Kind::Raster) return Done{};
+  auto [article, kind] = layer_kind_label(layer->content.kind());
+  return core::Err{Unavailable{"active layer is " + std::string(article) + " " + std::string(kind) +
+                               " layer, not a pixel layer"}};
 }
 
-Refusal pred_pixel_or_channel_target(const Session& s) {
-  if (edits_go_to_channel(s)) return std::nullopt;
+Availability pred_pixel_or_channel_target(const Session& s) {
+  if (edits_go_to_channel(s)) return Done{};
   return pred_pixel_layer(s);
 }
 
-Refusal pred_paintable_layer(const Session& s) {
-  if (edits_go_to_channel(s)) return std::nullopt;
-  auto layer = session_active_layer(s);
-  if (!layer.ok()) return std::string(active_layer_error_text(layer.error()));
-  if ((*layer)->content.kind() == doc::LayerContent::Kind::Raster || (*layer)->mask)
-    return std::nullopt;
-  auto [article, kind] = layer_kind_label((*layer)->content.kind());
-  return "active layer is " + std::string(article) + " " + std::string(kind) +
-         " layer without a mask";
+Availability pred_paintable_layer(const Session& s) {
+  if (edits_go_to_channel(s)) return Done{};
+  const doc::Layer* layer = nullptr;
+  AV_TRY_ASSIGN(layer, available_active_layer(s));
+  if (layer->content.kind() == doc::LayerContent::Kind::Raster || layer->mask) return Done{};
+  auto [article, kind] = layer_kind_label(layer->content.kind());
+  return core::Err{Unavailable{"active layer is " + std::string(article) + " " + std::string(kind) +
+                               " layer without a mask"}};
 }
 
-Refusal pred_can_undo(const Session& s) {
+Availability pred_can_undo(const Session& s) {
   const OpenDocument* entry = session_active_document(s);
-  if (!entry || entry->history.undo.empty()) return std::string("nothing to undo");
-  return std::nullopt;
+  if (!entry || entry->history.undo.empty()) return core::Err{Unavailable{"nothing to undo"}};
+  return Done{};
 }
 
-Refusal pred_can_redo(const Session& s) {
+Availability pred_can_redo(const Session& s) {
   const OpenDocument* entry = session_active_document(s);
-  if (!entry || entry->history.redo.empty()) return std::string("nothing to redo");
-  return std::nullopt;
+  if (!entry || entry->history.redo.empty()) return core::Err{Unavailable{"nothing to redo"}};
+  return Done{};
 }
 
 // ---- rows ------------------------------------------------------------------------

@@ -15,14 +15,16 @@
 #include "engine/command_error.h"
 #include "json/fwd.h"
 
+namespace av::doc {
+struct Layer;
+}
+
 namespace av::engine {
 
 struct Session;
 struct ParamSchema;
 
-// Available (nullopt) or the reason why not.
-using Refusal = std::optional<std::string>;
-using CommandPredicate = Refusal (*)(const Session&);
+using CommandPredicate = Availability (*)(const Session&);
 // A handler may carry what its row binds (e.g. the adjustment kind of a
 // generated row), so it is a callable, not a plain function.
 using CommandHandler =
@@ -125,15 +127,19 @@ std::span<const CommandRow> registry_rows();
 
 // ---- standard predicates ------------------------------------------------------
 
-Refusal pred_always(const Session&);
-Refusal pred_document_open(const Session&);
-Refusal pred_active_layer(const Session&);
-Refusal pred_selection(const Session&);
-Refusal pred_pixel_layer(const Session&);
-Refusal pred_pixel_or_channel_target(const Session&);
-Refusal pred_paintable_layer(const Session&);
-Refusal pred_can_undo(const Session&);
-Refusal pred_can_redo(const Session&);
+// The active layer, or the reason a command that needs one is unavailable;
+// the first step of a predicate that asks more of the layer.
+core::Result<const doc::Layer*, Unavailable> available_active_layer(const Session&);
+
+Availability pred_always(const Session&);
+Availability pred_document_open(const Session&);
+Availability pred_active_layer(const Session&);
+Availability pred_selection(const Session&);
+Availability pred_pixel_layer(const Session&);
+Availability pred_pixel_or_channel_target(const Session&);
+Availability pred_paintable_layer(const Session&);
+Availability pred_can_undo(const Session&);
+Availability pred_can_redo(const Session&);
 
 // ---- shared row helpers ---------------------------------------------------------
 

@@ -50,46 +50,48 @@ const CommandRegistry& session_registry(const Session& s) {
   return s.registry ? *s.registry : command_registry();
 }
 
-std::optional<std::string> check_not_busy(const Session& s, const CommandRow& row) {
-  if (!row.undoable || row.has(CommandFlag::BusyExempt)) return std::nullopt;
+Availability check_not_busy(const Session& s, const CommandRow& row) {
+  if (!row.undoable || row.has(CommandFlag::BusyExempt)) return Done{};
   const OpenDocument* entry = session_active_document(s);
-  if (!entry) return std::nullopt;
+  if (!entry) return Done{};
   for (const JobRecord& job : s.jobs) {
     if (job.document && *job.document == entry->document->id) {
-      return "\u201c" + job.label +
-             "\u201d is still running on this document; wait for it to finish or cancel it (Esc)";
+      return core::Err{Unavailable{
+          "\u201c" + job.label +
+          "\u201d is still running on this document; wait for it to finish or cancel it (Esc)"}};
     }
   }
-  return std::nullopt;
+  return Done{};
 }
 
-std::optional<std::string> check_command_predicate(const Session& s, const CommandRow& row,
-                                                   const json::Value& params) {
+Availability check_command_predicate(const Session& s, const CommandRow& row,
+                                     const json::Value& params) {
   if (row.has(CommandFlag::MaskTarget) && params_target_is_mask(params)) {
-    auto layer = session_active_layer(s);
-    if (!layer.ok()) return std::string(active_layer_error_text(layer.error()));
-    if (!(*layer)->mask) return std::string("the active layer has no layer mask");
-    return std::nullopt;
+    const doc::Layer* layer = nullptr;
+    AV_TRY_ASSIGN(layer, available_active_layer(s));
+    if (!layer->mask) return core::Err{Unavailable{"the active layer has no layer mask"}};
+    return Done{};
   }
-  return row.predicate ? row.predicate(s) : std::nullopt;
+  if (!row.predicate) return Done{};
+  return row.predicate(s);
 }
 
-std::optional<std::string> check_command_available(const Session& s, std::string_view id,
-                                                   const json::Value& params) {
+Availability check_command_available(const Session& s, std::string_view id,
+                                     const json::Value& params) {
   const CommandRow* row = session_registry(s).find(id);
-  if (!row) return "unknown command `" + std::string(id) + "`";
+  if (!row) return core::Err{Unavailable{"unknown command `" + std::string(id) + "`"}};
   json::Value copy = params;
   if (auto fill = family_services().fill_default_paint_target) copy = fill(s, id, std::move(copy));
-  if (auto reason = check_command_predicate(s, *row, copy)) return reason;
+  AV_TRY(check_command_predicate(s, *row, copy));
   return check_not_busy(s, *row);
 }
 
 bool is_command_available(const Session& s, std::string_view id) {
-  return !check_command_available(s, id, json::Value()).has_value();
+  return check_command_available(s, id, json::Value()).ok();
 }
 
 bool is_command_available_with(const Session& s, std::string_view id, const json::Value& params) {
-  return !check_command_available(s, id, params).has_value();
+  return check_command_available(s, id, params).ok();
 }
 
 void apply_command_outcome(Session& s, std::string_view id, const json::Value& params,
@@ -173,7 +175,7 @@ CommandResult<CommandOutcome> run_command(Session& s, std::string_view id_view, 
   json::Value copy = params;
   if (auto fill = family_services().fill_default_paint_target) copy = fill(s, id, std::move(copy));
 
-  std::optional<std::string> refusal;
+  Availability available = Done{};
   const json::Value* smart_layer = params.find("layer");
   OpenDocument* active_entry = session_active_document(s);
   if (row->has(CommandFlag::LayerParamTarget) && smart_layer && smart_layer->is_u64() &&
@@ -184,14 +186,14 @@ CommandResult<CommandOutcome> run_command(Session& s, std::string_view id_view, 
       ~ActiveLayerSwap() { entry.active_layer = saved; }
     } swap{*active_entry, active_entry->active_layer};
     active_entry->active_layer = smart_layer->as_u64();
-    refusal = row->predicate ? row->predicate(s) : std::nullopt;
+    if (row->predicate) available = row->predicate(s);
   } else {
-    refusal = check_command_predicate(s, *row, copy);
+    available = check_command_predicate(s, *row, copy);
   }
-  if (refusal) return core::Err{CommandError::not_available(id, *refusal)};
-  if (auto busy = check_not_busy(s, *row)) return core::Err{CommandError::not_available(id, *busy)};
+  if (available.ok()) available = check_not_busy(s, *row);
+  if (!available.ok()) return core::Err{CommandError::not_available(id, available.error().reason)};
   if (auto refuse = family_services().refuse_paint_on_hidden_target) {
-    if (refuse(s, id, params)) {
+    if (!refuse(s, id, params).ok()) {
       return core::Err{CommandError::failed(
           "Could not complete your request because the target layer is hidden.")};
     }

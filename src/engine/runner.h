@@ -5,8 +5,6 @@
 // failures caught, and the housekeeping after a successful command.
 
 #include <cstdint>
-#include <optional>
-#include <string>
 #include <string_view>
 
 #include "engine/command_error.h"
@@ -26,18 +24,18 @@ CommandResult<CommandOutcome> run_command(Session& session, std::string_view id,
 CommandResult<CommandOutcome> run_command_blocking(Session& session, std::string_view id,
                                                    json::Value params);
 
-// The availability part of run_command, running nothing; a reason text when
-// the command is not available.
-std::optional<std::string> check_command_available(const Session& session, std::string_view id,
-                                                   const json::Value& params);
+// The availability part of run_command, running nothing; the reason when the
+// command is not available.
+Availability check_command_available(const Session& session, std::string_view id,
+                                     const json::Value& params);
 bool is_command_available(const Session& session, std::string_view id);
 bool is_command_available_with(const Session& session, std::string_view id,
                                const json::Value& params);
-std::optional<std::string> check_command_predicate(const Session& session, const CommandRow& row,
-                                                   const json::Value& params);
+Availability check_command_predicate(const Session& session, const CommandRow& row,
+                                     const json::Value& params);
 // The busy guard: document-changing commands wait for jobs on their document,
 // unless their row is busy-exempt.
-std::optional<std::string> check_not_busy(const Session& session, const CommandRow& row);
+Availability check_not_busy(const Session& session, const CommandRow& row);
 // The steps after every successful command (and applied job result); what
 // depends on the command is read from its row (none for work without a row,
 // such as opening a file).

@@ -39,8 +39,8 @@ struct FamilyServices {
   std::optional<std::uint32_t> (*target_channel_restriction)(const Session&, std::string_view id,
                                                              const json::Value& params) = nullptr;
   // Painting: refuses painting on a hidden target layer. Default: no refusal.
-  std::optional<std::string> (*refuse_paint_on_hidden_target)(const Session&, std::string_view id,
-                                                              const json::Value& params) = nullptr;
+  Availability (*refuse_paint_on_hidden_target)(const Session&, std::string_view id,
+                                                const json::Value& params) = nullptr;
   // Painting: merges a repeated "tools.setBrush" into the previous log entry.
   // Default: never merges.
   bool (*merge_brush_log_step)(Session&, std::string_view id, const json::Value& params) = nullptr;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "doc/document.h"
+#include "engine/command_error.h"
 #include "engine/session.h"
 #include "raster/surface.h"
 
@@ -46,6 +47,11 @@ inline doc::Document make_document(int layers, std::int32_t tiles_x = 0, std::in
   for (int i = 0; i < layers; ++i)
     d.layers.push_back(pixel_layer("L" + std::to_string(i + 1), tiles_x, tiles_y));
   return d;
+}
+
+// The reason a command is unavailable, or "" when it is available.
+inline std::string refusal_reason(const Availability& availability) {
+  return availability.ok() ? std::string() : availability.error().reason;
 }
 
 inline std::uint64_t tile_bytes() {

@@ -54,8 +54,8 @@ TEST(Registry, JobRowsColumns) {
   EXPECT_EQ(cancel->grammar, "{\"job\":u64? (default: every running job)}");
   EXPECT_FALSE(cancel->undoable);
   Session s = session_new();
-  EXPECT_FALSE(list->predicate(s));  // available without any document
-  EXPECT_FALSE(cancel->predicate(s));
+  EXPECT_EQ(test::refusal_reason(list->predicate(s)), "");  // available without any document
+  EXPECT_EQ(test::refusal_reason(cancel->predicate(s)), "");
 }
 
 TEST(Registry, LookUpIsExactAndFirstRowWins) {
@@ -105,13 +105,13 @@ struct PredicateFixture : testing::Test {
 };
 
 TEST_F(PredicateFixture, ReasonsWithoutADocument) {
-  EXPECT_FALSE(pred_always(s));
-  EXPECT_EQ(pred_document_open(s), "no document open");
-  EXPECT_EQ(pred_active_layer(s), "no document open");
-  EXPECT_EQ(pred_selection(s), "no selection");
-  EXPECT_EQ(pred_pixel_layer(s), "no document open");
-  EXPECT_EQ(pred_can_undo(s), "nothing to undo");
-  EXPECT_EQ(pred_can_redo(s), "nothing to redo");
+  EXPECT_EQ(test::refusal_reason(pred_always(s)), "");
+  EXPECT_EQ(test::refusal_reason(pred_document_open(s)), "no document open");
+  EXPECT_EQ(test::refusal_reason(pred_active_layer(s)), "no document open");
+  EXPECT_EQ(test::refusal_reason(pred_selection(s)), "no selection");
+  EXPECT_EQ(test::refusal_reason(pred_pixel_layer(s)), "no document open");
+  EXPECT_EQ(test::refusal_reason(pred_can_undo(s)), "nothing to undo");
+  EXPECT_EQ(test::refusal_reason(pred_can_redo(s)), "nothing to redo");
 }
 
 TEST_F(PredicateFixture, LayerKindReasonsAndChannelTargets) {
@@ -119,15 +119,19 @@ TEST_F(PredicateFixture, LayerKindReasonsAndChannelTargets) {
   OpenDocument& e = s.documents[0];
   const auto& layers = e.document->layers;
   e.active_layer = layers[1].id;  // group
-  EXPECT_EQ(pred_pixel_layer(s), "active layer is a Group layer, not a pixel layer");
-  EXPECT_EQ(pred_pixel_or_channel_target(s), "active layer is a Group layer, not a pixel layer");
-  EXPECT_EQ(pred_paintable_layer(s), "active layer is a Group layer without a mask");
+  EXPECT_EQ(test::refusal_reason(pred_pixel_layer(s)),
+            "active layer is a Group layer, not a pixel layer");
+  EXPECT_EQ(test::refusal_reason(pred_pixel_or_channel_target(s)),
+            "active layer is a Group layer, not a pixel layer");
+  EXPECT_EQ(test::refusal_reason(pred_paintable_layer(s)),
+            "active layer is a Group layer without a mask");
   e.active_layer = layers[2].id;  // adjustment
-  EXPECT_EQ(pred_pixel_layer(s), "active layer is an Adjustment layer, not a pixel layer");
+  EXPECT_EQ(test::refusal_reason(pred_pixel_layer(s)),
+            "active layer is an Adjustment layer, not a pixel layer");
   e.active_layer = layers[0].id;
-  EXPECT_FALSE(pred_pixel_layer(s));
+  EXPECT_EQ(test::refusal_reason(pred_pixel_layer(s)), "");
   e.active_layer = 5555555555;
-  EXPECT_EQ(pred_active_layer(s), "no active layer");
+  EXPECT_EQ(test::refusal_reason(pred_active_layer(s)), "no active layer");
 
   // An existing alpha channel as the target makes in-place edits available.
   e.active_layer = layers[1].id;
@@ -135,16 +139,16 @@ TEST_F(PredicateFixture, LayerKindReasonsAndChannelTargets) {
   with_channel.channels.emplace_back();
   e.document = std::make_shared<const doc::Document>(std::move(with_channel));
   e.channel_target = ChannelTarget::alpha(0);
-  EXPECT_FALSE(pred_pixel_or_channel_target(s));
-  EXPECT_FALSE(pred_paintable_layer(s));
+  EXPECT_EQ(test::refusal_reason(pred_pixel_or_channel_target(s)), "");
+  EXPECT_EQ(test::refusal_reason(pred_paintable_layer(s)), "");
   e.channel_target = ChannelTarget::alpha(1);  // no such channel
-  EXPECT_TRUE(pred_pixel_or_channel_target(s));
+  EXPECT_FALSE(pred_pixel_or_channel_target(s).ok());
   // Quick Mask mode with the composite targeted.
   doc::Document quick = *e.document;
   quick.quick_mask.emplace();
   e.document = std::make_shared<const doc::Document>(std::move(quick));
   e.channel_target = ChannelTarget::none();
-  EXPECT_FALSE(pred_pixel_or_channel_target(s));
+  EXPECT_EQ(test::refusal_reason(pred_pixel_or_channel_target(s)), "");
 }
 
 TEST_F(PredicateFixture, MaskMakesALayerPaintable) {
@@ -152,7 +156,7 @@ TEST_F(PredicateFixture, MaskMakesALayerPaintable) {
   d.layers[1].mask.emplace();
   session_add_document(s, std::move(d), std::nullopt);
   s.documents[0].active_layer = s.documents[0].document->layers[1].id;
-  EXPECT_FALSE(pred_paintable_layer(s));
+  EXPECT_EQ(test::refusal_reason(pred_paintable_layer(s)), "");
 }
 
 }  // namespace

@@ -86,11 +86,11 @@ CommandResult<json::Value> h_job_then_fail(Session& s, const json::Value& params
   return core::Err{CommandError::failed("handler gave up")};
 }
 
-Refusal pred_named_sf(const Session& s) {
-  auto layer = session_active_layer(s);
-  if (!layer.ok()) return std::string(active_layer_error_text(layer.error()));
-  if ((*layer)->name != "SF") return std::string("not the smart filter layer");
-  return std::nullopt;
+Availability pred_named_sf(const Session& s) {
+  const doc::Layer* layer = nullptr;
+  AV_TRY_ASSIGN(layer, available_active_layer(s));
+  if (layer->name != "SF") return core::Err{Unavailable{"not the smart filter layer"}};
+  return Done{};
 }
 
 CommandRow row(std::string id, CommandHandler handler, bool undoable,
@@ -236,20 +236,25 @@ TEST_F(RunnerTest, MaskTargetReplacesThePredicateOfMaskTargetRows) {
   EXPECT_EQ(error_text(r),
             "command `test.adjustInPlace` is not available right now: the active layer has "
             "no layer mask");
-  EXPECT_EQ(check_command_available(s, "test.adjustInPlace", json::Value()),
+  EXPECT_EQ(test::refusal_reason(check_command_available(s, "test.adjustInPlace", json::Value())),
             "active layer is a Group layer, not a pixel layer");
   // With a mask on the group the mask target is enough.
   doc::Document masked = *s.documents[0].document;
   masked.layers[1].mask.emplace();
   s.documents[0].document = std::make_shared<const doc::Document>(std::move(masked));
   EXPECT_TRUE(run_command(s, "test.adjustInPlace", obj({{"target", "mask"}}), true).ok());
-  EXPECT_FALSE(check_command_available(s, "test.filter", obj({{"target", "mask"}})));
-  EXPECT_TRUE(check_command_available(s, "test.filter", json::Value()));
+  EXPECT_EQ(
+      test::refusal_reason(check_command_available(s, "test.filter", obj({{"target", "mask"}}))),
+      "");
+  EXPECT_FALSE(check_command_available(s, "test.filter", json::Value()).ok());
   // A row without the flag keeps its own predicate whatever "target" says.
-  EXPECT_EQ(check_command_available(s, "test.opacity", obj({{"target", "mask"}})), std::nullopt);
+  EXPECT_EQ(
+      test::refusal_reason(check_command_available(s, "test.opacity", obj({{"target", "mask"}}))),
+      "");
   s.documents[0].active_layer.reset();
-  EXPECT_EQ(check_command_available(s, "test.opacity", obj({{"target", "mask"}})),
-            "no active layer");
+  EXPECT_EQ(
+      test::refusal_reason(check_command_available(s, "test.opacity", obj({{"target", "mask"}}))),
+      "no active layer");
 }
 
 TEST_F(RunnerTest, SmartFilterPredicateRunsWithTheNamedLayerActive) {
@@ -343,8 +348,8 @@ TEST_F(RunnerTest, BrushLogMergeIsAskedBeforeLogging) {
 TEST_F(RunnerTest, HiddenTargetRefusal) {
   FamilyServices f = saved;
   f.refuse_paint_on_hidden_target = [](const Session&, std::string_view,
-                                       const json::Value&) -> std::optional<std::string> {
-    return std::string("hidden");
+                                       const json::Value&) -> Availability {
+    return core::Err{Unavailable{"hidden"}};
   };
   set_family_services(f);
   auto r = run_command(s, "test.undoableEcho", json::Value(), true);
@@ -494,14 +499,15 @@ TEST_F(RunnerTest, BusyGuardRefusesDocumentChangesWhileAJobRuns) {
       row("file.closeOthers", h_echo, true, pred_always, CommandFlags(CommandFlag::BusyExempt));
   const CommandRow guarded = row("file.new", h_echo, true);
   const CommandRow read_only = row("test.readOnly", h_echo, false);
-  EXPECT_FALSE(check_not_busy(s, exempt));
-  EXPECT_TRUE(check_not_busy(s, guarded));
-  EXPECT_FALSE(check_not_busy(s, read_only));
+  EXPECT_EQ(test::refusal_reason(check_not_busy(s, exempt)), "");
+  EXPECT_FALSE(check_not_busy(s, guarded).ok());
+  EXPECT_EQ(test::refusal_reason(check_not_busy(s, read_only)), "");
   s.jobs.clear();
 }
 
 TEST_F(RunnerTest, AvailabilityQueries) {
-  EXPECT_EQ(check_command_available(s, "nope", json::Value()), "unknown command `nope`");
+  EXPECT_EQ(test::refusal_reason(check_command_available(s, "nope", json::Value())),
+            "unknown command `nope`");
   EXPECT_FALSE(is_command_available(s, "test.opacity"));
   open();
   EXPECT_TRUE(is_command_available(s, "test.opacity"));

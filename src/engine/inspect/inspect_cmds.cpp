@@ -566,7 +566,7 @@ CommandResult<Value> cmd_command_list(Session& session, const NoParams&) {
     o.insert_or_assign("menu", Value(std::move(menu)));
     o.insert_or_assign("shortcut", row.shortcut ? Value(*row.shortcut) : Value());
     o.insert_or_assign("params", Value(row.grammar));
-    o.insert_or_assign("enabled", Value(!row.predicate || !row.predicate(session).has_value()));
+    o.insert_or_assign("enabled", Value(!row.predicate || row.predicate(session).ok()));
     out.emplace_back(std::move(o));
   }
   return Value(std::move(out));

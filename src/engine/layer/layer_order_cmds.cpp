@@ -505,10 +505,10 @@ CommandResult<json::Value> cmd_layer_copy_to_document(Session& s, const CopyToDo
                    {"offset", json::Value(json::Array{json::Value(ox), json::Value(oy)})}});
 }
 
-Refusal pred_copy_to_document(const Session& s) {
-  if (auto refusal = pred_active_layer(s)) return refusal;
-  if (s.documents.size() < 2) return std::string("no other document is open");
-  return std::nullopt;
+Availability pred_copy_to_document(const Session& s) {
+  AV_TRY(pred_active_layer(s));
+  if (s.documents.size() < 2) return core::Err{Unavailable{"no other document is open"}};
+  return Done{};
 }
 
 }  // namespace
