@@ -10,6 +10,7 @@
 
 #include "codecs/catalog.h"
 #include "codecs/codec_internal.h"
+#include "codecs/codecs/readers_internal.h"
 
 namespace av::codecs {
 
