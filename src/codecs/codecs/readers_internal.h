@@ -23,6 +23,8 @@ std::optional<DecodeNote> count_gif_frames(std::span<const std::uint8_t> file);
 // The readers of each format, as the catalog routes them.
 CodecResult<DecodedImage> decode_pnm(std::span<const std::uint8_t> data,
                                      const DecodeLimits& limits);
+CodecResult<DecodedImage> decode_jpeg(std::span<const std::uint8_t> data,
+                                      const DecodeLimits& limits);
 CodecResult<DecodedImage> decode_png(std::span<const std::uint8_t> data,
                                      const DecodeLimits& limits);
 
