@@ -49,7 +49,7 @@ inline void write_file(const std::string& path, const std::vector<std::uint8_t>&
 
 // Runs a shell command quietly; true on success.
 inline bool run(const std::string& cmd) {
-  return std::system((cmd + " >/dev/null 2>&1").c_str()) == 0;
+  return std::system(("( " + cmd + " ) >/dev/null 2>&1").c_str()) == 0;
 }
 
 }  // namespace codec_test
