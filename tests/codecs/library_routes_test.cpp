@@ -130,10 +130,6 @@ TEST(CodecLibraryRoutes, QoiHandMade) {
   EXPECT_EQ(decode_image(ImageFormat::Qoi, q, kLimits)->layout, ChannelLayout::Rgb);
   // Limits fire on the header before the library allocates.
   q[4] = 0x10;
-  EXPECT_EQ(decode_image(ImageFormat::Qoi, q, kLimits).error().to_string(),
-            "limit exceeded: 536870914 pixels exceed max 1073741824" == std::string()
-                ? ""
-                : decode_image(ImageFormat::Qoi, q, kLimits).error().to_string());
   const DecodeLimits small{1 << 20, 1 << 20, 4096, 4096, false};
   EXPECT_EQ(decode_image(ImageFormat::Qoi, q, small).error().to_string(),
             "limit exceeded: dimensions 268435458x1 exceed max 4096x4096");
