@@ -19,7 +19,6 @@
 #include <map>
 #include <string>
 
-#include "engine/clone.h"
 #include "engine/document_new.h"
 #include "engine/registry.h"
 #include "engine/runner.h"
@@ -37,7 +36,7 @@ constexpr color::PixelFormat kRgba8{color::ColorMode::Rgb, color::SampleDepth::U
 
 doc::Document make_document(std::int32_t side, int layers) {
   doc::Document d =
-      document_new("Bench", side, side, color::ColorMode::Rgb, color::SampleDepth::U8);
+      doc::document_new("Bench", side, side, color::ColorMode::Rgb, color::SampleDepth::U8);
   for (int i = 0; i < layers; ++i) {
     raster::Surface surface = raster::surface_new(kRgba8);
     const float pixel[4] = {0.1f * static_cast<float>(i), 0.5f, 0.5f, 1.0f};
@@ -51,15 +50,14 @@ doc::Document make_document(std::int32_t side, int layers) {
 CommandResult<json::Value> set_opacity(Session& s, const json::Value& params) {
   const json::Value* v = params.find("opacity");
   const float opacity = v && v->is_number() ? static_cast<float>(v->number_to_f64()) : 0.5f;
-  auto r = edit_active_document(
+  AV_TRY(edit_active_document(
       s, "Layer Properties",
       [&](doc::Document& d, std::optional<LayerId>& active) -> CommandResult<Done> {
         doc::Layer* layer = active ? doc::layer_by_id(d, *active) : nullptr;
         if (!layer) return core::Err{CommandError::no_such_layer(active.value_or(0))};
         layer->opacity = opacity;
         return Done{};
-      });
-  if (!r.ok()) return core::Err{std::move(r).error()};
+      }));
   return json::Value();
 }
 
@@ -142,7 +140,10 @@ BENCHMARK(BM_PaintEdit)->Arg(1024)->Arg(8192)->Unit(benchmark::kMicrosecond)->Re
 
 void BM_DocumentClone(benchmark::State& state) {
   const doc::Document d = make_document(static_cast<std::int32_t>(state.range(0)), 10);
-  for (auto _ : state) benchmark::DoNotOptimize(document_clone(d));
+  for (auto _ : state) {
+    doc::Document copy = d;
+    benchmark::DoNotOptimize(copy);
+  }
 }
 BENCHMARK(BM_DocumentClone)
     ->Arg(1024)

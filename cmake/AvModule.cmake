@@ -1,24 +1,27 @@
-# One static library per module: every .cpp beside the module's headers.
-# av_module(NAME [RECURSE] DEPS dep1 dep2 ...) defines target av_<NAME>, links
-# its dependencies publicly and records the module in AV_MODULES (in order).
-# RECURSE takes the .cpp files of all the module's sub-folders too.
+# One static library per module: every .cpp beside the module's headers (a
+# subfolder with its own CMakeLists.txt is a module of its own).
+# av_module(NAME DEPS dep1 dep2 ...) defines target av_<NAME>, links its
+# dependencies publicly and records the module in AV_MODULES (in order). The
+# module engine_layer lives in src/engine/layer/. With RECURSE the module
+# takes the .cpp files of its sub-folders too (a module whose sub-folders are
+# parts of it, not modules of their own).
 function(av_module name)
   cmake_parse_arguments(ARG "RECURSE" "" "DEPS;PRIVATE_DEPS" ${ARGN})
   if(ARG_RECURSE)
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   else()
-    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
-         ${CMAKE_CURRENT_SOURCE_DIR}/*/*.cpp)
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   endif()
   add_library(av_${name} STATIC ${sources})
   target_include_directories(av_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   foreach(dep IN LISTS ARG_DEPS)
     if(TARGET av_${dep})
       target_link_libraries(av_${name} PUBLIC av_${dep})
-    elseif(dep MATCHES "^[a-z]+$")
+    elseif(dep MATCHES "^[a-z_]+$")
       # A module of ours: it must come earlier in the module order. A module
       # whose folder does not exist yet is simply not linked.
-      if(EXISTS ${PROJECT_SOURCE_DIR}/src/${dep}/CMakeLists.txt)
+      string(REPLACE "_" "/" folder ${dep})
+      if(EXISTS ${PROJECT_SOURCE_DIR}/src/${folder}/CMakeLists.txt)
         message(FATAL_ERROR "module ${name} depends on ${dep}, which comes later")
       endif()
     else()

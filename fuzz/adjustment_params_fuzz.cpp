@@ -1,13 +1,14 @@
 // Feeds JSON text to the adjustment parameter reader as the parameters of
 // every adjustment kind in the three channel spaces, alone and over a base.
-// Whatever reads must be written back as parameters that read again.
+// Whatever reads must be written back as parameters that read again, with
+// only the keys the kind declares.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
-#include "engine/adjustment_params.h"
+#include "engine/adjust/adjustment_params.h"
 #include "json/reader.h"
 #include "json/value.h"
 
@@ -16,12 +17,6 @@ namespace {
 void check(bool condition) {
   if (!condition) std::abort();
 }
-
-constexpr std::string_view kKinds[] = {
-    "brightnessContrast", "levels",        "curves",         "exposure",
-    "vibrance",           "hueSaturation", "colorBalance",   "blackWhite",
-    "photoFilter",        "channelMixer",  "invert",         "posterize",
-    "threshold",          "gradientMap",   "selectiveColor", "colorLookup"};
 
 }  // namespace
 
@@ -35,12 +30,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)av::engine::adjustment_settings_params(params);
   using av::color::ColorMode;
   for (ColorMode mode : {ColorMode::Rgb, ColorMode::Cmyk, ColorMode::Lab}) {
-    for (std::string_view kind : kKinds) {
+    for (const av::engine::AdjustmentKindParams& k : av::engine::adjustment_kind_params()) {
+      const std::string_view kind = k.key;
       auto read = av::engine::adjustment_from_params(kind, params, nullptr, mode);
       if (!read.ok()) continue;
       const av::doc::Adjustment& a = read.value();
-      check(a.kind() == av::engine::adjustment_variant_of_kind(kind));
+      check(a.kind() == k.variant);
       const av::json::Value written = av::engine::adjustment_to_params(a);
+      for (const av::json::Member& m : written.as_object()) check(k.schema->find(m.key) != nullptr);
       auto again = av::engine::adjustment_from_params(kind, written, nullptr, mode);
       check(again.ok());
       check(again.value().kind() == a.kind());

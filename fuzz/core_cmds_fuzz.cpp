@@ -11,8 +11,10 @@
 #include <string>
 #include <string_view>
 
+#include "doc/document.h"
 #include "engine/runner.h"
 #include "engine/session.h"
+#include "engine/table/command_table.h"
 #include "json/reader.h"
 #include "json/value.h"
 
@@ -43,6 +45,7 @@ void check_session(const av::engine::Session& s) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > 4096) return 0;
+  av::engine::install_command_table();
   auto parsed = av::json::parse(std::string_view(reinterpret_cast<const char*>(data), size));
   if (!parsed.ok() || !parsed.value().is_array()) return 0;
   av::engine::Session s;

@@ -16,16 +16,6 @@ color::PixelFormat doc_layer_pixel_format(color::ColorMode mode, color::SampleDe
   return color::PixelFormat{stored, depth, true};
 }
 
-doc::Document document_new(std::string name, std::int32_t width, std::int32_t height,
-                           color::ColorMode mode, color::SampleDepth depth) {
-  return doc::document_new(std::move(name), width, height, mode, depth);
-}
-
-doc::Document document_new_from_str(std::string_view name, std::int32_t width, std::int32_t height,
-                                    color::ColorMode mode, color::SampleDepth depth) {
-  return document_new(std::string(name), width, height, mode, depth);
-}
-
 doc::Layer layer_new_named(std::string name, doc::LayerContent content) {
   doc::Layer layer(std::move(content));
   layer.name = std::move(name);
@@ -35,7 +25,7 @@ doc::Layer layer_new_named(std::string name, doc::LayerContent content) {
 doc::Document document_new_with_background(std::string name, std::int32_t width,
                                            std::int32_t height, color::ColorMode mode,
                                            color::SampleDepth depth, const doc::Color& color) {
-  doc::Document d = document_new(std::move(name), width, height, mode, depth);
+  doc::Document d = doc::document_new(std::move(name), width, height, mode, depth);
   const color::PixelFormat format = doc_layer_pixel_format(mode, depth);
   const color::ColorTriple rgb = color::color_to_display_rgb(color);
   float pixel[5] = {};
@@ -93,11 +83,6 @@ std::size_t color_to_mode_pixel(bool with_alpha, color::ColorMode mode,
   }
   if (with_alpha) out[n++] = rgba[3];
   return n;
-}
-
-float sample_to_f32(std::span<const std::uint8_t> bytes, color::SampleDepth depth,
-                    std::size_t index) {
-  return color::decode_sample_f32(bytes, depth, index);
 }
 
 const std::array<std::uint8_t, 65536>& linear_to_srgb_u8_table() {

@@ -20,10 +20,6 @@ namespace av::engine {
 // as Grayscale, Indexed and Multichannel as Rgb), with alpha.
 color::PixelFormat doc_layer_pixel_format(color::ColorMode mode, color::SampleDepth depth);
 
-doc::Document document_new(std::string name, std::int32_t width, std::int32_t height,
-                           color::ColorMode mode, color::SampleDepth depth);
-doc::Document document_new_from_str(std::string_view name, std::int32_t width, std::int32_t height,
-                                    color::ColorMode mode, color::SampleDepth depth);
 // One locked "Background" layer filled with the colour over the canvas.
 doc::Document document_new_with_background(std::string name, std::int32_t width,
                                            std::int32_t height, color::ColorMode mode,
@@ -39,9 +35,6 @@ std::pair<std::string_view, std::string_view> layer_kind_label(doc::LayerContent
 // when asked for; returns how many were written (out holds at least 5).
 std::size_t color_to_mode_pixel(bool with_alpha, color::ColorMode mode,
                                 const std::array<float, 4>& rgba, std::span<float> out);
-// Sample `index` of a buffer: U8 / 255, little-endian U16 / 65535, F32 as is.
-float sample_to_f32(std::span<const std::uint8_t> bytes, color::SampleDepth depth,
-                    std::size_t index);
 
 // 65536 entries: entry i is the sRGB encoding of i / 65535 as a byte.
 const std::array<std::uint8_t, 65536>& linear_to_srgb_u8_table();

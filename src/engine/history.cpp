@@ -4,6 +4,8 @@
 #include <unordered_set>
 #include <utility>
 
+#include "engine/history_internal.h"
+
 namespace av::engine {
 
 namespace {
@@ -115,30 +117,32 @@ void history_push_step(DocHistory& h, std::string label, DocumentPtr previous,
   }
 }
 
-std::optional<RestoredVersion> history_undo(DocHistory& h, DocumentPtr current) {
-  if (h.undo.empty()) return std::nullopt;
-  HistoryEntry taken = std::move(h.undo.back());
-  h.undo.pop_back();
+namespace {
+
+// Takes the newest step of `from` as the current version; the current one
+// becomes the newest step of `to`.
+template <typename From, typename To>
+std::optional<RestoredVersion> step_to(DocHistory& h, From& from, To& to, DocumentPtr current) {
+  if (from.empty()) return std::nullopt;
+  HistoryEntry taken = std::move(from.back());
+  from.pop_back();
   untrack(h.accounting, taken.snapshot);
   track(h.accounting, current);
   HistoryEntry back{std::move(h.selection), std::move(h.label), std::move(current)};
   h.label = std::move(taken.label);
   h.selection = taken.selection;
-  h.redo.push_back(std::move(back));
+  to.push_back(std::move(back));
   return RestoredVersion{std::move(taken.snapshot), std::move(taken.selection)};
 }
 
+}  // namespace
+
+std::optional<RestoredVersion> history_undo(DocHistory& h, DocumentPtr current) {
+  return step_to(h, h.undo, h.redo, std::move(current));
+}
+
 std::optional<RestoredVersion> history_redo(DocHistory& h, DocumentPtr current) {
-  if (h.redo.empty()) return std::nullopt;
-  HistoryEntry taken = std::move(h.redo.back());
-  h.redo.pop_back();
-  untrack(h.accounting, taken.snapshot);
-  track(h.accounting, current);
-  HistoryEntry back{std::move(h.selection), std::move(h.label), std::move(current)};
-  h.label = std::move(taken.label);
-  h.selection = taken.selection;
-  h.undo.push_back(std::move(back));
-  return RestoredVersion{std::move(taken.snapshot), std::move(taken.selection)};
+  return step_to(h, h.redo, h.undo, std::move(current));
 }
 
 std::uint64_t history_trim_to_memory_budget(DocHistory& h, const doc::Document& current) {

@@ -7,17 +7,21 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
-#include "doc/document.h"
+#include "engine/command_error.h"
+
+namespace av::doc {
+struct Document;
+}
 
 namespace av::engine {
 
-using LayerId = std::uint64_t;
-using doc::DocumentPtr;
+using DocumentPtr = std::shared_ptr<const doc::Document>;
 
 // The layer targeting of one document version.
 struct LayerSelectionState {
@@ -68,17 +72,6 @@ struct RestoredVersion {
   LayerSelectionState selection;
 };
 
-// Calls f(surface) for every surface of the version that holds pixels: per
-// layer in tree order its content surface (pixels, or the rendered cache of
-// text, shape and smart layers) and its mask, then every alpha channel, then
-// the quick mask.
-template <typename F>
-void for_each_version_surface(const doc::Document& document, F&& f);
-
-// Calls f(tile) for every tile of those surfaces, in the same order.
-template <typename F>
-void for_each_version_tile(const doc::Document& document, F&& f);
-
 // Moves the current version into the undo list as a step and makes a new
 // version current: the commit step of the command transaction.
 void history_push_step(DocHistory& history, std::string label, DocumentPtr previous,
@@ -102,34 +95,5 @@ std::vector<std::string> history_labels(const DocHistory& history);
 
 void history_track_snapshot_tiles(TileAccounting& accounting, const doc::Document& snapshot);
 void history_untrack_snapshot_tiles(TileAccounting& accounting, const doc::Document& snapshot);
-
-// ---- inline template ----
-
-template <typename F>
-void for_each_version_surface(const doc::Document& document, F&& f) {
-  for (const doc::FlatLayer& flat : doc::layer_tree_flatten_paths(document)) {
-    const doc::Layer& layer = *flat.layer;
-    const auto& value = layer.content.value;
-    if (const auto* raster = std::get_if<raster::Surface>(&value)) {
-      f(*raster);
-    } else if (const auto* text = std::get_if<doc::TextContent>(&value)) {
-      if (text->cache) f(*text->cache);
-    } else if (const auto* shape = std::get_if<doc::ShapeContent>(&value)) {
-      if (shape->cache) f(*shape->cache);
-    } else if (const auto* smart = std::get_if<doc::SmartContent>(&value)) {
-      if (smart->cache) f(*smart->cache);
-    }
-    if (layer.mask) f(layer.mask->surface);
-  }
-  for (const doc::Channel& channel : document.channels) f(channel.surface);
-  if (document.quick_mask) f(document.quick_mask->surface);
-}
-
-template <typename F>
-void for_each_version_tile(const doc::Document& document, F&& f) {
-  for_each_version_surface(document, [&](const raster::Surface& surface) {
-    for (const auto& [key, tile] : surface.tiles()) f(tile);
-  });
-}
 
 }  // namespace av::engine

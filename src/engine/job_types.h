@@ -15,9 +15,12 @@
 #include <utility>
 #include <variant>
 
-#include "doc/document.h"
 #include "engine/command_error.h"
 #include "json/value.h"
+
+namespace av::doc {
+struct Document;
+}
 
 namespace av::engine {
 

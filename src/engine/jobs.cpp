@@ -8,10 +8,12 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
-#include <system_error>
 
 #include <fmt/format.h>
 
+#include "core/os_error.h"
+#include "doc/document.h"
+#include "engine/jobs_internal.h"
 #include "engine/runner.h"
 #include "json/writer.h"
 
@@ -134,15 +136,6 @@ namespace {
 
 std::atomic<int> g_forced_start_error{0};
 
-std::string os_error_text(int err) {
-  return fmt::format("{} (os error {})", std::system_category().message(err), err);
-}
-
-std::string internal_error_text(std::string_view label) {
-  return fmt::format("`{}` failed with an internal error (logged); the document is unchanged",
-                     label);
-}
-
 struct ThreadStart {
   std::string label;
   std::shared_ptr<JobProgress> progress;
@@ -150,6 +143,23 @@ struct ThreadStart {
   JobSender sender;
   JobThreadHandle handle;
 };
+
+// The body of a job thread: runs the work with failures caught, sends the one
+// message and ends.
+void run_job_thread(const std::string& label, JobProgress& progress, const JobBody& body,
+                    JobSender& sender) {
+  JobResultMessage message;
+  try {
+    message = body(progress);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "job `%s` failed: %s\n", label.c_str(), e.what());
+    message = command_panic_error(label);
+  } catch (...) {
+    std::fprintf(stderr, "job `%s` failed\n", label.c_str());
+    message = command_panic_error(label);
+  }
+  sender.send(std::move(message));
+}
 
 void* job_thread_main(void* arg) {
   JobThreadHandle handle;
@@ -190,21 +200,6 @@ std::string job_thread_os_name(std::string_view full_name) {
   return std::string(full_name.substr(0, std::min<std::size_t>(full_name.size(), 15)));
 }
 
-void run_job_thread(const std::string& label, JobProgress& progress, const JobBody& body,
-                    JobSender& sender) {
-  JobResultMessage message;
-  try {
-    message = body(progress);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "job `%s` failed: %s\n", label.c_str(), e.what());
-    message = CommandError::failed(internal_error_text(label));
-  } catch (...) {
-    std::fprintf(stderr, "job `%s` failed\n", label.c_str());
-    message = CommandError::failed(internal_error_text(label));
-  }
-  sender.send(std::move(message));
-}
-
 // ---- starting -----------------------------------------------------------------
 
 CommandResult<json::Value> start_job_erased(Session& s, std::string label, JobTarget target,
@@ -236,7 +231,7 @@ CommandResult<json::Value> start_job_erased(Session& s, std::string label, JobTa
       ThreadStart{label, progress, std::move(body), std::move(tx), handle});
   if (int err = spawn_job_thread(std::move(start))) {
     return core::Err{
-        CommandError::failed("could not start a background job: " + os_error_text(err))};
+        CommandError::failed("could not start a background job: " + core::os_error_text(err))};
   }
   JobRecord record;
   record.started_ms = job_clock_now_ms();
@@ -256,6 +251,8 @@ CommandResult<json::Value> start_job_erased(Session& s, std::string label, JobTa
 }
 
 // ---- finishing ----------------------------------------------------------------
+
+namespace {
 
 JobStatus job_running_info(const JobRecord& r) {
   JobStatus st;
@@ -293,8 +290,6 @@ void record_job_state(Session& s, const JobRecord& r, JobOutcome outcome) {
   s.job_events.push_back(JobEvent{r.document, r.command, r.label, std::move(outcome), r.id});
 }
 
-namespace {
-
 JobOutcome outcome_of_error(const CommandError& e) {
   if (e.kind == CommandErrorKind::Cancelled) return JobOutcome::cancelled();
   return JobOutcome::failed(command_error_fmt(e));
@@ -309,8 +304,6 @@ struct JobContextGuard {
     s.target_channel.reset();
   }
 };
-
-}  // namespace
 
 void finish_job(Session& s, JobRecord record, JobResultMessage message) {
   JobApply apply = std::move(record.apply);
@@ -348,10 +341,10 @@ void finish_job(Session& s, JobRecord record, JobResultMessage message) {
           applied = apply(s, std::move(output));
         } catch (const std::exception& e) {
           std::fprintf(stderr, "job `%s` apply failed: %s\n", record.label.c_str(), e.what());
-          applied = core::Err{CommandError::failed(internal_error_text(record.label))};
+          applied = core::Err{command_panic_error(record.label)};
         } catch (...) {
           std::fprintf(stderr, "job `%s` apply failed\n", record.label.c_str());
-          applied = core::Err{CommandError::failed(internal_error_text(record.label))};
+          applied = core::Err{command_panic_error(record.label)};
         }
       }
     }
@@ -365,6 +358,8 @@ void finish_job(Session& s, JobRecord record, JobResultMessage message) {
   }();
   record_job_state(s, record, outcome);
 }
+
+}  // namespace
 
 std::vector<JobEvent> poll_jobs(Session& s) {
   for (std::size_t i = 0; i < s.jobs.size();) {

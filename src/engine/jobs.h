@@ -48,33 +48,19 @@ CommandResult<json::Value> start_edit_job(Session& session, std::string label, I
       });
 }
 
-// The body of a job thread: runs the work with failures caught, sends the one
-// message and ends.
-void run_job_thread(const std::string& label, JobProgress& progress, const JobBody& body,
-                    JobSender& sender);
-
 // Per frame: applies the results that arrived, records jobs whose thread
 // vanished, releases ended detached threads, and returns the queued events.
 std::vector<JobEvent> poll_jobs(Session& session);
 // Blocks until the job's result is applied (or answers from the finished
 // list).
 CommandResult<json::Value> wait_for_job(Session& session, std::uint64_t id);
-void finish_job(Session& session, JobRecord record, JobResultMessage message);
-void record_job_state(Session& session, const JobRecord& record, JobOutcome outcome);
-JobStatus job_running_info(const JobRecord& record);
 bool cancel_job(Session& session, std::uint64_t id);
 void cancel_all_jobs(Session& session);
 std::vector<JobStatus> list_jobs(const Session& session);
 std::vector<JobStatus> list_running_jobs(const Session& session);
 json::Value job_status_to_json(const JobStatus& status);
 
-// The OS name of a job thread: the full name cut to 15 bytes.
-std::string job_thread_os_name(std::string_view full_name);
-
 namespace detail {
-// Makes the next thread starts fail with this error number (0: normal).
-void force_job_thread_start_error(int error_number);
-
 template <typename R>
 struct ResultValue;
 template <typename T, typename E>

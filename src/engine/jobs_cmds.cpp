@@ -4,7 +4,7 @@
 #include <fmt/format.h>
 
 #include "engine/jobs.h"
-#include "engine/registry.h"
+#include "engine/jobs_rows.h"
 
 namespace av::engine {
 
@@ -33,21 +33,22 @@ CommandResult<json::Value> cmd_jobs_cancel(Session& s, const json::Value& params
 
 }  // namespace
 
-std::vector<CommandRow> job_command_rows() {
-  std::vector<CommandRow> rows(2);
-  rows[0].id = "jobs.list";
-  rows[0].label = "List Background Jobs";
-  rows[0].grammar = "{}";
-  rows[0].predicate = pred_always;
-  rows[0].handler = cmd_jobs_list;
-  rows[0].undoable = false;
-  rows[1].id = "jobs.cancel";
-  rows[1].label = "Cancel Background Job";
-  rows[1].grammar = "{\"job\":u64? (default: every running job)}";
-  rows[1].predicate = pred_always;
-  rows[1].handler = cmd_jobs_cancel;
-  rows[1].undoable = false;
-  return rows;
+CommandRow jobs_list_row() {
+  return command_row(CommandSpec{.id = "jobs.list",
+                                 .label = "List Background Jobs",
+                                 .grammar = "{}",
+                                 .predicate = pred_always,
+                                 .flags = CommandFlags(CommandFlag::BusyExempt)},
+                     cmd_jobs_list);
+}
+
+CommandRow jobs_cancel_row() {
+  return command_row(CommandSpec{.id = "jobs.cancel",
+                                 .label = "Cancel Background Job",
+                                 .grammar = "{\"job\":u64? (default: every running job)}",
+                                 .predicate = pred_always,
+                                 .flags = CommandFlags(CommandFlag::BusyExempt)},
+                     cmd_jobs_cancel);
 }
 
 }  // namespace av::engine

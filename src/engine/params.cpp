@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "core/saturate.h"
+#include "doc/document.h"
 #include "json/writer.h"
 
 namespace av::engine {
@@ -68,9 +69,9 @@ CommandResult<std::uint32_t> param_id_u32(std::string_view id, std::string_view 
                                           const json::Value& value) {
   if (value.is_u64() && value.as_u64() <= 4294967295u)
     return static_cast<std::uint32_t>(value.as_u64());
-  return core::Err{command_error_invalid_params_owned(
-      id, fmt::format("`{}` = {} is not a valid id (0..={})", key, json::to_string(value),
-                      4294967295u))};
+  return core::Err{
+      CommandError::invalid_params(id, fmt::format("`{}` = {} is not a valid id (0..={})", key,
+                                                   json::to_string(value), 4294967295u))};
 }
 
 CommandResult<std::optional<std::int32_t>> param_i32_coord(std::string_view id,
@@ -91,7 +92,7 @@ CommandResult<std::optional<std::int32_t>> param_i32_coord(std::string_view id,
   }
   if (n < std::numeric_limits<std::int32_t>::min() ||
       n > std::numeric_limits<std::int32_t>::max()) {
-    return core::Err{command_error_invalid_params_owned(
+    return core::Err{CommandError::invalid_params(
         id, fmt::format("`{}` = {} is outside the 32-bit coordinate range", key, n))};
   }
   return std::optional<std::int32_t>(static_cast<std::int32_t>(n));
@@ -132,8 +133,8 @@ CommandResult<std::optional<std::uint64_t>> param_tab_index(const json::Value& p
   const json::Value* v = params.find(key);
   if (!v) return std::optional<std::uint64_t>();
   if (v->is_u64()) return std::optional<std::uint64_t>(v->as_u64());
-  return core::Err{command_error_invalid_params_owned(
-      "document.move", fmt::format("`{}` must be a tab index", key))};
+  return core::Err{
+      CommandError::invalid_params("document.move", fmt::format("`{}` must be a tab index", key))};
 }
 
 CommandResult<std::int32_t> param_pixel_coord(const json::Value& params, std::string_view key) {
@@ -152,24 +153,68 @@ CommandResult<std::int32_t> param_pixel_coord(const json::Value& params, std::st
   }
   if (n < std::numeric_limits<std::int32_t>::min() ||
       n > std::numeric_limits<std::int32_t>::max()) {
-    return core::Err{command_error_invalid_params_owned(
-        "document.pixel", fmt::format("{} must fit in 32 bits", key))};
+    return core::Err{
+        CommandError::invalid_params("document.pixel", fmt::format("{} must fit in 32 bits", key))};
   }
   return static_cast<std::int32_t>(n);
 }
 
 CommandResult<std::int32_t> param_rect_coord(const json::Value& params, std::string_view key) {
-  auto r = param_i32_coord("select.rect", params, key);
-  if (!r.ok()) return core::Err{std::move(r).error()};
-  if (!*r)
-    return core::Err{
-        command_error_invalid_params_owned("select.rect", fmt::format("missing `{}`", key))};
-  return **r;
+  std::optional<std::int32_t> coord;
+  AV_TRY_ASSIGN(coord, param_i32_coord("select.rect", params, key));
+  if (!coord)
+    return core::Err{CommandError::invalid_params("select.rect", fmt::format("missing `{}`", key))};
+  return *coord;
+}
+
+std::optional<std::vector<float>> gradient_midpoints_param(std::span<const json::Value> items) {
+  std::vector<float> out;
+  out.reserve(items.size());
+  for (const json::Value& v : items) {
+    if (!v.is_number()) return std::nullopt;
+    const auto f = static_cast<float>(v.number_to_f64());
+    if (!std::isfinite(f)) return std::nullopt;
+    out.push_back(f < 0.05f ? 0.05f : (f > 0.95f ? 0.95f : f));
+  }
+  return out;
+}
+
+json::Value rect_to_json_array(const color::Rect& r) {
+  return json::Value(
+      json::Array{json::Value(r.x0), json::Value(r.y0), json::Value(r.x1), json::Value(r.y1)});
 }
 
 json::Value json_array_from_f32x4(const std::array<float, 4>& v) {
   return json::Value(
       json::Array{json::Value(v[0]), json::Value(v[1]), json::Value(v[2]), json::Value(v[3])});
+}
+
+PaintTarget parse_paint_target(const json::Value& params) {
+  const json::Value* t = params.find("target");
+  if (!t) return {};
+  if (const std::string* text = t->string_if()) {
+    if (*text == "mask") return {PaintTarget::Kind::Mask, 0};
+    if (*text == "quickMask") return {PaintTarget::Kind::QuickMask, 0};
+    return {};
+  }
+  if (const json::Value* channel = t->find("channel");
+      channel && channel->is_u64() && channel->as_u64() <= 0xffffffffu) {
+    return {PaintTarget::Kind::Channel, static_cast<std::uint32_t>(channel->as_u64())};
+  }
+  return {};
+}
+
+CommandResult<raster::Surface*> resolve_mask_or_channel_target(doc::Document& d,
+                                                               const PaintTarget& target) {
+  if (target.kind == PaintTarget::Kind::QuickMask) {
+    if (!d.quick_mask) return core::Err{CommandError::failed("not in Quick Mask mode")};
+    return &d.quick_mask->surface;
+  }
+  if (target.channel >= d.channels.size()) {
+    return core::Err{CommandError::failed(
+        fmt::format("no alpha channel {} (document has {})", target.channel, d.channels.size()))};
+  }
+  return &d.channels[target.channel].surface;
 }
 
 CommandResult<raster::Surface*> ensure_layer_unlocked(doc::Document& d, LayerId id,

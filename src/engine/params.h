@@ -7,13 +7,22 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "color/rect.h"
 #include "doc/blend_mode.h"
-#include "doc/document.h"
 #include "engine/command_error.h"
-#include "json/value.h"
+#include "json/fwd.h"
+
+namespace av::doc {
+struct Document;
+}
+namespace av::raster {
+class Surface;
+}
 
 namespace av::engine {
 
@@ -45,21 +54,26 @@ CommandResult<std::optional<std::uint64_t>> param_tab_index(const json::Value& p
 CommandResult<std::int32_t> param_pixel_coord(const json::Value& params, std::string_view key);
 // select.rect: a required coordinate.
 CommandResult<std::int32_t> param_rect_coord(const json::Value& params, std::string_view key);
-inline CommandResult<std::optional<std::uint64_t>> param_index_opt(const json::Value& params,
-                                                                   std::string_view key) {
-  return param_tab_index(params, key);
-}
-inline CommandResult<std::int32_t> param_coord_opt(const json::Value& params,
-                                                   std::string_view key) {
-  return param_pixel_coord(params, key);
-}
-inline CommandResult<std::int32_t> param_coord_required(const json::Value& params,
-                                                        std::string_view key) {
-  return param_rect_coord(params, key);
-}
 
+// The "midpoints" of a gradient: every element a number finite as f32, each
+// clamped to 0.05..0.95; one bad element refuses the whole list.
+std::optional<std::vector<float>> gradient_midpoints_param(std::span<const json::Value> items);
+// [x0, y0, x1, y1] as integers.
+json::Value rect_to_json_array(const color::Rect& rect);
 // Four numbers, non-finite ones as null.
 json::Value json_array_from_f32x4(const std::array<float, 4>& values);
+
+// Paint targets a pixel edit can be pointed at by its "target" parameter.
+struct PaintTarget {
+  enum class Kind : std::uint8_t { Pixels, Mask, QuickMask, Channel };
+  Kind kind = Kind::Pixels;
+  std::uint32_t channel = 0;
+};
+// "mask", "quickMask", {"channel": unsigned integer}; anything else pixels.
+PaintTarget parse_paint_target(const json::Value& params);
+// The alpha channel or quick-mask surface of the document copy.
+CommandResult<raster::Surface*> resolve_mask_or_channel_target(doc::Document& document,
+                                                               const PaintTarget& target);
 
 // The surface a pixel edit writes in the working copy: the layer's mask with
 // "target": "mask", else its pixels; refused for locked layers, missing

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/command_error.h"
-#include "json/value.h"
+#include "json/fwd.h"
 
 namespace av::engine {
 
@@ -25,7 +25,8 @@ using Refusal = std::optional<std::string>;
 using CommandPredicate = Refusal (*)(const Session&);
 // A handler may carry what its row binds (e.g. the adjustment kind of a
 // generated row), so it is a callable, not a plain function.
-using CommandHandler = std::function<CommandResult<json::Value>(Session&, const json::Value& params)>;
+using CommandHandler =
+    std::function<CommandResult<json::Value>(Session&, const json::Value& params)>;
 
 // How the runner treats a row beyond its availability predicate. The runner
 // reads these flags; it never tests command ids.
@@ -78,26 +79,22 @@ struct CommandRow {
 };
 
 // A command's declaration apart from its handler: what the table shows and
-// how the runner treats it.
+// how the runner treats it. Declarations name only the members they set
+// (designated initializers); every member has its default here.
 struct CommandSpec {
-  std::string_view id;
-  std::string_view label;
-  std::vector<std::string> menu_path;  // 0 to 3 entries
-  std::string_view grammar;
+  std::string_view id = {};
+  std::string_view label = {};
+  std::vector<std::string> menu_path = {};  // 0 to 3 entries
+  std::string_view grammar = {};
   CommandPredicate predicate = nullptr;
-  std::optional<std::string_view> shortcut;
+  std::optional<std::string_view> shortcut = {};
   bool undoable = false;
   CommandFlags flags = 0;
-  std::string_view script_event;
+  std::string_view script_event = {};
 };
 
 // The row of a declaration whose handler reads its parameters itself.
 CommandRow command_row(const CommandSpec& spec, CommandHandler handler);
-
-// A row from all its fields.
-CommandRow command_row(std::string id, std::string label, std::vector<std::string> menu_path,
-                       std::string grammar, CommandPredicate predicate, CommandHandler handler,
-                       std::optional<std::string> shortcut, bool undoable);
 
 class CommandRegistry {
  public:
@@ -114,9 +111,14 @@ class CommandRegistry {
   std::unordered_map<std::string_view, std::size_t> index_;
 };
 
-// Every row of the process-wide table, in build order.
-std::vector<CommandRow> build_command_registry();
-// The process-wide registry, built by the first caller.
+// The process-wide table. The engine core holds no command family: the table
+// is built by a library above every family, which the program's start-up
+// installs once, before the first command runs (tests and fuzz targets
+// install it too). Until then the table is empty.
+using CommandTableBuilder = std::vector<CommandRow> (*)();
+void set_command_table(CommandTableBuilder builder);
+// The process-wide registry, built by the first caller after the table is
+// installed.
 const CommandRegistry& command_registry();
 const CommandRow* find_command(std::string_view id);
 std::span<const CommandRow> registry_rows();
@@ -133,29 +135,11 @@ Refusal pred_paintable_layer(const Session&);
 Refusal pred_can_undo(const Session&);
 Refusal pred_can_redo(const Session&);
 
-// ---- rows the builder writes itself -------------------------------------------
+// ---- shared row helpers ---------------------------------------------------------
 
-// One adjustment kind of the generated rows.
-struct AdjustmentKindRow {
-  std::string_view key;
-  std::string_view label;
-  std::string_view grammar;
-  std::optional<std::string_view> shortcut;  // of the in-place row
-};
-// The 16 kinds, in table order.
-std::span<const AdjustmentKindRow> adjustment_kind_rows();
-// Whether the text names one of the 16 kinds.
-bool is_adjustment_kind(std::string_view kind);
-// The two rows of each kind, the layer row first: "layer.newAdjustmentLayer.<key>"
-// then "image.adjustments.<key>".
-std::vector<CommandRow> generated_adjustment_rows(CommandHandler new_layer_handler,
-                                                  CommandHandler in_place_handler);
 // A path-editing row: empty menu path, no shortcut, pred_document_open,
 // undoable, and the shared path grammar around `params_text`.
 CommandRow path_edit_row(std::string_view id, std::string_view label, CommandHandler handler,
                          std::string_view params_text);
-
-// The two job rows, jobs.list and jobs.cancel.
-std::vector<CommandRow> job_command_rows();
 
 }  // namespace av::engine

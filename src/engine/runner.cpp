@@ -4,7 +4,9 @@
 #include <exception>
 #include <utility>
 
+#include "doc/document.h"
 #include "engine/jobs.h"
+#include "engine/params.h"
 #include "engine/registry.h"
 #include "engine/services.h"
 #include "raster/surface.h"
@@ -12,18 +14,6 @@
 namespace av::engine {
 
 namespace {
-
-bool starts_with(std::string_view s, std::string_view prefix) {
-  return s.substr(0, prefix.size()) == prefix;
-}
-
-constexpr std::string_view kAdjustmentLayerPrefix = "layer.newAdjustmentLayer.";
-constexpr std::string_view kAdjustmentPrefix = "image.adjustments.";
-
-bool params_target_mask(const json::Value& params) {
-  const json::Value* target = params.find("target");
-  return target && target->is_string() && target->as_string() == "mask";
-}
 
 // Puts the running-command state back to rest on every way out of a handler.
 struct RunningCommandGuard {
@@ -54,29 +44,14 @@ bool same_optional_surface(const raster::Surface* a, const raster::Surface* b) {
   return same_tiles(*a, *b);
 }
 
-bool is_fadeable(std::string_view id) {
-  return starts_with(id, "filter.") || starts_with(id, kAdjustmentPrefix) ||
-         starts_with(id, "paint.") || id == "edit.fill" || id == "edit.stroke" ||
-         id == "image.autoTone" || id == "image.autoColor" || id == "image.autoContrast" ||
-         id == "edit.contentAwareFill";
-}
-
 }  // namespace
 
-const CommandRow* session_find_command(const Session& s, std::string_view id) {
-  return s.registry ? s.registry->find(id) : find_command(id);
+const CommandRegistry& session_registry(const Session& s) {
+  return s.registry ? *s.registry : command_registry();
 }
 
-std::optional<std::string> check_not_busy(const Session& s, std::string_view id, bool undoable) {
-  if (!undoable) return std::nullopt;
-  for (std::string_view prefix :
-       {"jobs.", "view.", "tools.", "brush.presets.", "gradient.presets."}) {
-    if (starts_with(id, prefix)) return std::nullopt;
-  }
-  for (std::string_view exempt : {"file.new", "file.close", "file.closeAll", "edit.menus",
-                                  "edit.colorSettings", "edit.keyboardShortcuts"}) {
-    if (id == exempt) return std::nullopt;
-  }
+std::optional<std::string> check_not_busy(const Session& s, const CommandRow& row) {
+  if (!row.undoable || row.has(CommandFlag::BusyExempt)) return std::nullopt;
   const OpenDocument* entry = session_active_document(s);
   if (!entry) return std::nullopt;
   for (const JobRecord& job : s.jobs) {
@@ -90,30 +65,23 @@ std::optional<std::string> check_not_busy(const Session& s, std::string_view id,
 
 std::optional<std::string> check_command_predicate(const Session& s, const CommandRow& row,
                                                    const json::Value& params) {
-  if (params_target_mask(params)) {
-    const std::string_view id = row.id;
-    const bool adjustment = starts_with(id, kAdjustmentPrefix) &&
-                            is_adjustment_kind(id.substr(kAdjustmentPrefix.size()));
-    const auto is_filter = family_services().is_filter_command;
-    const bool filter = is_filter && is_filter(id);
-    if (adjustment || filter) {
-      auto layer = session_active_layer(s);
-      if (!layer.ok()) return layer.error();
-      if (!(*layer)->mask) return std::string("the active layer has no layer mask");
-      return std::nullopt;
-    }
+  if (row.has(CommandFlag::MaskTarget) && params_target_is_mask(params)) {
+    auto layer = session_active_layer(s);
+    if (!layer.ok()) return std::string(active_layer_error_text(layer.error()));
+    if (!(*layer)->mask) return std::string("the active layer has no layer mask");
+    return std::nullopt;
   }
   return row.predicate ? row.predicate(s) : std::nullopt;
 }
 
 std::optional<std::string> check_command_available(const Session& s, std::string_view id,
                                                    const json::Value& params) {
-  const CommandRow* row = session_find_command(s, id);
+  const CommandRow* row = session_registry(s).find(id);
   if (!row) return "unknown command `" + std::string(id) + "`";
   json::Value copy = params;
   if (auto fill = family_services().fill_default_paint_target) copy = fill(s, id, std::move(copy));
   if (auto reason = check_command_predicate(s, *row, copy)) return reason;
-  return check_not_busy(s, id, row->undoable);
+  return check_not_busy(s, *row);
 }
 
 bool is_command_available(const Session& s, std::string_view id) {
@@ -126,6 +94,7 @@ bool is_command_available_with(const Session& s, std::string_view id, const json
 
 void apply_command_outcome(Session& s, std::string_view id, const json::Value& params,
                            bool undoable) {
+  const CommandRow* row = session_registry(s).find(id);
   if (OpenDocument* entry = session_active_document(s)) {
     // The mask-edit target follows the active layer and its mask.
     if (entry->mask_edit_target) {
@@ -134,7 +103,7 @@ void apply_command_outcome(Session& s, std::string_view id, const json::Value& p
       if (entry->active_layer != target || !layer || !layer->mask) entry->mask_edit_target.reset();
     }
     // The last fadeable edit.
-    if (is_fadeable(id) && entry->active_layer) {
+    if (row && row->has(CommandFlag::Fadeable) && entry->active_layer) {
       const LayerId active = *entry->active_layer;
       const auto& history = entry->history;
       bool mask_edited = false;
@@ -153,10 +122,8 @@ void apply_command_outcome(Session& s, std::string_view id, const json::Value& p
                                  entry->document->id, entry->revision, active, mask_edited};
     }
   }
-  if (auto fire = family_services().script_events_fire) {
-    if (id == "file.new") fire(s, "newDocument");
-    if (id == "file.close" || id == "file.closeAll" || id == "file.closeOthers")
-      fire(s, "closeDocument");
+  if (row && !row->script_event.empty()) {
+    if (auto fire = family_services().script_events_fire) fire(s, row->script_event);
   }
   if (s.preset_store) {
     std::shared_ptr<PresetStoreSink> store = s.preset_store;
@@ -176,7 +143,7 @@ void apply_command_outcome(Session& s, std::string_view id, const json::Value& p
 CommandResult<CommandOutcome> run_command(Session& s, std::string_view id_view, json::Value params,
                                           bool allow_jobs) {
   const std::string id(id_view);
-  const CommandRow* row = session_find_command(s, id);
+  const CommandRow* row = session_registry(s).find(id);
   if (!row) return core::Err{CommandError::unknown_command(id)};
   if (!params.is_null() && !params.is_object()) {
     return core::Err{CommandError::invalid_params(id, "params must be a JSON object")};
@@ -192,33 +159,24 @@ CommandResult<CommandOutcome> run_command(Session& s, std::string_view id_view, 
     const bool stale = entry->floating->revision != entry->revision || !entry->document->selection;
     if (stale) {
       entry->floating.reset();
-    } else if (id == "edit.undo") {
+    } else if (row->has(CommandFlag::ReturnsFloating)) {
       entry->floating.reset();
       return CommandOutcome::of_value(
           json::Value(json::Object{{"floating", json::Value("returned")}}));
-    } else if (id == "select.drop" || id == "select.float" || starts_with(id, "view.") ||
-               starts_with(id, "prefs.") || !row->undoable) {
+    } else if (row->has(CommandFlag::KeepsFloating) || !row->undoable) {
       // left for the command
     } else if (auto commit = family_services().commit_floating_selection) {
-      auto committed = commit(s);
-      if (!committed.ok()) return core::Err{std::move(committed).error()};
+      AV_TRY(commit(s));
     }
   }
 
   json::Value copy = params;
-  // Generated adjustment rows learn their kind from the id.
-  const bool layer_kind = starts_with(id, kAdjustmentLayerPrefix);
-  if (layer_kind || starts_with(id, kAdjustmentPrefix)) {
-    const std::size_t skip = layer_kind ? kAdjustmentLayerPrefix.size() : kAdjustmentPrefix.size();
-    if (copy.is_null()) copy = json::Value::object();
-    copy.as_object().insert_or_assign("__kind", json::Value(std::string_view(id).substr(skip)));
-  }
   if (auto fill = family_services().fill_default_paint_target) copy = fill(s, id, std::move(copy));
 
   std::optional<std::string> refusal;
   const json::Value* smart_layer = params.find("layer");
   OpenDocument* active_entry = session_active_document(s);
-  if (starts_with(id, "layer.smartFilter.") && smart_layer && smart_layer->is_u64() &&
+  if (row->has(CommandFlag::LayerParamTarget) && smart_layer && smart_layer->is_u64() &&
       active_entry && doc::layer_by_id(*active_entry->document, smart_layer->as_u64())) {
     struct ActiveLayerSwap {
       OpenDocument& entry;
@@ -231,8 +189,7 @@ CommandResult<CommandOutcome> run_command(Session& s, std::string_view id_view, 
     refusal = check_command_predicate(s, *row, copy);
   }
   if (refusal) return core::Err{CommandError::not_available(id, *refusal)};
-  if (auto busy = check_not_busy(s, id, row->undoable))
-    return core::Err{CommandError::not_available(id, *busy)};
+  if (auto busy = check_not_busy(s, *row)) return core::Err{CommandError::not_available(id, *busy)};
   if (auto refuse = family_services().refuse_paint_on_hidden_target) {
     if (refuse(s, id, params)) {
       return core::Err{CommandError::failed(
@@ -280,9 +237,9 @@ CommandResult<CommandOutcome> run_command_blocking(Session& s, std::string_view 
                                                    json::Value params) {
   auto outcome = run_command(s, id, std::move(params), false);
   if (!outcome.ok() || outcome->kind != CommandOutcome::Kind::Job) return outcome;
-  auto waited = wait_for_job(s, outcome->job);
-  if (!waited.ok()) return core::Err{std::move(waited).error()};
-  return CommandOutcome::of_value(std::move(waited).value());
+  json::Value waited;
+  AV_TRY_ASSIGN(waited, wait_for_job(s, outcome->job));
+  return CommandOutcome::of_value(std::move(waited));
 }
 
 }  // namespace av::engine

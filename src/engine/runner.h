@@ -15,6 +15,7 @@
 
 namespace av::engine {
 
+class CommandRegistry;
 struct CommandRow;
 
 // Runs the command. allow_jobs false makes commands that can work as
@@ -34,14 +35,16 @@ bool is_command_available_with(const Session& session, std::string_view id,
                                const json::Value& params);
 std::optional<std::string> check_command_predicate(const Session& session, const CommandRow& row,
                                                    const json::Value& params);
-// The busy guard: document-changing commands wait for jobs on their document.
-std::optional<std::string> check_not_busy(const Session& session, std::string_view id,
-                                          bool undoable);
-// The steps after every successful command (and applied job result).
+// The busy guard: document-changing commands wait for jobs on their document,
+// unless their row is busy-exempt.
+std::optional<std::string> check_not_busy(const Session& session, const CommandRow& row);
+// The steps after every successful command (and applied job result); what
+// depends on the command is read from its row (none for work without a row,
+// such as opening a file).
 void apply_command_outcome(Session& session, std::string_view id, const json::Value& params,
                            bool undoable);
 
-// The row table of the session (its own, or the process-wide one).
-const CommandRow* session_find_command(const Session& session, std::string_view id);
+// The row table of the session: its own, or the process-wide one.
+const CommandRegistry& session_registry(const Session& session);
 
 }  // namespace av::engine

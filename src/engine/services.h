@@ -14,7 +14,7 @@
 
 #include "color/rect.h"
 #include "engine/command_error.h"
-#include "json/value.h"
+#include "json/fwd.h"
 
 namespace av::doc {
 struct Document;
@@ -46,8 +46,6 @@ struct FamilyServices {
   bool (*merge_brush_log_step)(Session&, std::string_view id, const json::Value& params) = nullptr;
   // Automation: fires "newDocument" / "closeDocument". Default: nothing.
   void (*script_events_fire)(Session&, std::string_view event) = nullptr;
-  // Filters: whether the id names a filter. Default: none does.
-  bool (*is_filter_command)(std::string_view id) = nullptr;
   // Smart objects: writes a modified child document back into its parent.
   // Default: nothing is written.
   CommandResult<Done> (*smart_object_write_back)(Session&, std::size_t index) = nullptr;

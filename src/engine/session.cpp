@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "doc/document.h"
 #include "engine/jobs.h"
 #include "engine/services.h"
 
@@ -240,13 +241,17 @@ void doc_clamp_channel_targets(OpenDocument& e) {
   if (e.alpha_visibility.size() > alphas) e.alpha_visibility.resize(alphas);
 }
 
-core::Result<const doc::Layer*, std::string> session_active_layer(const Session& s) {
+std::string_view active_layer_error_text(ActiveLayerError error) {
+  return error == ActiveLayerError::NoDocument ? "no document open" : "no active layer";
+}
+
+core::Result<const doc::Layer*, ActiveLayerError> session_active_layer(const Session& s) {
   const OpenDocument* entry = session_active_document(s);
-  if (!entry) return core::Err{std::string("no document open")};
-  if (!entry->active_layer) return core::Err{std::string("no active layer")};
+  if (!entry) return core::Err{ActiveLayerError::NoDocument};
+  if (!entry->active_layer) return core::Err{ActiveLayerError::NoActiveLayer};
   auto path = doc::layer_path_by_id(*entry->document, *entry->active_layer);
   const doc::Layer* layer = path ? doc::layer_at_path(*entry->document, *path) : nullptr;
-  if (!layer) return core::Err{std::string("no active layer")};
+  if (!layer) return core::Err{ActiveLayerError::NoActiveLayer};
   return layer;
 }
 

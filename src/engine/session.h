@@ -19,15 +19,21 @@
 #include <vector>
 
 #include "color/rect.h"
-#include "doc/document.h"
 #include "engine/command_error.h"
 #include "engine/history.h"
 #include "engine/job_types.h"
+#include "engine/state_slots.h"
 #include "json/value.h"
+
+namespace av::doc {
+struct Document;
+struct Layer;
+}  // namespace av::doc
 
 namespace av::engine {
 
 class CommandRegistry;
+struct FloatingPiece;
 struct Session;
 
 // The channel that pixel edits go to (the Channels panel's target).
@@ -42,14 +48,8 @@ struct ChannelTarget {
   friend bool operator==(const ChannelTarget&, const ChannelTarget&) = default;
 };
 
-// The lifted pixels of a floating selection and their mask.
-struct FloatingPiece {
-  raster::Surface pixels{color::PixelFormat{}};
-  raster::Surface mask{
-      color::PixelFormat{color::ColorMode::Grayscale, color::SampleDepth::U8, false}};
-};
-
-// A floating selection: valid only while `revision` is the document's.
+// A floating selection (its lifted pixels in engine/floating_selection.h):
+// valid only while `revision` is the document's.
 struct FloatingState {
   std::shared_ptr<const FloatingPiece> piece;
   LayerId layer = 0;
@@ -70,22 +70,11 @@ struct MaskEditTarget {
   std::uint8_t mode = 0;
 };
 
-struct SymmetryPath {
-  std::string name;
-  doc::Path path;
-};
-
-// "Show Only This Layer": the layer shown alone and what the others showed.
-struct ShowOnlyState {
-  LayerId layer = 0;
-  std::vector<std::pair<LayerId, bool>> saved_visibility;
-};
-
 // What the last change touched: none = anything (redraw all); an empty
 // rectangle = no pixels.
 using ChangedRegion = std::optional<color::Rect>;
 
-struct OpenDocument {
+struct OpenDocument : StateSlots {
   DocumentPtr document;
   DocHistory history;
   std::vector<LayerId> selected_layers;
@@ -94,9 +83,6 @@ struct OpenDocument {
   std::vector<bool> component_visibility;   // empty: every component shown
   std::vector<bool> alpha_visibility;
   std::vector<LayerId> isolated_layers;
-  std::optional<SymmetryPath> symmetry;
-  std::vector<LayerId> collapsed_effects;
-  std::optional<ShowOnlyState> show_only;
   std::optional<FloatingState> floating;
   std::optional<LayerId> active_layer;
   std::optional<LayerId> anchor_layer;
@@ -106,8 +92,6 @@ struct OpenDocument {
   std::uint64_t revision = 1;
   std::uint64_t saved_revision = 1;
   ChangedRegion changed_region;
-  bool legacy_bundle = false;
-  bool is_approximation = false;
 };
 
 // A command's success: its JSON result, or the id of the job it started.
@@ -164,7 +148,7 @@ struct HistoryPreferences {
   std::uint32_t memory_usage_mb = 8192;
 };
 
-struct Session {
+struct Session : StateSlots {
   Session() = default;
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -234,14 +218,14 @@ bool session_redo_step(Session& session);
 // Layer targeting rules.
 void doc_sync_layer_selection(OpenDocument& entry);
 void doc_restore_layer_selection(OpenDocument& entry, LayerSelectionState state);
-inline void doc_apply_selection_state(OpenDocument& entry, LayerSelectionState state) {
-  doc_restore_layer_selection(entry, std::move(state));
-}
 // Clamps the Channels-panel target and eye flags to the document's channels.
 void doc_clamp_channel_targets(OpenDocument& entry);
-// The active layer of the active document, or "no document open" / "no active
-// layer".
-core::Result<const doc::Layer*, std::string> session_active_layer(const Session& session);
+// Why the session has no active layer.
+enum class ActiveLayerError : std::uint8_t { NoDocument, NoActiveLayer };
+// "no document open" / "no active layer".
+std::string_view active_layer_error_text(ActiveLayerError error);
+// The active layer of the active document.
+core::Result<const doc::Layer*, ActiveLayerError> session_active_layer(const Session& session);
 std::vector<LayerId> doc_selected_layers_in_tree_order(const OpenDocument& entry);
 // The targeting state of an entry.
 LayerSelectionState doc_selection_state(const OpenDocument& entry);
@@ -250,10 +234,6 @@ LayerSelectionState doc_selection_state(const OpenDocument& entry);
 // designates.
 bool document_is_unchanged(const std::vector<OpenDocument>& documents, std::size_t index,
                            const std::weak_ptr<const doc::Document>& version);
-inline bool job_version_is_current(const std::vector<OpenDocument>& documents, std::size_t index,
-                                   const std::weak_ptr<const doc::Document>& version) {
-  return document_is_unchanged(documents, index, version);
-}
 
 // Adds a document that a file produced: colour policy, fresh id when taken,
 // entry appended and activated. Returns the index and the policy report.

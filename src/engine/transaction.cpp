@@ -3,7 +3,7 @@
 #include <cstring>
 #include <set>
 
-#include "engine/clone.h"
+#include "doc/document.h"
 #include "raster/surface.h"
 
 namespace av::engine {
@@ -13,8 +13,8 @@ namespace detail {
 CommandResult<PreparedEdit> transaction_prepare(Session& s) {
   OpenDocument* entry = session_active_document(s);
   if (!entry) return core::Err{CommandError::no_active_document()};
-  PreparedEdit p{*s.active, entry->document, doc_selection_state(*entry),
-                 document_clone(*entry->document), entry->active_layer};
+  PreparedEdit p{*s.active, entry->document, doc_selection_state(*entry), *entry->document,
+                 entry->active_layer};
   return p;
 }
 

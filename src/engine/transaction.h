@@ -11,6 +11,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "doc/document.h"
 #include "engine/command_error.h"
 #include "engine/session.h"
 
@@ -30,13 +31,6 @@ struct PreparedEdit {
 CommandResult<PreparedEdit> transaction_prepare(Session& session);
 void transaction_commit(Session& session, PreparedEdit prepared, std::string_view label);
 
-template <typename R>
-struct EditValue;
-template <typename T, typename E>
-struct EditValue<core::Result<T, E>> {
-  using type = T;
-};
-
 }  // namespace detail
 
 // Runs edit(document copy, active layer) -> CommandResult<T> as one undoable
@@ -44,9 +38,8 @@ struct EditValue<core::Result<T, E>> {
 template <typename Edit>
 auto edit_active_document(Session& session, std::string_view label, Edit&& edit)
     -> std::decay_t<std::invoke_result_t<Edit&, doc::Document&, std::optional<LayerId>&>> {
-  auto prepared = detail::transaction_prepare(session);
-  if (!prepared.ok()) return core::Err{std::move(prepared).error()};
-  detail::PreparedEdit p = std::move(prepared).value();
+  detail::PreparedEdit p;
+  AV_TRY_ASSIGN(p, detail::transaction_prepare(session));
   auto value = edit(p.copy, p.active_layer);
   if (!value.ok()) return value;
   detail::transaction_commit(session, std::move(p), label);

@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core_cmds_util.h"
+#include "engine/adjust/adjust_rows.h"
 #include "engine/registry.h"
 #include "json/writer.h"
 
@@ -238,6 +242,47 @@ TEST(Acceptance, TableOrderOfTheBuiltRows) {
   ASSERT_NE(pixel, nullptr);
   EXPECT_EQ(ids[static_cast<std::size_t>(pixel - registry_rows().data()) + 1],
             "layer.newAdjustmentLayer.brightnessContrast");
+}
+
+TEST(Acceptance, RowFlagsFollowTheRunnersRules) {
+  // How the runner treats a command is declared on its row. These are the
+  // rules by command id that the declarations follow; a row of a new family
+  // that falls under one must carry its flag.
+  const auto starts = [](std::string_view id, std::string_view prefix) {
+    return id.substr(0, prefix.size()) == prefix;
+  };
+  const auto is_one_of = [](std::string_view id, std::initializer_list<std::string_view> ids) {
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+  };
+  for (const CommandRow& row : registry_rows()) {
+    const std::string_view id = row.id;
+    const bool adjustment_kind =
+        starts(id, "image.adjustments.") &&
+        is_adjustment_kind(id.substr(std::string_view("image.adjustments.").size()));
+    EXPECT_EQ(row.has(CommandFlag::Fadeable),
+              starts(id, "filter.") || starts(id, "image.adjustments.") || starts(id, "paint.") ||
+                  is_one_of(id, {"edit.fill", "edit.stroke", "image.autoTone", "image.autoColor",
+                                 "image.autoContrast", "edit.contentAwareFill"}))
+        << id;
+    EXPECT_EQ(row.has(CommandFlag::BusyExempt),
+              starts(id, "jobs.") || starts(id, "view.") || starts(id, "tools.") ||
+                  starts(id, "brush.presets.") || starts(id, "gradient.presets.") ||
+                  is_one_of(id, {"file.new", "file.close", "file.closeAll", "edit.menus",
+                                 "edit.colorSettings", "edit.keyboardShortcuts"}))
+        << id;
+    EXPECT_EQ(row.has(CommandFlag::ReturnsFloating), id == "edit.undo") << id;
+    EXPECT_EQ(row.has(CommandFlag::KeepsFloating),
+              starts(id, "view.") || starts(id, "prefs.") ||
+                  is_one_of(id, {"select.drop", "select.float"}))
+        << id;
+    EXPECT_EQ(row.has(CommandFlag::MaskTarget), adjustment_kind || starts(id, "filter.")) << id;
+    EXPECT_EQ(row.has(CommandFlag::LayerParamTarget), starts(id, "layer.smartFilter.")) << id;
+    const std::string_view event =
+        id == "file.new"                                                     ? "newDocument"
+        : is_one_of(id, {"file.close", "file.closeAll", "file.closeOthers"}) ? "closeDocument"
+                                                                             : "";
+    EXPECT_EQ(row.script_event, event) << id;
+  }
 }
 
 TEST(Acceptance, ColumnsOfSomeCoreRows) {

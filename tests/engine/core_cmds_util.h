@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -10,20 +12,10 @@
 #include "engine/document_new.h"
 #include "engine/runner.h"
 #include "engine/session.h"
-#include "json/reader.h"
-#include "json/writer.h"
+#include "json_test_util.h"
 #include "raster/region.h"
 
 namespace av::engine::test {
-
-inline json::Value J(std::string_view text) {
-  auto v = json::parse(text);
-  if (!v.ok()) {
-    ADD_FAILURE() << "bad JSON in test: " << text;
-    return json::Value();
-  }
-  return std::move(v).value();
-}
 
 // Runs a command that must succeed and returns its value.
 inline json::Value run_ok(Session& s, std::string_view id, std::string_view params = "{}") {
@@ -81,6 +73,15 @@ inline std::vector<float> pixel_of(const raster::Surface& s, std::int32_t x, std
 
 inline const raster::Surface& pixels(const doc::Layer& l) {
   return std::get<raster::Surface>(l.content.value);
+}
+
+// Changes the active document's installed version in place, outside any
+// command (no undo step).
+inline void edit_installed(Session& s, const std::function<void(doc::Document&)>& f) {
+  OpenDocument& e = active_entry(s);
+  doc::Document copy = *e.document;
+  f(copy);
+  e.document = std::make_shared<const doc::Document>(std::move(copy));
 }
 
 // A session with one new document made by file.new with the parameters.

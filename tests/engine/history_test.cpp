@@ -1,4 +1,4 @@
-#include "engine/history.h"
+#include "engine/history_internal.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,6 @@
 #include "engine/jobs.h"
+#include "engine/jobs_internal.h"
+#include "engine/jobs_rows.h"
 
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -53,13 +55,12 @@ CommandResult<json::Value> h_job(Session& s, const json::Value& params) {
       [on_document](Session& session, int output) -> CommandResult<json::Value> {
         g_applied += 1;
         if (on_document) {
-          auto r = edit_active_document(
+          AV_TRY(edit_active_document(
               session, "Slow Work",
               [&](doc::Document& d, std::optional<LayerId>&) -> CommandResult<Done> {
                 d.layers[0].opacity = 0.5f;
                 return Done{};
-              });
-          if (!r.ok()) return core::Err{std::move(r).error()};
+              }));
           return json::Value(session.documents[*session.active].document->id);
         }
         return json::Value(output);
@@ -69,11 +70,10 @@ CommandResult<json::Value> h_job(Session& s, const json::Value& params) {
 CommandResult<json::Value> h_two_jobs(Session& s, const json::Value& params) {
   auto first = h_job(s, params);
   if (!first.ok()) return first;
-  auto second = start_job(
+  AV_TRY(start_job(
       s, "Second", JobTarget::NoDocument, 0,
       [](int&, JobProgress&) -> CommandResult<int> { return 1; },
-      [](Session&, int) -> CommandResult<json::Value> { return json::Value(); });
-  if (!second.ok()) return core::Err{std::move(second).error()};
+      [](Session&, int) -> CommandResult<json::Value> { return json::Value(); }));
   return first;
 }
 
@@ -107,13 +107,12 @@ CommandResult<json::Value> h_edit_job(Session& s, const json::Value&) {
         return snapshot->layers.size();
       },
       [](Session& session, Context& context, std::size_t count) -> CommandResult<json::Value> {
-        auto r = edit_active_document(
+        AV_TRY(edit_active_document(
             session, context.label,
             [&](doc::Document& d, std::optional<LayerId>&) -> CommandResult<Done> {
               d.layers[0].name = "counted " + std::to_string(count);
               return Done{};
-            });
-        if (!r.ok()) return core::Err{std::move(r).error()};
+            }));
         return json::Value(static_cast<std::uint64_t>(count));
       });
 }
@@ -134,7 +133,8 @@ const CommandRegistry& job_registry() {
         row("test.job", h_job, true), row("test.twoJobs", h_two_jobs, true),
         row("test.jobThrows", h_job_throws, false), row("test.jobError", h_job_error, false),
         row("test.editJob", h_edit_job, true)};
-    for (CommandRow& r : job_command_rows()) rows.push_back(std::move(r));
+    rows.push_back(jobs_list_row());
+    rows.push_back(jobs_cancel_row());
     return rows;
   }());
   return reg;

@@ -5,7 +5,9 @@
 #include <thread>
 
 #include "core/contract.h"
+#include "engine/floating_selection.h"
 #include "engine/jobs.h"
+#include "engine/jobs_rows.h"
 #include "engine/registry.h"
 #include "engine/services.h"
 #include "engine/transaction.h"
@@ -43,15 +45,14 @@ CommandResult<json::Value> h_opacity(Session& s, const json::Value& params) {
   remember(s, params);
   const json::Value* v = params.find("opacity");
   const float opacity = v && v->is_number() ? static_cast<float>(v->number_to_f64()) : 0.5f;
-  auto r = edit_active_document(
+  AV_TRY(edit_active_document(
       s, "Layer Properties",
       [&](doc::Document& d, std::optional<LayerId>& active) -> CommandResult<Done> {
         doc::Layer* layer = active ? doc::layer_by_id(d, *active) : nullptr;
         if (!layer) return core::Err{failed_no_active_layer()};
         layer->opacity = opacity;
         return Done{};
-      });
-  if (!r.ok()) return core::Err{std::move(r).error()};
+      }));
   return json::Value();
 }
 
@@ -87,19 +88,22 @@ CommandResult<json::Value> h_job_then_fail(Session& s, const json::Value& params
 
 Refusal pred_named_sf(const Session& s) {
   auto layer = session_active_layer(s);
-  if (!layer.ok()) return layer.error();
+  if (!layer.ok()) return std::string(active_layer_error_text(layer.error()));
   if ((*layer)->name != "SF") return std::string("not the smart filter layer");
   return std::nullopt;
 }
 
 CommandRow row(std::string id, CommandHandler handler, bool undoable,
-               CommandPredicate pred = pred_always) {
+               CommandPredicate pred = pred_always, CommandFlags flags = 0,
+               std::string_view script_event = {}) {
   CommandRow r;
   r.id = std::move(id);
   r.label = r.id;
   r.predicate = pred;
   r.handler = handler;
   r.undoable = undoable;
+  r.flags = flags;
+  r.script_event = script_event;
   return r;
 }
 
@@ -112,15 +116,24 @@ const CommandRegistry& test_registry() {
     rows.push_back(row("test.throw", h_throw, true));
     rows.push_back(row("test.invalid", h_invalid, true));
     rows.push_back(row("test.jobThenFail", h_job_then_fail, true));
-    rows.push_back(row("image.adjustments.curves", h_echo, true, pred_pixel_or_channel_target));
-    rows.push_back(row("layer.newAdjustmentLayer.levels", h_echo, true, pred_document_open));
-    rows.push_back(row("layer.smartFilter.test", h_echo, true, pred_named_sf));
-    rows.push_back(row("view.zoom", h_echo, true));
-    rows.push_back(row("edit.undo", h_echo, true, pred_can_undo));
-    rows.push_back(row("file.close", h_echo, true));
-    rows.push_back(row("filter.blur.test", h_opacity, true, pred_pixel_layer));
-    rows.push_back(row("file.new", h_echo, true));
-    for (const CommandRow& r : job_command_rows()) rows.push_back(r);
+    // The runner treats these rows by their flags alone, whatever their ids.
+    rows.push_back(row("test.adjustInPlace", h_echo, true, pred_pixel_or_channel_target,
+                       CommandFlag::Fadeable | CommandFlag::MaskTarget));
+    rows.push_back(row("test.smartFilter", h_echo, true, pred_named_sf,
+                       CommandFlags(CommandFlag::LayerParamTarget)));
+    rows.push_back(row("test.namedLayerOnly", h_echo, true, pred_named_sf));
+    rows.push_back(row("test.view", h_echo, true, pred_always,
+                       CommandFlag::KeepsFloating | CommandFlag::BusyExempt));
+    rows.push_back(
+        row("test.undo", h_echo, true, pred_can_undo, CommandFlags(CommandFlag::ReturnsFloating)));
+    rows.push_back(row("test.close", h_echo, true, pred_always,
+                       CommandFlags(CommandFlag::BusyExempt), "closeDocument"));
+    rows.push_back(row("test.filter", h_opacity, true, pred_pixel_layer,
+                       CommandFlag::Fadeable | CommandFlag::MaskTarget));
+    rows.push_back(row("test.new", h_echo, true, pred_always, CommandFlags(CommandFlag::BusyExempt),
+                       "newDocument"));
+    rows.push_back(jobs_list_row());
+    rows.push_back(jobs_cancel_row());
     return rows;
   }());
   return reg;
@@ -193,13 +206,15 @@ TEST_F(RunnerTest, HookAnswersInPlaceOfTheEngineOrDeclines) {
   EXPECT_TRUE(s.command_hook);  // the runner never changes the hook
 }
 
-TEST_F(RunnerTest, AdjustmentKindComesFromTheId) {
+TEST_F(RunnerTest, ParametersReachTheHandlerAsTheCallerGaveThem) {
   open();
+  // Nothing is injected: what a row binds (an adjustment kind) its handler
+  // holds itself.
   ASSERT_TRUE(
-      run_command(s, "image.adjustments.curves", obj({{"__kind", "levels"}, {"x", 1}}), true).ok());
-  EXPECT_EQ(g_seen.params, obj({{"__kind", "curves"}, {"x", 1}}));
-  ASSERT_TRUE(run_command(s, "layer.newAdjustmentLayer.levels", json::Value(), true).ok());
-  EXPECT_EQ(g_seen.params, obj({{"__kind", "levels"}}));
+      run_command(s, "test.adjustInPlace", obj({{"__kind", "levels"}, {"x", 1}}), true).ok());
+  EXPECT_EQ(g_seen.params, obj({{"__kind", "levels"}, {"x", 1}}));
+  ASSERT_TRUE(run_command(s, "test.adjustInPlace", json::Value(), true).ok());
+  EXPECT_EQ(g_seen.params, json::Value());
   // The log keeps the caller's parameters.
   ASSERT_EQ(s.command_log.size(), 2u);
   EXPECT_EQ(s.command_log[0].params, obj({{"__kind", "levels"}, {"x", 1}}));
@@ -212,28 +227,29 @@ TEST_F(RunnerTest, PredicateRefusalIsNotAvailable) {
   EXPECT_EQ(g_seen.calls, 0);
 }
 
-TEST_F(RunnerTest, MaskTargetReplacesThePredicateOfAdjustmentsAndFilters) {
+TEST_F(RunnerTest, MaskTargetReplacesThePredicateOfMaskTargetRows) {
   doc::Document d = test::make_document(1, 1, 1);
   doc::Layer group{doc::LayerContent(doc::GroupContent{})};
   d.layers.push_back(std::move(group));
   session_add_document(s, std::move(d), std::nullopt);
-  auto r = run_command(s, "image.adjustments.curves", obj({{"target", "mask"}}), true);
+  auto r = run_command(s, "test.adjustInPlace", obj({{"target", "mask"}}), true);
   EXPECT_EQ(error_text(r),
-            "command `image.adjustments.curves` is not available right now: the active layer has "
+            "command `test.adjustInPlace` is not available right now: the active layer has "
             "no layer mask");
-  EXPECT_EQ(check_command_available(s, "image.adjustments.curves", json::Value()),
+  EXPECT_EQ(check_command_available(s, "test.adjustInPlace", json::Value()),
             "active layer is a Group layer, not a pixel layer");
   // With a mask on the group the mask target is enough.
   doc::Document masked = *s.documents[0].document;
   masked.layers[1].mask.emplace();
   s.documents[0].document = std::make_shared<const doc::Document>(std::move(masked));
-  EXPECT_TRUE(run_command(s, "image.adjustments.curves", obj({{"target", "mask"}}), true).ok());
-  // Filters are recognised through the filter family.
-  FamilyServices f = saved;
-  f.is_filter_command = [](std::string_view id) { return id.substr(0, 7) == "filter."; };
-  set_family_services(f);
-  EXPECT_FALSE(check_command_available(s, "filter.blur.test", obj({{"target", "mask"}})));
-  EXPECT_TRUE(check_command_available(s, "filter.blur.test", json::Value()));
+  EXPECT_TRUE(run_command(s, "test.adjustInPlace", obj({{"target", "mask"}}), true).ok());
+  EXPECT_FALSE(check_command_available(s, "test.filter", obj({{"target", "mask"}})));
+  EXPECT_TRUE(check_command_available(s, "test.filter", json::Value()));
+  // A row without the flag keeps its own predicate whatever "target" says.
+  EXPECT_EQ(check_command_available(s, "test.opacity", obj({{"target", "mask"}})), std::nullopt);
+  s.documents[0].active_layer.reset();
+  EXPECT_EQ(check_command_available(s, "test.opacity", obj({{"target", "mask"}})),
+            "no active layer");
 }
 
 TEST_F(RunnerTest, SmartFilterPredicateRunsWithTheNamedLayerActive) {
@@ -242,12 +258,14 @@ TEST_F(RunnerTest, SmartFilterPredicateRunsWithTheNamedLayerActive) {
   const LayerId sf = d.layers[0].id;
   session_add_document(s, std::move(d), std::nullopt);
   const auto active = s.documents[0].active_layer;
-  EXPECT_TRUE(run_command(s, "layer.smartFilter.test", obj({{"layer", sf}}), true).ok());
+  EXPECT_TRUE(run_command(s, "test.smartFilter", obj({{"layer", sf}}), true).ok());
   EXPECT_EQ(s.documents[0].active_layer, active);  // put back
-  auto refused = run_command(s, "layer.smartFilter.test", json::Value(), true);
-  EXPECT_EQ(
-      error_text(refused),
-      "command `layer.smartFilter.test` is not available right now: not the smart filter layer");
+  auto refused = run_command(s, "test.smartFilter", json::Value(), true);
+  EXPECT_EQ(error_text(refused),
+            "command `test.smartFilter` is not available right now: not the smart filter layer");
+  // Without the flag "layer" does not move the predicate.
+  EXPECT_EQ(error_text(run_command(s, "test.namedLayerOnly", obj({{"layer", sf}}), true)),
+            "command `test.namedLayerOnly` is not available right now: not the smart filter layer");
 }
 
 TEST_F(RunnerTest, RunningCommandStateIsSetForTheHandlerAndPutBack) {
@@ -357,7 +375,7 @@ struct FloatingTest : RunnerTest {
 };
 
 TEST_F(FloatingTest, UndoReturnsTheFloatingPieceWithoutUndoing) {
-  auto r = run_command(s, "edit.undo", json::Value(), true);
+  auto r = run_command(s, "test.undo", json::Value(), true);
   ASSERT_TRUE(r.ok());
   EXPECT_EQ(json::to_string(r->value), R"({"floating":"returned"})");
   EXPECT_FALSE(e->floating);
@@ -366,7 +384,7 @@ TEST_F(FloatingTest, UndoReturnsTheFloatingPieceWithoutUndoing) {
 }
 
 TEST_F(FloatingTest, ViewAndReadOnlyCommandsLeaveItFloating) {
-  ASSERT_TRUE(run_command(s, "view.zoom", json::Value(), true).ok());
+  ASSERT_TRUE(run_command(s, "test.view", json::Value(), true).ok());
   ASSERT_TRUE(run_command(s, "test.echo", json::Value(), true).ok());  // changes no document
   ASSERT_TRUE(run_command(s, "jobs.list", json::Value(), true).ok());
   EXPECT_TRUE(e->floating);
@@ -424,15 +442,15 @@ TEST_F(RunnerTest, ScriptEventsAfterNewAndClose) {
   FamilyServices f = saved;
   f.script_events_fire = [](Session&, std::string_view event) { events.emplace_back(event); };
   set_family_services(f);
-  ASSERT_TRUE(run_command(s, "file.new", json::Value(), true).ok());
-  ASSERT_TRUE(run_command(s, "file.close", json::Value(), true).ok());
+  ASSERT_TRUE(run_command(s, "test.new", json::Value(), true).ok());
+  ASSERT_TRUE(run_command(s, "test.close", json::Value(), true).ok());
   ASSERT_TRUE(run_command(s, "test.echo", json::Value(), true).ok());
   EXPECT_EQ(events, (std::vector<std::string>{"newDocument", "closeDocument"}));
 }
 
 TEST_F(RunnerTest, FadeSourceNamesTheLastFadeableEdit) {
   OpenDocument& e = open();
-  ASSERT_TRUE(run_command(s, "filter.blur.test", obj({{"opacity", 0.3}}), true).ok());
+  ASSERT_TRUE(run_command(s, "test.filter", obj({{"opacity", 0.3}}), true).ok());
   ASSERT_TRUE(s.fade_source);
   EXPECT_EQ(s.fade_source->label, "Layer Properties");
   EXPECT_EQ(s.fade_source->document, e.document->id);
@@ -466,17 +484,19 @@ TEST_F(RunnerTest, BusyGuardRefusesDocumentChangesWhileAJobRuns) {
             "command `test.opacity` is not available right now: \u201c"
             "Content-Aware Scale"
             "\u201d is still running on this document; wait for it to finish or cancel it (Esc)");
-  EXPECT_TRUE(run_command(s, "file.close", json::Value(), true).ok());
-  EXPECT_TRUE(run_command(s, "view.zoom", json::Value(), true).ok());
+  EXPECT_TRUE(run_command(s, "test.close", json::Value(), true).ok());
+  EXPECT_TRUE(run_command(s, "test.view", json::Value(), true).ok());
   EXPECT_TRUE(run_command(s, "test.echo", json::Value(), true).ok());
   EXPECT_FALSE(session_undo_step(s));
-  for (std::string_view id :
-       {"jobs.x", "tools.x", "brush.presets.x", "gradient.presets.x", "file.new", "file.closeAll",
-        "edit.menus", "edit.colorSettings", "edit.keyboardShortcuts"}) {
-    EXPECT_FALSE(check_not_busy(s, id, true)) << id;
-  }
-  EXPECT_TRUE(check_not_busy(s, "file.closeOthers", true));
-  EXPECT_FALSE(check_not_busy(s, "file.closeOthers", false));
+  // Busy-exempt rows and rows that change no document pass; the flag, not
+  // the id, decides.
+  const CommandRow exempt =
+      row("file.closeOthers", h_echo, true, pred_always, CommandFlags(CommandFlag::BusyExempt));
+  const CommandRow guarded = row("file.new", h_echo, true);
+  const CommandRow read_only = row("test.readOnly", h_echo, false);
+  EXPECT_FALSE(check_not_busy(s, exempt));
+  EXPECT_TRUE(check_not_busy(s, guarded));
+  EXPECT_FALSE(check_not_busy(s, read_only));
   s.jobs.clear();
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "engine_test_util.h"
 
 namespace av::engine {
@@ -125,6 +128,39 @@ TEST(SessionDocuments, AddingGivesAFreshIdOnlyWhenTaken) {
   EXPECT_EQ(s.documents[1].history.memory_budget, 3u << 20);
 }
 
+// Two kinds of family state.
+struct Counter {
+  int n = 0;
+};
+struct Names {
+  std::vector<std::string> list{"default"};
+};
+
+TEST(FamilyState, OneValuePerTypeMadeOnFirstUseAndKeptWithItsOwner) {
+  Session s = session_new();
+  const Session& view = s;
+  EXPECT_EQ(view.state<Counter>().n, 0);  // never made: the default
+  s.state<Counter>().n = 3;
+  s.state<Names>().list.push_back("b");
+  EXPECT_EQ(view.state<Counter>().n, 3);
+  EXPECT_EQ(s.state<Names>().list, (std::vector<std::string>{"default", "b"}));
+  Session moved = std::move(s);
+  EXPECT_EQ(moved.state<Counter>().n, 3);
+
+  // Each open document has its own; its state moves with the entry when
+  // another document closes.
+  session_add_document(moved, make_document(1), std::nullopt);
+  session_add_document(moved, make_document(1), std::nullopt);
+  moved.documents[1].state<Counter>().n = 7;
+  EXPECT_EQ(moved.documents[0].state<Counter>().n, 0);
+  ASSERT_TRUE(session_close_document(moved, 0));
+  EXPECT_EQ(moved.documents[0].state<Counter>().n, 7);
+  // A copied entry holds a copy.
+  OpenDocument copy = moved.documents[0];
+  copy.state<Counter>().n = 1;
+  EXPECT_EQ(moved.documents[0].state<Counter>().n, 7);
+}
+
 struct CloseCase {
   std::size_t documents;
   std::optional<std::size_t> active;
@@ -244,13 +280,15 @@ TEST(SessionDocuments, UndoAndRedoStepsMoveThroughTheHistory) {
 
 TEST(SessionDocuments, ActiveLayerLookUp) {
   Session s = session_new();
-  EXPECT_EQ(session_active_layer(s).error(), "no document open");
+  EXPECT_EQ(session_active_layer(s).error(), ActiveLayerError::NoDocument);
   session_add_document(s, make_document(1), std::nullopt);
   ASSERT_TRUE(session_active_layer(s).ok());
   s.documents[0].active_layer = 123456789;  // deleted
-  EXPECT_EQ(session_active_layer(s).error(), "no active layer");
+  EXPECT_EQ(session_active_layer(s).error(), ActiveLayerError::NoActiveLayer);
   s.active = 5;  // out of range counts as none
-  EXPECT_EQ(session_active_layer(s).error(), "no document open");
+  EXPECT_EQ(session_active_layer(s).error(), ActiveLayerError::NoDocument);
+  EXPECT_EQ(active_layer_error_text(ActiveLayerError::NoDocument), "no document open");
+  EXPECT_EQ(active_layer_error_text(ActiveLayerError::NoActiveLayer), "no active layer");
 }
 
 }  // namespace

@@ -6,9 +6,9 @@
 #include <cmath>
 
 #include "color/cmyk_slot.h"
-#include "engine/clone.h"
 #include "engine/command_error.h"
 #include "engine/document_new.h"
+#include "engine/params.h"
 #include "engine_test_util.h"
 #include "json/writer.h"
 #include "raster/region.h"
@@ -39,23 +39,9 @@ TEST(CommandErrorText, EveryVariant) {
 }
 
 TEST(CommandErrorText, Builders) {
-  EXPECT_EQ(command_error_fmt(crop_params_error("bad rect")),
-            "invalid parameters for `image.crop`: bad rect");
-  EXPECT_EQ(command_error_fmt(effects_expanded_params_error("x")),
-            "invalid parameters for `layer.setEffectsExpanded`: x");
-  EXPECT_EQ(command_error_fmt(vanishing_point_params_error("p")),
-            "invalid parameters for `filter.vanishingPoint`: p");
-  EXPECT_EQ(command_error_fmt(effect_index_error(17, 3)),
-            "invalid parameters for `layer.setEffectsVisible`: layer 17 has no effect at index 3");
-  EXPECT_EQ(command_error_fmt(unknown_blend_mode_error("glow")),
-            "invalid parameters for `gradient.fill.create`: unknown blend mode `glow`");
-  EXPECT_EQ(command_error_fmt(invalid_params_not_a_type_layer("type.insertText", 17)),
-            "invalid parameters for `type.insertText`: layer 17 is not a type layer");
+  EXPECT_EQ(command_error_fmt(command_error_invalid_params_owned("a.b", "bad")),
+            "invalid parameters for `a.b`: bad");
   EXPECT_EQ(command_error_fmt(failed_no_active_layer()), "no active layer");
-  EXPECT_EQ(command_error_fmt(failed_layer_without_pixels("an", "Adjustment")),
-            "the active layer is an Adjustment layer without pixels");
-  EXPECT_EQ(command_error_fmt(failed_export("/tmp/a.png", "disk full")),
-            "export `/tmp/a.png`: disk full");
   EXPECT_EQ(command_error_fmt(command_panic_error("layer.x")),
             "`layer.x` failed with an internal error (logged); the document is unchanged");
 }
@@ -70,10 +56,9 @@ TEST(ValueBuilders, MidpointsAndRects) {
 }
 
 TEST(NewDocument, IdsAndEmptyRecord) {
-  doc::Document a = document_new("A", 10, 10, color::ColorMode::Rgb, color::SampleDepth::U8);
+  doc::Document a = doc::document_new("A", 10, 10, color::ColorMode::Rgb, color::SampleDepth::U8);
   doc::Layer between = layer_new_named("L", doc::LayerContent());
-  doc::Document b =
-      document_new_from_str("B", 10, 10, color::ColorMode::Rgb, color::SampleDepth::U8);
+  doc::Document b = doc::document_new("B", 10, 10, color::ColorMode::Rgb, color::SampleDepth::U8);
   EXPECT_LT(a.id, between.id);
   EXPECT_LT(between.id, b.id);
   EXPECT_TRUE(a.layers.empty());
@@ -160,9 +145,9 @@ TEST(PixelSamples, ColorToModePixel) {
 
 TEST(PixelSamples, SampleToF32) {
   const std::uint8_t u16[] = {0x00, 0x80};
-  EXPECT_FLOAT_EQ(sample_to_f32(u16, color::SampleDepth::U16, 0), 32768.0f / 65535.0f);
+  EXPECT_FLOAT_EQ(color::decode_sample_f32(u16, color::SampleDepth::U16, 0), 32768.0f / 65535.0f);
   const std::uint8_t u8[] = {0, 51};
-  EXPECT_FLOAT_EQ(sample_to_f32(u8, color::SampleDepth::U8, 1), 0.2f);
+  EXPECT_FLOAT_EQ(color::decode_sample_f32(u8, color::SampleDepth::U8, 1), 0.2f);
 }
 
 TEST(PixelSamples, LinearToSrgbTable) {
@@ -205,7 +190,7 @@ TEST(DeepCopies, ShareTilesKeepIdsAndStayIndependent) {
   }
   d.layers.push_back(std::move(nested));
   d.icc_profile = doc::SharedBytes(doc::Bytes{1, 2, 3});
-  doc::Document copy = document_clone(d);
+  doc::Document copy = d;
   EXPECT_EQ(copy.layers[0].id, d.layers[0].id);
   EXPECT_EQ(copy.icc_profile.get(), d.icc_profile.get());
   EXPECT_EQ(doc::layer_tree_flatten_paths(copy).size(), doc::layer_tree_flatten_paths(d).size());
@@ -217,7 +202,7 @@ TEST(DeepCopies, ShareTilesKeepIdsAndStayIndependent) {
   EXPECT_FALSE(mine.find_tile(0, 0)->same_buffer(*theirs.find_tile(0, 0)));
   EXPECT_TRUE(mine.find_tile(1, 0)->same_buffer(*theirs.find_tile(1, 0)));
   EXPECT_EQ(raster::surface_read_region_bytes(theirs, color::Rect{0, 0, 1, 1})[0], 1);
-  doc::Layer layer_copy = engine_layer_clone(d.layers[0]);
+  doc::Layer layer_copy = d.layers[0];
   EXPECT_EQ(layer_copy.id, d.layers[0].id);
 }
 

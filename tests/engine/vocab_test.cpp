@@ -4,16 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include "json/reader.h"
+#include "json_test_util.h"
 
 namespace av::engine {
 namespace {
 
-json::Value J(std::string_view text) {
-  auto v = json::parse(text);
-  if (!v.ok()) ADD_FAILURE() << "bad test JSON: " << text;
-  return v.ok() ? std::move(v).value() : json::Value();
-}
+using test::J;
 
 TEST(Vocab, EdgeNamesAreExact) {
   EXPECT_EQ(edge_from_name("topEdges"), EdgeKind::TopEdges);

@@ -1,0 +1,54 @@
+#pragma once
+// Whole-document flips and rotations: every surface, vector and position of
+// the document moved as the canvas turns, as one command transaction on the
+// active document.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "color/rect.h"
+#include "doc/affine.h"
+#include "engine/command_error.h"
+#include "json/fwd.h"
+
+namespace av::doc {
+struct Document;
+struct Layer;
+}  // namespace av::doc
+namespace av::raster {
+class Surface;
+}
+
+namespace av::engine {
+
+struct Session;
+
+// Canvas operations: 0 flip horizontal, 1 flip vertical, 2 rotate 180°,
+// 3 rotate 90° clockwise, 4 rotate 90° counter-clockwise (other values act
+// as 1).
+struct CanvasOp {
+  std::uint8_t kind = 0;
+  std::int32_t width = 0;  // canvas size before the operation
+  std::int32_t height = 0;
+};
+
+// A new surface of the same format and default pixel with every pixel of
+// the old one's content moved as the operation moves canvas pixels.
+raster::Surface surface_canvas_transform(const raster::Surface& surface, const CanvasOp& op);
+// The map the operation applies to vector and position data.
+doc::Affine canvas_op_affine(const CanvasOp& op);
+// Applies an affine map to a layer's vector and position data (vector mask,
+// shape path and live shape, type and smart-object placement, artboard
+// rectangle), children included.
+void layers_transform_vectors(doc::Layer& layer, const doc::Affine& map, const CanvasOp& op);
+// Applies it to the document's own vector and position data: saved and work
+// paths, guides, notes, count marks, the ruler and slices.
+void document_transform_vectors(doc::Document& document, const doc::Affine& map,
+                                const CanvasOp& op);
+
+// Flips or rotates the active document under `label`. Result null.
+CommandResult<json::Value> transform_canvas(Session& session, std::string_view label,
+                                            std::uint8_t kind);
+
+}  // namespace av::engine

@@ -1,0 +1,41 @@
+#pragma once
+// Commands that scripts, agents and the control server use to look at the
+// editor without changing documents: the command listing, the composite
+// pixel probe, the tool colours, the scanner-import query, and the session
+// and document descriptions with the layer description they are built from.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "engine/command_error.h"
+#include "json/fwd.h"
+
+namespace av::doc {
+struct Layer;
+}
+
+namespace av::engine {
+
+struct Session;
+struct OpenDocument;
+
+// ---- builders ---------------------------------------------------------------------
+
+// One layer (groups recursively); `selected` is the selected-layer list whose
+// membership gives each layer's "selected" flag. Never fails.
+json::Value inspect_layer(const doc::Layer& layer, std::span<const LayerId> selected);
+json::Value inspect_session(const Session& session);
+json::Value inspect_document(const OpenDocument& entry);
+
+// The Channels-panel description of an open document.
+json::Value channels_state_json(const OpenDocument& entry);
+// {"layer": id, "mode": "gray"|"overlay"} while the mask view shows the active
+// layer's raster mask, else null.
+json::Value layer_mask_view_json(const OpenDocument& entry);
+// The bounds of a selection's selected pixels as [x0, y0, width, height].
+// A selection whose default pixel selects (Select All keeps everything in
+// the default pixel) is bounded by the canvas.
+json::Value selection_bounds_json(const OpenDocument& entry);
+
+}  // namespace av::engine

@@ -1,0 +1,36 @@
+#pragma once
+// The layer family's rows: new layers and groups, duplicate, delete and
+// properties, arrange, clipping masks, layer masks, merge and flatten, fill
+// layers, reorder and copy to another document. The command table lists them
+// where the table's order puts them.
+
+#include "engine/registry.h"
+
+namespace av::engine {
+
+CommandRow layer_new_layer_row();
+CommandRow layer_new_group_row();
+CommandRow layer_duplicate_row();
+CommandRow layer_delete_row();
+CommandRow layer_set_props_row();
+CommandRow layer_bring_forward_row();
+CommandRow layer_send_backward_row();
+CommandRow layer_bring_to_front_row();
+CommandRow layer_send_to_back_row();
+CommandRow layer_create_clipping_mask_row();
+CommandRow layer_release_clipping_mask_row();
+
+CommandRow layer_mask_reveal_all_row();
+CommandRow layer_mask_hide_all_row();
+CommandRow layer_mask_reveal_selection_row();
+CommandRow layer_mask_delete_row();
+CommandRow layer_merge_down_row();
+CommandRow layer_flatten_image_row();
+
+CommandRow fill_layer_solid_color_row();
+CommandRow fill_layer_gradient_row();
+
+CommandRow layer_move_to_row();
+CommandRow layer_copy_to_document_row();
+
+}  // namespace av::engine

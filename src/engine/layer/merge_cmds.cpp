@@ -1,0 +1,191 @@
+// Layer masks (reveal all, hide all, reveal selection, delete), Merge Down
+// and Flatten Image.
+
+#include <utility>
+
+#include "compose/compose.h"
+#include "compose/content_bounds.h"
+#include "engine/document_new.h"
+#include "engine/layer/layer_ops.h"
+#include "engine/layer/layer_rows.h"
+#include "engine/layer_helpers.h"
+#include "engine/session.h"
+#include "engine/transaction.h"
+#include "raster/region.h"
+
+namespace av::engine {
+
+namespace {
+
+CommandResult<json::Value> cmd_mask_reveal_all(Session& s, const json::Value& params) {
+  return set_layer_mask(s, params, "Add Layer Mask", doc::Mask());
+}
+
+CommandResult<json::Value> cmd_mask_hide_all(Session& s, const json::Value& params) {
+  return set_layer_mask(s, params, "Add Layer Mask", doc::layer_mask_new());
+}
+
+CommandResult<json::Value> cmd_mask_reveal_selection(Session& s, const json::Value& params) {
+  const OpenDocument* entry = session_active_document(s);
+  std::optional<doc::Mask> mask = entry ? mask_from_selection(*entry->document) : std::nullopt;
+  if (!mask) return core::Err{CommandError::failed("no selection")};
+  return set_layer_mask(s, params, "Add Layer Mask", std::move(mask));
+}
+
+CommandResult<json::Value> cmd_mask_delete(Session& s, const json::Value& params) {
+  return set_layer_mask(s, params, "Delete Layer Mask", std::nullopt);
+}
+
+CommandResult<json::Value> cmd_merge_down(Session& s, const json::Value& params) {
+  LayerId upper_id = 0;
+  AV_TRY_ASSIGN(upper_id, param_target_layer_id(s, params));
+  AV_TRY(edit_active_document(
+      s, "Merge Down",
+      [&](doc::Document& d, std::optional<LayerId>& active) -> CommandResult<Done> {
+        const auto path = doc::layer_path_by_id(d, upper_id);
+        const doc::Layer* upper = path ? doc::layer_at_path(d, *path) : nullptr;
+        if (!upper) return core::Err{CommandError::no_such_layer(upper_id)};
+        if (path->back() == 0)
+          return core::Err{CommandError::failed("no layer below to merge into")};
+        doc::LayerPath lower_path = *path;
+        lower_path.back() -= 1;
+        const doc::Layer* lower = doc::layer_at_path(d, lower_path);
+        if (!lower) return core::Err{CommandError::failed("no layer below to merge into")};
+
+        const color::Rect canvas{0, 0, d.size.width, d.size.height};
+        // A surface whose default pixel is visible shows it over the whole canvas,
+        // so that area is merged too (an untouched Background keeps its colour).
+        // A layer without a raster of its own (group, fill, adjustment) may paint
+        // anywhere on the canvas, the upper one as much as the lower one, so it
+        // counts as the whole canvas: nothing it shows is cut off.
+        auto extent = [&](const doc::Layer& layer) {
+          const raster::Surface* r = doc::layer_shown_surface(layer);
+          return r ? layer_surface_extent(*r, canvas) : canvas;
+        };
+        const color::Rect region = color::rect_unite(extent(*upper), extent(*lower));
+
+        doc::Document scratch =
+            doc::document_new("merge", d.size.width, d.size.height, d.mode, d.depth);
+        scratch.icc_profile = d.icc_profile;
+        scratch.patterns = d.patterns;
+        scratch.layers.push_back(*lower);
+        scratch.layers.push_back(*upper);
+
+        const color::PixelFormat format = doc_layer_pixel_format(d.mode, d.depth);
+        raster::Surface merged = raster::surface_new(format);
+        if (!region.is_empty()) {
+          const compose::RgbaRegion composite =
+              compose::compose_region(scratch, region, compose::kComposeTile);
+          const std::size_t spp = color::sample_count(format);
+          std::vector<float> samples(composite.pixels.size() * spp);
+          float pixel[5];
+          for (std::size_t i = 0; i < composite.pixels.size(); ++i) {
+            const auto& p = composite.pixels[i];
+            const std::size_t n =
+                color_to_mode_pixel(true, format.mode, {p[0], p[1], p[2], p[3]}, pixel);
+            std::copy(pixel, pixel + std::min(n, spp),
+                      samples.begin() + static_cast<std::ptrdiff_t>(i * spp));
+          }
+          raster::surface_write_region_f32(merged, composite.rect, samples);
+          raster::surface_drop_default_tiles(merged);
+        }
+
+        doc::Layer result(doc::LayerContent(std::move(merged)));
+        result.id = lower->id;
+        result.name = lower->name;
+        result.blend = lower->blend;
+        const LayerId merged_id = result.id;
+        doc::document_remove_layer(d, upper_id);
+        doc::Layer* slot = doc::layer_at_path(d, lower_path);
+        if (!slot || slot->id != merged_id)
+          return core::Err{CommandError::no_such_layer(merged_id)};
+        *slot = std::move(result);
+        active = merged_id;
+        return Done{};
+      }));
+  return json::Value();
+}
+
+CommandResult<json::Value> cmd_flatten_image(Session& s, const json::Value&) {
+  AV_TRY(edit_active_document(
+      s, "Flatten Image",
+      [&](doc::Document& d, std::optional<LayerId>& active) -> CommandResult<Done> {
+        const color::PixelFormat format = doc_layer_pixel_format(d.mode, d.depth);
+        raster::Surface surface =
+            compose::compose_to_surface(d, compose::pack_pixel_format(format));
+        doc::Layer background =
+            layer_new_named("Background", doc::LayerContent(std::move(surface)));
+        background.locks.transparency = true;
+        background.locks.position = true;
+        const LayerId id = background.id;
+        d.layers.clear();
+        d.layers.push_back(std::move(background));
+        active = id;
+        return Done{};
+      }));
+  return json::Value();
+}
+
+}  // namespace
+
+CommandRow layer_mask_reveal_all_row() {
+  return command_row(CommandSpec{.id = "layer.layerMask.revealAll",
+                                 .label = "Reveal All",
+                                 .menu_path = {"Layer", "Layer Mask"},
+                                 .grammar = R"({"layer":id?})",
+                                 .predicate = pred_active_layer,
+                                 .undoable = true},
+                     cmd_mask_reveal_all);
+}
+
+CommandRow layer_mask_hide_all_row() {
+  return command_row(CommandSpec{.id = "layer.layerMask.hideAll",
+                                 .label = "Hide All",
+                                 .menu_path = {"Layer", "Layer Mask"},
+                                 .grammar = R"({"layer":id?})",
+                                 .predicate = pred_active_layer,
+                                 .undoable = true},
+                     cmd_mask_hide_all);
+}
+
+CommandRow layer_mask_reveal_selection_row() {
+  return command_row(CommandSpec{.id = "layer.layerMask.revealSelection",
+                                 .label = "Reveal Selection",
+                                 .menu_path = {"Layer", "Layer Mask"},
+                                 .grammar = R"({"layer":id?})",
+                                 .predicate = pred_selection,
+                                 .undoable = true},
+                     cmd_mask_reveal_selection);
+}
+
+CommandRow layer_mask_delete_row() {
+  return command_row(CommandSpec{.id = "layer.layerMask.delete",
+                                 .label = "Delete",
+                                 .menu_path = {"Layer", "Layer Mask"},
+                                 .grammar = R"({"layer":id?})",
+                                 .predicate = pred_active_layer,
+                                 .undoable = true},
+                     cmd_mask_delete);
+}
+
+CommandRow layer_merge_down_row() {
+  return command_row(CommandSpec{.id = "layer.mergeDown",
+                                 .label = "Merge Down",
+                                 .menu_path = {"Layer"},
+                                 .grammar = R"({"layer":id?})",
+                                 .predicate = pred_active_layer,
+                                 .undoable = true},
+                     cmd_merge_down);
+}
+
+CommandRow layer_flatten_image_row() {
+  return command_row(CommandSpec{.id = "layer.flattenImage",
+                                 .label = "Flatten Image",
+                                 .menu_path = {"Layer"},
+                                 .grammar = "{}",
+                                 .predicate = pred_document_open,
+                                 .undoable = true},
+                     cmd_flatten_image);
+}
+
+}  // namespace av::engine

@@ -1,0 +1,143 @@
+// The basic selections: all, none, inverse, rectangle or ellipse.
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/params.h"
+#include "engine/selection/selection_ops.h"
+#include "engine/selection/selection_rows.h"
+#include "engine/session.h"
+#include "engine/transaction.h"
+#include "raster/region.h"
+#include "raster/surface.h"
+
+namespace av::engine {
+
+namespace {
+
+CommandResult<json::Value> cmd_select_all(Session& s, const json::Value&) {
+  AV_TRY(edit_active_document(
+      s, "Select All", [&](doc::Document& d, std::optional<LayerId>&) -> CommandResult<Done> {
+        d.selection = raster::surface_new_with_default(selection_surface_new().format(),
+                                                       std::array<float, 1>{1.0f});
+        return Done{};
+      }));
+  return json::Value();
+}
+
+CommandResult<json::Value> cmd_deselect(Session& s, const json::Value&) {
+  AV_TRY(edit_active_document(
+      s, "Deselect", [&](doc::Document& d, std::optional<LayerId>&) -> CommandResult<Done> {
+        d.selection.reset();
+        return Done{};
+      }));
+  return json::Value();
+}
+
+CommandResult<json::Value> cmd_select_inverse(Session& s, const json::Value&) {
+  AV_TRY(edit_active_document(
+      s, "Inverse", [&](doc::Document& d, std::optional<LayerId>&) -> CommandResult<Done> {
+        const color::Rect canvas{0, 0, std::max(d.size.width, 0), std::max(d.size.height, 0)};
+        raster::Surface inverted = selection_surface_new();
+        // Where the old selection has no tile it holds its default value, so the
+        // canvas starts as the inverted default (whole tiles share one buffer);
+        // only the old selection's tiles need reading pixel by pixel.
+        const float old_default =
+            d.selection ? raster::surface_default_pixel_f32(*d.selection)[0] : 0.0f;
+        raster::surface_fill_rect(inverted, canvas, std::array<float, 1>{1.0f - old_default});
+        if (d.selection) {
+          for (const auto& [key, tile] : d.selection->tiles()) {
+            const color::Rect part =
+                color::rect_intersect(raster::tile_rect(key.tx, key.ty), canvas);
+            if (part.is_empty()) continue;
+            std::vector<float> values = raster::surface_read_region_f32(*d.selection, part);
+            for (float& v : values) v = 1.0f - v;
+            raster::surface_write_region_f32(inverted, part, values);
+          }
+        }
+        raster::surface_drop_default_tiles(inverted);
+        d.selection = std::move(inverted);
+        return Done{};
+      }));
+  return json::Value();
+}
+
+CommandResult<json::Value> cmd_select_rect(Session& s, const json::Value& params) {
+  MarqueeParams p;
+  std::int32_t coords[4];
+  const std::string_view keys[4] = {"x", "y", "width", "height"};
+  for (int i = 0; i < 4; ++i) {
+    AV_TRY_ASSIGN(coords[i], param_rect_coord(params, keys[i]));
+  }
+  auto add = [](std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(std::min<std::int64_t>(
+        static_cast<std::int64_t>(a) + std::max(b, 0), std::numeric_limits<std::int32_t>::max()));
+  };
+  p.rect = color::Rect{coords[0], coords[1], add(coords[0], coords[2]), add(coords[1], coords[3])};
+  if (const json::Value* m = params.find("mode"); m && m->is_string())
+    p.mode = selection_mode_from_name(m->as_string());
+  if (const json::Value* e = params.find("ellipse"); e && e->is_bool()) p.ellipse = e->as_bool();
+  if (const json::Value* a = params.find("antiAlias"); a && a->is_bool())
+    p.anti_alias = a->as_bool();
+  if (const json::Value* f = params.find("feather"); f && f->is_number()) {
+    const double v = f->number_to_f64();
+    p.feather = std::isfinite(v) ? static_cast<float>(std::clamp(v, 0.0, 1000.0)) : 0.0f;
+  }
+  AV_TRY(
+      edit_active_document(s, p.ellipse ? "Elliptical Marquee" : "Rectangular Marquee",
+                           [&](doc::Document& d, std::optional<LayerId>&) -> CommandResult<Done> {
+                             marquee_selection_edit(d, p);
+                             return Done{};
+                           }));
+  return json::Value();
+}
+
+}  // namespace
+
+CommandRow select_all_row() {
+  return command_row(CommandSpec{.id = "select.all",
+                                 .label = "All",
+                                 .menu_path = {"Select"},
+                                 .grammar = "{}",
+                                 .predicate = pred_document_open,
+                                 .shortcut = "Cmd+A",
+                                 .undoable = true},
+                     cmd_select_all);
+}
+
+CommandRow select_deselect_row() {
+  return command_row(CommandSpec{.id = "select.deselect",
+                                 .label = "Deselect",
+                                 .menu_path = {"Select"},
+                                 .grammar = "{}",
+                                 .predicate = pred_selection,
+                                 .shortcut = "Cmd+D",
+                                 .undoable = true},
+                     cmd_deselect);
+}
+
+CommandRow select_inverse_row() {
+  return command_row(CommandSpec{.id = "select.inverse",
+                                 .label = "Inverse",
+                                 .menu_path = {"Select"},
+                                 .grammar = "{}",
+                                 .predicate = pred_selection,
+                                 .shortcut = "Cmd+Shift+I",
+                                 .undoable = true},
+                     cmd_select_inverse);
+}
+
+CommandRow select_rect_row() {
+  return command_row(
+      CommandSpec{
+          .id = "select.rect",
+          .label = "Rectangular Selection",
+          .grammar =
+              R"({"x":i32,"y":i32,"width":u32,"height":u32,"mode":"replace|add|subtract|intersect"="replace","ellipse":bool=false,"antiAlias":bool=true,"feather":px=0})",
+          .predicate = pred_document_open,
+          .undoable = true},
+      cmd_select_rect);
+}
+
+}  // namespace av::engine
