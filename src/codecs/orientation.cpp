@@ -50,6 +50,20 @@ void orient_pixels(const std::uint8_t* in, std::uint16_t o, std::int64_t w, std:
   };
   const Unit* src = reinterpret_cast<const Unit*>(in);
   Unit* dst = reinterpret_cast<Unit*>(out_band);
+  if (o <= 4) {
+    // Rows map to rows: whole rows, forwards or backwards, need no blocks.
+    for (std::int64_t j = 0; j < band_rows; ++j) {
+      const RowWalk r = row_walk(o, band * kBandRows + j, w, h);
+      Unit* row = dst + j * out_w;
+      const Unit* s = src + r.start;
+      if (r.step == 1) {
+        std::memcpy(row, s, static_cast<std::size_t>(out_w) * N);
+      } else {
+        for (std::int64_t x = 0; x < out_w; ++x) row[x] = s[-x];
+      }
+    }
+    return;
+  }
   for (std::int64_t x0 = 0; x0 < out_w; x0 += kBlockCols) {
     const std::int64_t x1 = std::min(out_w, x0 + kBlockCols);
     for (std::int64_t j = 0; j < band_rows; ++j) {
