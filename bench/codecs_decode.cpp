@@ -200,13 +200,14 @@ void BM_Memcpy(benchmark::State& state) {
 
 class SummaryReporter : public benchmark::ConsoleReporter {
  public:
-  std::map<std::string, double> seconds;
+  std::map<std::string, double> seconds, cpu_seconds;
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& r : runs) {
       if (r.run_type != Run::RT_Iteration) continue;
-      seconds[r.benchmark_name()] =
-          r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
+      const double unit = benchmark::GetTimeUnitMultiplier(r.time_unit);
+      seconds[r.benchmark_name()] = r.GetAdjustedRealTime() / unit;
+      cpu_seconds[r.benchmark_name()] = r.GetAdjustedCPUTime() / unit;
     }
   }
 };
@@ -250,8 +251,13 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   SummaryReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  // PNG decoding runs on one thread on both sides: its CPU time is compared,
+  // which a busy machine disturbs less than wall time. The orientation runs
+  // on the pool, so wall time counts there.
   auto time_of = [&](const std::string& prefix) {
-    for (const auto& [name, s] : reporter.seconds) {
+    const auto& table = prefix.find("/png_") != std::string::npos ? reporter.cpu_seconds
+                                                                  : reporter.seconds;
+    for (const auto& [name, s] : table) {
       if (name.rfind(prefix, 0) == 0) return s;
     }
     return 0.0;
