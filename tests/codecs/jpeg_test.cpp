@@ -165,6 +165,20 @@ TEST_F(CodecJpegFile, EarlyLimitCheckUsesTheFrameHeader) {
             "limit exceeded: 1600000000 pixels exceed max 1073741824");
 }
 
+TEST_F(CodecJpegFile, SidesAboveTheLibraryMaximumAreMalformed) {
+  auto file = base_;
+  for (std::size_t i = 2; i + 9 < file.size(); ++i) {
+    if (file[i] == 0xFF && file[i + 1] == 0xC0) {
+      file[i + 5] = 0x00, file[i + 6] = 0x01, file[i + 7] = 0xFF, file[i + 8] = 0xF0;
+      break;
+    }
+  }
+  auto r = jpeg(file);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().kind, CodecError::Kind::Malformed);
+  EXPECT_NE(r.error().message.find("65500"), std::string::npos) << r.error().message;
+}
+
 TEST_F(CodecJpegFile, LibraryMemoryIsBounded) {
   // A progressive file declaring a large frame: the library's coefficient
   // buffers are refused under a small max_alloc.
