@@ -1,6 +1,7 @@
 // HEIF still images through the HEIF decoding adapter (libheif); AVIF is
 // recognised and refused.
 
+#include <cmath>
 #include <cstring>
 
 #include <fmt/format.h>
@@ -62,6 +63,14 @@ class HeifFile {
     return info;
   }
   heif_image_handle* handle() const { return handle_; }
+  // Sides and pixel count of any image the library builds, from a pixel
+  // limit: the library takes one side s and allows s x s pixels.
+  void limit_pixels(std::uint64_t pixels) {
+    if (!ctx_) return;
+    std::uint64_t side = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(pixels)));
+    while (side * side < pixels) ++side;
+    heif_context_set_maximum_image_size_limit(ctx_, static_cast<int>(std::min<std::uint64_t>(side, INT32_MAX)));
+  }
 
  private:
   heif_context* ctx_;
@@ -134,6 +143,9 @@ core::Result<HeifImage, HeifGlueError> heif_decode_unguarded(std::span<const std
         1, fmt::format("image would be {} pixels, above the {} pixel limit", pixels,
                        request.pixel_limit)}};
   }
+  // The library's own size limit also bounds what a derived image (a grid)
+  // declares apart from the sizes the header read reports.
+  file.limit_pixels(request.pixel_limit);
   const heif_chroma chroma =
       info.sixteen_bit ? (info.has_alpha ? heif_chroma_interleaved_RRGGBBAA_LE
                                          : heif_chroma_interleaved_RRGGBB_LE)
