@@ -118,6 +118,14 @@ TEST(CodecLibraryRoutes, RadianceHdrIsRgbF32) {
   EXPECT_NEAR(v[2], 0.0f, 0.01f);
 }
 
+TEST(CodecLibraryRoutes, HdrZeroRunCountFailsInsteadOfHanging) {
+  std::string hdr = "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 2 +X 8\n";
+  hdr += std::string("\x02\x02\x00\x08\x00", 5);
+  auto r = decode_image(ImageFormat::Hdr, bytes(hdr), kLimits);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().to_string(), "Hdr: malformed data: corrupt");
+}
+
 TEST(CodecLibraryRoutes, QoiHandMade) {
   // 2x1 RGBA: one RGBA op, one RGB op, then the end marker.
   std::vector<std::uint8_t> q = {'q', 'o', 'i', 'f', 0, 0, 0, 2, 0, 0, 0, 1, 4, 0,
