@@ -234,10 +234,8 @@ LibraryResult decode_gif_lib(std::span<const std::uint8_t> bytes, const DecodeLi
   if (!map) return lib_malformed("no colour map");
   const std::uint64_t fw = static_cast<std::uint64_t>(std::max(desc.Width, 0));
   const std::uint64_t fh = static_cast<std::uint64_t>(std::max(desc.Height, 0));
-  // The frame's rows are read one at a time; only rows on the screen are kept.
-  if (fw > limits.max_width || fw > 65535 || fh > 65535) {
-    return lib_error(LibraryError::Kind::Limit, "frame is larger than the image");
-  }
+  // The frame's rows (at most 65535 pixels each) are read one at a time;
+  // what lies off the screen is dropped.
   LibraryImage out;
   out.width = w;
   out.height = h;
