@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -18,7 +19,7 @@ std::vector<std::uint8_t> tga_header(std::uint8_t map_type, std::uint8_t type,
                                      std::uint16_t map_len, std::uint8_t map_entry,
                                      std::uint8_t depth, std::uint16_t w, std::uint16_t h,
                                      std::uint8_t desc, std::size_t total = 20) {
-  std::vector<std::uint8_t> d(total, 0);
+  std::vector<std::uint8_t> d(std::max<std::size_t>(total, 18), 0);
   d[1] = map_type;
   d[2] = type;
   d[5] = map_len & 0xFF;
@@ -30,6 +31,7 @@ std::vector<std::uint8_t> tga_header(std::uint8_t map_type, std::uint8_t type,
   d[15] = h >> 8;
   d[16] = depth;
   d[17] = desc;
+  d.resize(total);
   return d;
 }
 
