@@ -376,14 +376,15 @@ struct NumberField : FieldOptions<typename A::record_type, NumberField<A>> {
     }
     const auto [lo, hi] = range(out);
     auto r = param_f32_or(cx.id, cx.params, this->key, fallback, lo, hi);
-    if (!r.ok()) {
-      if (this->lax == Lax::Refuse) return this->refuse(cx, std::move(r).error());
-      if constexpr (kOptional) {
-        if (!absent_value && !(!cx.from_base && def)) return Done{};
-      }
-      r = clamped(out, fallback);
+    if (r.ok()) {
+      store(out, r.value());
+      return Done{};
     }
-    store(out, r.value());
+    if (this->lax == Lax::Refuse) return this->refuse(cx, std::move(r).error());
+    if constexpr (kOptional) {
+      if (!absent_value && !(!cx.from_base && def)) return Done{};
+    }
+    store(out, clamped(out, fallback));
     return Done{};
   }
 
@@ -1111,6 +1112,16 @@ template <typename P, typename... F>
 ParamRecord<P, P, F...> param_record(F... fields) {
   return ParamRecord<P, P, F...>(std::tuple<F...>(std::move(fields)...));
 }
+
+// The record of a command that reads no parameters ("{}").
+struct NoParams {};
+inline const auto kNoParams = param_record<NoParams>();
+
+// A member whose key is read with the others but whose refusal the command
+// reports at its own point, after the checks of the session that come first:
+// the value read (none when the key is not given) or the error.
+template <typename T>
+using Deferred = CommandResult<std::optional<T>>;
 
 // ---- typed rows ---------------------------------------------------------------------------------
 

@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/command_params.h"
 #include "engine/jobs.h"
 #include "engine/jobs_rows.h"
 
@@ -10,22 +11,26 @@ namespace av::engine {
 
 namespace {
 
-CommandResult<json::Value> cmd_jobs_list(Session& s, const json::Value&) {
+CommandResult<json::Value> cmd_jobs_list(Session& s, const NoParams&) {
   json::Array jobs;
   for (const JobStatus& st : list_jobs(s)) jobs.push_back(job_status_to_json(st));
   return json::Value(json::Object{{"jobs", json::Value(std::move(jobs))}});
 }
 
-CommandResult<json::Value> cmd_jobs_cancel(Session& s, const json::Value& params) {
-  const json::Value* job = params.find("job");
-  if (!job || job->is_null()) {
+// "job": the job to stop; none (or null) stops every running job.
+struct JobsCancelParams {
+  std::optional<std::uint64_t> job;
+};
+const auto kJobsCancel = param_record<JobsCancelParams>(
+    param::index("job", &JobsCancelParams::job).refused_with("`{key}` must be a job id"));
+
+CommandResult<json::Value> cmd_jobs_cancel(Session& s, const JobsCancelParams& p) {
+  if (!p.job) {
     const std::uint64_t running = s.jobs.size();
     cancel_all_jobs(s);
     return json::Value(json::Object{{"cancelled", json::Value(running)}});
   }
-  if (!job->is_u64())
-    return core::Err{CommandError::invalid_params("jobs.cancel", "`job` must be a job id")};
-  const std::uint64_t id = job->as_u64();
+  const std::uint64_t id = *p.job;
   if (!cancel_job(s, id))
     return core::Err{CommandError::failed(fmt::format("no running job {}", id))};
   return json::Value(json::Object{{"cancelled", json::Value(1)}});
@@ -39,7 +44,7 @@ CommandRow jobs_list_row() {
                                  .grammar = "{}",
                                  .predicate = pred_always,
                                  .flags = CommandFlags(CommandFlag::BusyExempt)},
-                     cmd_jobs_list);
+                     kNoParams, cmd_jobs_list);
 }
 
 CommandRow jobs_cancel_row() {
@@ -48,7 +53,7 @@ CommandRow jobs_cancel_row() {
                                  .grammar = "{\"job\":u64? (default: every running job)}",
                                  .predicate = pred_always,
                                  .flags = CommandFlags(CommandFlag::BusyExempt)},
-                     cmd_jobs_cancel);
+                     kJobsCancel, cmd_jobs_cancel);
 }
 
 }  // namespace av::engine

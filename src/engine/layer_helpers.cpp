@@ -19,12 +19,23 @@
 
 namespace av::engine {
 
-CommandResult<LayerId> param_target_layer_id(const Session& s, const json::Value& params) {
-  if (const json::Value* layer = params.find("layer"); layer && layer->is_u64())
-    return layer->as_u64();
+TargetLayer read_target_layer(const json::Value& params, std::string_view key) {
+  TargetLayer out;
+  const json::Value* layer = params.find(key);
+  out.given = layer != nullptr;
+  if (layer && layer->is_u64()) out.id = layer->as_u64();
+  return out;
+}
+
+CommandResult<LayerId> target_layer_id(const Session& s, const TargetLayer& layer) {
+  if (layer.id) return *layer.id;
   const OpenDocument* entry = session_active_document(s);
   if (!entry || !entry->active_layer) return core::Err{failed_no_active_layer()};
   return *entry->active_layer;
+}
+
+CommandResult<LayerId> param_target_layer_id(const Session& s, const json::Value& params) {
+  return target_layer_id(s, read_target_layer(params, "layer"));
 }
 
 std::optional<doc::Mask> mask_from_selection(const doc::Document& d) {
@@ -39,9 +50,8 @@ std::optional<doc::Mask> mask_from_selection(const doc::Document& d) {
 }
 
 CommandResult<Done> apply_fill_layer_shape_or_mask(const doc::Document& d, doc::Layer& layer,
-                                                   const json::Value& params,
+                                                   const json::Value* path_param,
                                                    std::string_view command_id) {
-  const json::Value* path_param = params.find("path");
   if (!path_param || path_param->is_null()) {
     layer.mask = mask_from_selection(d);
     return Done{};
@@ -146,12 +156,19 @@ CommandResult<json::Value> insert_new_content_layer(Session& s, const json::Valu
                                                     std::string_view id, std::string_view label,
                                                     std::string_view base_name,
                                                     doc::LayerContent content) {
+  return insert_new_content_layer(s, params.find("path"), id, label, base_name, std::move(content));
+}
+
+CommandResult<json::Value> insert_new_content_layer(Session& s, const json::Value* path,
+                                                    std::string_view id, std::string_view label,
+                                                    std::string_view base_name,
+                                                    doc::LayerContent content) {
   LayerId created = 0;
   AV_TRY(edit_active_document(
       s, label, [&](doc::Document& d, std::optional<LayerId>& active) -> CommandResult<Done> {
         doc::Layer layer(std::move(content));
         layer.name = doc::unique_layer_name(d, base_name);
-        AV_TRY(apply_fill_layer_shape_or_mask(d, layer, params, id));
+        AV_TRY(apply_fill_layer_shape_or_mask(d, layer, path, id));
         created = doc::document_insert_layer(d, active, std::move(layer));
         active = created;
         return Done{};

@@ -21,17 +21,30 @@ namespace av::engine {
 
 struct Session;
 
-// The "layer" member when it is an unsigned integer (not checked against the
-// document), else the active layer of the active document; Failed "no active
-// layer" when there is none (also without a document).
+// The "layer" parameter of the commands on one layer (engine/layer_param.h
+// declares it as a field). Whether the key is present matters apart from its
+// value: a command on every selected layer acts so only when the key is
+// absent.
+struct TargetLayer {
+  // The member when it is an unsigned integer (not checked against the
+  // document).
+  std::optional<LayerId> id;
+  // The key is present, whatever its value (null included).
+  bool given = false;
+};
+TargetLayer read_target_layer(const json::Value& params, std::string_view key);
+// The id given, else the active layer of the active document; Failed "no
+// active layer" when there is none (also without a document).
+CommandResult<LayerId> target_layer_id(const Session& session, const TargetLayer& layer);
+// target_layer_id of the "layer" member.
 CommandResult<LayerId> param_target_layer_id(const Session& session, const json::Value& params);
 
-// The mask a new fill or adjustment layer starts with, from "path": absent or
-// null gives the selection as a raster mask; a path (the work path, a saved
-// path by name, or a path object) becomes the vector mask. Errors are
-// InvalidParams under `command_id`.
+// The mask a new fill or adjustment layer starts with, from its "path"
+// parameter: none (or null) gives the selection as a raster mask; a path (the
+// work path, a saved path by name, or a path object) becomes the vector mask.
+// Errors are InvalidParams under `command_id`.
 CommandResult<Done> apply_fill_layer_shape_or_mask(const doc::Document& document, doc::Layer& layer,
-                                                   const json::Value& params,
+                                                   const json::Value* path,
                                                    std::string_view command_id);
 // A copy of the selection (default pixel and tiles) as a layer mask, or none.
 std::optional<doc::Mask> mask_from_selection(const doc::Document& document);
@@ -65,8 +78,13 @@ color::Rect selection_extent(const raster::Surface& selection, const color::Rect
 
 // The steps every new fill and adjustment layer shares: one undo step under
 // `label` that inserts a layer of `content` named after `base_name` above the
-// active layer with its starting mask (from `params`, command `id`), and
-// makes it active. Gives {"layer": id}.
+// active layer with its starting mask (from `path`, the "path" parameter, for
+// command `id`), and makes it active. Gives {"layer": id}.
+CommandResult<json::Value> insert_new_content_layer(Session& s, const json::Value* path,
+                                                    std::string_view id, std::string_view label,
+                                                    std::string_view base_name,
+                                                    doc::LayerContent content);
+// The same, the path read from the "path" member of `params`.
 CommandResult<json::Value> insert_new_content_layer(Session& s, const json::Value& params,
                                                     std::string_view id, std::string_view label,
                                                     std::string_view base_name,

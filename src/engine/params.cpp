@@ -49,10 +49,10 @@ std::optional<Rgba> parse_hex_color(std::string_view text) {
   return out;
 }
 
-Rgba param_color(const json::Value& params, std::string_view key, const Rgba& fallback) {
+std::optional<Rgba> param_color_opt(const json::Value& params, std::string_view key) {
   const json::Value* v = params.find(key);
-  if (!v) return fallback;
-  if (const std::string* text = v->string_if()) return parse_hex_color(*text).value_or(fallback);
+  if (!v) return std::nullopt;
+  if (const std::string* text = v->string_if()) return parse_hex_color(*text);
   if (const json::Array* items = v->array_if(); items && items->size() >= 3) {
     Rgba out{0.0f, 0.0f, 0.0f, 1.0f};
     const std::size_t n = items->size() == 3 ? 3 : 4;
@@ -62,7 +62,11 @@ Rgba param_color(const json::Value& params, std::string_view key, const Rgba& fa
     }
     return out;
   }
-  return fallback;
+  return std::nullopt;
+}
+
+Rgba param_color(const json::Value& params, std::string_view key, const Rgba& fallback) {
+  return param_color_opt(params, key).value_or(fallback);
 }
 
 CommandResult<std::uint32_t> param_id_u32(std::string_view id, std::string_view key,

@@ -32,7 +32,10 @@ using Rgba = std::array<float, 4>;
 std::string normalise_label(std::string_view text);
 // "#rrggbb" or "#rrggbbaa" (any number of leading "#").
 std::optional<Rgba> parse_hex_color(std::string_view text);
-// A hex text or an array of at least three numbers, else the default.
+// A hex text or an array of at least three numbers (elements that are no
+// number read 0; a fourth is the alpha); none otherwise.
+std::optional<Rgba> param_color_opt(const json::Value& params, std::string_view key);
+// param_color_opt, else the default.
 Rgba param_color(const json::Value& params, std::string_view key, const Rgba& fallback);
 // An unsigned integer up to 4294967295, else InvalidParams.
 CommandResult<std::uint32_t> param_id_u32(std::string_view id, std::string_view key,

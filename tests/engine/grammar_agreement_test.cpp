@@ -313,6 +313,9 @@ constexpr Difference kDifferences[] = {
     {"selectiveColor", "relative", "key", "a switch that overrides method, read but not written"},
     {"colorLookup", "tetrahedral", "key",
      "a switch that overrides interpolation, read but not written"},
+    {"file.new", "mode", "choices", "\"grayscale\" is read as another name of gray"},
+    {"edit.clear", "layer", "key",
+     "the layer cleared, read as every pixel edit reads it; the active layer when not given"},
 };
 
 bool owns(std::string_view owner, std::string_view row_id) {

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "core/saturate.h"
+#include "engine/command_params.h"
 #include "engine/document/document_rows.h"
 #include "engine/document_new.h"
 #include "engine/params.h"
@@ -38,13 +39,6 @@ std::int32_t param_side(const json::Value& params, std::string_view key, std::in
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(n, 1, kMaxSide));
 }
 
-color::ColorMode color_mode_from_name(std::string_view name) {
-  if (name == "gray" || name == "grayscale") return color::ColorMode::Grayscale;
-  if (name == "cmyk") return color::ColorMode::Cmyk;
-  if (name == "lab") return color::ColorMode::Lab;
-  return color::ColorMode::Rgb;
-}
-
 bool rgb_in_unit_range(const json::Value& v, std::array<float, 3>& out) {
   const json::Array* items = v.array_if();
   if (!items || items->size() != 3) return false;
@@ -58,15 +52,94 @@ bool rgb_in_unit_range(const json::Value& v, std::array<float, 3>& out) {
   return true;
 }
 
-// The "backgroundColor" member (or the session's background colour when it
-// is absent) as an opaque RGB colour.
-CommandResult<doc::Color> param_background_color(const json::Value& params,
-                                                 const std::array<float, 4>& fallback,
-                                                 std::string_view id) {
+// ---- file.new ---------------------------------------------------------------------------
+
+struct FileNewParams {
+  std::int32_t width = 1920;
+  std::int32_t height = 1080;
+  color::ColorMode mode = color::ColorMode::Rgb;
+  color::SampleDepth depth = color::SampleDepth::U8;
+  std::string background = "white";
+  // "backgroundColor" was given (even as null), and the colour when it is
+  // [r, g, b] in 0..1; looked at only for the background "backgroundColor".
+  bool background_color_given = false;
+  std::optional<std::array<float, 3>> background_color;
+  float resolution = 72.0f;
+  std::string name = "Untitled";
+};
+
+template <std::int32_t FileNewParams::*Side>
+CommandResult<Done> read_side(const ParamContext& cx, std::string_view key, FileNewParams& out) {
+  out.*Side = param_side(cx.params, key, out.*Side);
+  return Done{};
+}
+
+// 8, 16 or 32 bits; any other number of bits is 8, a value that is no
+// unsigned integer leaves the depth as it is.
+CommandResult<Done> read_depth(const ParamContext& cx, std::string_view key, FileNewParams& out) {
+  const json::Value* d = cx.params.find(key);
+  if (!d || !d->is_u64()) return Done{};
+  out.depth = d->as_u64() == 16   ? color::SampleDepth::U16
+              : d->as_u64() == 32 ? color::SampleDepth::F32
+                                  : color::SampleDepth::U8;
+  return Done{};
+}
+
+// Any string: the names and "#rrggbb" are told apart when the document is made.
+CommandResult<Done> read_background(const ParamContext& cx, std::string_view key,
+                                    FileNewParams& out) {
+  if (const json::Value* b = cx.params.find(key); b && b->is_string())
+    out.background = b->as_string();
+  return Done{};
+}
+
+CommandResult<Done> read_background_color(const ParamContext& cx, std::string_view key,
+                                          FileNewParams& out) {
+  const json::Value* v = cx.params.find(key);
+  if (!v) return Done{};
+  out.background_color_given = true;
+  std::array<float, 3> rgb{};
+  if (rgb_in_unit_range(*v, rgb)) out.background_color = rgb;
+  return Done{};
+}
+
+constexpr ParamChoice<color::ColorMode> kColorModes[] = {
+    {"rgb", color::ColorMode::Rgb},
+    {"gray", color::ColorMode::Grayscale},
+    {"grayscale", color::ColorMode::Grayscale},
+    {"cmyk", color::ColorMode::Cmyk},
+    {"lab", color::ColorMode::Lab},
+};
+constexpr std::string_view kDepthNames[] = {"8", "16", "32"};
+
+// Every key is read leniently: a value of the wrong kind (or an unknown mode)
+// keeps the default.
+const auto kFileNew = param_record<FileNewParams>(
+    param::custom<FileNewParams>("width", ParamType::Number, read_side<&FileNewParams::width>)
+        .with_default("1920"),
+    param::custom<FileNewParams>("height", ParamType::Number, read_side<&FileNewParams::height>)
+        .with_default("1080"),
+    param::choice("mode", &FileNewParams::mode,
+                  std::span<const ParamChoice<color::ColorMode>>(kColorModes), 0)
+        .lenient(),
+    param::custom<FileNewParams>("depth", ParamType::Choice, read_depth)
+        .with_choices(kDepthNames)
+        .with_default("8"),
+    param::custom<FileNewParams>("background", ParamType::Text, read_background)
+        .with_default("white"),
+    param::custom<FileNewParams>("backgroundColor", ParamType::Json, read_background_color),
+    param::number("resolution", &FileNewParams::resolution, 1, 30000, 72).lenient(),
+    param::text("name", &FileNewParams::name).lenient());
+
+// The "backgroundColor" given (or the session's background colour when it is
+// not) as an opaque RGB colour.
+CommandResult<doc::Color> background_color_fill(const FileNewParams& p,
+                                                const std::array<float, 4>& fallback) {
   std::array<float, 3> rgb{};
   bool ok = false;
-  if (const json::Value* v = params.find("backgroundColor")) {
-    ok = rgb_in_unit_range(*v, rgb);
+  if (p.background_color_given) {
+    ok = p.background_color.has_value();
+    if (ok) rgb = *p.background_color;
   } else {
     ok = true;
     for (std::size_t i = 0; i < 3; ++i) {
@@ -75,104 +148,101 @@ CommandResult<doc::Color> param_background_color(const json::Value& params,
     }
   }
   if (!ok)
-    return core::Err{CommandError::invalid_params(id, "`backgroundColor` must be [r,g,b] in 0..1")};
+    return core::Err{
+        CommandError::invalid_params("file.new", "`backgroundColor` must be [r,g,b] in 0..1")};
   return doc::Color{color::ColorMode::Rgb, rgb[0], rgb[1], rgb[2], 0.0f, 1.0f};
 }
 
-std::optional<std::size_t> param_index(const json::Value& params, std::string_view key) {
-  const json::Value* v = params.find(key);
-  if (!v || !v->is_u64()) return std::nullopt;
-  const std::uint64_t n = v->as_u64();
-  if (n > std::numeric_limits<std::size_t>::max()) return std::nullopt;
-  return static_cast<std::size_t>(n);
-}
-
-CommandResult<json::Value> cmd_file_new(Session& s, const json::Value& params) {
-  const std::int32_t width = param_side(params, "width", 1920);
-  const std::int32_t height = param_side(params, "height", 1080);
-  color::ColorMode mode = color::ColorMode::Rgb;
-  if (const json::Value* m = params.find("mode"); m && m->is_string())
-    mode = color_mode_from_name(m->as_string());
-  color::SampleDepth depth = color::SampleDepth::U8;
-  if (const json::Value* d = params.find("depth"); d && d->is_u64()) {
-    if (d->as_u64() == 16) depth = color::SampleDepth::U16;
-    if (d->as_u64() == 32) depth = color::SampleDepth::F32;
-  }
-  float resolution = 72.0f;
-  if (const json::Value* r = params.find("resolution"); r && r->is_number()) {
-    resolution = static_cast<float>(std::clamp(r->number_to_f64(), 1.0, 30000.0));
-  }
-  std::string name = "Untitled";
-  if (const json::Value* n = params.find("name"); n && n->is_string()) name = n->as_string();
-  std::string background = "white";
-  if (const json::Value* b = params.find("background"); b && b->is_string())
-    background = b->as_string();
-
+CommandResult<json::Value> cmd_file_new(Session& s, const FileNewParams& p) {
+  std::string name = p.name;
   doc::Document document;
-  if (background == "transparent") {
-    document = doc::document_new(std::move(name), width, height, mode, depth);
+  if (p.background == "transparent") {
+    document = doc::document_new(std::move(name), p.width, p.height, p.mode, p.depth);
     doc::Layer layer = layer_new_named(
-        "Layer 1", doc::LayerContent(raster::surface_new(doc_layer_pixel_format(mode, depth))));
+        "Layer 1", doc::LayerContent(raster::surface_new(doc_layer_pixel_format(p.mode, p.depth))));
     document.layers.push_back(std::move(layer));
   } else {
     doc::Color fill{color::ColorMode::Rgb, 1.0f, 1.0f, 1.0f, 0.0f, 1.0f};
-    if (background == "backgroundColor") {
-      AV_TRY_ASSIGN(fill, param_background_color(params, s.background, "file.new"));
-    } else if (background == "black") {
+    if (p.background == "backgroundColor") {
+      AV_TRY_ASSIGN(fill, background_color_fill(p, s.background));
+    } else if (p.background == "black") {
       fill = doc::Color{color::ColorMode::Rgb, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
-    } else if (auto hex = parse_hex_color(background)) {
+    } else if (auto hex = parse_hex_color(p.background)) {
       fill = doc::Color{color::ColorMode::Rgb, (*hex)[0], (*hex)[1], (*hex)[2], 0.0f, 1.0f};
     }
-    document = document_new_with_background(std::move(name), width, height, mode, depth, fill);
+    document =
+        document_new_with_background(std::move(name), p.width, p.height, p.mode, p.depth, fill);
   }
-  document.resolution_dpi = resolution;
+  document.resolution_dpi = p.resolution;
   const std::size_t index = session_add_document(s, std::move(document), std::nullopt);
   return json::Value(json::Object{{"document", json::Value(static_cast<std::uint64_t>(index))}});
 }
 
-CommandResult<json::Value> cmd_file_close(Session& s, const json::Value& params) {
-  std::optional<std::size_t> index = param_index(params, "document");
+// ---- file.close, document.activate, document.move -------------------------------------
+
+// "document": the document to close when it is an index, else the active one.
+struct FileCloseParams {
+  std::optional<std::size_t> document;
+};
+const auto kFileClose =
+    param_record<FileCloseParams>(param::index("document", &FileCloseParams::document).lenient());
+
+CommandResult<json::Value> cmd_file_close(Session& s, const FileCloseParams& p) {
+  std::optional<std::size_t> index = p.document;
   if (!index) index = s.active;
   if (!index) return core::Err{CommandError::no_active_document()};
   if (!session_close_document(s, *index)) return core::Err{CommandError::no_active_document()};
   return json::Value();
 }
 
-CommandResult<json::Value> cmd_undo(Session& s, const json::Value&) {
+CommandResult<json::Value> cmd_undo(Session& s, const NoParams&) {
   return json::Value(session_undo_step(s));
 }
 
-CommandResult<json::Value> cmd_redo(Session& s, const json::Value&) {
+CommandResult<json::Value> cmd_redo(Session& s, const NoParams&) {
   return json::Value(session_redo_step(s));
 }
 
-CommandResult<json::Value> cmd_document_activate(Session& s, const json::Value& params) {
-  const json::Value* v = params.find("document");
-  if (!v || !v->is_u64())
-    return core::Err{CommandError::invalid_params("document.activate", "missing `document`")};
-  const std::uint64_t index = v->as_u64();
-  if (index >= s.documents.size())
-    return core::Err{CommandError::failed(fmt::format("no document at index {}", index))};
-  s.active = static_cast<std::size_t>(index);
+struct DocumentActivateParams {
+  std::uint64_t document = 0;
+};
+const auto kDocumentActivate =
+    param_record<DocumentActivateParams>(param::index("document", &DocumentActivateParams::document)
+                                             .required()
+                                             .refused_with("missing `{key}`"));
+
+CommandResult<json::Value> cmd_document_activate(Session& s, const DocumentActivateParams& p) {
+  if (p.document >= s.documents.size())
+    return core::Err{CommandError::failed(fmt::format("no document at index {}", p.document))};
+  s.active = static_cast<std::size_t>(p.document);
   return json::Value();
 }
 
-CommandResult<json::Value> cmd_document_move(Session& s, const json::Value& params) {
-  std::optional<std::uint64_t> from;
-  AV_TRY_ASSIGN(from, param_tab_index(params, "document"));
-  std::optional<std::uint64_t> to;
-  AV_TRY_ASSIGN(to, param_tab_index(params, "to"));
-  if (!to) return core::Err{CommandError::invalid_params("document.move", "missing `to`")};
+// Tab indices: a null is refused like any other value that is no index.
+struct DocumentMoveParams {
+  std::optional<std::uint64_t> document;
+  std::uint64_t to = 0;
+};
+const auto kDocumentMove =
+    param_record<DocumentMoveParams>(param::index("document", &DocumentMoveParams::document)
+                                         .null_refused()
+                                         .refused_with("`{key}` must be a tab index"),
+                                     param::index("to", &DocumentMoveParams::to)
+                                         .null_refused()
+                                         .required()
+                                         .refused_with("`{key}` must be a tab index"));
+
+CommandResult<json::Value> cmd_document_move(Session& s, const DocumentMoveParams& p) {
   std::uint64_t index = 0;
-  if (from) {
-    index = *from;
+  if (p.document) {
+    index = *p.document;
   } else if (s.active) {
     index = *s.active;
   } else {
     return core::Err{CommandError::no_active_document()};
   }
   if (index >= s.documents.size()) return core::Err{CommandError::no_active_document()};
-  const std::uint64_t target = std::min<std::uint64_t>(*to, s.documents.size() - 1);
+  const std::uint64_t target = std::min<std::uint64_t>(p.to, s.documents.size() - 1);
   auto at =
       session_move_document(s, static_cast<std::size_t>(index), static_cast<std::size_t>(target));
   if (!at) return core::Err{CommandError::no_active_document()};
@@ -194,7 +264,7 @@ CommandRow file_new_row() {
           .undoable = true,
           .flags = CommandFlags(CommandFlag::BusyExempt),
           .script_event = "newDocument"},
-      cmd_file_new);
+      kFileNew, cmd_file_new);
 }
 
 CommandRow file_close_row() {
@@ -207,7 +277,7 @@ CommandRow file_close_row() {
                                  .undoable = true,
                                  .flags = CommandFlags(CommandFlag::BusyExempt),
                                  .script_event = "closeDocument"},
-                     cmd_file_close);
+                     kFileClose, cmd_file_close);
 }
 
 CommandRow edit_undo_row() {
@@ -219,7 +289,7 @@ CommandRow edit_undo_row() {
                                  .shortcut = "Cmd+Z",
                                  .undoable = true,
                                  .flags = CommandFlags(CommandFlag::ReturnsFloating)},
-                     cmd_undo);
+                     kNoParams, cmd_undo);
 }
 
 CommandRow edit_redo_row() {
@@ -230,7 +300,7 @@ CommandRow edit_redo_row() {
                                  .predicate = pred_can_redo,
                                  .shortcut = "Cmd+Shift+Z",
                                  .undoable = true},
-                     cmd_redo);
+                     kNoParams, cmd_redo);
 }
 
 CommandRow document_activate_row() {
@@ -238,7 +308,7 @@ CommandRow document_activate_row() {
                                  .label = "Activate Document",
                                  .grammar = R"({"document":index})",
                                  .predicate = pred_document_open},
-                     cmd_document_activate);
+                     kDocumentActivate, cmd_document_activate);
 }
 
 CommandRow document_move_row() {
@@ -246,7 +316,7 @@ CommandRow document_move_row() {
                                  .label = "Move Document",
                                  .grammar = R"({"document":index?,"to":index})",
                                  .predicate = pred_document_open},
-                     cmd_document_move);
+                     kDocumentMove, cmd_document_move);
 }
 
 }  // namespace av::engine

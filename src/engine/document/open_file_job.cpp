@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cmath>
-#include <mutex>
 #include <new>
 
 #include <fmt/format.h>
@@ -18,14 +17,6 @@
 namespace av::engine {
 
 namespace {
-
-std::mutex g_importer_mutex;
-DocumentImporter g_importer;
-
-DocumentImporter current_importer() {
-  std::lock_guard lock(g_importer_mutex);
-  return g_importer;
-}
 
 std::string size_text(std::uint64_t bytes) {
   if (bytes < 1000) return fmt::format("{} bytes", bytes);
@@ -67,18 +58,11 @@ CommandResult<ImportedDocument> open_file_job_body(OpenInput& in, JobProgress& p
   }
   if (progress.cancel.load()) return core::Err{CommandError::cancelled()};
   job_progress_report(progress, 0.02f, "Decoding");
-  const DocumentImporter importer = current_importer();
-  if (!importer) {
-    const std::size_t slash = in.path.find_last_of('/');
-    return core::Err{
-        CommandError::failed("unknown file format: " +
-                             (slash == std::string::npos ? in.path : in.path.substr(slash + 1)))};
-  }
   const std::function<bool()> cancelled = [&progress] { return progress.cancel.load(); };
   const std::function<void(float)> report = [&progress](float f) {
     job_progress_report(progress, 0.02f + (1.0f - 0.02f) * f, "");
   };
-  auto imported = importer(in.path, bytes, cancelled, report);
+  auto imported = import_document(in.path, bytes, cancelled, report);
   if (!imported.ok()) {
     if (imported.error().cancelled) return core::Err{CommandError::cancelled()};
     return core::Err{CommandError::failed(imported.error().text)};
@@ -87,11 +71,6 @@ CommandResult<ImportedDocument> open_file_job_body(OpenInput& in, JobProgress& p
 }
 
 }  // namespace
-
-void set_document_importer(DocumentImporter importer) {
-  std::lock_guard lock(g_importer_mutex);
-  g_importer = std::move(importer);
-}
 
 std::string FileReadError::text() const {
   if (os_error != 0) return core::os_error_text(os_error);

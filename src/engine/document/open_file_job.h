@@ -1,9 +1,9 @@
 #pragma once
 // Opening a file on a background job: the file is read and decoded on the
-// job's thread; on the UI thread the new document joins the session.
+// job's thread (through the import formats of import_formats.h); on the UI
+// thread the new document joins the session.
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -12,19 +12,10 @@
 #include <vector>
 
 #include "core/result.h"
-#include "doc/document.h"
+#include "engine/document/import_formats.h"
 #include "engine/session.h"
 
 namespace av::engine {
-
-// A document decoded from a file, as the import dispatcher gives it.
-struct ImportedDocument {
-  doc::Document document;
-  std::vector<std::string> warnings;
-  // Only an approximation of the file (a document rebuilt from a preview):
-  // it must not be tied to the file.
-  bool approximation = false;
-};
 
 // What the opening job leaves in an open document's state: a document rebuilt
 // from a preview is only an approximation of its file and must not be tied
@@ -32,21 +23,6 @@ struct ImportedDocument {
 struct OpenedFileState {
   bool approximation = false;
 };
-
-// A failed import: cancelled, or the error's display text.
-struct ImportFailure {
-  bool cancelled = false;
-  std::string text;
-};
-
-// The import dispatcher: (path, bytes, cancel check, progress 0..1).
-using DocumentImporter = std::function<core::Result<ImportedDocument, ImportFailure>(
-    std::string_view path, std::span<const std::uint8_t> bytes,
-    const std::function<bool()>& cancelled, const std::function<void(float)>& progress)>;
-
-// Installed by the import/export module at start-up. Without one, every file
-// is of an unknown format.
-void set_document_importer(DocumentImporter importer);
 
 // Where the bytes come from: a file to read, or bytes already in memory.
 using OpenSource = std::variant<std::string, std::shared_ptr<const std::vector<std::uint8_t>>>;

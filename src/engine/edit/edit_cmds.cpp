@@ -4,8 +4,10 @@
 #include <array>
 #include <optional>
 
+#include "engine/command_params.h"
 #include "engine/edit/edit_rows.h"
 #include "engine/layer_helpers.h"
+#include "engine/layer_param.h"
 #include "engine/session.h"
 #include "engine/transaction.h"
 #include "raster/surface.h"
@@ -14,9 +16,10 @@ namespace av::engine {
 
 namespace {
 
-CommandResult<json::Value> cmd_edit_clear(Session& s, const json::Value& params) {
+// "layer": the layer to clear when it is an id, else the active layer.
+CommandResult<json::Value> cmd_edit_clear(Session& s, const LayerParams& p) {
   LayerId id = 0;
-  AV_TRY_ASSIGN(id, param_target_layer_id(s, params));
+  AV_TRY_ASSIGN(id, target_layer_id(s, p.layer));
   const std::array<float, 4> background = s.background;
   AV_TRY(edit_active_document(
       s, "Clear", [&](doc::Document& d, std::optional<LayerId>&) -> CommandResult<Done> {
@@ -40,7 +43,7 @@ CommandRow edit_clear_row() {
                                  .predicate = pred_pixel_layer,
                                  .shortcut = "Delete",
                                  .undoable = true},
-                     cmd_edit_clear);
+                     kLayerParams, cmd_edit_clear);
 }
 
 }  // namespace av::engine

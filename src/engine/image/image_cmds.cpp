@@ -1,5 +1,6 @@
 // Image > Image Rotation: the canvas flips and rotations.
 
+#include "engine/command_params.h"
 #include "engine/image/canvas_ops.h"
 #include "engine/image/image_rows.h"
 #include "json/value.h"
@@ -17,7 +18,7 @@ CommandRow canvas_op_row(std::string_view id, std::string_view label, std::strin
                                  .grammar = "{}",
                                  .predicate = pred_document_open,
                                  .undoable = true},
-                     [undo_label, kind](Session& s, const json::Value&) {
+                     kNoParams, [undo_label, kind](Session& s, const NoParams&) {
                        return transform_canvas(s, undo_label, kind);
                      });
 }

@@ -12,6 +12,7 @@
 #include "doc/document.h"
 #include "doc/document_records.h"
 #include "doc/json_forms.h"
+#include "engine/command_params.h"
 #include "engine/history.h"
 #include "engine/inspect/inspect_rows.h"
 #include "engine/params.h"
@@ -552,7 +553,7 @@ Value inspect_document(const OpenDocument& entry) {
 
 namespace {
 
-CommandResult<Value> cmd_command_list(Session& session, const Value&) {
+CommandResult<Value> cmd_command_list(Session& session, const NoParams&) {
   json::Array out;
   const std::span<const CommandRow> rows = session_registry(session).rows();
   out.reserve(rows.size());
@@ -571,11 +572,28 @@ CommandResult<Value> cmd_command_list(Session& session, const Value&) {
   return Value(std::move(out));
 }
 
-CommandResult<Value> cmd_document_pixel(Session& session, const Value& params) {
+// "x" and "y": 0 when not given or not a number.
+struct DocumentPixelParams {
   std::int32_t x = 0;
-  AV_TRY_ASSIGN(x, param_pixel_coord(params, "x"));
   std::int32_t y = 0;
-  AV_TRY_ASSIGN(y, param_pixel_coord(params, "y"));
+};
+
+template <std::int32_t DocumentPixelParams::*Coord>
+CommandResult<Done> read_pixel_coord(const ParamContext& cx, std::string_view key,
+                                     DocumentPixelParams& out) {
+  AV_TRY_ASSIGN(out.*Coord, param_pixel_coord(cx.params, key));
+  return Done{};
+}
+
+const auto kDocumentPixel = param_record<DocumentPixelParams>(
+    param::custom<DocumentPixelParams>("x", ParamType::Number,
+                                       read_pixel_coord<&DocumentPixelParams::x>),
+    param::custom<DocumentPixelParams>("y", ParamType::Number,
+                                       read_pixel_coord<&DocumentPixelParams::y>));
+
+CommandResult<Value> cmd_document_pixel(Session& session, const DocumentPixelParams& p) {
+  const std::int32_t x = p.x;
+  const std::int32_t y = p.y;
   const OpenDocument* entry = session_active_document(session);
   if (!entry || !entry->document) return core::Err{CommandError::no_active_document()};
   const auto next = [](std::int32_t v) {
@@ -589,24 +607,43 @@ CommandResult<Value> cmd_document_pixel(Session& session, const Value& params) {
   return json_array_from_f32x4(pixel);
 }
 
-CommandResult<Value> cmd_set_colors(Session& session, const Value& params) {
-  session.foreground = param_color(params, "foreground", session.foreground);
-  session.background = param_color(params, "background", session.background);
+// A colour that cannot be read leaves the session's colour as it is.
+struct SetColorsParams {
+  std::optional<Rgba> foreground;
+  std::optional<Rgba> background;
+};
+
+template <std::optional<Rgba> SetColorsParams::*Color>
+CommandResult<Done> read_tool_color(const ParamContext& cx, std::string_view key,
+                                    SetColorsParams& out) {
+  out.*Color = param_color_opt(cx.params, key);
+  return Done{};
+}
+
+const auto kSetColors = param_record<SetColorsParams>(
+    param::custom<SetColorsParams>("foreground", ParamType::Color,
+                                   read_tool_color<&SetColorsParams::foreground>),
+    param::custom<SetColorsParams>("background", ParamType::Color,
+                                   read_tool_color<&SetColorsParams::background>));
+
+CommandResult<Value> cmd_set_colors(Session& session, const SetColorsParams& p) {
+  if (p.foreground) session.foreground = *p.foreground;
+  if (p.background) session.background = *p.background;
   return Value();
 }
 
-CommandResult<Value> cmd_swap_colors(Session& session, const Value&) {
+CommandResult<Value> cmd_swap_colors(Session& session, const NoParams&) {
   std::swap(session.foreground, session.background);
   return Value();
 }
 
-CommandResult<Value> cmd_default_colors(Session& session, const Value&) {
+CommandResult<Value> cmd_default_colors(Session& session, const NoParams&) {
   session.foreground = {0.0f, 0.0f, 0.0f, 1.0f};
   session.background = {1.0f, 1.0f, 1.0f, 1.0f};
   return Value();
 }
 
-CommandResult<Value> cmd_wia_support(Session&, const Value&) {
+CommandResult<Value> cmd_wia_support(Session&, const NoParams&) {
   // Scanner and camera import goes through Windows Image Acquisition, which
   // this platform does not have: report it unavailable rather than offer an
   // import that cannot happen.
@@ -615,21 +652,25 @@ CommandResult<Value> cmd_wia_support(Session&, const Value&) {
                             {"note", Value("WIA device import is available only on Windows")}});
 }
 
-CommandResult<Value> cmd_session_inspect(Session& session, const Value&) {
+CommandResult<Value> cmd_session_inspect(Session& session, const NoParams&) {
   return inspect_session(session);
 }
 
-CommandResult<Value> cmd_document_inspect(Session& session, const Value& params) {
-  if (const Value* index = params.find("document")) {
-    if (!index->is_u64()) {
-      return core::Err{
-          CommandError::invalid_params("document.inspect", "`document` must be an index")};
-    }
-    if (index->as_u64() >= session.documents.size()) {
-      return core::Err{
-          CommandError::failed(fmt::format("no document at index {}", index->as_u64()))};
-    }
-    return inspect_document(session.documents[static_cast<std::size_t>(index->as_u64())]);
+// "document": an index (a null is refused); the active document when not
+// given.
+struct DocumentInspectParams {
+  std::optional<std::uint64_t> document;
+};
+const auto kDocumentInspect =
+    param_record<DocumentInspectParams>(param::index("document", &DocumentInspectParams::document)
+                                            .null_refused()
+                                            .refused_with("`{key}` must be an index"));
+
+CommandResult<Value> cmd_document_inspect(Session& session, const DocumentInspectParams& p) {
+  if (p.document) {
+    if (*p.document >= session.documents.size())
+      return core::Err{CommandError::failed(fmt::format("no document at index {}", *p.document))};
+    return inspect_document(session.documents[static_cast<std::size_t>(*p.document)]);
   }
   const OpenDocument* entry = session_active_document(session);
   if (!entry) return core::Err{CommandError::no_active_document()};
@@ -643,7 +684,7 @@ CommandRow command_list_row() {
                                  .label = "List Commands",
                                  .grammar = "{}",
                                  .predicate = pred_always},
-                     cmd_command_list);
+                     kNoParams, cmd_command_list);
 }
 
 CommandRow document_pixel_row() {
@@ -651,7 +692,7 @@ CommandRow document_pixel_row() {
                                  .label = "Read Composite Pixel",
                                  .grammar = R"({"x":i32,"y":i32})",
                                  .predicate = pred_document_open},
-                     cmd_document_pixel);
+                     kDocumentPixel, cmd_document_pixel);
 }
 
 CommandRow tools_set_colors_row() {
@@ -661,7 +702,7 @@ CommandRow tools_set_colors_row() {
                                  .predicate = pred_always,
                                  .undoable = true,
                                  .flags = CommandFlags(CommandFlag::BusyExempt)},
-                     cmd_set_colors);
+                     kSetColors, cmd_set_colors);
 }
 
 CommandRow tools_swap_colors_row() {
@@ -672,7 +713,7 @@ CommandRow tools_swap_colors_row() {
                                  .shortcut = "X",
                                  .undoable = true,
                                  .flags = CommandFlags(CommandFlag::BusyExempt)},
-                     cmd_swap_colors);
+                     kNoParams, cmd_swap_colors);
 }
 
 CommandRow tools_default_colors_row() {
@@ -683,7 +724,7 @@ CommandRow tools_default_colors_row() {
                                  .shortcut = "D",
                                  .undoable = true,
                                  .flags = CommandFlags(CommandFlag::BusyExempt)},
-                     cmd_default_colors);
+                     kNoParams, cmd_default_colors);
 }
 
 CommandRow session_inspect_row() {
@@ -691,7 +732,7 @@ CommandRow session_inspect_row() {
                                  .label = "Inspect Session",
                                  .grammar = "{}",
                                  .predicate = pred_always},
-                     cmd_session_inspect);
+                     kNoParams, cmd_session_inspect);
 }
 
 CommandRow document_inspect_row() {
@@ -699,7 +740,7 @@ CommandRow document_inspect_row() {
                                  .label = "Inspect Document",
                                  .grammar = R"({"document":index?})",
                                  .predicate = pred_document_open},
-                     cmd_document_inspect);
+                     kDocumentInspect, cmd_document_inspect);
 }
 
 CommandRow wia_support_row() {
@@ -711,7 +752,7 @@ CommandRow wia_support_row() {
           .grammar =
               "{} \u2192 {available, devices, note}: acquire from a scanner/camera (Windows only)",
           .predicate = pred_always},
-      cmd_wia_support);
+      kNoParams, cmd_wia_support);
 }
 
 }  // namespace av::engine

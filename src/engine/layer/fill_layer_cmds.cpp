@@ -1,8 +1,11 @@
 // New colour and gradient fill layers.
 
+#include <limits>
+
 #include "core/ascii.h"
 #include "engine/layer/layer_rows.h"
 #include "engine/layer_helpers.h"
+#include "engine/layer_param.h"
 #include "engine/params.h"
 #include "engine/session.h"
 
@@ -10,6 +13,10 @@ namespace av::engine {
 
 namespace {
 
+constexpr std::string_view kGradientStyleNames[] = {"linear", "radial", "angle", "reflected",
+                                                    "diamond"};
+
+// Any case; a name not known is linear.
 doc::GradientStyle gradient_style_from_name(std::string_view name) {
   if (core::ascii_iequals(name, "radial")) return doc::GradientStyle::Radial;
   if (core::ascii_iequals(name, "angle")) return doc::GradientStyle::Angle;
@@ -22,31 +29,73 @@ doc::Color rgb_color(const Rgba& c) {
   return doc::Color{color::ColorMode::Rgb, c[0], c[1], c[2], 0.0f, c[3]};
 }
 
-CommandResult<json::Value> cmd_fill_layer_solid(Session& s, const json::Value& params) {
-  const Rgba c = param_color(params, "color", s.foreground);
-  return insert_new_content_layer(s, params, "layer.newFillLayer.solidColor",
+// A colour as param_color_opt reads it: a value that is no colour is passed
+// over, and a colour not given is the command's (the foreground or
+// background colour of the session).
+template <typename P, std::optional<Rgba> P::*member>
+CommandResult<Done> read_color(const ParamContext& cx, std::string_view key, P& p) {
+  p.*member = param_color_opt(cx.params, key);
+  return Done{};
+}
+
+struct SolidFillParams {
+  std::optional<Rgba> color;
+  std::optional<json::Value> path;
+};
+const auto kSolidFillParams = param_record<SolidFillParams>(
+    param::custom<SolidFillParams>("color", ParamType::Color,
+                                   read_color<SolidFillParams, &SolidFillParams::color>)
+        .with_default("foreground"),
+    param::layer_shape_path("path", &SolidFillParams::path));
+
+struct GradientFillParams {
+  std::optional<Rgba> from;
+  std::optional<Rgba> to;
+  float angle = 90.0f;
+  doc::GradientStyle style = doc::GradientStyle::Linear;
+  bool reverse = false;
+  std::optional<json::Value> path;
+};
+
+CommandResult<Done> read_style(const ParamContext& cx, std::string_view key,
+                               GradientFillParams& p) {
+  if (const json::Value* v = cx.params.find(key); v && v->is_string())
+    p.style = gradient_style_from_name(v->as_string());
+  return Done{};
+}
+
+using GP = GradientFillParams;
+constexpr double kAnyAngle = std::numeric_limits<double>::infinity();
+const auto kGradientFillParams = param_record<GP>(
+    param::custom<GP>("from", ParamType::Color, read_color<GP, &GP::from>),
+    param::custom<GP>("to", ParamType::Color, read_color<GP, &GP::to>),
+    param::number("angle", &GP::angle, -kAnyAngle, kAnyAngle, 90).lenient(),
+    param::custom<GP>("style", ParamType::Choice, read_style).with_choices(kGradientStyleNames),
+    param::flag("reverse", &GP::reverse).lenient(), param::layer_shape_path("path", &GP::path));
+
+const json::Value* path_of(const std::optional<json::Value>& path) {
+  return path ? &*path : nullptr;
+}
+
+CommandResult<json::Value> cmd_fill_layer_solid(Session& s, const SolidFillParams& p) {
+  const Rgba c = p.color.value_or(s.foreground);
+  return insert_new_content_layer(s, path_of(p.path), "layer.newFillLayer.solidColor",
                                   "New Color Fill Layer", "Color Fill",
                                   doc::LayerContent(doc::Fill{doc::Fill::Solid{rgb_color(c)}}));
 }
 
-CommandResult<json::Value> cmd_fill_layer_gradient(Session& s, const json::Value& params) {
-  const Rgba from = param_color(params, "from", s.foreground);
-  const Rgba to = param_color(params, "to", s.background);
+CommandResult<json::Value> cmd_fill_layer_gradient(Session& s, const GradientFillParams& p) {
+  const Rgba from = p.from.value_or(s.foreground);
+  const Rgba to = p.to.value_or(s.background);
   doc::Fill::Gradient gradient;
   gradient.stops = {doc::ColorStop{0.0f, rgb_color(from)}, doc::ColorStop{1.0f, rgb_color(to)}};
-  gradient.angle = 90.0f;
-  if (const json::Value* a = params.find("angle"); a && a->is_number()) {
-    gradient.angle = static_cast<float>(a->number_to_f64());
-  }
-  if (const json::Value* st = params.find("style"); st && st->is_string()) {
-    gradient.style = gradient_style_from_name(st->as_string());
-  }
-  if (const json::Value* rv = params.find("reverse"); rv && rv->is_bool())
-    gradient.reverse = rv->as_bool();
+  gradient.angle = p.angle;
+  gradient.style = p.style;
+  gradient.reverse = p.reverse;
   gradient.scale = 1.0f;
   gradient.dither = false;
   gradient.align = true;
-  return insert_new_content_layer(s, params, "layer.newFillLayer.gradient",
+  return insert_new_content_layer(s, path_of(p.path), "layer.newFillLayer.gradient",
                                   "New Gradient Fill Layer", "Gradient Fill",
                                   doc::LayerContent(doc::Fill{std::move(gradient)}));
 }
@@ -63,7 +112,7 @@ CommandRow fill_layer_solid_color_row() {
                              "vector mask, making a shape; else the selection is the layer mask)}",
                   .predicate = pred_document_open,
                   .undoable = true},
-      cmd_fill_layer_solid);
+      kSolidFillParams, cmd_fill_layer_solid);
 }
 
 CommandRow fill_layer_gradient_row() {
@@ -78,7 +127,7 @@ CommandRow fill_layer_gradient_row() {
                              "the selection is the layer mask)}",
                   .predicate = pred_document_open,
                   .undoable = true},
-      cmd_fill_layer_gradient);
+      kGradientFillParams, cmd_fill_layer_gradient);
 }
 
 }  // namespace av::engine

@@ -11,6 +11,7 @@
 #include "engine/layer/layer_ops.h"
 #include "engine/layer/layer_rows.h"
 #include "engine/layer_helpers.h"
+#include "engine/layer_param.h"
 #include "engine/params.h"
 #include "engine/session.h"
 #include "engine/transaction.h"
@@ -24,9 +25,130 @@ json::Value layer_result(LayerId id) {
   return json::Value(json::Object{{"layer", json::Value(id)}});
 }
 
-CommandResult<json::Value> new_layer(Session& s, const json::Value& params, bool group) {
+// ---- parameters ----------------------------------------------------------------------
+
+struct NewLayerParams {
   std::optional<std::string> name;
-  if (const json::Value* n = params.find("name"); n && n->is_string()) name = n->as_string();
+};
+const auto kNewLayerParams =
+    param_record<NewLayerParams>(param::text("name", &NewLayerParams::name).lenient());
+
+struct DuplicateParams {
+  TargetLayer layer;
+  bool in_place = false;
+};
+const auto kDuplicateParams = param_record<DuplicateParams>(
+    param::target_layer("layer", &DuplicateParams::layer),
+    param::flag("inPlace", &DuplicateParams::in_place, false).lenient());
+
+// Layer Properties: every key is optional and a value of the wrong kind is
+// passed over; an unknown blend mode or lock is refused once the layer is
+// found, the blend mode first.
+struct LockChanges {
+  std::optional<bool> transparency, pixels, position, artboard, all;
+};
+struct LayerPropsParams {
+  TargetLayer layer;
+  // "visible" with nothing but "layer" (and the runner's "coalesce") beside
+  // it: the undo step is "Layer Visibility".
+  bool visibility_only = false;
+  std::optional<std::string> name;
+  std::optional<bool> visible;
+  std::optional<float> opacity;
+  std::optional<float> fill;
+  Deferred<doc::BlendMode> blend = std::optional<doc::BlendMode>();
+  std::optional<bool> clipped;
+  std::optional<bool> locked;
+  Deferred<LockChanges> locks = std::optional<LockChanges>();
+  // Bit k set: colour channel k is left out of the blend.
+  std::optional<std::uint32_t> excluded_channels;
+};
+
+bool only_keys(const json::Value& params, std::initializer_list<std::string_view> allowed) {
+  const json::Object* object = params.object_if();
+  if (!object) return true;
+  for (const auto& member : *object) {
+    if (std::find(allowed.begin(), allowed.end(), std::string_view(member.key)) == allowed.end())
+      return false;
+  }
+  return true;
+}
+
+CommandResult<Done> read_visible(const ParamContext& cx, std::string_view key,
+                                 LayerPropsParams& p) {
+  const json::Value* v = cx.params.find(key);
+  if (!v) return Done{};
+  p.visibility_only = only_keys(cx.params, {"layer", "visible", "coalesce"});
+  if (v->is_bool()) p.visible = v->as_bool();
+  return Done{};
+}
+
+CommandResult<Done> read_blend(const ParamContext& cx, std::string_view key, LayerPropsParams& p) {
+  const json::Value* v = cx.params.find(key);
+  if (!v || !v->is_string()) return Done{};
+  const std::optional<doc::BlendMode> mode = blend_mode_from_label(v->as_string());
+  if (mode) {
+    p.blend = mode;
+  } else {
+    p.blend = core::Err{param_error(cx.id, fmt::format("unknown blend mode `{}`", v->as_string()))};
+  }
+  return Done{};
+}
+
+CommandResult<Done> read_locks(const ParamContext& cx, std::string_view key, LayerPropsParams& p) {
+  const json::Value* v = cx.params.find(key);
+  if (!v || !v->is_object()) return Done{};
+  LockChanges l;
+  for (const auto& member : v->as_object()) {
+    const bool on = member.value.is_bool() && member.value.as_bool();
+    const std::string_view name = member.key;
+    if (name == "transparency") {
+      l.transparency = on;
+    } else if (name == "pixels") {
+      l.pixels = on;
+    } else if (name == "position") {
+      l.position = on;
+    } else if (name == "artboard") {
+      l.artboard = on;
+    } else if (name == "all") {
+      l.all = on;
+    } else {
+      p.locks = core::Err{param_error(cx.id, fmt::format("unknown lock `{}`", name))};
+      return Done{};
+    }
+  }
+  p.locks = std::optional<LockChanges>(l);
+  return Done{};
+}
+
+CommandResult<Done> read_channels(const ParamContext& cx, std::string_view key,
+                                  LayerPropsParams& p) {
+  const json::Value* v = cx.params.find(key);
+  if (!v || !v->is_array()) return Done{};
+  std::uint32_t mask = 0;
+  const json::Array& items = v->as_array();
+  for (std::size_t k = 0; k < items.size() && k < 32; ++k) {
+    if (items[k].is_bool() && !items[k].as_bool()) mask |= std::uint32_t{1} << k;
+  }
+  p.excluded_channels = mask;
+  return Done{};
+}
+
+using LP = LayerPropsParams;
+const auto kLayerPropsParams = param_record<LP>(
+    param::target_layer("layer", &LP::layer), param::text("name", &LP::name).lenient(),
+    param::custom<LP>("visible", ParamType::Bool, read_visible),
+    param::number("opacity", &LP::opacity, 0, 1).lenient(),
+    param::number("fill", &LP::fill, 0, 1).lenient(),
+    param::custom<LP>("blend", ParamType::Choice, read_blend),
+    param::flag("clipped", &LP::clipped).lenient(), param::flag("locked", &LP::locked).lenient(),
+    param::custom<LP>("channels", ParamType::Json, read_channels),
+    param::custom<LP>("locks", ParamType::Object, read_locks));
+
+// ---- handlers --------------------------------------------------------------------------
+
+CommandResult<json::Value> new_layer(Session& s, const NewLayerParams& p, bool group) {
+  const std::optional<std::string>& name = p.name;
   LayerId created = 0;
   AV_TRY(edit_active_document(
       s, group ? "New Group" : "New Layer",
@@ -46,16 +168,6 @@ CommandResult<json::Value> new_layer(Session& s, const json::Value& params, bool
 std::size_t selected_count(const Session& s) {
   const OpenDocument* entry = session_active_document(s);
   return entry ? doc_selected_layers_in_tree_order(*entry).size() : 0;
-}
-
-bool only_keys(const json::Value& params, std::initializer_list<std::string_view> allowed) {
-  const json::Object* object = params.object_if();
-  if (!object) return true;
-  for (const auto& member : *object) {
-    if (std::find(allowed.begin(), allowed.end(), std::string_view(member.key)) == allowed.end())
-      return false;
-  }
-  return true;
 }
 
 CommandResult<json::Value> multi_layer_delete(Session& s) {
@@ -136,20 +248,18 @@ CommandResult<json::Value> multi_layer_duplicate(Session& s, bool /*in_place*/) 
   return json::Value(json::Object{{"layers", json::Value(std::move(ids))}});
 }
 
-CommandResult<json::Value> cmd_layer_new(Session& s, const json::Value& params) {
-  return new_layer(s, params, false);
+CommandResult<json::Value> cmd_layer_new(Session& s, const NewLayerParams& p) {
+  return new_layer(s, p, false);
 }
 
-CommandResult<json::Value> cmd_group_new(Session& s, const json::Value& params) {
-  return new_layer(s, params, true);
+CommandResult<json::Value> cmd_group_new(Session& s, const NewLayerParams& p) {
+  return new_layer(s, p, true);
 }
 
-CommandResult<json::Value> cmd_layer_duplicate(Session& s, const json::Value& params) {
-  const json::Value* in_place_param = params.find("inPlace");
-  const bool in_place = in_place_param && in_place_param->is_bool() && in_place_param->as_bool();
-  if (!params.find("layer") && selected_count(s) > 1) return multi_layer_duplicate(s, in_place);
+CommandResult<json::Value> cmd_layer_duplicate(Session& s, const DuplicateParams& p) {
+  if (!p.layer.given && selected_count(s) > 1) return multi_layer_duplicate(s, p.in_place);
   LayerId id = 0;
-  AV_TRY_ASSIGN(id, param_target_layer_id(s, params));
+  AV_TRY_ASSIGN(id, target_layer_id(s, p.layer));
   LayerId created = 0;
   AV_TRY(edit_active_document(
       s, "Duplicate Layer",
@@ -163,10 +273,10 @@ CommandResult<json::Value> cmd_layer_duplicate(Session& s, const json::Value& pa
   return layer_result(created);
 }
 
-CommandResult<json::Value> cmd_layer_delete(Session& s, const json::Value& params) {
-  if (!params.find("layer") && selected_count(s) > 1) return multi_layer_delete(s);
+CommandResult<json::Value> cmd_layer_delete(Session& s, const LayerParams& p) {
+  if (!p.layer.given && selected_count(s) > 1) return multi_layer_delete(s);
   LayerId id = 0;
-  AV_TRY_ASSIGN(id, param_target_layer_id(s, params));
+  AV_TRY_ASSIGN(id, target_layer_id(s, p.layer));
   AV_TRY(edit_active_document(
       s, "Delete Layer",
       [&](doc::Document& d, std::optional<LayerId>& active) -> CommandResult<Done> {
@@ -184,88 +294,57 @@ CommandResult<json::Value> cmd_layer_delete(Session& s, const json::Value& param
   return json::Value();
 }
 
-CommandResult<json::Value> cmd_layer_set_props(Session& s, const json::Value& params) {
-  const bool visibility_only =
-      params.find("visible") && only_keys(params, {"layer", "visible", "coalesce"});
+CommandResult<json::Value> cmd_layer_set_props(Session& s, const LayerPropsParams& p) {
   LayerId id = 0;
-  AV_TRY_ASSIGN(id, param_target_layer_id(s, params));
-  AV_TRY(edit_active_document(
-      s, visibility_only ? "Layer Visibility" : "Layer Properties",
-      [&](doc::Document& d, std::optional<LayerId>&) -> CommandResult<Done> {
-        doc::Layer* layer = doc::layer_by_id(d, id);
-        if (!layer) return core::Err{CommandError::no_such_layer(id)};
-        if (const json::Value* v = params.find("name"); v && v->is_string())
-          layer->name = v->as_string();
-        if (const json::Value* v = params.find("visible"); v && v->is_bool())
-          layer->visible = v->as_bool();
-        if (const json::Value* v = params.find("opacity"); v && v->is_number()) {
-          layer->opacity = static_cast<float>(std::clamp(v->number_to_f64(), 0.0, 1.0));
-        }
-        if (const json::Value* v = params.find("fill"); v && v->is_number()) {
-          layer->fill_opacity = static_cast<float>(std::clamp(v->number_to_f64(), 0.0, 1.0));
-        }
-        if (const json::Value* v = params.find("blend"); v && v->is_string()) {
-          auto mode = blend_mode_from_label(v->as_string());
-          if (!mode) {
-            return core::Err{CommandError::invalid_params(
-                "layer.setProps", fmt::format("unknown blend mode `{}`", v->as_string()))};
-          }
-          layer->blend = *mode;
-        }
-        if (const json::Value* v = params.find("clipped"); v && v->is_bool())
-          layer->clipped = v->as_bool();
-        if (const json::Value* v = params.find("locked"); v && v->is_bool())
-          layer->locks.all = v->as_bool();
-        if (const json::Value* v = params.find("channels"); v && v->is_array()) {
-          std::uint32_t mask = 0;
-          const json::Array& items = v->as_array();
-          for (std::size_t k = 0; k < items.size() && k < 32; ++k) {
-            if (items[k].is_bool() && !items[k].as_bool()) mask |= std::uint32_t{1} << k;
-          }
-          layer->excluded_channels = mask;
-        }
-        if (const json::Value* v = params.find("locks"); v && v->is_object()) {
-          for (const auto& member : v->as_object()) {
-            const bool on = member.value.is_bool() && member.value.as_bool();
-            const std::string_view key = member.key;
-            if (key == "transparency") {
-              layer->locks.transparency = on;
-            } else if (key == "pixels") {
-              layer->locks.pixels = on;
-            } else if (key == "position") {
-              layer->locks.position = on;
-            } else if (key == "artboard") {
-              layer->locks.artboard = on;
-            } else if (key == "all") {
-              layer->locks.all = on;
-            } else {
-              return core::Err{CommandError::invalid_params("layer.setProps",
-                                                            fmt::format("unknown lock `{}`", key))};
-            }
-          }
-        }
-        return Done{};
-      }));
+  AV_TRY_ASSIGN(id, target_layer_id(s, p.layer));
+  AV_TRY(
+      edit_active_document(s, p.visibility_only ? "Layer Visibility" : "Layer Properties",
+                           [&](doc::Document& d, std::optional<LayerId>&) -> CommandResult<Done> {
+                             doc::Layer* layer = doc::layer_by_id(d, id);
+                             if (!layer) return core::Err{CommandError::no_such_layer(id)};
+                             std::optional<doc::BlendMode> blend;
+                             AV_TRY_ASSIGN(blend, p.blend);
+                             std::optional<LockChanges> locks;
+                             AV_TRY_ASSIGN(locks, p.locks);
+                             if (p.name) layer->name = *p.name;
+                             if (p.visible) layer->visible = *p.visible;
+                             if (p.opacity) layer->opacity = *p.opacity;
+                             if (p.fill) layer->fill_opacity = *p.fill;
+                             if (blend) layer->blend = *blend;
+                             if (p.clipped) layer->clipped = *p.clipped;
+                             if (p.locked) layer->locks.all = *p.locked;
+                             if (p.excluded_channels)
+                               layer->excluded_channels = *p.excluded_channels;
+                             if (locks) {
+                               if (locks->transparency)
+                                 layer->locks.transparency = *locks->transparency;
+                               if (locks->pixels) layer->locks.pixels = *locks->pixels;
+                               if (locks->position) layer->locks.position = *locks->position;
+                               if (locks->artboard) layer->locks.artboard = *locks->artboard;
+                               if (locks->all) layer->locks.all = *locks->all;
+                             }
+                             return Done{};
+                           }));
   return json::Value();
 }
 
-CommandResult<json::Value> cmd_arrange_bring_forward(Session& s, const json::Value& params) {
-  return arrange_layer(s, params, 1);
+CommandResult<json::Value> cmd_arrange_bring_forward(Session& s, const LayerParams& p) {
+  return arrange_layer(s, p.layer, 1);
 }
-CommandResult<json::Value> cmd_arrange_send_backward(Session& s, const json::Value& params) {
-  return arrange_layer(s, params, -1);
+CommandResult<json::Value> cmd_arrange_send_backward(Session& s, const LayerParams& p) {
+  return arrange_layer(s, p.layer, -1);
 }
-CommandResult<json::Value> cmd_arrange_bring_to_front(Session& s, const json::Value& params) {
-  return arrange_layer(s, params, std::numeric_limits<std::int32_t>::max());
+CommandResult<json::Value> cmd_arrange_bring_to_front(Session& s, const LayerParams& p) {
+  return arrange_layer(s, p.layer, std::numeric_limits<std::int32_t>::max());
 }
-CommandResult<json::Value> cmd_arrange_send_to_back(Session& s, const json::Value& params) {
-  return arrange_layer(s, params, std::numeric_limits<std::int32_t>::min());
+CommandResult<json::Value> cmd_arrange_send_to_back(Session& s, const LayerParams& p) {
+  return arrange_layer(s, p.layer, std::numeric_limits<std::int32_t>::min());
 }
-CommandResult<json::Value> cmd_clipping_create(Session& s, const json::Value& params) {
-  return set_clipping(s, params, true);
+CommandResult<json::Value> cmd_clipping_create(Session& s, const LayerParams& p) {
+  return set_clipping(s, p.layer, true);
 }
-CommandResult<json::Value> cmd_clipping_release(Session& s, const json::Value& params) {
-  return set_clipping(s, params, false);
+CommandResult<json::Value> cmd_clipping_release(Session& s, const LayerParams& p) {
+  return set_clipping(s, p.layer, false);
 }
 
 }  // namespace
@@ -278,7 +357,7 @@ CommandRow layer_new_layer_row() {
                                  .predicate = pred_document_open,
                                  .shortcut = "Cmd+Shift+N",
                                  .undoable = true},
-                     cmd_layer_new);
+                     kNewLayerParams, cmd_layer_new);
 }
 
 CommandRow layer_new_group_row() {
@@ -288,7 +367,7 @@ CommandRow layer_new_group_row() {
                                  .grammar = R"({"name":str?})",
                                  .predicate = pred_document_open,
                                  .undoable = true},
-                     cmd_group_new);
+                     kNewLayerParams, cmd_group_new);
 }
 
 CommandRow layer_duplicate_row() {
@@ -301,7 +380,7 @@ CommandRow layer_duplicate_row() {
               R"({"layer":id?,"inPlace":bool=false (artboards: keep the copy on the original instead of beside it)} (no layer: every selected layer))",
           .predicate = pred_active_layer,
           .undoable = true},
-      cmd_layer_duplicate);
+      kDuplicateParams, cmd_layer_duplicate);
 }
 
 CommandRow layer_delete_row() {
@@ -311,7 +390,7 @@ CommandRow layer_delete_row() {
                                  .grammar = R"({"layer":id?} (no layer: every selected layer))",
                                  .predicate = pred_active_layer,
                                  .undoable = true},
-                     cmd_layer_delete);
+                     kLayerParams, cmd_layer_delete);
 }
 
 CommandRow layer_set_props_row() {
@@ -326,7 +405,7 @@ CommandRow layer_set_props_row() {
                              "channels blend, R G B / C M Y K / L a b)}",
                   .predicate = pred_active_layer,
                   .undoable = true},
-      cmd_layer_set_props);
+      kLayerPropsParams, cmd_layer_set_props);
 }
 
 namespace {
@@ -334,7 +413,8 @@ namespace {
 // The row of a command on one layer ("layer" or the active one).
 CommandRow one_layer_row(std::string_view id, std::string_view label,
                          std::vector<std::string> menu_path,
-                         std::optional<std::string_view> shortcut, CommandHandler handler) {
+                         std::optional<std::string_view> shortcut,
+                         CommandResult<json::Value> (*handler)(Session&, const LayerParams&)) {
   return command_row(CommandSpec{.id = id,
                                  .label = label,
                                  .menu_path = std::move(menu_path),
@@ -342,7 +422,7 @@ CommandRow one_layer_row(std::string_view id, std::string_view label,
                                  .predicate = pred_active_layer,
                                  .shortcut = shortcut,
                                  .undoable = true},
-                     std::move(handler));
+                     kLayerParams, handler);
 }
 
 }  // namespace
@@ -375,7 +455,7 @@ CommandRow layer_create_clipping_mask_row() {
           .predicate = pred_active_layer,
           .shortcut = "Cmd+Alt+G",
           .undoable = true},
-      cmd_clipping_create);
+      kLayerParams, cmd_clipping_create);
 }
 
 CommandRow layer_release_clipping_mask_row() {
@@ -385,7 +465,7 @@ CommandRow layer_release_clipping_mask_row() {
                                  .grammar = R"({"layer":id?} (no layer: every selected layer))",
                                  .predicate = pred_active_layer,
                                  .undoable = true},
-                     cmd_clipping_release);
+                     kLayerParams, cmd_clipping_release);
 }
 
 }  // namespace av::engine

@@ -42,10 +42,9 @@ void background_to_layer0(doc::Document& d, LayerId layer) {
   bottom.locks.position = false;
 }
 
-CommandResult<json::Value> arrange_layer(Session& s, const json::Value& params,
-                                         std::int32_t steps) {
+CommandResult<json::Value> arrange_layer(Session& s, const TargetLayer& layer, std::int32_t steps) {
   LayerId id = 0;
-  AV_TRY_ASSIGN(id, param_target_layer_id(s, params));
+  AV_TRY_ASSIGN(id, target_layer_id(s, layer));
   AV_TRY(edit_active_document(
       s, "Arrange", [&](doc::Document& d, std::optional<LayerId>&) -> CommandResult<Done> {
         const bool to_end = steps == std::numeric_limits<std::int32_t>::max() ||
@@ -65,11 +64,11 @@ CommandResult<json::Value> arrange_layer(Session& s, const json::Value& params,
   return json::Value();
 }
 
-CommandResult<json::Value> set_clipping(Session& s, const json::Value& params, bool create) {
+CommandResult<json::Value> set_clipping(Session& s, const TargetLayer& layer, bool create) {
   std::vector<LayerId> ids;
-  if (params.find("layer")) {
+  if (layer.given) {
     LayerId target = 0;
-    AV_TRY_ASSIGN(target, param_target_layer_id(s, params));
+    AV_TRY_ASSIGN(target, target_layer_id(s, layer));
     ids.push_back(target);
   } else {
     const OpenDocument* entry = session_active_document(s);
@@ -77,7 +76,7 @@ CommandResult<json::Value> set_clipping(Session& s, const json::Value& params, b
         entry ? doc_selected_layers_in_tree_order(*entry) : std::vector<LayerId>{};
     if (selected.empty()) {
       LayerId target = 0;
-      AV_TRY_ASSIGN(target, param_target_layer_id(s, params));
+      AV_TRY_ASSIGN(target, target_layer_id(s, layer));
       ids.push_back(target);
     } else if (selected.size() == 1 || !create) {
       ids = std::move(selected);
@@ -100,10 +99,10 @@ CommandResult<json::Value> set_clipping(Session& s, const json::Value& params, b
   return json::Value(json::Object{{"layers", json::Value(std::move(changed))}});
 }
 
-CommandResult<json::Value> set_layer_mask(Session& s, const json::Value& params,
+CommandResult<json::Value> set_layer_mask(Session& s, const TargetLayer& layer,
                                           std::string_view label, std::optional<doc::Mask> mask) {
   LayerId id = 0;
-  AV_TRY_ASSIGN(id, param_target_layer_id(s, params));
+  AV_TRY_ASSIGN(id, target_layer_id(s, layer));
   AV_TRY(edit_active_document(
       s, label, [&](doc::Document& d, std::optional<LayerId>&) -> CommandResult<Done> {
         if (mask) background_to_layer0(d, id);

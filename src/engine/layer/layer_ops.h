@@ -14,6 +14,7 @@
 #include "color/rect.h"
 #include "doc/document.h"
 #include "engine/command_error.h"
+#include "engine/layer_helpers.h"
 #include "json/fwd.h"
 
 namespace av::engine {
@@ -31,13 +32,15 @@ void background_to_layer0(doc::Document& document, LayerId layer);
 // The four Arrange commands: moves the target among its siblings (+1 up,
 // -1 down, INT32_MAX to the top, INT32_MIN to the bottom). Undo label
 // "Arrange"; result null.
-CommandResult<json::Value> arrange_layer(Session& session, const json::Value& params,
+CommandResult<json::Value> arrange_layer(Session& session, const TargetLayer& layer,
                                          std::int32_t steps);
-// Create / Release Clipping Mask; result {"layers": [ids changed]}.
-CommandResult<json::Value> set_clipping(Session& session, const json::Value& params, bool create);
+// Create / Release Clipping Mask on the layer given, else on every selected
+// layer (create: all but the lowest), else on the active one; result
+// {"layers": [ids changed]}.
+CommandResult<json::Value> set_clipping(Session& session, const TargetLayer& layer, bool create);
 // Replaces the target layer's raster mask (none removes it) under `label`;
 // a Background layer given a mask becomes "Layer 0" first. Result null.
-CommandResult<json::Value> set_layer_mask(Session& session, const json::Value& params,
+CommandResult<json::Value> set_layer_mask(Session& session, const TargetLayer& layer,
                                           std::string_view label, std::optional<doc::Mask> mask);
 
 // The copy "Duplicate Layer" inserts: deep copy, fresh ids throughout, named

@@ -15,6 +15,7 @@
 #include "engine/layer/layer_ops.h"
 #include "engine/layer/layer_rows.h"
 #include "engine/layer_helpers.h"
+#include "engine/layer_param.h"
 #include "engine/session.h"
 #include "engine/transaction.h"
 #include "raster/convert.h"
@@ -84,21 +85,123 @@ CommandError copy_error(std::string_view message) {
   return CommandError::invalid_params("layer.copyToDocument", message);
 }
 
-CommandResult<std::optional<std::size_t>> param_document_index(const json::Value& params,
-                                                               std::string_view key,
-                                                               std::size_t count) {
-  const json::Value* v = params.find(key);
-  if (!v) return std::optional<std::size_t>();
-  if (!v->is_u64()) return core::Err{copy_error(fmt::format("`{}` must be a document index", key))};
-  if (v->as_u64() >= count)
-    return core::Err{copy_error(fmt::format("no document {} (there are {})", v->as_u64(), count))};
-  return std::optional<std::size_t>(static_cast<std::size_t>(v->as_u64()));
+// ---- layer.moveTo's parameters ---------------------------------------------------------
+
+enum class Place : std::uint8_t { Above, Below, Into };
+constexpr std::string_view kPlaceNames[] = {"above", "below", "into"};
+
+struct MoveToParams {
+  TargetLayer layer;
+  LayerId target = 0;
+  Place position = Place::Above;
+  bool copy = false;
+  // "layers" given: every id once, in the order given.
+  std::optional<std::vector<LayerId>> layers;
+};
+
+// A value that is no string is passed over.
+CommandResult<Done> read_place(const ParamContext& cx, std::string_view key, MoveToParams& p) {
+  const json::Value* v = cx.params.find(key);
+  if (!v || !v->is_string()) return Done{};
+  const std::string& name = v->as_string();
+  for (std::size_t i = 0; i < std::size(kPlaceNames); ++i) {
+    if (name == kPlaceNames[i]) {
+      p.position = static_cast<Place>(i);
+      return Done{};
+    }
+  }
+  return core::Err{move_error("position must be above, below, or into")};
 }
 
-CommandResult<std::optional<std::array<double, 2>>> param_point(const json::Value& params,
-                                                                std::string_view key) {
-  const json::Value* v = params.find(key);
-  if (!v) return std::optional<std::array<double, 2>>();
+// Present (even null) means a list, which excludes "layer".
+CommandResult<Done> read_moved_layers(const ParamContext& cx, std::string_view key,
+                                      MoveToParams& p) {
+  const json::Value* v = cx.params.find(key);
+  if (!v) return Done{};
+  if (p.layer.given) return core::Err{move_error("give either `layer` or `layers`, not both")};
+  const json::Array* items = v->array_if();
+  if (!items || items->empty())
+    return core::Err{move_error("`layers` must be a nonempty array of ids")};
+  std::vector<LayerId> ids;
+  for (const json::Value& item : *items) {
+    if (!item.is_u64()) return core::Err{move_error("every layer id must be an unsigned integer")};
+    if (std::find(ids.begin(), ids.end(), item.as_u64()) != ids.end())
+      return core::Err{move_error("duplicate layer id")};
+    ids.push_back(item.as_u64());
+  }
+  p.layers = std::move(ids);
+  return Done{};
+}
+
+const auto kMoveToParams = param_record<MoveToParams>(
+    param::target_layer("layer", &MoveToParams::layer),
+    param::index("target", &MoveToParams::target)
+        .required("missing `{key}`")
+        .refused_with("missing `{key}`"),
+    param::custom<MoveToParams>("position", ParamType::Choice, read_place)
+        .with_choices(kPlaceNames)
+        .with_default("above"),
+    param::flag("copy", &MoveToParams::copy, false).lenient(),
+    param::custom<MoveToParams>("layers", ParamType::Json, read_moved_layers));
+
+// ---- layer.copyToDocument's parameters --------------------------------------------------
+
+// The command checks its parameters between its checks of the session: the
+// destination's index before the source's, the layers once both documents
+// are known, the placement last. So a member holds what its key reads as,
+// or the error it is refused with, and the command reports it at that point.
+
+struct CopyToDocumentParams {
+  // Indices as given; the command checks them against the open documents.
+  Deferred<std::uint64_t> document = std::optional<std::uint64_t>();
+  Deferred<std::uint64_t> source = std::optional<std::uint64_t>();
+  // None: the source's selected layers.
+  Deferred<std::vector<LayerId>> layers = std::optional<std::vector<LayerId>>();
+  bool center = false;
+  Deferred<std::array<double, 2>> at = std::optional<std::array<double, 2>>();
+  Deferred<std::array<double, 2>> offset = std::optional<std::array<double, 2>>();
+};
+using CP = CopyToDocumentParams;
+
+// Present (even null): an unsigned integer.
+template <Deferred<std::uint64_t> CP::*member>
+CommandResult<Done> read_document_index(const ParamContext& cx, std::string_view key, CP& p) {
+  const json::Value* v = cx.params.find(key);
+  if (!v) return Done{};
+  if (!v->is_u64()) {
+    p.*member = core::Err{copy_error(fmt::format("`{}` must be a document index", key))};
+  } else {
+    p.*member = std::optional<std::uint64_t>(v->as_u64());
+  }
+  return Done{};
+}
+
+// Present (even null): an array of unsigned integers.
+CommandResult<Done> read_copied_layers(const ParamContext& cx, std::string_view key, CP& p) {
+  const json::Value* v = cx.params.find(key);
+  if (!v) return Done{};
+  const json::Array* items = v->array_if();
+  std::vector<LayerId> ids;
+  for (std::size_t i = 0; items && i < items->size(); ++i) {
+    if (!(*items)[i].is_u64()) {
+      items = nullptr;
+    } else {
+      ids.push_back((*items)[i].as_u64());
+    }
+  }
+  if (!items) {
+    p.layers = core::Err{copy_error("`layers` must be an array of layer ids")};
+  } else {
+    p.layers = std::optional<std::vector<LayerId>>(std::move(ids));
+  }
+  return Done{};
+}
+
+// Present (even null): two finite numbers within +-1e7.
+template <Deferred<std::array<double, 2>> CP::*member>
+CommandResult<Done> read_point(const ParamContext& cx, std::string_view key, CP& p) {
+  const json::Value* v = cx.params.find(key);
+  if (!v) return Done{};
   const json::Array* items = v->array_if();
   bool ok = items && items->size() == 2;
   std::array<double, 2> out{};
@@ -107,8 +210,33 @@ CommandResult<std::optional<std::array<double, 2>>> param_point(const json::Valu
     ok = e.is_number() && std::isfinite(e.number_to_f64()) && std::abs(e.number_to_f64()) <= 1e7;
     if (ok) out[i] = e.number_to_f64();
   }
-  if (!ok) return core::Err{copy_error(fmt::format("`{}` must be [x, y] (pixels)", key))};
-  return std::optional<std::array<double, 2>>(out);
+  if (!ok) {
+    p.*member = core::Err{copy_error(fmt::format("`{}` must be [x, y] (pixels)", key))};
+  } else {
+    p.*member = std::optional<std::array<double, 2>>(out);
+  }
+  return Done{};
+}
+
+const auto kCopyToDocumentParams = param_record<CP>(
+    param::custom<CP>("document", ParamType::Number, read_document_index<&CP::document>),
+    param::custom<CP>("layers", ParamType::Json, read_copied_layers)
+        .with_default("the source's selected layers"),
+    param::custom<CP>("source", ParamType::Number, read_document_index<&CP::source>)
+        .with_default("active"),
+    param::flag("center", &CP::center, false).lenient(),
+    param::custom<CP>("at", ParamType::Json, read_point<&CP::at>),
+    param::custom<CP>("offset", ParamType::Json, read_point<&CP::offset>).with_default("[0,0]"));
+
+// The index given, within the open documents.
+CommandResult<std::optional<std::size_t>> document_index(const Deferred<std::uint64_t>& given,
+                                                         std::size_t count) {
+  std::optional<std::uint64_t> index;
+  AV_TRY_ASSIGN(index, given);
+  if (!index) return std::optional<std::size_t>();
+  if (*index >= count)
+    return core::Err{copy_error(fmt::format("no document {} (there are {})", *index, count))};
+  return std::optional<std::size_t>(static_cast<std::size_t>(*index));
 }
 
 std::int32_t offset_component(double v) {
@@ -116,39 +244,17 @@ std::int32_t offset_component(double v) {
   return core::saturating_cast<std::int32_t>(std::round(v));
 }
 
-CommandResult<json::Value> cmd_layer_move_to(Session& s, const json::Value& params) {
-  const json::Value* target_param = params.find("target");
-  if (!target_param || !target_param->is_u64()) return core::Err{move_error("missing `target`")};
-  const LayerId target = target_param->as_u64();
-  std::string position = "above";
-  if (const json::Value* p = params.find("position"); p && p->is_string()) {
-    position = p->as_string();
-    if (position != "above" && position != "below" && position != "into") {
-      return core::Err{move_error("position must be above, below, or into")};
-    }
-  }
-  const json::Value* copy_param = params.find("copy");
-  const bool copy = copy_param && copy_param->is_bool() && copy_param->as_bool();
-  const json::Value* layers_param = params.find("layers");
-  const bool given_list = layers_param != nullptr;
+CommandResult<json::Value> cmd_layer_move_to(Session& s, const MoveToParams& p) {
+  const LayerId target = p.target;
+  const Place position = p.position;
+  const bool copy = p.copy;
+  const bool given_list = p.layers.has_value();
   std::vector<LayerId> requested;
   if (given_list) {
-    if (params.find("layer"))
-      return core::Err{move_error("give either `layer` or `layers`, not both")};
-    const json::Array* items = layers_param->array_if();
-    if (!items || items->empty())
-      return core::Err{move_error("`layers` must be a nonempty array of ids")};
-    for (const json::Value& item : *items) {
-      if (!item.is_u64())
-        return core::Err{move_error("every layer id must be an unsigned integer")};
-      if (std::find(requested.begin(), requested.end(), item.as_u64()) != requested.end()) {
-        return core::Err{move_error("duplicate layer id")};
-      }
-      requested.push_back(item.as_u64());
-    }
+    requested = *p.layers;
   } else {
     LayerId one = 0;
-    AV_TRY_ASSIGN(one, param_target_layer_id(s, params));
+    AV_TRY_ASSIGN(one, target_layer_id(s, p.layer));
     requested.push_back(one);
   }
   OpenDocument* entry = session_active_document(s);
@@ -164,11 +270,11 @@ CommandResult<json::Value> cmd_layer_move_to(Session& s, const json::Value& para
   for (LayerId id : moved) {
     const auto path = doc::layer_path_by_id(current, id);
     if (path && is_prefix(*path, *target_path)) {
-      if (copy && position != "into" && id == target) continue;
+      if (copy && position != Place::Into && id == target) continue;
       return core::Err{move_error("target cannot be one of the moved layers or its descendant")};
     }
   }
-  if (position == "into") {
+  if (position == Place::Into) {
     const doc::Layer* t = doc::layer_by_id(current, target);
     if (!t || !t->content.is_group()) return core::Err{move_error("target is not a group")};
   }
@@ -196,7 +302,7 @@ CommandResult<json::Value> cmd_layer_move_to(Session& s, const json::Value& para
         }
         const auto path = doc::layer_path_by_id(d, target);
         if (!path) return core::Err{CommandError::no_such_layer(target)};
-        if (position == "into") {
+        if (position == Place::Into) {
           doc::Layer* group = doc::layer_at_path(d, *path);
           std::vector<doc::Layer>* children = group ? group->content.children() : nullptr;
           if (!children) return core::Err{move_error("target is not a group")};
@@ -204,7 +310,7 @@ CommandResult<json::Value> cmd_layer_move_to(Session& s, const json::Value& para
         } else {
           std::vector<doc::Layer>* list = parent_list(d, *path);
           if (!list) return core::Err{move_error("target's parent is not a group")};
-          const std::size_t at = path->back() + (position == "below" ? 0 : 1);
+          const std::size_t at = path->back() + (position == Place::Below ? 0 : 1);
           list->insert(list->begin() + static_cast<std::ptrdiff_t>(std::min(at, list->size())),
                        std::make_move_iterator(taken.begin()),
                        std::make_move_iterator(taken.end()));
@@ -249,13 +355,13 @@ CommandResult<json::Value> cmd_layer_move_to(Session& s, const json::Value& para
   return json::Value();
 }
 
-CommandResult<json::Value> cmd_layer_copy_to_document(Session& s, const json::Value& params) {
+CommandResult<json::Value> cmd_layer_copy_to_document(Session& s, const CopyToDocumentParams& p) {
   const std::size_t count = s.documents.size();
   std::optional<std::size_t> dest_index;
-  AV_TRY_ASSIGN(dest_index, param_document_index(params, "document", count));
+  AV_TRY_ASSIGN(dest_index, document_index(p.document, count));
   if (!dest_index) return core::Err{copy_error("missing `document` (the destination's index)")};
   std::optional<std::size_t> source_param;
-  AV_TRY_ASSIGN(source_param, param_document_index(params, "source", count));
+  AV_TRY_ASSIGN(source_param, document_index(p.source, count));
   std::size_t source_index = 0;
   if (source_param) {
     source_index = *source_param;
@@ -269,17 +375,10 @@ CommandResult<json::Value> cmd_layer_copy_to_document(Session& s, const json::Va
     return core::Err{copy_error("the destination is the source document (use layer.duplicate)")};
   const OpenDocument& source_entry = s.documents[source_index];
   const doc::Document& source = *source_entry.document;
-  std::vector<LayerId> listed;
-  if (const json::Value* layers = params.find("layers")) {
-    const json::Array* items = layers->array_if();
-    if (!items) return core::Err{copy_error("`layers` must be an array of layer ids")};
-    for (const json::Value& item : *items) {
-      if (!item.is_u64()) return core::Err{copy_error("`layers` must be an array of layer ids")};
-      listed.push_back(item.as_u64());
-    }
-  } else {
-    listed = doc_selected_layers_in_tree_order(source_entry);
-  }
+  std::optional<std::vector<LayerId>> given_layers;
+  AV_TRY_ASSIGN(given_layers, p.layers);
+  const std::vector<LayerId> listed =
+      given_layers ? std::move(*given_layers) : doc_selected_layers_in_tree_order(source_entry);
   for (LayerId id : listed) {
     if (!doc::layer_by_id(source, id)) return core::Err{CommandError::no_such_layer(id)};
   }
@@ -337,19 +436,18 @@ CommandResult<json::Value> cmd_layer_copy_to_document(Session& s, const json::Va
   const double cx = (static_cast<double>(bounds.x0) + bounds.x1) / 2.0;
   const double cy = (static_cast<double>(bounds.y0) + bounds.y1) / 2.0;
   double dx = 0.0, dy = 0.0;
-  const json::Value* center = params.find("center");
-  if (center && center->is_bool() && center->as_bool()) {
+  if (p.center) {
     dx = destination.size.width / 2.0 - cx;
     dy = destination.size.height / 2.0 - cy;
   } else {
     std::optional<std::array<double, 2>> at;
-    AV_TRY_ASSIGN(at, param_point(params, "at"));
+    AV_TRY_ASSIGN(at, p.at);
     if (at) {
       dx = (*at)[0] - cx;
       dy = (*at)[1] - cy;
     } else {
       std::optional<std::array<double, 2>> offset;
-      AV_TRY_ASSIGN(offset, param_point(params, "offset"));
+      AV_TRY_ASSIGN(offset, p.offset);
       if (offset) {
         dx = (*offset)[0];
         dy = (*offset)[1];
@@ -427,7 +525,7 @@ CommandRow layer_move_to_row() {
                       "layers, as \u2325-dragging a Layers panel row)",
                   .predicate = pred_active_layer,
                   .undoable = true},
-      cmd_layer_move_to);
+      kMoveToParams, cmd_layer_move_to);
 }
 
 CommandRow layer_copy_to_document_row() {
@@ -441,7 +539,7 @@ CommandRow layer_copy_to_document_row() {
                              "\"offset\":[dx,dy]?=[0,0] (from their place in the source)}",
                   .predicate = pred_copy_to_document,
                   .undoable = true},
-      cmd_layer_copy_to_document);
+      kCopyToDocumentParams, cmd_layer_copy_to_document);
 }
 
 }  // namespace av::engine

@@ -9,6 +9,7 @@
 #include "engine/layer/layer_ops.h"
 #include "engine/layer/layer_rows.h"
 #include "engine/layer_helpers.h"
+#include "engine/layer_param.h"
 #include "engine/session.h"
 #include "engine/transaction.h"
 #include "raster/region.h"
@@ -17,28 +18,28 @@ namespace av::engine {
 
 namespace {
 
-CommandResult<json::Value> cmd_mask_reveal_all(Session& s, const json::Value& params) {
-  return set_layer_mask(s, params, "Add Layer Mask", doc::Mask());
+CommandResult<json::Value> cmd_mask_reveal_all(Session& s, const LayerParams& p) {
+  return set_layer_mask(s, p.layer, "Add Layer Mask", doc::Mask());
 }
 
-CommandResult<json::Value> cmd_mask_hide_all(Session& s, const json::Value& params) {
-  return set_layer_mask(s, params, "Add Layer Mask", doc::layer_mask_new());
+CommandResult<json::Value> cmd_mask_hide_all(Session& s, const LayerParams& p) {
+  return set_layer_mask(s, p.layer, "Add Layer Mask", doc::layer_mask_new());
 }
 
-CommandResult<json::Value> cmd_mask_reveal_selection(Session& s, const json::Value& params) {
+CommandResult<json::Value> cmd_mask_reveal_selection(Session& s, const LayerParams& p) {
   const OpenDocument* entry = session_active_document(s);
   std::optional<doc::Mask> mask = entry ? mask_from_selection(*entry->document) : std::nullopt;
   if (!mask) return core::Err{CommandError::failed("no selection")};
-  return set_layer_mask(s, params, "Add Layer Mask", std::move(mask));
+  return set_layer_mask(s, p.layer, "Add Layer Mask", std::move(mask));
 }
 
-CommandResult<json::Value> cmd_mask_delete(Session& s, const json::Value& params) {
-  return set_layer_mask(s, params, "Delete Layer Mask", std::nullopt);
+CommandResult<json::Value> cmd_mask_delete(Session& s, const LayerParams& p) {
+  return set_layer_mask(s, p.layer, "Delete Layer Mask", std::nullopt);
 }
 
-CommandResult<json::Value> cmd_merge_down(Session& s, const json::Value& params) {
+CommandResult<json::Value> cmd_merge_down(Session& s, const LayerParams& p) {
   LayerId upper_id = 0;
-  AV_TRY_ASSIGN(upper_id, param_target_layer_id(s, params));
+  AV_TRY_ASSIGN(upper_id, target_layer_id(s, p.layer));
   AV_TRY(edit_active_document(
       s, "Merge Down",
       [&](doc::Document& d, std::optional<LayerId>& active) -> CommandResult<Done> {
@@ -106,7 +107,7 @@ CommandResult<json::Value> cmd_merge_down(Session& s, const json::Value& params)
   return json::Value();
 }
 
-CommandResult<json::Value> cmd_flatten_image(Session& s, const json::Value&) {
+CommandResult<json::Value> cmd_flatten_image(Session& s, const NoParams&) {
   AV_TRY(edit_active_document(
       s, "Flatten Image",
       [&](doc::Document& d, std::optional<LayerId>& active) -> CommandResult<Done> {
@@ -135,7 +136,7 @@ CommandRow layer_mask_reveal_all_row() {
                                  .grammar = R"({"layer":id?})",
                                  .predicate = pred_active_layer,
                                  .undoable = true},
-                     cmd_mask_reveal_all);
+                     kLayerParams, cmd_mask_reveal_all);
 }
 
 CommandRow layer_mask_hide_all_row() {
@@ -145,7 +146,7 @@ CommandRow layer_mask_hide_all_row() {
                                  .grammar = R"({"layer":id?})",
                                  .predicate = pred_active_layer,
                                  .undoable = true},
-                     cmd_mask_hide_all);
+                     kLayerParams, cmd_mask_hide_all);
 }
 
 CommandRow layer_mask_reveal_selection_row() {
@@ -155,7 +156,7 @@ CommandRow layer_mask_reveal_selection_row() {
                                  .grammar = R"({"layer":id?})",
                                  .predicate = pred_selection,
                                  .undoable = true},
-                     cmd_mask_reveal_selection);
+                     kLayerParams, cmd_mask_reveal_selection);
 }
 
 CommandRow layer_mask_delete_row() {
@@ -165,7 +166,7 @@ CommandRow layer_mask_delete_row() {
                                  .grammar = R"({"layer":id?})",
                                  .predicate = pred_active_layer,
                                  .undoable = true},
-                     cmd_mask_delete);
+                     kLayerParams, cmd_mask_delete);
 }
 
 CommandRow layer_merge_down_row() {
@@ -175,7 +176,7 @@ CommandRow layer_merge_down_row() {
                                  .grammar = R"({"layer":id?})",
                                  .predicate = pred_active_layer,
                                  .undoable = true},
-                     cmd_merge_down);
+                     kLayerParams, cmd_merge_down);
 }
 
 CommandRow layer_flatten_image_row() {
@@ -185,7 +186,7 @@ CommandRow layer_flatten_image_row() {
                                  .grammar = "{}",
                                  .predicate = pred_document_open,
                                  .undoable = true},
-                     cmd_flatten_image);
+                     kNoParams, cmd_flatten_image);
 }
 
 }  // namespace av::engine

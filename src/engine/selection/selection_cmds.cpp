@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/params.h"
+#include "engine/command_params.h"
 #include "engine/selection/selection_ops.h"
 #include "engine/selection/selection_rows.h"
 #include "engine/session.h"
@@ -16,7 +16,7 @@ namespace av::engine {
 
 namespace {
 
-CommandResult<json::Value> cmd_select_all(Session& s, const json::Value&) {
+CommandResult<json::Value> cmd_select_all(Session& s, const NoParams&) {
   AV_TRY(edit_active_document(
       s, "Select All", [&](doc::Document& d, std::optional<LayerId>&) -> CommandResult<Done> {
         d.selection = raster::surface_new_with_default(selection_surface_new().format(),
@@ -26,7 +26,7 @@ CommandResult<json::Value> cmd_select_all(Session& s, const json::Value&) {
   return json::Value();
 }
 
-CommandResult<json::Value> cmd_deselect(Session& s, const json::Value&) {
+CommandResult<json::Value> cmd_deselect(Session& s, const NoParams&) {
   AV_TRY(edit_active_document(
       s, "Deselect", [&](doc::Document& d, std::optional<LayerId>&) -> CommandResult<Done> {
         d.selection.reset();
@@ -35,7 +35,7 @@ CommandResult<json::Value> cmd_deselect(Session& s, const json::Value&) {
   return json::Value();
 }
 
-CommandResult<json::Value> cmd_select_inverse(Session& s, const json::Value&) {
+CommandResult<json::Value> cmd_select_inverse(Session& s, const NoParams&) {
   AV_TRY(edit_active_document(
       s, "Inverse", [&](doc::Document& d, std::optional<LayerId>&) -> CommandResult<Done> {
         const color::Rect canvas{0, 0, std::max(d.size.width, 0), std::max(d.size.height, 0)};
@@ -63,27 +63,50 @@ CommandResult<json::Value> cmd_select_inverse(Session& s, const json::Value&) {
   return json::Value();
 }
 
-CommandResult<json::Value> cmd_select_rect(Session& s, const json::Value& params) {
-  MarqueeParams p;
-  std::int32_t coords[4];
-  const std::string_view keys[4] = {"x", "y", "width", "height"};
-  for (int i = 0; i < 4; ++i) {
-    AV_TRY_ASSIGN(coords[i], param_rect_coord(params, keys[i]));
-  }
+// The marquee: x, y, width and height are required coordinates; the other
+// keys pass over a value of the wrong kind.
+struct SelectRectParams {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  SelectionMode mode = SelectionMode::Replace;
+  bool ellipse = false;
+  bool anti_alias = true;
+  float feather = 0.0f;
+};
+
+constexpr std::string_view kSelectionModeNames[] = {"replace", "add", "subtract", "intersect"};
+
+// Any string: a name not known replaces.
+CommandResult<Done> read_mode(const ParamContext& cx, std::string_view key, SelectRectParams& p) {
+  if (const json::Value* m = cx.params.find(key); m && m->is_string())
+    p.mode = selection_mode_from_name(m->as_string());
+  return Done{};
+}
+
+using SR = SelectRectParams;
+const auto kSelectRectParams = param_record<SR>(
+    param::coord("x", &SR::x).required(), param::coord("y", &SR::y).required(),
+    param::coord("width", &SR::width).required(), param::coord("height", &SR::height).required(),
+    param::custom<SR>("mode", ParamType::Choice, read_mode)
+        .with_choices(kSelectionModeNames)
+        .with_default("replace"),
+    param::flag("ellipse", &SR::ellipse, false).lenient(),
+    param::flag("antiAlias", &SR::anti_alias, true).lenient(),
+    param::number("feather", &SR::feather, 0, 1000, 0).lenient());
+
+CommandResult<json::Value> cmd_select_rect(Session& s, const SelectRectParams& r) {
   auto add = [](std::int32_t a, std::int32_t b) {
     return static_cast<std::int32_t>(std::min<std::int64_t>(
         static_cast<std::int64_t>(a) + std::max(b, 0), std::numeric_limits<std::int32_t>::max()));
   };
-  p.rect = color::Rect{coords[0], coords[1], add(coords[0], coords[2]), add(coords[1], coords[3])};
-  if (const json::Value* m = params.find("mode"); m && m->is_string())
-    p.mode = selection_mode_from_name(m->as_string());
-  if (const json::Value* e = params.find("ellipse"); e && e->is_bool()) p.ellipse = e->as_bool();
-  if (const json::Value* a = params.find("antiAlias"); a && a->is_bool())
-    p.anti_alias = a->as_bool();
-  if (const json::Value* f = params.find("feather"); f && f->is_number()) {
-    const double v = f->number_to_f64();
-    p.feather = std::isfinite(v) ? static_cast<float>(std::clamp(v, 0.0, 1000.0)) : 0.0f;
-  }
+  MarqueeParams p;
+  p.rect = color::Rect{r.x, r.y, add(r.x, r.width), add(r.y, r.height)};
+  p.mode = r.mode;
+  p.ellipse = r.ellipse;
+  p.anti_alias = r.anti_alias;
+  p.feather = r.feather;
   AV_TRY(
       edit_active_document(s, p.ellipse ? "Elliptical Marquee" : "Rectangular Marquee",
                            [&](doc::Document& d, std::optional<LayerId>&) -> CommandResult<Done> {
@@ -103,7 +126,7 @@ CommandRow select_all_row() {
                                  .predicate = pred_document_open,
                                  .shortcut = "Cmd+A",
                                  .undoable = true},
-                     cmd_select_all);
+                     kNoParams, cmd_select_all);
 }
 
 CommandRow select_deselect_row() {
@@ -114,7 +137,7 @@ CommandRow select_deselect_row() {
                                  .predicate = pred_selection,
                                  .shortcut = "Cmd+D",
                                  .undoable = true},
-                     cmd_deselect);
+                     kNoParams, cmd_deselect);
 }
 
 CommandRow select_inverse_row() {
@@ -125,7 +148,7 @@ CommandRow select_inverse_row() {
                                  .predicate = pred_selection,
                                  .shortcut = "Cmd+Shift+I",
                                  .undoable = true},
-                     cmd_select_inverse);
+                     kNoParams, cmd_select_inverse);
 }
 
 CommandRow select_rect_row() {
@@ -137,7 +160,7 @@ CommandRow select_rect_row() {
               R"({"x":i32,"y":i32,"width":u32,"height":u32,"mode":"replace|add|subtract|intersect"="replace","ellipse":bool=false,"antiAlias":bool=true,"feather":px=0})",
           .predicate = pred_document_open,
           .undoable = true},
-      cmd_select_rect);
+      kSelectRectParams, cmd_select_rect);
 }
 
 }  // namespace av::engine

@@ -71,6 +71,13 @@ TEST(FileNew, ModeDepthResolutionAndName) {
        color::ColorMode::Lab, color::SampleDepth::F32, 1, ""},
       {R"({"width":2,"height":2,"mode":"cmyk","resolution":99999,"name":5})",
        color::ColorMode::Cmyk, color::SampleDepth::U8, 30000, "Untitled"},
+      // "grayscale" names gray; values of the wrong kind keep the defaults.
+      {R"({"width":2,"height":2,"mode":"grayscale","depth":"16","resolution":"300"})",
+       color::ColorMode::Grayscale, color::SampleDepth::U8, 72, "Untitled"},
+      {R"({"width":2,"height":2,"mode":5,"depth":16.0,"resolution":null,"name":null})",
+       color::ColorMode::Rgb, color::SampleDepth::U8, 72, "Untitled"},
+      {R"({"width":2,"height":2,"depth":8,"resolution":150.5,"name":"N"})", color::ColorMode::Rgb,
+       color::SampleDepth::U8, 150.5f, "N"},
   };
   for (const Case& c : cases) {
     Session s;
@@ -124,12 +131,38 @@ TEST(FileNew, BadBackgroundColourChangesNothing) {
   Session s;
   for (const char* params : {R"({"background":"backgroundColor","backgroundColor":[1,0.5,2]})",
                              R"({"background":"backgroundColor","backgroundColor":[1,0.5]})",
-                             R"({"background":"backgroundColor","backgroundColor":"red"})"}) {
+                             R"({"background":"backgroundColor","backgroundColor":"red"})",
+                             R"({"background":"backgroundColor","backgroundColor":null})"}) {
     EXPECT_EQ(run_err(s, "file.new", params),
               "invalid parameters for `file.new`: `backgroundColor` must be [r,g,b] in 0..1");
   }
   EXPECT_TRUE(s.documents.empty());
   EXPECT_FALSE(s.active);
+  // Looked at only for the background "backgroundColor"; a toolbox colour
+  // out of range is refused like a given one.
+  run_ok(s, "file.new", R"({"width":2,"height":2,"backgroundColor":"red","background":7})");
+  EXPECT_EQ(test::composite_at(active_doc(s), 0, 0), (compose::Rgba{1, 1, 1, 1}));
+  s.background = {2.0f, 0.0f, 0.0f, 1.0f};
+  EXPECT_EQ(run_err(s, "file.new", R"({"background":"backgroundColor"})"),
+            "invalid parameters for `file.new`: `backgroundColor` must be [r,g,b] in 0..1");
+}
+
+TEST(FileNew, SidesOfEveryKind) {
+  struct Case {
+    const char* params;
+    std::int32_t width, height;
+  };
+  const Case cases[] = {
+      {R"({"width":null,"height":true})", 1920, 1080},
+      {R"({"width":18446744073709551615,"height":-9223372036854775808})", 300000, 1},
+      {R"({"width":2.5,"height":1e300})", 3, 300000},
+  };
+  for (const Case& c : cases) {
+    Session s;
+    run_ok(s, "file.new", c.params);
+    EXPECT_EQ(active_doc(s).size.width, c.width) << c.params;
+    EXPECT_EQ(active_doc(s).size.height, c.height) << c.params;
+  }
 }
 
 TEST(FileNew, IdsStayUniqueAndHistoryLimitsComeFromPreferences) {
@@ -161,8 +194,8 @@ class DocumentList : public testing::Test {
 TEST_F(DocumentList, Activate) {
   run_ok(s, "document.activate", R"({"document":0})");
   EXPECT_EQ(active_doc(s).name, "A");
-  for (const char* params :
-       {R"({"document":"1"})", R"({})", R"({"document":-1})", R"({"document":1.5})"}) {
+  for (const char* params : {R"({"document":"1"})", R"({})", R"({"document":-1})",
+                             R"({"document":1.5})", R"({"document":null})"}) {
     EXPECT_EQ(run_err(s, "document.activate", params),
               "invalid parameters for `document.activate`: missing `document`");
   }
@@ -192,6 +225,12 @@ TEST_F(DocumentList, MoveErrors) {
       {R"({"document":0,"to":-1})",
        "invalid parameters for `document.move`: `to` must be a tab index"},
       {R"({"document":3,"to":0})", "no active document"},
+      // A null is refused, not taken for a key not given.
+      {R"({"document":null,"to":0})",
+       "invalid parameters for `document.move`: `document` must be a tab index"},
+      {R"({"to":null})", "invalid parameters for `document.move`: `to` must be a tab index"},
+      {R"({"document":"0"})",
+       "invalid parameters for `document.move`: `document` must be a tab index"},
   };
   for (const Case& c : cases) EXPECT_EQ(run_err(s, "document.move", c.params), c.error) << c.params;
   EXPECT_EQ(names(), (std::vector<std::string>{"A", "B", "C"}));

@@ -45,11 +45,17 @@ core::Result<ImportedDocument, ImportFailure> fake_import(
   return out;
 }
 
+// One format that claims every file.
+std::vector<ImportFormat> fake_formats() {
+  return {ImportFormat{"fake", [](std::string_view, std::span<const std::uint8_t>) { return true; },
+                       fake_import}};
+}
+
 struct OpenFileJobTest : testing::Test {
   Session s = session_new();
   OpenFileJobTest() {
     g_mode = 0;
-    set_document_importer(fake_import);
+    install_import_formats(fake_formats());
   }
   ~OpenFileJobTest() override {
     cancel_all_jobs(s);
@@ -57,7 +63,7 @@ struct OpenFileJobTest : testing::Test {
       poll_jobs(s);
       std::this_thread::yield();
     }
-    set_document_importer(nullptr);
+    install_import_formats({});
   }
   static OpenSource bytes(std::vector<std::uint8_t> b) {
     return std::make_shared<const std::vector<std::uint8_t>>(std::move(b));
@@ -107,7 +113,7 @@ TEST_F(OpenFileJobTest, FailuresOfReadingAndDecoding) {
   g_mode = 3;
   auto bad = start_job_open_file(s, "d.psd", bytes({0}));
   EXPECT_EQ(command_error_fmt(wait_for_job(s, bad->job).error()), "PSD: bad signature");
-  set_document_importer(nullptr);
+  install_import_formats({});
   auto unknown = start_job_open_file(s, "/x/e.xyz", bytes({0}));
   EXPECT_EQ(command_error_fmt(wait_for_job(s, unknown->job).error()), "unknown file format: e.xyz");
   EXPECT_TRUE(s.documents.empty());

@@ -51,6 +51,9 @@ TEST(Clear, AfterSelectAllClearsTheWholeCanvasOfADefaultPixelLayer) {
 TEST(Clear, RefusalsAndErrors) {
   Session s = test::session_with(R"({"width":10,"height":10})");
   EXPECT_EQ(run_err(s, "edit.clear", R"({"layer":987654321})"), "no such layer LayerId(987654321)");
+  // A "layer" that is no id names no layer: the active one is cleared.
+  for (const char* params : {R"({"layer":"1"})", R"({"layer":-1})", R"({"layer":null})"})
+    run_ok(s, "edit.clear", params);
   run_ok(s, "layer.setProps", R"({"locked":true})");
   EXPECT_EQ(run_err(s, "edit.clear"),
             "Could not complete your request because the layer \"Background\" is locked");

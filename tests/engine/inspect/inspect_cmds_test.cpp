@@ -158,6 +158,17 @@ TEST_F(ToolColors, SetSwapAndDefault) {
   ok("tools.setColors", R"({"foreground":"nonsense","background":"#00ff0080"})");
   EXPECT_EQ(s.foreground, (C{1, 0, 0, 1}));
   EXPECT_EQ(s.background, (C{0, 1, 0, 128.0f / 255.0f}));
+  // Nulls, short lists and other kinds keep a colour; elements that are no
+  // numbers read as 0, a fourth element is the alpha.
+  ok("tools.setColors", R"({"foreground":null,"background":[1,1]})");
+  ok("tools.setColors", R"({"foreground":7,"background":{"r":1}})");
+  EXPECT_EQ(s.foreground, (C{1, 0, 0, 1}));
+  EXPECT_EQ(s.background, (C{0, 1, 0, 128.0f / 255.0f}));
+  ok("tools.setColors", R"({"foreground":[1,"x",0.5,0.25,9],"background":"#0000ff"})");
+  EXPECT_EQ(s.foreground, (C{1, 0, 0.5f, 0.25f}));
+  EXPECT_EQ(s.background, (C{0, 0, 1, 1}));
+  ok("tools.setColors", R"({"foreground":[1,0,0]})");
+  ok("tools.setColors", R"({"background":"#00ff0080"})");
   ok("tools.swapColors");
   EXPECT_EQ(s.foreground, (C{0, 1, 0, 128.0f / 255.0f}));
   ok("tools.swapColors");
@@ -167,7 +178,7 @@ TEST_F(ToolColors, SetSwapAndDefault) {
   EXPECT_EQ(s.foreground, (C{1, 1, 1, 1}));
   EXPECT_EQ(s.background, (C{0, 0, 0, 1}));
   // Undoable rows go to the command log that action recording reads.
-  EXPECT_EQ(s.command_log.size(), 6u);
+  EXPECT_EQ(s.command_log.size(), 11u);
   const Value session = ok("session.inspect");
   EXPECT_EQ(*session.find("foreground"), J("[1.0,1.0,1.0,1.0]"));
   EXPECT_EQ(*session.find("background"), J("[0.0,0.0,0.0,1.0]"));

@@ -36,6 +36,13 @@ TEST(FillLayers, SolidColour) {
             (doc::Color{color::ColorMode::Rgb, 0, 1, 0, 0, 1}));
   EXPECT_EQ(run_err(s, "layer.newFillLayer.solidColor", R"({"path":"work"})"),
             "invalid parameters for `layer.newFillLayer.solidColor`: no work path");
+  // A colour that cannot be read is the foreground colour; a null path is
+  // no path.
+  run_ok(s, "layer.newFillLayer.solidColor", R"({"color":[0,1],"path":null})");
+  EXPECT_EQ(std::get<doc::Fill::Solid>(
+                std::get<doc::Fill>(layer_named(active_doc(s), "Color Fill 3").content.value).paint)
+                .color,
+            (doc::Color{color::ColorMode::Rgb, 0, 0, 1, 0, 1}));
 }
 
 TEST(FillLayers, GradientStyleAndDefaults) {
@@ -46,7 +53,10 @@ TEST(FillLayers, GradientStyleAndDefaults) {
   };
   const Case cases[] = {{R"({"style":"RADIAL"})", doc::GradientStyle::Radial, 90},
                         {R"({"style":"spiral","angle":30})", doc::GradientStyle::Linear, 30},
-                        {R"({})", doc::GradientStyle::Linear, 90}};
+                        {R"({})", doc::GradientStyle::Linear, 90},
+                        // Values of the wrong kind are passed over.
+                        {R"({"style":7,"angle":"30","reverse":1,"from":"#nothex","to":[1,0]})",
+                         doc::GradientStyle::Linear, 90}};
   for (const Case& c : cases) {
     Session s = test::session_with(R"({"width":4,"height":4})");
     run_ok(s, "layer.newFillLayer.gradient", c.params);
@@ -57,6 +67,7 @@ TEST(FillLayers, GradientStyleAndDefaults) {
     ASSERT_EQ(g.stops.size(), 2u);
     EXPECT_EQ(g.stops[0].color, (doc::Color{color::ColorMode::Rgb, 0, 0, 0, 0, 1}));  // foreground
     EXPECT_EQ(g.stops[1].color, (doc::Color{color::ColorMode::Rgb, 1, 1, 1, 0, 1}));  // background
+    EXPECT_FALSE(g.reverse) << c.params;
     EXPECT_EQ(session_active_document(s)->history.label, "New Gradient Fill Layer");
   }
 }

@@ -193,6 +193,64 @@ TEST(LayerSetProps, Errors) {
   EXPECT_EQ(layer_named(active_doc(s), "Layer 1").opacity, 1.0f);
 }
 
+TEST(LayerSetProps, RefusalsComeOnceTheLayerIsFound) {
+  Session s = doc_with_layers(1);
+  EXPECT_EQ(run_err(s, "layer.setProps",
+                    R"({"layer":424242424,"blend":"Sparkle","locks":{"bogus":true}})"),
+            "no such layer LayerId(424242424)");
+  EXPECT_EQ(run_err(s, "layer.setProps", R"({"locks":{"bogus":true},"blend":"Sparkle"})"),
+            "invalid parameters for `layer.setProps`: unknown blend mode `Sparkle`");
+  EXPECT_EQ(run_err(s, "layer.setProps", R"({"locks":{"pixels":true,"bogus":true}})"),
+            "invalid parameters for `layer.setProps`: unknown lock `bogus`");
+  EXPECT_FALSE(layer_named(active_doc(s), "Layer 1").locks.pixels);
+}
+
+TEST(LayerSetProps, VisibilityLabelNeedsOnlyLayerAndVisible) {
+  struct Case {
+    const char* params;
+    const char* label;
+    bool visible;
+  };
+  const Case cases[] = {
+      {R"({"visible":null})", "Layer Visibility", true},
+      {R"({"layer":"x","visible":false})", "Layer Visibility", false},
+      {R"({"visible":false,"name":5})", "Layer Properties", false},
+      {R"({"visible":false,"locks":[]})", "Layer Properties", false},
+      {R"({"name":"Y"})", "Layer Properties", true},
+  };
+  for (const Case& c : cases) {
+    Session s = doc_with_layers(1);
+    run_ok(s, "layer.setProps", c.params);
+    EXPECT_EQ(session_active_document(s)->history.label, c.label) << c.params;
+    const doc::Layer& l = *doc::layer_by_id(active_doc(s), *test::active_entry(s).active_layer);
+    EXPECT_EQ(l.visible, c.visible) << c.params;
+    EXPECT_EQ(l.locks, doc::Locks{}) << c.params;
+  }
+}
+
+// "No layer" means no "layer" key: a key whose value is no id (null
+// included) acts on the active layer alone, however many are selected.
+TEST(LayerDelete, ALayerKeyThatIsNoIdTakesTheActiveLayerAlone) {
+  for (const char* params : {R"({"layer":null})", R"({"layer":"x"})"}) {
+    Session s = doc_with_layers(3);
+    OpenDocument& e = test::active_entry(s);
+    const LayerId l2 = layer_named(*e.document, "Layer 2").id,
+                  l3 = layer_named(*e.document, "Layer 3").id;
+    e.active_layer = l3;
+    e.selected_layers = {l2, l3};
+    EXPECT_EQ(run_ok(s, "layer.delete", params), json::Value()) << params;
+    EXPECT_EQ(root_names(active_doc(s)),
+              (std::vector<std::string>{"Background", "Layer 1", "Layer 2"}))
+        << params;
+    EXPECT_EQ(session_active_document(s)->history.label, "Delete Layer") << params;
+    e.active_layer = layer_named(active_doc(s), "Layer 2").id;
+    e.selected_layers = {layer_named(active_doc(s), "Layer 1").id, *e.active_layer};
+    EXPECT_EQ(run_ok(s, "layer.createClippingMask", params),
+              J("{\"layers\":[" + std::to_string(*e.active_layer) + "]}"))
+        << params;
+  }
+}
+
 TEST(Arrange, MovesWithinTheSiblingList) {
   Session s = doc_with_layers(4);
   const auto id = [&](const char* n) { return layer_named(active_doc(s), n).id; };
@@ -407,18 +465,22 @@ TEST(TranslateLayerContent, LinkedPartsMove) {
 TEST(FillLayerMask, PathParameter) {
   doc::Document d = doc::document_new("D", 10, 10, color::ColorMode::Rgb, color::SampleDepth::U8);
   doc::Layer layer;
-  EXPECT_EQ(command_error_fmt(
-                apply_fill_layer_shape_or_mask(d, layer, J(R"({"path":"WORK"})"), "x.y").error()),
+  const auto apply = [&](std::string_view path_json) {
+    const json::Value path = J(path_json);
+    return apply_fill_layer_shape_or_mask(d, layer, &path, "x.y");
+  };
+  EXPECT_EQ(command_error_fmt(apply(R"("WORK")").error()),
             "invalid parameters for `x.y`: no work path");
-  EXPECT_EQ(command_error_fmt(
-                apply_fill_layer_shape_or_mask(d, layer, J(R"({"path":"Logo"})"), "x.y").error()),
+  EXPECT_EQ(command_error_fmt(apply(R"("Logo")").error()),
             "invalid parameters for `x.y`: no path named \"Logo\"");
-  EXPECT_FALSE(apply_fill_layer_shape_or_mask(d, layer, J(R"({"path":7})"), "x.y").ok());
-  ASSERT_TRUE(apply_fill_layer_shape_or_mask(d, layer, J("{}"), "x.y").ok());
+  EXPECT_FALSE(apply("7").ok());
+  ASSERT_TRUE(apply_fill_layer_shape_or_mask(d, layer, nullptr, "x.y").ok());
+  EXPECT_FALSE(layer.mask);
+  ASSERT_TRUE(apply("null").ok());
   EXPECT_FALSE(layer.mask);
   d.work_path = doc::Path{};
   d.work_path->inverted = true;
-  ASSERT_TRUE(apply_fill_layer_shape_or_mask(d, layer, J(R"({"path":""})"), "x.y").ok());
+  ASSERT_TRUE(apply(R"("")").ok());
   ASSERT_TRUE(layer.vector_mask);
   EXPECT_TRUE(layer.vector_mask->path.inverted);
   EXPECT_FALSE(layer.mask);

@@ -98,6 +98,11 @@ TEST_F(MoveTo, ParameterErrors) {
   const Case cases[] = {
       {"{}", prefix + "missing `target`"},
       {"{\"target\":\"1\"}", prefix + "missing `target`"},
+      {"{\"target\":null,\"position\":\"over\"}", prefix + "missing `target`"},
+      {"{\"target\":" + id("A") + ",\"position\":\"over\",\"layers\":[]}",
+       prefix + "position must be above, below, or into"},
+      {"{\"target\":" + id("A") + ",\"layers\":null}",
+       prefix + "`layers` must be a nonempty array of ids"},
       {"{\"target\":" + id("A") + ",\"position\":\"over\"}",
        prefix + "position must be above, below, or into"},
       {"{\"target\":" + id("A") + ",\"layer\":" + id("B") + ",\"layers\":[" + id("C") + "]}",
@@ -176,6 +181,20 @@ TEST(CopyToDocument, PlacementAndErrors) {
       {R"({"document":0,"layers":[909090909]})", "no such layer LayerId(909090909)"},
       {R"({"document":0,"offset":[100000000,0]})",
        "invalid parameters for `layer.copyToDocument`: `offset` must be [x, y] (pixels)"},
+      // Each parameter is refused where the command checks it, after the
+      // checks that come before it.
+      {R"({"document":5,"source":"x"})",
+       "invalid parameters for `layer.copyToDocument`: no document 5 (there are 2)"},
+      {R"({"document":0,"source":"x","layers":"x"})",
+       "invalid parameters for `layer.copyToDocument`: `source` must be a document index"},
+      {R"({"document":0,"source":0})",
+       "invalid parameters for `layer.copyToDocument`: the destination is the source document (use "
+       "layer.duplicate)"},
+      {R"({"document":0,"layers":null,"at":"x"})",
+       "invalid parameters for `layer.copyToDocument`: `layers` must be an array of layer ids"},
+      {R"({"document":0,"layers":[909090909],"at":"x"})", "no such layer LayerId(909090909)"},
+      {R"({"document":0,"at":null,"offset":[0,0]})",
+       "invalid parameters for `layer.copyToDocument`: `at` must be [x, y] (pixels)"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(run_err(s, "layer.copyToDocument", c.params), c.error) << c.params;

@@ -86,6 +86,13 @@ TEST(SelectRect, ShapesAndModes) {
        "Rectangular Marquee"},
       {nullptr, R"({"x":10,"y":10,"width":20,"height":10,"ellipse":true})",
        color::Rect{10, 10, 30, 20}, "Elliptical Marquee"},
+      // Values of the wrong kind are passed over; a mode not known replaces.
+      {R"({"x":0,"y":0,"width":4,"height":4})",
+       R"({"x":2,"y":2,"width":3,"height":3,"mode":5,"ellipse":"yes","feather":"9"})",
+       color::Rect{2, 2, 5, 5}, "Rectangular Marquee"},
+      {R"({"x":0,"y":0,"width":4,"height":4})",
+       R"({"x":2.5,"y":2,"width":3,"height":3,"mode":"union","feather":-3})",
+       color::Rect{3, 2, 6, 5}, "Rectangular Marquee"},
   };
   for (const Case& c : cases) {
     Session s = test::session_with(R"({"width":100,"height":100})");
