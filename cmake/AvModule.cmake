@@ -2,10 +2,16 @@
 # subfolder with its own CMakeLists.txt is a module of its own).
 # av_module(NAME DEPS dep1 dep2 ...) defines target av_<NAME>, links its
 # dependencies publicly and records the module in AV_MODULES (in order). The
-# module engine_layer lives in src/engine/layer/.
+# module engine_layer lives in src/engine/layer/. With RECURSE the module
+# takes the .cpp files of its sub-folders too (a module whose sub-folders are
+# parts of it, not modules of their own).
 function(av_module name)
-  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(ARG "RECURSE" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  if(ARG_RECURSE)
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  else()
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
   add_library(av_${name} STATIC ${sources})
   target_include_directories(av_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   foreach(dep IN LISTS ARG_DEPS)
