@@ -16,6 +16,8 @@ PACKAGES=(
   liblcms2-dev nlohmann-json3-dev libcairo2-dev libvips-tools
   # ICC profiles used as test data
   icc-profiles-free colord-data libgs-common
+  # TIFF and OpenEXR decoding, and their fixture tools
+  libtiff-dev libopenexr-dev libtiff-tools openexr
 )
 
 missing=()
