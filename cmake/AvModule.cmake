@@ -1,10 +1,15 @@
 # One static library per module: every .cpp beside the module's headers.
-# av_module(NAME DEPS dep1 dep2 ...) defines target av_<NAME>, links its
-# dependencies publicly and records the module in AV_MODULES (in order).
+# av_module(NAME [RECURSE] DEPS dep1 dep2 ...) defines target av_<NAME>, links
+# its dependencies publicly and records the module in AV_MODULES (in order).
+# RECURSE takes the .cpp files of all the module's sub-folders too.
 function(av_module name)
-  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
-       ${CMAKE_CURRENT_SOURCE_DIR}/*/*.cpp)
+  cmake_parse_arguments(ARG "RECURSE" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  if(ARG_RECURSE)
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  else()
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
+         ${CMAKE_CURRENT_SOURCE_DIR}/*/*.cpp)
+  endif()
   add_library(av_${name} STATIC ${sources})
   target_include_directories(av_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   foreach(dep IN LISTS ARG_DEPS)

@@ -16,6 +16,11 @@ PACKAGES=(
   liblcms2-dev nlohmann-json3-dev libcairo2-dev libvips-tools
   # ICC profiles used as test data
   icc-profiles-free colord-data libgs-common
+  # raster codec libraries
+  libpng-dev libjpeg62-turbo-dev libwebp-dev libgif-dev libheif-dev libqoi-dev
+  libstb-dev zlib1g-dev
+  # raster codec fixture tools
+  imagemagick netpbm webp libheif-examples
   # TIFF and OpenEXR decoding, and their fixture tools
   libtiff-dev libopenexr-dev libtiff-tools openexr
 )
