@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <numeric>
 
 #include "codecs/catalog.h"
@@ -431,4 +434,77 @@ TEST(TiffReader, DngVersionBeyondSixteenDirectoriesIsNotSeen) {
   }
   DecodedImage img = decode_ok(b.bytes());
   EXPECT_EQ(img.pixels, px);
+}
+
+namespace {
+
+bool have_tool(const char* name) {
+  return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::vector<std::uint8_t> read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// libtiff's own RGBA rendering of a file, rows top to bottom.
+std::vector<std::uint8_t> libtiff_rgba(const std::string& path, std::uint32_t& w, std::uint32_t& h) {
+  TIFF* tif = TIFFOpen(path.c_str(), "r");
+  if (!tif) return {};
+  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
+  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
+  std::vector<std::uint32_t> raster(std::size_t(w) * h);
+  TIFFReadRGBAImageOriented(tif, w, h, raster.data(), ORIENTATION_TOPLEFT, 0);
+  TIFFClose(tif);
+  std::vector<std::uint8_t> out(raster.size() * 4);
+  for (std::size_t i = 0; i < raster.size(); ++i) {
+    out[4 * i] = TIFFGetR(raster[i]);
+    out[4 * i + 1] = TIFFGetG(raster[i]);
+    out[4 * i + 2] = TIFFGetB(raster[i]);
+    out[4 * i + 3] = TIFFGetA(raster[i]);
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(TiffReader, ToolFixturesMatchLibtiffRendering) {
+  if (!have_tool("convert") || !have_tool("vips") || !have_tool("tiffcp")) {
+    GTEST_SKIP() << "ImageMagick, libvips-tools or libtiff-tools missing (tools/setup.sh installs them)";
+  }
+  char dir[] = "/tmp/av_tiff_tools_XXXXXX";
+  ASSERT_TRUE(mkdtemp(dir));
+  const std::string d = dir;
+  const std::string src = d + "/src.png";
+  const std::vector<std::string> commands = {
+      "convert -size 61x37 gradient:orange-navy -attenuate 0.4 +noise Uniform -depth 8 " + src,
+      "convert " + src + " -compress lzw " + d + "/im_lzw.tif",
+      "convert " + src + " -colorspace Gray -compress zip " + d + "/im_gray_zip.tif",
+      "convert " + src + " -alpha set -channel A -evaluate set 60% +channel -compress rle " + d + "/im_rgba_packbits.tif",
+      "convert " + src + " -colors 16 -type palette " + d + "/im_palette.tif",
+      "vips copy " + src + " " + d + "/vips_tiled.tif[compression=deflate,predictor=horizontal,tile,tile-width=16,tile-height=16]",
+      "vips copy " + src + " " + d + "/vips_bigtiff.tif[compression=lzw,bigtiff]",
+      "tiffcp -c lzw:2 -r 5 -p separate " + d + "/im_lzw.tif " + d + "/tiffcp_planar.tif",
+  };
+  for (const auto& c : commands) ASSERT_EQ(std::system((c + " 2>/dev/null").c_str()), 0) << c;
+  for (const char* name : {"im_lzw", "im_gray_zip", "im_rgba_packbits", "im_palette", "vips_tiled",
+                           "vips_bigtiff", "tiffcp_planar"}) {
+    SCOPED_TRACE(name);
+    const std::string path = d + "/" + name + ".tif";
+    std::uint32_t w = 0, h = 0;
+    const auto want = libtiff_rgba(path, w, h);
+    DecodedImage img = decode_ok(read_file(path));
+    ASSERT_EQ(img.width, w);
+    ASSERT_EQ(img.height, h);
+    ASSERT_EQ(img.sample, SampleFormat::U8);
+    auto rgba = img.convert(ChannelLayout::Rgba, SampleFormat::U8).pixels;
+    if (has_alpha(img.layout)) {
+      // libtiff's rendering premultiplies unassociated alpha.
+      for (std::size_t i = 0; i < rgba.size(); i += 4) {
+        for (int k = 0; k < 3; ++k) rgba[i + k] = static_cast<std::uint8_t>((rgba[i + k] * rgba[i + 3] + 127) / 255);
+      }
+    }
+    EXPECT_EQ(rgba, want);
+  }
+  std::system(("rm -rf " + d).c_str());
 }
