@@ -340,3 +340,38 @@ TEST(ExrReader, DeepChunkStructureErrors) {
     EXPECT_EQ(refuse(empty), "OpenExr: malformed data: the data window is empty");
   }
 }
+
+TEST(ExrReader, LibraryWrittenFilesOfEveryKindDecode) {
+  // Files written by the OpenEXR library (the fuzz seeds): flat parts with
+  // each compression, a mip-mapped tiled file, deep lines and tiles, and a
+  // multi-part file whose second part is deep.
+  struct Case {
+    const char* file;
+    ChannelLayout layout;
+    SampleFormat sample;
+    std::uint32_t w, h;
+  };
+  const Case cases[] = {
+      {"flat_rgba_half_zip.exr", ChannelLayout::Rgba, SampleFormat::F16, 6, 5},
+      {"flat_rgb_float_piz_mip.exr", ChannelLayout::Rgb, SampleFormat::F32, 9, 6},
+      {"flat_y_uint_rle.exr", ChannelLayout::Gray, SampleFormat::F32, 5, 3},
+      {"flat_layers_pxr24.exr", ChannelLayout::Rgb, SampleFormat::F16, 4, 4},
+      {"flat_ya_dwaa.exr", ChannelLayout::GrayA, SampleFormat::F16, 8, 8},
+      {"flat_rgb_b44.exr", ChannelLayout::Rgb, SampleFormat::F16, 8, 8},
+      {"deep_lines_zips.exr", ChannelLayout::Rgba, SampleFormat::F32, 6, 5},
+      {"deep_lines_rle.exr", ChannelLayout::Rgba, SampleFormat::F32, 6, 5},
+      {"deep_tiles_none.exr", ChannelLayout::Rgba, SampleFormat::F32, 7, 6},
+      {"deep_multipart.exr", ChannelLayout::Rgba, SampleFormat::F32, 5, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::ifstream in(std::string(AV_SOURCE_DIR) + "/fuzz/corpus/exr/" + c.file, std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto img = read_exr(bytes, kLimits);
+    ASSERT_TRUE(img.ok()) << img.error().to_string();
+    EXPECT_EQ(img->layout, c.layout);
+    EXPECT_EQ(img->sample, c.sample);
+    EXPECT_EQ(img->width, c.w);
+    EXPECT_EQ(img->height, c.h);
+  }
+}
