@@ -324,6 +324,21 @@ CodecResult<DecodedImage> read_exr(std::span<const std::uint8_t> bytes, const De
   if (part.chunk_count > bytes.size() / 8) {
     return core::Err{malformed("invalid: the chunk offset table is larger than the file")};
   }
+  // It also trusts the attribute sizes of the headers (the walk checks
+  // that each lies in the file) and sizes a tile buffer from the tile
+  // description, which the data window does not bound.
+  AV_TRY(exr_header_end(bytes));
+  if (part.tiled) {
+    std::uint64_t pixel_bytes = 0;
+    for (const ExrChannel& c : part.channels) pixel_bytes += exr_sample_bytes(c.type);
+    const std::uint64_t tile = std::uint64_t{part.tile_width} * part.tile_height;
+    std::uint64_t need = 0;
+    if (__builtin_mul_overflow(tile, pixel_bytes, &need)) need = UINT64_MAX;
+    if (need > limits.max_alloc) {
+      return core::Err{CodecError::limit_exceeded(
+          fmt::format("{} bytes exceed max_alloc {}", need, limits.max_alloc))};
+    }
+  }
   return read_flat(bytes, part, part.channels);
 }
 
