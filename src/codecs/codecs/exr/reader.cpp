@@ -280,7 +280,27 @@ CodecResult<std::uint64_t> exr_header_end(std::span<const std::uint8_t> bytes) {
       std::int32_t size = 0;
       std::memcpy(&size, bytes.data() + *type_end, 4);
       if (size < 0 || *type_end + 4 + static_cast<std::uint64_t>(size) > bytes.size()) return cut();
-      pos = *type_end + 4 + static_cast<std::uint64_t>(size);
+      const std::uint64_t value = *type_end + 4;
+      pos = value + static_cast<std::uint64_t>(size);
+      // The flat-route library reads a channel list up to its terminating
+      // empty name, not by the attribute size: the two must agree, or the
+      // rest of the header would be read out of step.
+      const std::string_view type(reinterpret_cast<const char*>(bytes.data()) + *name_end,
+                                  *type_end - *name_end - 1);
+      if (type == "chlist") {
+        std::uint64_t at = value;
+        for (;;) {
+          if (at >= pos) return cut();
+          if (bytes[at] == 0) {
+            ++at;
+            break;
+          }
+          const auto entry_name_end = text_end(at);
+          if (!entry_name_end || *entry_name_end + 16 > pos) return cut();
+          at = *entry_name_end + 16;
+        }
+        if (at != pos) return core::Err{malformed("invalid: the channel list does not fill its attribute")};
+      }
     }
     if (!multi || empty_header) break;
   }
