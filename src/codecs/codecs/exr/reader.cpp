@@ -188,6 +188,57 @@ CodecResult<DecodedImage> read_flat(std::span<const std::uint8_t> bytes, const E
   return DecodedImage::from_raw(w, h, layout, sample, std::move(pixels));
 }
 
+// Whether an attribute value of a known type, as the flat-route library
+// reads it, uses exactly its declared bytes.
+bool attribute_fills_its_size(std::string_view type, std::span<const std::uint8_t> v) {
+  struct Fixed {
+    std::string_view type;
+    std::size_t size;
+  };
+  constexpr Fixed kFixed[] = {
+      {"box2i", 16}, {"box2f", 16}, {"compression", 1}, {"lineOrder", 1}, {"envmap", 1},
+      {"deepImageState", 1}, {"int", 4}, {"float", 4}, {"double", 8}, {"v2i", 8}, {"v2f", 8},
+      {"v2d", 16}, {"v3i", 12}, {"v3f", 12}, {"v3d", 24}, {"m33f", 36}, {"m33d", 72},
+      {"m44f", 64}, {"m44d", 128}, {"chromaticities", 32}, {"keycode", 28}, {"timecode", 8},
+      {"rational", 8}, {"tiledesc", 9}};
+  for (const Fixed& f : kFixed) {
+    if (f.type == type) return v.size() == f.size;
+  }
+  auto le32 = [&](std::size_t at) {
+    std::uint32_t x;
+    std::memcpy(&x, v.data() + at, 4);
+    return x;
+  };
+  if (type == "chlist") {
+    std::size_t at = 0;
+    for (;;) {
+      if (at >= v.size()) return false;
+      if (v[at] == 0) return at + 1 == v.size();
+      std::size_t end = at;
+      while (end < v.size() && v[end] != 0) ++end;
+      if (end >= v.size() || v.size() - (end + 1) < 16) return false;
+      at = end + 1 + 16;
+    }
+  }
+  if (type == "preview") {
+    if (v.size() < 8) return false;
+    const std::uint64_t pixels = std::uint64_t{le32(0)} * le32(4);
+    return pixels <= (v.size() - 8) / 4 && 8 + 4 * pixels == v.size();
+  }
+  if (type == "stringvector") {
+    std::size_t at = 0;
+    while (at < v.size()) {
+      if (v.size() - at < 4) return false;
+      const std::uint32_t n = le32(at);
+      at += 4;
+      if (n > v.size() - at) return false;
+      at += n;
+    }
+    return true;
+  }
+  return true;  // sized by the declared size
+}
+
 }  // namespace
 
 CodecResult<ExrHeaders> parse_exr_headers(std::span<const std::uint8_t> bytes) {
@@ -282,24 +333,15 @@ CodecResult<std::uint64_t> exr_header_end(std::span<const std::uint8_t> bytes) {
       if (size < 0 || *type_end + 4 + static_cast<std::uint64_t>(size) > bytes.size()) return cut();
       const std::uint64_t value = *type_end + 4;
       pos = value + static_cast<std::uint64_t>(size);
-      // The flat-route library reads a channel list up to its terminating
-      // empty name, not by the attribute size: the two must agree, or the
-      // rest of the header would be read out of step.
+      // The flat-route library reads most attribute values by their type,
+      // not by the declared size: the two must agree, or the rest of the
+      // header would be read out of step (and sizes taken from the wrong
+      // bytes).
       const std::string_view type(reinterpret_cast<const char*>(bytes.data()) + *name_end,
                                   *type_end - *name_end - 1);
-      if (type == "chlist") {
-        std::uint64_t at = value;
-        for (;;) {
-          if (at >= pos) return cut();
-          if (bytes[at] == 0) {
-            ++at;
-            break;
-          }
-          const auto entry_name_end = text_end(at);
-          if (!entry_name_end || *entry_name_end + 16 > pos) return cut();
-          at = *entry_name_end + 16;
-        }
-        if (at != pos) return core::Err{malformed("invalid: the channel list does not fill its attribute")};
+      if (!attribute_fills_its_size(type, bytes.subspan(static_cast<std::size_t>(value),
+                                                        static_cast<std::size_t>(size)))) {
+        return core::Err{malformed("invalid: an attribute value does not fill its declared size")};
       }
     }
     if (!multi || empty_header) break;
