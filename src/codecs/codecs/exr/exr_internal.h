@@ -53,6 +53,7 @@ struct ExrHeaders {
 
 inline constexpr std::uint32_t kExrNonImageFlag = 0x800;
 inline constexpr std::uint32_t kExrMultiPartFlag = 0x1000;
+inline constexpr std::uint32_t kExrLongNamesFlag = 0x400;
 
 // The magic number, version field and every header, validated by the
 // OpenEXR core library. Failures are Malformed with the library's text.

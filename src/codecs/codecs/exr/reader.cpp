@@ -12,6 +12,7 @@
 #include <Iex.h>
 #include <openexr.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "codecs/codecs/exr/exr_internal.h"
@@ -317,6 +318,7 @@ CodecResult<std::uint64_t> exr_header_end(std::span<const std::uint8_t> bytes) {
   for (;;) {
     // One header: attributes until an empty name.
     bool empty_header = true;
+    std::vector<std::string_view> names;
     for (;;) {
       if (pos >= bytes.size()) return cut();
       if (bytes[pos] == 0) {
@@ -328,6 +330,19 @@ CodecResult<std::uint64_t> exr_header_end(std::span<const std::uint8_t> bytes) {
       if (!name_end) return cut();
       const auto type_end = text_end(*name_end);
       if (!type_end || *type_end + 4 > bytes.size()) return cut();
+      // Without the long-names flag the flat-route library reads at most 31
+      // characters of a name or type name: longer ones would put it out of
+      // step with the header.
+      const std::uint64_t max_name = (version & kExrLongNamesFlag) ? 255 : 31;
+      if (*name_end - pos - 1 > max_name || *type_end - *name_end - 1 > max_name) {
+        return core::Err{malformed("invalid: an attribute name is too long")};
+      }
+      // Readers differ on which copy of a repeated attribute counts.
+      const std::string_view name(reinterpret_cast<const char*>(bytes.data()) + pos, *name_end - pos - 1);
+      if (std::find(names.begin(), names.end(), name) != names.end()) {
+        return core::Err{malformed("invalid: an attribute appears twice in a header")};
+      }
+      names.push_back(name);
       std::int32_t size = 0;
       std::memcpy(&size, bytes.data() + *type_end, 4);
       if (size < 0 || *type_end + 4 + static_cast<std::uint64_t>(size) > bytes.size()) return cut();
