@@ -240,6 +240,32 @@ bool attribute_fills_its_size(std::string_view type, std::span<const std::uint8_
   return true;  // sized by the declared size
 }
 
+// The value of an attribute of the first header, found by name and type
+// (the headers have passed exr_header_end's walk).
+std::optional<std::span<const std::uint8_t>> first_header_attribute(std::span<const std::uint8_t> bytes,
+                                                                    std::string_view name,
+                                                                    std::string_view type) {
+  std::size_t pos = 8;
+  while (pos < bytes.size() && bytes[pos] != 0) {
+    const char* base = reinterpret_cast<const char*>(bytes.data());
+    const std::string_view n(base + pos);
+    const std::string_view t(base + pos + n.size() + 1);
+    const std::size_t size_at = pos + n.size() + 1 + t.size() + 1;
+    std::int32_t size = 0;
+    std::memcpy(&size, bytes.data() + size_at, 4);
+    const std::size_t value = size_at + 4;
+    if (n == name && t == type) return bytes.subspan(value, static_cast<std::size_t>(size));
+    pos = value + static_cast<std::size_t>(size);
+  }
+  return std::nullopt;
+}
+
+std::int32_t read_i32(std::span<const std::uint8_t> v, std::size_t at) {
+  std::int32_t x;
+  std::memcpy(&x, v.data() + at, 4);
+  return x;
+}
+
 }  // namespace
 
 CodecResult<ExrHeaders> parse_exr_headers(std::span<const std::uint8_t> bytes) {
@@ -405,7 +431,20 @@ CodecResult<DecodedImage> read_exr(std::span<const std::uint8_t> bytes, const De
   // that each lies in the file) and sizes a tile buffer from the tile
   // description, which the data window does not bound.
   AV_TRY(exr_header_end(bytes));
+  // Both libraries must see the same data window (the limits were checked
+  // on the core library's) and tile size.
+  const auto dw = first_header_attribute(bytes, "dataWindow", "box2i");
+  if (!dw || read_i32(*dw, 0) != part.x0 || read_i32(*dw, 4) != part.y0 ||
+      std::int64_t{read_i32(*dw, 8)} - part.x0 + 1 != static_cast<std::int64_t>(part.width) ||
+      std::int64_t{read_i32(*dw, 12)} - part.y0 + 1 != static_cast<std::int64_t>(part.height)) {
+    return core::Err{malformed("invalid: the data window differs between readers")};
+  }
   if (part.tiled) {
+    const auto tiles = first_header_attribute(bytes, "tiles", "tiledesc");
+    if (!tiles || static_cast<std::uint32_t>(read_i32(*tiles, 0)) != part.tile_width ||
+        static_cast<std::uint32_t>(read_i32(*tiles, 4)) != part.tile_height) {
+      return core::Err{malformed("invalid: the tile size differs between readers")};
+    }
     std::uint64_t pixel_bytes = 0;
     for (const ExrChannel& c : part.channels) pixel_bytes += exr_sample_bytes(c.type);
     const std::uint64_t tile = std::uint64_t{part.tile_width} * part.tile_height;
