@@ -21,6 +21,8 @@ PACKAGES=(
   libstb-dev zlib1g-dev
   # raster codec fixture tools
   imagemagick netpbm webp libheif-examples
+  # TIFF and OpenEXR decoding, and their fixture tools
+  libtiff-dev libopenexr-dev libtiff-tools openexr
 )
 
 missing=()

@@ -1,6 +1,7 @@
 // OpenEXR: the catalog entry.
 
 #include "codecs/catalog.h"
+#include "codecs/codecs/exr/exr.h"
 
 namespace av::codecs {
 
@@ -10,8 +11,9 @@ bool sniff_exr(std::span<const std::uint8_t> d) {
   return d.size() >= 4 && d[0] == 0x76 && d[1] == 0x2F && d[2] == 0x31 && d[3] == 0x01;
 }
 
-CodecResult<DecodedImage> decode_exr(std::span<const std::uint8_t>, const DecodeLimits&) {
-  return decode_not_available(ImageFormat::OpenExr);
+CodecResult<DecodedImage> decode_exr(std::span<const std::uint8_t> bytes,
+                                     const DecodeLimits& limits) {
+  return read_exr(bytes, limits);
 }
 
 constexpr std::string_view kExtensions[] = {"exr"};

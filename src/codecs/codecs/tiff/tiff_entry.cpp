@@ -1,6 +1,7 @@
 // TIFF and BigTIFF: the catalog entry.
 
 #include "codecs/catalog.h"
+#include "codecs/codecs/tiff/tiff.h"
 
 namespace av::codecs {
 
@@ -13,8 +14,14 @@ bool sniff_tiff(std::span<const std::uint8_t> d) {
   return ii || mm;
 }
 
-CodecResult<DecodedImage> decode_tiff(std::span<const std::uint8_t>, const DecodeLimits&) {
-  return decode_not_available(ImageFormat::Tiff);
+CodecResult<DecodedImage> decode_tiff(std::span<const std::uint8_t> bytes,
+                                      const DecodeLimits& limits) {
+  return read_tiff_pages(bytes, std::nullopt, limits);
+}
+
+// For TIFF only the page's own Orientation tag counts, not an EXIF block.
+std::uint16_t tiff_file_orientation(std::span<const std::uint8_t> bytes, const DecodedImage&) {
+  return tiff_orientation(bytes, false, 0);
 }
 
 constexpr std::string_view kExtensions[] = {"tif", "tiff"};
@@ -26,7 +33,7 @@ constexpr ChannelLayout kLayouts[] = {ChannelLayout::Gray, ChannelLayout::GrayA,
 }  // namespace
 
 constinit const FormatEntry kTiffEntry{
-    ImageFormat::Tiff, "Tiff", "TIFF", kExtensions, sniff_tiff, decode_tiff, nullptr,
+    ImageFormat::Tiff, "Tiff", "TIFF", kExtensions, sniff_tiff, decode_tiff, tiff_file_orientation,
     // dec enc alpha icc exif xmp dpi texts anim lossy
     {kSamples, kLayouts, true, true, true, true, false, true, true, true, false, false}};
 
