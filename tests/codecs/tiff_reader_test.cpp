@@ -8,6 +8,7 @@
 
 #include "codecs/catalog.h"
 #include "codecs/codecs/tiff/tiff.h"
+#include "codecs/decode.h"
 #include "core/parallel.h"
 #include "tiff_fixtures.h"
 
@@ -307,6 +308,25 @@ TEST(TiffReader, PagesNotesAndMetadata) {
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error().to_string(),
             "invalid image: TIFF page 3 does not exist (the file has 3 directories)");
+}
+
+// Through the one decode entry a TIFF is found by its bytes, read by its
+// catalog route and turned upright by its page's orientation tag.
+TEST(TiffReader, DecodeEntryTurnsThePageUpright) {
+  auto file = libtiff_file([&](TIFF* tif) {
+    basic_fields(tif, 3, 1, 1, 8, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_RIGHTTOP);
+    const std::uint8_t row[3] = {10, 20, 30};
+    TIFFWriteScanline(tif, const_cast<std::uint8_t*>(row), 0, 0);
+  });
+  auto upright = decode_image_detected(file, kLimits);
+  ASSERT_TRUE(upright.ok()) << upright.error().to_string();
+  EXPECT_EQ(upright->width, 1u);
+  EXPECT_EQ(upright->height, 3u);
+  EXPECT_EQ(upright->pixels, (std::vector<std::uint8_t>{10, 20, 30}));
+  auto named = decode_image(ImageFormat::Tiff, file, kLimits);
+  ASSERT_TRUE(named.ok());
+  EXPECT_EQ(named->pixels, upright->pixels);
 }
 
 TEST(TiffReader, OrientationTagMustBeAShortOrLongOfOneToEight) {
