@@ -110,15 +110,6 @@ std::optional<std::int64_t> param_margin(const json::Value& params) {
   return round_to_i64(f);
 }
 
-CommandResult<std::optional<std::uint64_t>> param_tab_index(const json::Value& params,
-                                                            std::string_view key) {
-  const json::Value* v = params.find(key);
-  if (!v) return std::optional<std::uint64_t>();
-  if (v->is_u64()) return std::optional<std::uint64_t>(v->as_u64());
-  return core::Err{
-      CommandError::invalid_params("document.move", fmt::format("`{}` must be a tab index", key))};
-}
-
 CommandResult<std::int32_t> param_pixel_coord(const json::Value& params, std::string_view key) {
   const json::Value* v = params.find(key);
   if (!v || !v->is_number()) return std::int32_t{0};
@@ -139,14 +130,6 @@ CommandResult<std::int32_t> param_pixel_coord(const json::Value& params, std::st
         CommandError::invalid_params("document.pixel", fmt::format("{} must fit in 32 bits", key))};
   }
   return static_cast<std::int32_t>(n);
-}
-
-CommandResult<std::int32_t> param_rect_coord(const json::Value& params, std::string_view key) {
-  std::optional<std::int32_t> coord;
-  AV_TRY_ASSIGN(coord, param_i32_coord("select.rect", params, key));
-  if (!coord)
-    return core::Err{CommandError::invalid_params("select.rect", fmt::format("missing `{}`", key))};
-  return *coord;
 }
 
 std::optional<std::vector<float>> gradient_midpoints_param(std::span<const json::Value> items) {

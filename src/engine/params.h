@@ -46,13 +46,8 @@ CommandResult<std::optional<std::int32_t>> param_i32_coord(std::string_view id,
 bool params_target_is_mask(const json::Value& params);
 std::optional<std::int64_t> param_margin(const json::Value& params);
 
-// document.move: none when absent, else a non-negative integer.
-CommandResult<std::optional<std::uint64_t>> param_tab_index(const json::Value& params,
-                                                            std::string_view key);
 // document.pixel "x" / "y": 0 when absent or not a number.
 CommandResult<std::int32_t> param_pixel_coord(const json::Value& params, std::string_view key);
-// select.rect: a required coordinate.
-CommandResult<std::int32_t> param_rect_coord(const json::Value& params, std::string_view key);
 
 // The "midpoints" of a gradient: every element a number finite as f32, each
 // clamped to 0.05..0.95; one bad element refuses the whole list.

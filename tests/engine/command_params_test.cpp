@@ -273,6 +273,39 @@ std::string text_of(const CommandError& e) {
   return command_error_fmt(e);
 }
 
+// The readers that document.move and select.rect used before their fields
+// were declared, kept as the reference the declared fields must match.
+CommandResult<std::optional<std::uint64_t>> tab_index_reference(const json::Value& params,
+                                                                std::string_view key) {
+  const json::Value* v = params.find(key);
+  if (!v) return std::optional<std::uint64_t>();
+  if (v->is_u64()) return std::optional<std::uint64_t>(v->as_u64());
+  return core::Err{CommandError::invalid_params("document.move",
+                                                "`" + std::string(key) + "` must be a tab index")};
+}
+
+CommandResult<std::int32_t> rect_coord_reference(const json::Value& params, std::string_view key) {
+  std::optional<std::int32_t> coord;
+  AV_TRY_ASSIGN(coord, param_i32_coord("select.rect", params, key));
+  if (!coord)
+    return core::Err{
+        CommandError::invalid_params("select.rect", "missing `" + std::string(key) + "`")};
+  return *coord;
+}
+
+TEST(ParamKinds, TabIndexAndRectTexts) {
+  EXPECT_EQ(kMove.read("document.move", J(R"({"document":2,"to":1})"))->document, 2u);
+  for (std::string_view bad : {"2.5", "-1", "\"2\"", "null"}) {
+    const std::string params = "{\"to\":" + std::string(bad) + "}";
+    EXPECT_EQ(text_of(kMove.read("document.move", J(params)).error()),
+              "invalid parameters for `document.move`: `to` must be a tab index")
+        << params;
+  }
+  EXPECT_EQ(text_of(kRect.read("select.rect", J(R"({"y":1})")).error()),
+            "invalid parameters for `select.rect`: missing `x`");
+  EXPECT_EQ(kRect.read("select.rect", J(R"({"x":10,"y":1})"))->x, 10);
+}
+
 // Declared fields give what document.move and select.rect read by hand.
 TEST(ParamKinds, AgreeWithTheSharedReaders) {
   const std::string_view values[] = {"0",
@@ -298,8 +331,8 @@ TEST(ParamKinds, AgreeWithTheSharedReaders) {
       const json::Value p = J(params);
 
       std::string expected = "<ok>";
-      auto from = param_tab_index(p, "document");
-      auto to = param_tab_index(p, "to");
+      auto from = tab_index_reference(p, "document");
+      auto to = tab_index_reference(p, "to");
       if (!from.ok()) {
         expected = text_of(from.error());
       } else if (!to.ok()) {
@@ -314,8 +347,8 @@ TEST(ParamKinds, AgreeWithTheSharedReaders) {
       }
 
       std::string rect_expected = "<ok>";
-      auto x = param_rect_coord(p, "x");
-      auto y = x.ok() ? param_rect_coord(p, "y") : x;
+      auto x = rect_coord_reference(p, "x");
+      auto y = x.ok() ? rect_coord_reference(p, "y") : x;
       if (!x.ok()) {
         rect_expected = text_of(x.error());
       } else if (!y.ok()) {

@@ -86,22 +86,13 @@ TEST(ParamCoord, RoundsAndRefusesOutsideThirtyTwoBits) {
   EXPECT_FALSE(get(json::Value(1e300)).ok());
 }
 
-TEST(ParamCoord, TabIndexPixelAndRectReaders) {
-  EXPECT_EQ(**param_tab_index(obj({{"to", 2}}), "to"), 2u);
-  EXPECT_FALSE(*param_tab_index(obj({}), "to"));
-  for (json::Value bad : {json::Value(2.5), json::Value(-1), json::Value("2"), json::Value()}) {
-    EXPECT_EQ(command_error_fmt(param_tab_index(obj({{"to", bad}}), "to").error()),
-              "invalid parameters for `document.move`: `to` must be a tab index");
-  }
+TEST(ParamCoord, PixelReader) {
   EXPECT_EQ(*param_pixel_coord(obj({{"x", 3.5}}), "x"), 4);
   EXPECT_EQ(*param_pixel_coord(obj({{"x", -3.5}}), "x"), -4);
   EXPECT_EQ(*param_pixel_coord(obj({{"x", "3"}}), "x"), 0);
   EXPECT_EQ(*param_pixel_coord(obj({}), "x"), 0);
   EXPECT_EQ(command_error_fmt(param_pixel_coord(obj({{"x", 3000000000u}}), "x").error()),
             "invalid parameters for `document.pixel`: x must fit in 32 bits");
-  EXPECT_EQ(command_error_fmt(param_rect_coord(obj({}), "width").error()),
-            "invalid parameters for `select.rect`: missing `width`");
-  EXPECT_EQ(*param_rect_coord(obj({{"width", 10}}), "width"), 10);
 }
 
 TEST(ParamMisc, MarginAndMaskTarget) {
