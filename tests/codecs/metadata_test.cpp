@@ -71,8 +71,8 @@ TEST(CodecMetadata, ExifOrientationReadAndReset) {
   bad_offset[4] = 4;
   EXPECT_EQ(exif_orientation(bad_offset), 1);
   EXPECT_EQ(exif_reset_orientation(bad_offset), bad_offset);
-  auto cut = exif_block(false, 3, 1, 6);
-  cut.resize(cut.size() - 1);
+  const auto whole = exif_block(false, 3, 1, 6);
+  const std::vector<std::uint8_t> cut(whole.begin(), whole.end() - 1);
   EXPECT_EQ(exif_orientation(cut), 1);
   EXPECT_FALSE(exif_ifd0_walk(cut));
 }
