@@ -7,7 +7,8 @@
 //     loop;
 //   - a deep scan-line OpenEXR file (ZIPS, RGBA half + Z float, 0 to 3
 //     samples a pixel), read by the program (samples gathered and
-//     flattened) and by OpenEXR's deep reader (samples only).
+//     flattened) and by OpenEXR's deep reader followed by the same
+//     flattening.
 // Before any timing counts, the decoded bytes must equal the reference's:
 // the TIFF pixels byte for byte, and for deep data the program's flat image
 // equal to the same flattening applied to the samples OpenEXR read.
@@ -355,11 +356,14 @@ bool deep_gate() {
   return ok;
 }
 
+// The reference does the work our reader does: OpenEXR reads the deep
+// samples, then the same flattening composites them.
 void BM_ExrDeepOpenExr(benchmark::State& state) {
   if (!deep_gate()) return state.SkipWithError("deep samples differ from OpenEXR's");
   for (auto _ : state) {
     std::vector<std::uint64_t> offsets;
-    benchmark::DoNotOptimize(openexr_deep(deep_case().file, offsets));
+    auto samples = openexr_deep(deep_case().file, offsets);
+    benchmark::DoNotOptimize(exr::flatten_deep_samples(kDeepW, kDeepH, offsets, samples));
   }
 }
 
@@ -396,7 +400,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     auto ref = seconds_.find("BM_ExrDeepOpenExr/real_time");
     auto ours = seconds_.find("BM_ExrDeepOurs/real_time");
     if (ref != seconds_.end() && ours != seconds_.end()) {
-      std::printf("Deep OpenEXR read and flatten, time as a multiple of OpenEXR's deep read: %.2fx\n",
+      std::printf("Deep OpenEXR read and flatten, time as a multiple of OpenEXR's deep read + the same flattening: %.2fx\n",
                   ours->second / ref->second);
     }
   }
