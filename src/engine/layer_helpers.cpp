@@ -35,10 +35,6 @@ CommandResult<LayerId> target_layer_id(const Session& s, const TargetLayer& laye
   return *entry->active_layer;
 }
 
-CommandResult<LayerId> param_target_layer_id(const Session& s, const json::Value& params) {
-  return target_layer_id(s, read_target_layer(params, "layer"));
-}
-
 std::optional<doc::Mask> mask_from_selection(const doc::Document& d) {
   if (!d.selection) return std::nullopt;
   doc::Mask mask;

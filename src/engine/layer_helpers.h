@@ -36,8 +36,6 @@ TargetLayer read_target_layer(const json::Value& params, std::string_view key);
 // The id given, else the active layer of the active document; Failed "no
 // active layer" when there is none (also without a document).
 CommandResult<LayerId> target_layer_id(const Session& session, const TargetLayer& layer);
-// target_layer_id of the "layer" member.
-CommandResult<LayerId> param_target_layer_id(const Session& session, const json::Value& params);
 
 // The "path" parameter of the new fill and adjustment layer rows as given,
 // null when not given (declared by param::new_layer_path, command_params.h).

@@ -166,7 +166,7 @@ CommandResult<json::Value> apply_adjustment_in_place(Session& s, std::string_vie
   std::optional<LayerId> layer_id;
   if (!channel_target) {
     // The active layer, whatever "layer" names.
-    AV_TRY_ASSIGN(layer_id, param_target_layer_id(s, json::Value::object()));
+    AV_TRY_ASSIGN(layer_id, target_layer_id(s, TargetLayer{}));
   }
   AV_TRY(edit_active_document(
       s, label, [&](doc::Document& d, std::optional<LayerId>&) -> CommandResult<Done> {
