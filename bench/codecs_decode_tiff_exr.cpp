@@ -22,6 +22,8 @@
 #include <ImfIO.h>
 #include <ImfPartType.h>
 #include <benchmark/benchmark.h>
+
+#include "bench_summary.h"
 #include <tiffio.h>
 #include <unistd.h>
 
@@ -412,11 +414,5 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  SummaryReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintSummary();
-  benchmark::Shutdown();
-  return 0;
+  return av::bench::run_with_summary<SummaryReporter>(argc, argv);
 }
