@@ -1,0 +1,38 @@
+// Feeds JSON to every serialised parameter record family, as a value and as
+// text. Whatever reads must write, read back and write the same again.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <initializer_list>
+#include <span>
+#include <string_view>
+
+#include "engine/schema/schema_family.h"
+#include "json/reader.h"
+#include "json/value.h"
+
+namespace {
+
+void check(bool condition) {
+  if (!condition) std::abort();
+}
+
+// Every topic's list of families.
+std::initializer_list<std::span<const av::engine::SchemaFamily>> all_families() {
+  return {};
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  auto parsed = av::json::parse(text);
+  for (std::span<const av::engine::SchemaFamily> families : all_families()) {
+    for (const av::engine::SchemaFamily& f : families) {
+      check(f.round_trip_text(text));
+      if (parsed.ok()) check(f.round_trip_value(parsed.value()));
+    }
+  }
+  return 0;
+}

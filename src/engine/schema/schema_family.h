@@ -1,0 +1,59 @@
+#pragma once
+// A serialised record family as the fuzz target and the round-trip tests see
+// it: whatever reads (from a value or from text) must write, read back and
+// write the same again.
+//
+// Each topic of the parameter records lists its families once
+// (`brush_schema_families()`, ...); `schema_family<T>("name")` makes an
+// entry for any type with a json::Codec.
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "json/codec.h"
+#include "json/value.h"
+
+namespace av::engine {
+
+struct SchemaFamily {
+  std::string_view name;
+  // False only when a value that reads writes something that does not read
+  // back to the same written form.
+  bool (*round_trip_value)(const json::Value& v);
+  bool (*round_trip_text)(std::string_view text);
+};
+
+namespace schema_detail {
+
+template <typename T>
+bool round_trip_value(const json::Value& v) {
+  auto first = json::from_value<T>(v);
+  if (!first.ok()) return true;
+  const json::Value written = json::to_value(first.value());
+  auto second = json::from_value<T>(written);
+  if (!second.ok()) return false;
+  return json::to_value(second.value()) == written;
+}
+
+template <typename T>
+bool round_trip_text(std::string_view text) {
+  auto first = json::from_text<T>(text);
+  if (!first.ok()) return true;
+  std::string written;
+  json::write_json_compact(first.value(), written);
+  auto second = json::from_text<T>(written);
+  if (!second.ok()) return false;
+  std::string again;
+  json::write_json_compact(second.value(), again);
+  return again == written;
+}
+
+}  // namespace schema_detail
+
+template <typename T>
+constexpr SchemaFamily schema_family(std::string_view name) {
+  return {name, &schema_detail::round_trip_value<T>, &schema_detail::round_trip_text<T>};
+}
+
+}  // namespace av::engine
