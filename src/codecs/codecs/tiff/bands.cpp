@@ -10,6 +10,7 @@
 #include <new>
 
 #include "codecs/codecs/tiff/tiff_internal.h"
+#include "core/large_buffer.h"
 #include "core/parallel.h"
 
 namespace av::codecs::tiff {
@@ -35,7 +36,7 @@ core::Result<std::vector<std::uint8_t>, CodecError> alloc_image_buffer(std::uint
   std::vector<std::uint8_t> buffer;
   try {
     if (bytes > buffer.max_size()) throw std::bad_alloc();
-    buffer.resize(static_cast<std::size_t>(bytes));
+    core::resize_large_buffer(buffer, static_cast<std::size_t>(bytes));
   } catch (const std::bad_alloc&) {
     return core::Err{
         limit_exceeded("cannot allocate " + std::to_string(bytes) + " bytes for the image")};
@@ -240,10 +241,11 @@ struct BandWorker {
       return job.tiled ? TIFFReadEncodedTile(tif, static_cast<std::uint32_t>(k), dst, n)
                        : TIFFReadEncodedStrip(tif, static_cast<std::uint32_t>(k), dst, n);
     };
-    const bool fast = !job.palette && !job.planar && job.chunks_across == 1 &&
-                      job.samples_per_chunk_pixel == channels && size == band.size() &&
-                      (job.raw_kind == RawSampleKind::U8 || job.raw_kind == RawSampleKind::U16 ||
-                       job.raw_kind == RawSampleKind::F16 || job.raw_kind == RawSampleKind::F32);
+    // Samples stored as the output holds them: rows are copied whole.
+    const bool same_layout = !job.palette && !job.planar && job.samples_per_chunk_pixel == channels &&
+                             (job.raw_kind == RawSampleKind::U8 || job.raw_kind == RawSampleKind::U16 ||
+                              job.raw_kind == RawSampleKind::F16 || job.raw_kind == RawSampleKind::F32);
+    const bool fast = same_layout && job.chunks_across == 1 && size == band.size();
     if (fast) {
       if (size == 0) return true;
       if (read_into(band.data()) < 0) {
@@ -279,7 +281,9 @@ struct BandWorker {
     for (std::uint64_t r = 0; r < n_rows; ++r) {
       const std::span<const std::uint8_t> in(scratch.data() + r * row_bytes, static_cast<std::size_t>(row_bytes));
       std::uint8_t* dst = band.data() + r * out_row + col * px_bytes;
-      if (job.palette) {
+      if (same_layout) {
+        std::memcpy(dst, in.data(), std::min<std::size_t>(in.size(), count * px_bytes));
+      } else if (job.palette) {
         palette_row(job, in, dst, count);
       } else if (job.planar) {
         convert_tiff_samples(in, job.raw_kind, job.bits, 0, 1, dst + plane * out_bytes, job.sample,
