@@ -232,7 +232,9 @@ TEST(Acceptance, TableOrderOfTheBuiltRows) {
     expected.push_back("image.adjustments." + std::string(k.key));
   }
   for (const char* id :
-       {"layer.copyToDocument", "jobs.list", "jobs.cancel", "file.import.wiaSupport"}) {
+       {"layer.copyToDocument", "document.presets.list", "document.presets.get",
+        "document.presets.save", "document.presets.delete", "jobs.list", "jobs.cancel",
+        "file.import.wiaSupport"}) {
     expected.push_back(id);
   }
   EXPECT_EQ(ids, expected);

@@ -14,26 +14,6 @@ namespace av::engine {
 
 namespace {
 
-std::string_view trim_unicode_space(std::string_view s) {
-  const auto* begin = reinterpret_cast<const unsigned char*>(s.data());
-  const auto* end = begin + s.size();
-  // Leading: decode forward.
-  while (begin < end) {
-    const core::Utf8Step st = core::utf8_step(begin, end);
-    if (!st.valid || !core::is_unicode_space(st.code_point)) break;
-    begin += st.length;
-  }
-  // Trailing: step back to the start of each character.
-  while (end > begin) {
-    const unsigned char* at = end - 1;
-    while (at > begin && (*at & 0xC0) == 0x80) --at;
-    const core::Utf8Step st = core::utf8_step(at, end);
-    if (!st.valid || at + st.length != end || !core::is_unicode_space(st.code_point)) break;
-    end = at;
-  }
-  return {reinterpret_cast<const char*>(begin), static_cast<std::size_t>(end - begin)};
-}
-
 std::string ascii_lower(std::string_view s) {
   std::string out(s);
   for (char& c : out)
@@ -86,15 +66,8 @@ std::string upper_one_character(std::string_view token) {
   return std::string(out.data(), static_cast<std::size_t>(out_len));
 }
 
-std::size_t scalar_count(std::string_view s) {
-  std::size_t n = 0;
-  for (char c : s)
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
-  return n;
-}
-
 std::string key_form(std::string_view token) {
-  if (scalar_count(token) == 1) return upper_one_character(token);
+  if (core::utf8_scalar_count(token) == 1) return upper_one_character(token);
   if (is_ascii_letter(token.front())) {
     const std::string_view rest = token.substr(1);
     const bool function_key = (token.front() == 'f' || token.front() == 'F') &&
@@ -110,7 +83,7 @@ std::string key_form(std::string_view token) {
 }  // namespace
 
 std::optional<std::string> shortcut_text_normalize(std::string_view text) {
-  std::string_view rest = trim_unicode_space(text);
+  std::string_view rest = core::trim_unicode_space(text);
   if (rest.empty()) return std::nullopt;
   bool plus_key = false;
   if (rest == "+" || rest.ends_with("++")) {
