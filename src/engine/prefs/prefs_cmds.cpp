@@ -11,7 +11,7 @@
 #include "engine/command_params.h"
 #include "engine/prefs/prefs_colors_internal.h"
 #include "engine/prefs/prefs_rows.h"
-#include "engine/prefs/prefs_state.h"
+#include "engine/prefs/prefs_values.h"
 #include "engine/prefs/shortcut_text.h"
 #include "engine/runner.h"
 #include "engine/session.h"

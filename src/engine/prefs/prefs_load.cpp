@@ -4,7 +4,7 @@
 
 #include "engine/document/document_presets.h"
 #include "engine/prefs/prefs_colors_internal.h"
-#include "engine/prefs/prefs_state.h"
+#include "engine/prefs/prefs_values.h"
 #include "engine/session.h"
 #include "engine/settings_revisions.h"
 #include "json/error.h"

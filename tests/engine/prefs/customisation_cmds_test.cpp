@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core_cmds_util.h"
-#include "engine/prefs/prefs_state.h"
+#include "engine/prefs/prefs_values.h"
 #include "engine/registry.h"
 #include "engine/settings_revisions.h"
 

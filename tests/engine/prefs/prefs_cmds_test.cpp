@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core_cmds_util.h"
-#include "engine/prefs/prefs_state.h"
+#include "engine/prefs/prefs_values.h"
 #include "engine/settings_revisions.h"
 
 namespace av::engine {

@@ -11,7 +11,7 @@
 #include "engine/document/document_presets.h"
 #include "engine/prefs/plugin_folder_scan.h"
 #include "engine/prefs/prefs_load.h"
-#include "engine/prefs/prefs_state.h"
+#include "engine/prefs/prefs_values.h"
 #include "engine/services.h"
 #include "engine/settings_revisions.h"
 

@@ -1,4 +1,4 @@
-#include "engine/prefs/prefs_state.h"
+#include "engine/prefs/prefs_values.h"
 
 #include <algorithm>
 #include <array>
