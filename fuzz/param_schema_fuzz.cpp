@@ -8,6 +8,7 @@
 #include <span>
 #include <string_view>
 
+#include "engine/prefs/pref_schema_families.h"
 #include "engine/schema/schema_family.h"
 #include "json/reader.h"
 #include "json/value.h"
@@ -20,7 +21,7 @@ void check(bool condition) {
 
 // Every topic's list of families.
 std::initializer_list<std::span<const av::engine::SchemaFamily>> all_families() {
-  return {};
+  return {av::engine::preference_schema_families()};
 }
 
 }  // namespace
