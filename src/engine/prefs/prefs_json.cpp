@@ -41,4 +41,11 @@ std::optional<std::string> prefs_custom_shortcut(const Preferences& prefs,
   return it->second;
 }
 
+json::Value script_bindings_to_json_value(std::span<const ScriptBinding> bindings) {
+  json::Array out;
+  out.reserve(bindings.size());
+  for (const ScriptBinding& b : bindings) out.push_back(json::to_value(b));
+  return json::Value(std::move(out));
+}
+
 }  // namespace av::engine

@@ -5,6 +5,7 @@
 // Every object lists its members in byte order of their names.
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,7 @@ namespace av::engine {
 
 struct ColorSettings;
 struct Preferences;
+struct ScriptBinding;
 struct Session;
 
 // The view plus "colorSettings".
@@ -31,5 +33,10 @@ json::Value prefs_color_settings_value(const Session& session, json::Value prese
 // text is an entry too: the shortcut was removed), or none.
 std::optional<std::string> prefs_custom_shortcut(const Preferences& prefs,
                                                  std::string_view command_id);
+
+// The script event bindings in order, each with all four keys ("script" and
+// "steps" null when absent): the section's "bindings" and the reply of the
+// script events manager.
+json::Value script_bindings_to_json_value(std::span<const ScriptBinding> bindings);
 
 }  // namespace av::engine

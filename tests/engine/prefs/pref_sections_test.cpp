@@ -111,6 +111,18 @@ TEST(PrefSections, ViewsListTheirMembers) {
   EXPECT_EQ(back.value(), p);
 }
 
+TEST(PrefSections, ScriptBindingsWriteEveryKeyInOrder) {
+  const ScriptBinding bindings[] = {
+      {"saveDocument", "C:/s.txt", std::nullopt, ""},
+      {"openDocument", std::nullopt, J(R"([["image.mode.grayscale", {}]])"), "Gray"},
+  };
+  EXPECT_EQ(script_bindings_to_json_value(bindings),
+            J(R"([{"event": "saveDocument", "script": "C:/s.txt", "steps": null, "name": ""},
+                  {"event": "openDocument", "script": null,
+                   "steps": [["image.mode.grayscale", {}]], "name": "Gray"}])"));
+  EXPECT_EQ(script_bindings_to_json_value({}), J("[]"));
+}
+
 TEST(PrefSections, CustomShortcut) {
   Preferences p;
   p.shortcuts["edit.undo"] = "";
