@@ -4,6 +4,7 @@
 // the writers all come from these declarations. Every key is defaulted: a
 // missing key, or an array form that ends early, keeps the member's default.
 
+#include "engine/prefs/color_settings.h"
 #include "engine/prefs/pref_sections.h"
 #include "engine/prefs/preferences.h"
 #include "json/codec.h"
@@ -238,6 +239,21 @@ inline constexpr auto kPreferences = pref_record<Preferences>(
     defaulted("dialogs", &Preferences::dialogs),
     defaulted("scriptEvents", &Preferences::script_events));
 
+inline constexpr auto kColorSettings = pref_record<ColorSettings>(
+    "ColorSettings", defaulted("workingRgb", &ColorSettings::working_rgb),
+    defaulted("workingCmyk", &ColorSettings::working_cmyk),
+    defaulted("workingGray", &ColorSettings::working_gray),
+    defaulted("policyRgb", &ColorSettings::policy_rgb),
+    defaulted("policyCmyk", &ColorSettings::policy_cmyk),
+    defaulted("policyGray", &ColorSettings::policy_gray),
+    defaulted("askOnMismatch", &ColorSettings::ask_on_mismatch),
+    defaulted("askOnPaste", &ColorSettings::ask_on_paste),
+    defaulted("askOnMissing", &ColorSettings::ask_on_missing),
+    defaulted("intent", &ColorSettings::intent), defaulted("bpc", &ColorSettings::bpc),
+    defaulted("dither", &ColorSettings::dither),
+    defaulted("blendTextGamma", &ColorSettings::blend_text_gamma),
+    defaulted("monitorProfile", &ColorSettings::monitor_profile));
+
 }  // namespace av::engine::pref_codec
 
 #define AV_PREF_RECORD_CODEC(Type, Def) \
@@ -268,5 +284,6 @@ AV_PREF_RECORD_CODEC(ToolbarCustomization, kToolbarCustomization);
 AV_PREF_RECORD_CODEC(ScriptBinding, kScriptBinding);
 AV_PREF_RECORD_CODEC(ScriptEvents, kScriptEvents);
 AV_PREF_RECORD_CODEC(Preferences, kPreferences);
+AV_PREF_RECORD_CODEC(ColorSettings, kColorSettings);
 
 #undef AV_PREF_RECORD_CODEC

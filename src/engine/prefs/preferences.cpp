@@ -1,9 +1,10 @@
 #include "engine/prefs/preferences.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -70,20 +71,27 @@ std::optional<std::string> read_whole_file(const std::string& path) {
 }
 
 // The first-run content, written directly (there is no old file to keep).
+// A file that appeared since the check is never overwritten.
 std::optional<std::string> write_first_run(const std::string& settings_dir,
                                            const std::string& path) {
   std::error_code ec;
   std::filesystem::create_directories(settings_dir, ec);
   if (ec) return core::os_error_text(ec.value());
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return core::os_error_text(errno);
-  const bool written =
-      std::fwrite(kFirstRunPreferences.data(), 1, kFirstRunPreferences.size(), f) ==
-      kFirstRunPreferences.size();
-  const int write_errno = written ? 0 : errno;
-  const bool closed = std::fclose(f) == 0;
-  if (!written) return core::os_error_text(write_errno ? write_errno : EIO);
-  if (!closed) return core::os_error_text(errno);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return core::os_error_text(errno);
+  std::string_view rest = kFirstRunPreferences;
+  int failure = 0;
+  while (!rest.empty()) {
+    const ssize_t n = ::write(fd, rest.data(), rest.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      failure = errno;
+      break;
+    }
+    rest.remove_prefix(static_cast<std::size_t>(n));
+  }
+  if (::close(fd) != 0 && failure == 0) failure = errno;
+  if (failure != 0) return core::os_error_text(failure);
   return std::nullopt;
 }
 

@@ -60,8 +60,6 @@ TEST_F(PrefsDir, FirstRunCreatesMissingParentFolders) {
 }
 
 TEST_F(PrefsDir, FailedFirstRunWriteWarnsAndGivesDefaults) {
-  put("");
-  std::filesystem::remove(file());
   // A plain file where the folder should be: the folder cannot be made.
   const std::string blocked = dir_ + "/blocker";
   std::ofstream(blocked) << "x";
@@ -88,12 +86,10 @@ TEST_F(PrefsDir, RefusedFilesAreLeftUntouched) {
       R"({"interface": {"language": "en"}, "integrations": {"controlPort": 8.0}})",
       R"({"integrations": {"controlPort": 4294967296}})",
       "{}\nx",
-      "[" + std::string(27 * 3, ' ') + "]",  // whitespace only: accepted below
       "not json",
       R"({"shortcuts": {"edit.undo": null}})",
   };
   for (const std::string& bytes : cases) {
-    if (bytes.front() == '[') continue;
     put(bytes);
     EXPECT_EQ(load_startup_preferences(dir_), preferences_default()) << bytes;
     EXPECT_EQ(contents(), bytes) << "the start rewrote the file";
