@@ -98,15 +98,11 @@ CommandResult<json::Value> cmd_prefs_set(Session& s, const PrefsSetParams& p) {
   if (changes.empty())
     return core::Err{
         invalid(kId, "give `path` and `value`, or `values: {path: value, \u2026}`")};
-  const Preferences prefs_before = session_prefs(s);
-  const std::optional<json::Value> colors_before = color_settings_view(s);
+  const PrefsState before = s.state<PrefsState>();
   for (const auto& [path, value] : changes) {
     auto applied = prefs_set_path(s, path, value);
     if (!applied.ok()) {
-      session_prefs(s) = prefs_before;
-      if (colors_before) {
-        (void)color_settings_replace(s, "colorSettings", *colors_before);
-      }
+      s.state<PrefsState>() = before;
       bump_prefs_revision(s);
       return core::Err{invalid(kId, applied.error().message)};
     }
@@ -138,10 +134,9 @@ CommandResult<json::Value> cmd_prefs_reset(Session& s, const PrefsResetParams& p
   } else if (*target == kColors) {
     color_settings_reset(s);
   } else if (target->starts_with("colorSettings.")) {
-    const std::optional<json::Value> defaults = color_settings_default_view();
+    const json::Value defaults = color_settings_default_view();
     const json::Value* value =
-        defaults ? pref_json_lookup(*defaults, std::string_view(*target).substr(kColors.size() + 1))
-                 : nullptr;
+        pref_json_lookup(defaults, std::string_view(*target).substr(kColors.size() + 1));
     if (!value) return core::Err{invalid(kId, fmt::format("unknown preference `{}`", *target))};
     auto applied = prefs_set_path(s, *target, *value);
     if (!applied.ok()) return core::Err{invalid(kId, applied.error().message)};

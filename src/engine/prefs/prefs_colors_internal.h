@@ -11,13 +11,16 @@
 
 namespace av::engine {
 
+struct ColorSettings;
 struct Session;
 
-// The session's colour settings as a JSON object; none when they cannot be
-// written.
-std::optional<json::Value> color_settings_view(const Session& session);
-// The built-in colour settings as a JSON object; none when there are none.
-std::optional<json::Value> color_settings_default_view();
+// Each working space of its colour model, a monitor profile of RGB, a known
+// intent; the message of the first that fails.
+PrefResult<core::Done> check_color_settings(const ColorSettings& settings);
+// The session's colour settings as a JSON object.
+json::Value color_settings_view(const Session& session);
+// The built-in colour settings as a JSON object.
+json::Value color_settings_default_view();
 // Reads the object as colour settings ("invalid value for `{path}`: ..."),
 // stores them and runs their check, whose message is returned as is (the
 // settings stay stored then).

@@ -91,37 +91,17 @@ void bump_prefs_revision(Session& session) {
 
 // ---- JSON views -------------------------------------------------------------------
 
-json::Value prefs_json_with_colors(const Session& session) {
-  json::Value view = prefs_to_json_value(session_prefs(session));
-  if (json::Object* o = view.object_if())
-    o->insert_or_assign("colorSettings", color_settings_view(session).value_or(json::Value()));
-  return view;
-}
-
-json::Value prefs_color_settings_value(const Session& session) {
-  json::Value doc = prefs_json_with_colors(session);
-  if (json::Object* o = doc.object_if()) {
-    o->insert_or_assign("version", json::Value(1u));
-    // The saved preset library: the collections the session keeps.
-    json::Object presets;
-    presets.insert_or_assign(
-        "documents",
-        document_presets_to_json_value(session.state<DocumentPresetsState>().presets));
-    o->insert_or_assign("presets", json::Value(std::move(presets)));
-  }
-  return doc;
+json::Value prefs_saved_document(const Session& session) {
+  json::Object presets;
+  presets.insert_or_assign(
+      "documents", document_presets_to_json_value(session.state<DocumentPresetsState>().presets));
+  return prefs_color_settings_value(session, json::Value(std::move(presets)));
 }
 
 std::optional<json::Value> prefs_value_at_path(const Preferences& prefs, std::string_view path) {
   const json::Value view = prefs_to_json_value(prefs);
   if (const json::Value* v = pref_json_lookup(view, path)) return *v;
   return std::nullopt;
-}
-
-std::optional<std::string> prefs_custom_shortcut(const Preferences& prefs, std::string_view id) {
-  const auto it = prefs.shortcuts.find(std::string(id));
-  if (it == prefs.shortcuts.end()) return std::nullopt;
-  return it->second;
 }
 
 // ---- validation tables ------------------------------------------------------------
@@ -308,7 +288,7 @@ PrefResult<core::Done> prefs_set_path(Session& session, std::string_view path,
     if (inner.empty()) {
       object = value;
     } else {
-      object = color_settings_view(session).value_or(json::Value());
+      object = color_settings_view(session);
       AV_TRY(pref_json_assign(object, inner, value));
     }
     AV_TRY(color_settings_replace(session, path, std::move(object)));

@@ -13,15 +13,12 @@
 
 #include "engine/prefs/pref_paths.h"
 #include "engine/prefs/preferences.h"
+#include "engine/prefs/prefs_json.h"
+#include "engine/prefs/prefs_state.h"
 
 namespace av::engine {
 
 struct Session;
-
-// The session's preferences (session.state<PrefsState>()).
-struct PrefsState {
-  Preferences prefs = preferences_default();
-};
 
 Preferences& session_prefs(Session& session);
 const Preferences& session_prefs(const Session& session);
@@ -30,16 +27,12 @@ void bump_prefs_revision(Session& session);
 
 // ---- JSON views -------------------------------------------------------------------
 
-// The view of the preferences with "colorSettings" (null when the colour
-// settings cannot be written).
-json::Value prefs_json_with_colors(const Session& session);
-// The whole settings document: the view with colours, "version" 1 and the
-// saved preset library under "presets".
-json::Value prefs_color_settings_value(const Session& session);
+// The whole settings document of the session: the view with colours,
+// "version" 1 and the saved preset library (the collections the session
+// keeps) under "presets".
+json::Value prefs_saved_document(const Session& session);
 // The value at the path of the plain view (no colour settings), or none.
 std::optional<json::Value> prefs_value_at_path(const Preferences& prefs, std::string_view path);
-// The user's shortcut text of a command (an empty text is an entry too).
-std::optional<std::string> prefs_custom_shortcut(const Preferences& prefs, std::string_view id);
 
 // ---- validation tables ------------------------------------------------------------
 
