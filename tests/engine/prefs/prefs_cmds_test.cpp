@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "compose/blend_pixel.h"
 #include "core_cmds_util.h"
 #include "engine/prefs/prefs_values.h"
 #include "engine/settings_revisions.h"
@@ -224,6 +225,64 @@ TEST(PreferenceSections, RowsDescribeTheirOwnSection) {
             J(R"("Raw Develop Defaults")"));
   EXPECT_EQ(*run_ok(s, "edit.preferences.guidesGridAndSlices").find("title"),
             J(R"("Guides, Grid & Slices")"));
+}
+
+}  // namespace
+}  // namespace av::engine
+
+namespace av::engine {
+namespace {
+
+using test::J;
+using test::run_err;
+using test::run_ok;
+
+float gamma_after(Session& s, std::string_view value) {
+  run_ok(s, "prefs.set", std::string(R"({"path":"colorSettings.blendTextGamma","value":)") +
+                             std::string(value) + "}");
+  return compose::text_gamma();
+}
+
+TEST(PrefsColorSettings, PathsChecksAndTheTextGamma) {
+  Session s;
+  EXPECT_EQ(run_ok(s, "prefs.get", R"({"path":"colorSettings.workingRgb"})"), J(R"("srgb")"));
+  EXPECT_EQ(run_ok(s, "prefs.set", R"({"path":"colorSettings..intent","value":"relative"})"),
+            J(R"({"colorSettings..intent":null})"));
+  EXPECT_EQ(run_ok(s, "prefs.get", R"({"path":"colorSettings.intent"})"), J(R"("relative")"));
+  // A refused check rolls the whole call back, earlier changes included.
+  const json::Value before = run_ok(s, "prefs.get");
+  EXPECT_EQ(run_err(s, "prefs.set",
+                    R"({"values":{"colorSettings.bpc":false,"colorSettings.intent":"bogus"}})"),
+            "invalid parameters for `prefs.set`: unknown intent `bogus` "
+            "(perceptual|relative|saturation|absolute)");
+  EXPECT_EQ(run_ok(s, "prefs.get"), before);
+  EXPECT_EQ(run_err(s, "prefs.set", R"({"path":"colorSettings.workingRgb","value":"sgray"})"),
+            "invalid parameters for `prefs.set`: working space `sgray` is Gray, not RGB");
+  EXPECT_TRUE(run_err(s, "prefs.set", R"({"path":"colorSettings.bpc","value":3})")
+                  .starts_with("invalid parameters for `prefs.set`: invalid value for "
+                               "`colorSettings.bpc`: "));
+  // "colorSettings" sorts before "general": it fails first, and "general" is
+  // never looked at.
+  EXPECT_EQ(run_err(s, "prefs.set",
+                    R"({"path":"","value":{"general":{"beepWhenDone":true},"colorSettings":{"intent":"bogus"}}})"),
+            "invalid parameters for `prefs.set`: unknown intent `bogus` "
+            "(perceptual|relative|saturation|absolute)");
+  EXPECT_EQ(run_ok(s, "prefs.get"), before);
+
+  EXPECT_EQ(gamma_after(s, "5"), 2.2f);
+  EXPECT_EQ(gamma_after(s, "0.5"), 1.0f);
+  EXPECT_EQ(gamma_after(s, "1.8"), 1.8f);
+
+  // A reset of the preferences alone keeps the colour settings; a full one
+  // does not.
+  run_ok(s, "prefs.reset", R"({"path":""})");
+  EXPECT_EQ(run_ok(s, "prefs.get", R"({"path":"colorSettings.intent"})"), J(R"("relative")"));
+  EXPECT_EQ(run_ok(s, "prefs.reset", R"({"path":"colorSettings.intent"})"),
+            J(R"("perceptual")"));
+  run_ok(s, "prefs.set", R"({"path":"colorSettings.intent","value":"absolute"})");
+  run_ok(s, "prefs.reset");
+  EXPECT_EQ(run_ok(s, "prefs.get", R"({"path":"colorSettings.intent"})"), J(R"("perceptual")"));
+  EXPECT_EQ(compose::text_gamma(), 1.45f);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "compose/blend_pixel.h"
 #include "compose/fx_cache.h"
 #include "core_cmds_util.h"
 #include "engine/document/document_presets.h"
@@ -137,6 +138,36 @@ TEST(PrefsApply, HistoryLimitsCacheBudgetAndPluginFolder) {
   EXPECT_EQ(s.documents[0].history.max_states, 50u);
   plugin_folder_scan_forget();
   set_family_services(saved);
+}
+
+}  // namespace
+}  // namespace av::engine
+
+namespace av::engine {
+namespace {
+
+TEST(PrefsLoad, ColourSettingsOfTheDocument) {
+  struct Case {
+    const char* text;
+    const char* intent;  // after the load
+    float gamma;
+  } cases[] = {
+      {R"({"colorSettings":{"intent":"saturation","blendTextGamma":3.0}})", "saturation", 2.2f},
+      {R"({"colorSettings":{"blendTextGamma":0.5}})", "perceptual", 1.0f},
+      {R"({"colorSettings":"x"})", "perceptual", 1.45f},
+      {R"({"general":{}})", "relative", 1.7f},
+  };
+  for (const Case& c : cases) {
+    Session s;
+    test::run_ok(s, "prefs.set",
+                 R"({"values":{"colorSettings.intent":"relative","colorSettings.blendTextGamma":1.7}})");
+    ASSERT_TRUE(load_preferences_document(s, c.text).ok()) << c.text;
+    EXPECT_EQ(test::run_ok(s, "prefs.get", R"({"path":"colorSettings.intent"})"),
+              json::Value(c.intent))
+        << c.text;
+    EXPECT_EQ(compose::text_gamma(), c.gamma) << c.text;
+  }
+  compose::set_text_gamma(1.45f);
 }
 
 }  // namespace
