@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/document/document_preset_records.h"
 #include "engine/prefs/pref_schema_families.h"
 #include "engine/schema/schema_family.h"
 #include "json/reader.h"
@@ -22,7 +23,8 @@ void check(bool condition) {
 // Every topic's list of families (a vector: an initializer_list returned by
 // value would dangle).
 std::vector<std::span<const av::engine::SchemaFamily>> all_families() {
-  return {av::engine::preference_schema_families()};
+  return {av::engine::preference_schema_families(),
+          av::engine::document_preset_schema_families()};
 }
 
 }  // namespace

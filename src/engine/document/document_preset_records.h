@@ -1,10 +1,16 @@
 #pragma once
 // The JSON records of document presets (document_presets.h).
 
+#include <span>
+
 #include "engine/document/document_presets.h"
+#include "engine/schema/schema_family.h"
 #include "json/record.h"
 
 namespace av::engine {
+
+// The document preset records, for the round-trip fuzz target.
+std::span<const SchemaFamily> document_preset_schema_families();
 
 // A short array may end before the background colour (which is optional),
 // so a six-element list misses `unit`, the field at index 7.

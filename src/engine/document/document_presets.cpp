@@ -147,4 +147,12 @@ core::Result<DocumentPreset, json::Error> document_preset_from_json_value(const 
   return json::from_value<DocumentPreset>(value);
 }
 
+std::span<const SchemaFamily> document_preset_schema_families() {
+  static constexpr std::array kFamilies = {
+      schema_family<DocumentSettings>("DocumentSettings"),
+      schema_family<DocumentPreset>("DocumentPreset"),
+  };
+  return kFamilies;
+}
+
 }  // namespace av::engine
