@@ -4,10 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <initializer_list>
 #include <span>
 #include <string_view>
+#include <vector>
 
+#include "engine/document/document_preset_records.h"
+#include "engine/prefs/pref_schema_families.h"
 #include "engine/schema/schema_family.h"
 #include "json/reader.h"
 #include "json/value.h"
@@ -18,9 +20,11 @@ void check(bool condition) {
   if (!condition) std::abort();
 }
 
-// Every topic's list of families.
-std::initializer_list<std::span<const av::engine::SchemaFamily>> all_families() {
-  return {};
+// Every topic's list of families (a vector: an initializer_list returned by
+// value would dangle).
+std::vector<std::span<const av::engine::SchemaFamily>> all_families() {
+  return {av::engine::preference_schema_families(),
+          av::engine::document_preset_schema_families()};
 }
 
 }  // namespace
@@ -28,7 +32,8 @@ std::initializer_list<std::span<const av::engine::SchemaFamily>> all_families() 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   auto parsed = av::json::parse(text);
-  for (std::span<const av::engine::SchemaFamily> families : all_families()) {
+  const auto topics = all_families();
+  for (std::span<const av::engine::SchemaFamily> families : topics) {
     for (const av::engine::SchemaFamily& f : families) {
       check(f.round_trip_text(text));
       if (parsed.ok()) check(f.round_trip_value(parsed.value()));

@@ -10,6 +10,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # runtime libraries
   libtbb-dev libfmt-dev
+  # Unicode case mapping (shortcut key names)
+  libicu-dev
   # fuzzing (clang-16 compiles the C++20 that g++ 12 accepts)
   clang-16 libfuzzer-16-dev libclang-rt-16-dev
   # oracles and reference implementations for tests and benchmarks only

@@ -1,6 +1,7 @@
 #include "compose/fx_cache.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <condition_variable>
@@ -192,6 +193,20 @@ std::uint64_t fx_maps_cost(const FxMaps& fx) {
   return 4ull * static_cast<std::uint64_t>(fx.shape.values.size()) * k;
 }
 
+// ---- The process-wide budget -----------------------------------------------
+
+namespace {
+std::atomic<std::uint64_t> g_effect_cache_budget{kDefaultEffectCacheBudget};
+}  // namespace
+
+std::uint64_t effect_cache_budget() noexcept {
+  return g_effect_cache_budget.load(std::memory_order_relaxed);
+}
+
+void set_effect_cache_budget(std::uint64_t bytes) noexcept {
+  g_effect_cache_budget.store(bytes, std::memory_order_relaxed);
+}
+
 // ---- The composite's store -------------------------------------------------
 
 std::uint64_t effect_map_budget() {
@@ -201,7 +216,7 @@ std::uint64_t effect_map_budget() {
     const std::uint64_t ram =
         pages > 0 && page > 0 ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page)
                               : 0;
-    return std::max<std::uint64_t>(effect_cache_budget, ram / 4);
+    return std::max<std::uint64_t>(kDefaultEffectCacheBudget, ram / 4);
   }();
   return budget;
 }
@@ -349,7 +364,7 @@ void evict(ProcessCache& cache, std::uint64_t keep) {
   {
     std::lock_guard lock(cache.mutex);
     std::size_t rotations = 0;
-    while (cache.total > effect_cache_budget && cache.order.size() >= 2) {
+    while (cache.total > effect_cache_budget() && cache.order.size() >= 2) {
       const std::uint64_t k = cache.order.front();
       cache.order.pop_front();
       if (k == keep) {

@@ -60,8 +60,13 @@ void layer_fingerprint(const doc::Layer& layer, SipHasher13& hasher,
 // + present optional planes).
 std::uint64_t fx_maps_cost(const FxMaps& fx);
 
-// The process-wide budget: 768 MiB.
-inline constexpr std::uint64_t effect_cache_budget = 0x30000000ull;
+// The process-wide budget's default: 768 MiB.
+inline constexpr std::uint64_t kDefaultEffectCacheBudget = 0x30000000ull;
+// The process-wide budget in bytes, which the preferences set; the cache
+// evicts while its total is above it. One word, read and written with
+// relaxed ordering from any thread.
+std::uint64_t effect_cache_budget() noexcept;
+void set_effect_cache_budget(std::uint64_t bytes) noexcept;
 // The budget of one composite's own level: a quarter of the machine's
 // memory, at least the process-wide budget.
 std::uint64_t effect_map_budget();

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace av::core {
 
@@ -18,6 +19,13 @@ constexpr bool is_unicode_space(char32_t c) noexcept {
          (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
          c == 0x3000;
 }
+
+// The text without the Unicode white space at both ends.
+std::string_view trim_unicode_space(std::string_view text) noexcept;
+
+// The number of code points of well-formed UTF-8 (bytes that are no
+// continuation byte).
+std::size_t utf8_scalar_count(std::string_view text) noexcept;
 
 // Appends the UTF-8 form of a code point (at most U+10FFFF).
 inline void append_utf8(std::string& out, char32_t cp) {

@@ -185,8 +185,4 @@ struct JobEvent {
   std::uint64_t id = 0;
 };
 
-// Wall-clock milliseconds since the Unix epoch, with the fraction; 0 before
-// the epoch.
-double job_clock_now_ms();
-
 }  // namespace av::engine

@@ -13,6 +13,7 @@
 
 #include "core/os_error.h"
 #include "doc/document.h"
+#include "engine/clock.h"
 #include "engine/jobs_internal.h"
 #include "engine/runner.h"
 #include "json/writer.h"
@@ -122,13 +123,6 @@ bool JobReceiver::receive(std::optional<JobResultMessage>& out) {
 
 // ---- clock --------------------------------------------------------------------
 
-double job_clock_now_ms() {
-  const auto since = std::chrono::system_clock::now().time_since_epoch();
-  if (since.count() < 0) return 0.0;
-  const auto secs = std::chrono::duration_cast<std::chrono::seconds>(since);
-  const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(since - secs);
-  return (static_cast<double>(secs.count()) + static_cast<double>(nanos.count()) / 1e9) * 1000.0;
-}
 
 // ---- threads ------------------------------------------------------------------
 
@@ -234,7 +228,7 @@ CommandResult<json::Value> start_job_erased(Session& s, std::string label, JobTa
         CommandError::failed("could not start a background job: " + core::os_error_text(err))};
   }
   JobRecord record;
-  record.started_ms = job_clock_now_ms();
+  record.started_ms = engine_clock_ms();
   record.coalesce_key = s.coalesce_key;
   record.channel_restriction = s.target_channel;
   record.document = document;
@@ -265,7 +259,7 @@ JobStatus job_running_info(const JobRecord& r) {
   }
   st.state = "running";
   st.id = r.id;
-  st.elapsed_ms = job_clock_now_ms() - r.started_ms;
+  st.elapsed_ms = engine_clock_ms() - r.started_ms;
   return st;
 }
 

@@ -9,6 +9,7 @@
 
 #include "compose/content_bounds.h"
 #include "core/ascii.h"
+#include "doc/document_records.h"
 #include "doc/json_forms.h"
 #include "engine/command_params.h"
 #include "engine/document_new.h"
@@ -176,6 +177,24 @@ color::Rect selection_extent(const raster::Surface& selection, const color::Rect
   const color::Rect content = compose::cached_content_bounds(selection);
   if (!surface_default_is_nonzero(selection)) return content;
   return color::rect_unite(content, canvas);
+}
+
+std::optional<std::array<double, 4>> layer_content_bounds_by_id(const doc::Document& document,
+                                                                LayerId id) {
+  const auto path = doc::layer_path_by_id(document, id);
+  const doc::Layer* layer = path ? doc::layer_at_path(document, *path) : nullptr;
+  if (!layer || layer->content.is_group()) return std::nullopt;
+  if (layer->content.kind() == doc::LayerContent::Kind::Adjustment && !layer->mask)
+    return std::nullopt;
+  color::Rect r = doc::layer_content_bounds(*layer);
+  if (r.is_empty() && layer->mask) r = raster::surface_content_bounds(layer->mask->surface);
+  if (document.selection) {
+    r = color::rect_intersect(r, raster::surface_content_bounds(*document.selection));
+    if (r.is_empty()) r = color::Rect{};
+  }
+  if (!(r.x1 > r.x0 && r.y1 > r.y0)) return std::nullopt;
+  return std::array<double, 4>{static_cast<double>(r.x0), static_cast<double>(r.y0),
+                               static_cast<double>(r.x1), static_cast<double>(r.y1)};
 }
 
 }  // namespace av::engine

@@ -80,6 +80,14 @@ color::Rect layer_surface_extent(const raster::Surface& surface, const color::Re
 // canvas (joined with them) when its default pixel is selected.
 color::Rect selection_extent(const raster::Surface& selection, const color::Rect& canvas);
 
+// The content bounds of the layer with the id, as x0, y0, x1, y1: a pixel
+// layer's non-default pixels, the rendered cache of a text, shape or smart
+// layer, else (or when that is empty) the mask's non-default pixels, cut to
+// the selection's bounds when there is a selection. None for an unknown id,
+// a group, an adjustment layer without a mask, or empty bounds.
+std::optional<std::array<double, 4>> layer_content_bounds_by_id(const doc::Document& document,
+                                                                LayerId id);
+
 // The steps every new fill and adjustment layer shares: one undo step under
 // `label` that inserts a layer of `content` named after `base_name` above the
 // active layer with its starting mask (from `path`, the "path" parameter as given,

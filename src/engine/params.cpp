@@ -206,4 +206,16 @@ CommandResult<raster::Surface*> ensure_layer_unlocked(doc::Document& d, LayerId 
   return surface;
 }
 
+CommandResult<Done> param_check_unit_number(const json::Value& params, std::string_view key) {
+  const json::Value* v = params.is_object() ? params.find(key) : nullptr;
+  if (!v) return Done{};
+  constexpr std::string_view kId = "filter.other.colorToAlpha";
+  if (!v->is_number())
+    return core::Err{CommandError::invalid_params(kId, fmt::format("`{}` must be a number in 0..1", key))};
+  const double n = v->number_to_f64();
+  if (!(std::isfinite(n) && n >= 0.0 && n <= 1.0))
+    return core::Err{CommandError::invalid_params(kId, fmt::format("`{}` must be in 0..1", key))};
+  return Done{};
+}
+
 }  // namespace av::engine

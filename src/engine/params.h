@@ -44,6 +44,11 @@ CommandResult<std::optional<std::int32_t>> param_i32_coord(std::string_view id,
                                                            const json::Value& params,
                                                            std::string_view key);
 bool params_target_is_mask(const json::Value& params);
+// The colour-to-alpha thresholds: a member that is absent (or params that
+// are no object) passes; otherwise a finite number within 0..1, else
+// "`key` must be a number in 0..1" / "`key` must be in 0..1" for
+// filter.other.colorToAlpha.
+CommandResult<Done> param_check_unit_number(const json::Value& params, std::string_view key);
 std::optional<std::int64_t> param_margin(const json::Value& params);
 
 // document.pixel "x" / "y": 0 when absent or not a number.

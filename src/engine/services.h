@@ -56,6 +56,10 @@ struct FamilyServices {
   // Colour settings: applies the colour policy to an opened document and
   // reports it. Default: nothing changes, the report is null.
   json::Value (*apply_color_policy)(Session&, doc::Document&) = nullptr;
+  // Plug-ins: loads every plug-in found in the folder into the plug-in
+  // registry and reports it ({"folder", "loaded", "failed"} or {"folder",
+  // "error"}). Default: nothing is scanned (and nothing recorded as scanned).
+  json::Value (*scan_plugin_folder)(std::string_view folder) = nullptr;
 };
 
 // The services in force; families install theirs at start-up (tests may

@@ -231,8 +231,19 @@ TEST(Acceptance, TableOrderOfTheBuiltRows) {
     expected.push_back("layer.newAdjustmentLayer." + std::string(k.key));
     expected.push_back("image.adjustments." + std::string(k.key));
   }
+  expected.push_back("layer.copyToDocument");
+  for (const char* id : {"prefs.get", "prefs.set", "prefs.reset"}) expected.push_back(id);
+  for (const char* section :
+       {"general", "interface", "workspace", "tools", "historyLog", "fileHandling", "export",
+        "performance", "scratchDisks", "cursors", "transparencyAndGamut", "unitsAndRulers",
+        "guidesGridAndSlices", "plugIns", "type", "enhancedControls", "rawDefaults",
+        "integrations"}) {
+    expected.push_back(std::string("edit.preferences.") + section);
+  }
   for (const char* id :
-       {"layer.copyToDocument", "jobs.list", "jobs.cancel", "file.import.wiaSupport"}) {
+       {"edit.keyboardShortcuts", "edit.menus", "edit.toolbar", "document.presets.list",
+        "document.presets.get", "document.presets.save", "document.presets.delete", "jobs.list",
+        "jobs.cancel", "file.import.wiaSupport"}) {
     expected.push_back(id);
   }
   EXPECT_EQ(ids, expected);

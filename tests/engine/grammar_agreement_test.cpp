@@ -313,6 +313,10 @@ constexpr Difference kDifferences[] = {
     {"colorLookup", "tetrahedral", "key",
      "a switch that overrides interpolation, read but not written"},
     {"file.new", "mode", "choices", "\"grayscale\" is read as another name of gray"},
+    {"prefs.reset", "section", "key",
+     "another name of the path, read only when \"path\" is absent"},
+    {"edit.keyboardShortcuts", "allowUnknown", "key",
+     "lets \"set\" store ids that name no command; the editor never offers it"},
     {"edit.clear", "layer", "key",
      "the layer cleared, read as every pixel edit reads it; the active layer when not given"},
 };

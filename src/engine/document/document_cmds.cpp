@@ -10,6 +10,7 @@
 
 #include "core/saturate.h"
 #include "engine/command_params.h"
+#include "engine/document/document_presets.h"
 #include "engine/document/document_rows.h"
 #include "engine/document_new.h"
 #include "engine/params.h"
@@ -39,19 +40,6 @@ std::int32_t param_side(const json::Value& params, std::string_view key, std::in
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(n, 1, kMaxSide));
 }
 
-bool rgb_in_unit_range(const json::Value& v, std::array<float, 3>& out) {
-  const json::Array* items = v.array_if();
-  if (!items || items->size() != 3) return false;
-  for (std::size_t i = 0; i < 3; ++i) {
-    const json::Value& e = (*items)[i];
-    if (!e.is_number()) return false;
-    const double f = e.number_to_f64();
-    if (!std::isfinite(f) || f < 0.0 || f > 1.0) return false;
-    out[i] = static_cast<float>(f);
-  }
-  return true;
-}
-
 // ---- file.new ---------------------------------------------------------------------------
 
 struct FileNewParams {
@@ -60,10 +48,9 @@ struct FileNewParams {
   color::ColorMode mode = color::ColorMode::Rgb;
   color::SampleDepth depth = color::SampleDepth::U8;
   std::string background = "white";
-  // "backgroundColor" was given (even as null), and the colour when it is
-  // [r, g, b] in 0..1; looked at only for the background "backgroundColor".
-  bool background_color_given = false;
-  std::optional<std::array<float, 3>> background_color;
+  // "backgroundColor" as given (even a null), looked at only for the
+  // background "backgroundColor".
+  std::optional<json::Value> background_color;
   float resolution = 72.0f;
   std::string name = "Untitled";
 };
@@ -95,11 +82,7 @@ CommandResult<Done> read_background(const ParamContext& cx, std::string_view key
 
 CommandResult<Done> read_background_color(const ParamContext& cx, std::string_view key,
                                           FileNewParams& out) {
-  const json::Value* v = cx.params.find(key);
-  if (!v) return Done{};
-  out.background_color_given = true;
-  std::array<float, 3> rgb{};
-  if (rgb_in_unit_range(*v, rgb)) out.background_color = rgb;
+  if (const json::Value* v = cx.params.find(key)) out.background_color = *v;
   return Done{};
 }
 
@@ -131,28 +114,6 @@ const auto kFileNew = param_record<FileNewParams>(
     param::number("resolution", &FileNewParams::resolution, 1, 30000, 72).lenient(),
     param::text("name", &FileNewParams::name).lenient());
 
-// The "backgroundColor" given (or the session's background colour when it is
-// not) as an opaque RGB colour.
-CommandResult<doc::Color> background_color_fill(const FileNewParams& p,
-                                                const std::array<float, 4>& fallback) {
-  std::array<float, 3> rgb{};
-  bool ok = false;
-  if (p.background_color_given) {
-    ok = p.background_color.has_value();
-    if (ok) rgb = *p.background_color;
-  } else {
-    ok = true;
-    for (std::size_t i = 0; i < 3; ++i) {
-      if (!std::isfinite(fallback[i]) || fallback[i] < 0.0f || fallback[i] > 1.0f) ok = false;
-      rgb[i] = fallback[i];
-    }
-  }
-  if (!ok)
-    return core::Err{
-        CommandError::invalid_params("file.new", "`backgroundColor` must be [r,g,b] in 0..1")};
-  return doc::Color{color::ColorMode::Rgb, rgb[0], rgb[1], rgb[2], 0.0f, 1.0f};
-}
-
 CommandResult<json::Value> cmd_file_new(Session& s, const FileNewParams& p) {
   std::string name = p.name;
   doc::Document document;
@@ -164,7 +125,11 @@ CommandResult<json::Value> cmd_file_new(Session& s, const FileNewParams& p) {
   } else {
     doc::Color fill{color::ColorMode::Rgb, 1.0f, 1.0f, 1.0f, 0.0f, 1.0f};
     if (p.background == "backgroundColor") {
-      AV_TRY_ASSIGN(fill, background_color_fill(p, s.background));
+      std::array<float, 3> rgb{};
+      AV_TRY_ASSIGN(rgb, read_background_color_param(
+                             p.background_color ? &*p.background_color : nullptr,
+                             {s.background[0], s.background[1], s.background[2]}, "file.new"));
+      fill = doc::Color{color::ColorMode::Rgb, rgb[0], rgb[1], rgb[2], 0.0f, 1.0f};
     } else if (p.background == "black") {
       fill = doc::Color{color::ColorMode::Rgb, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
     } else if (auto hex = parse_hex_color(p.background)) {

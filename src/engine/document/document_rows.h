@@ -13,5 +13,11 @@ CommandRow edit_undo_row();
 CommandRow edit_redo_row();
 CommandRow document_activate_row();
 CommandRow document_move_row();
+// Document presets: list, get (the file.new parameters of a preset), save and
+// delete.
+CommandRow document_presets_list_row();
+CommandRow document_presets_get_row();
+CommandRow document_presets_save_row();
+CommandRow document_presets_delete_row();
 
 }  // namespace av::engine

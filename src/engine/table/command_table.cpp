@@ -9,6 +9,7 @@
 #include "engine/inspect/inspect_rows.h"
 #include "engine/jobs_rows.h"
 #include "engine/layer/layer_rows.h"
+#include "engine/prefs/prefs_rows.h"
 #include "engine/selection/selection_rows.h"
 
 namespace av::engine {
@@ -91,13 +92,14 @@ std::vector<CommandRow> command_table_rows() {
   //   retouch_cmds; paint.redEye; image_cmds; selection_cmds;
   //   select.magneticLasso ... paint.gradient; extra_cmds; file_cmds;
   //   type_extra_cmds; type_styles_cmds; edit.checkSpelling ... type.navigate;
-  //   smart_cmds; layer_multi_cmds; then layer.copyToDocument (below); prefs;
+  //   smart_cmds; layer_multi_cmds; then layer.copyToDocument and prefs (below);
   //   edit_menu_cmds; fill key rows; brush key rows; layer.stampVisible ...
   //   file.automate.cropAndStraightenPhotos; lens_cmds;
   //   filter.vanishingPoint; channel_cmds; adjust_cmds; layer_menu_cmds;
   //   layer.setLabelColor; mode_cmds; image.mode.multichannel; pattern_cmds;
   //   warp_cmds; comps_cmds; artboard_cmds; distort_cmds; analysis_cmds;
-  //   notes_cmds; proof_sim; the six preset families; document_preset_cmds;
+  //   notes_cmds; proof_sim; the six preset families; document_preset_cmds
+  //   (below);
   //   filter.render.flame, .pictureFrame, .tree; slice_cmds; web_cmds;
   //   automate_cmds; print_cmds; layer.pickAt; layer_nav_cmds; then the run
   //   layer.new.frameFromLayers ... variables.list, which holds the job rows
@@ -105,6 +107,11 @@ std::vector<CommandRow> command_table_rows() {
   //   plugin_cmds; layer.setExpanded ... view.layerMask; actions_cmds.
   for (CommandRow& row : adjustment_rows()) rows.push_back(std::move(row));
   rows.push_back(layer_copy_to_document_row());
+  for (CommandRow& row : prefs_command_rows()) rows.push_back(std::move(row));
+  rows.push_back(document_presets_list_row());
+  rows.push_back(document_presets_get_row());
+  rows.push_back(document_presets_save_row());
+  rows.push_back(document_presets_delete_row());
   rows.push_back(jobs_list_row());
   rows.push_back(jobs_cancel_row());
   rows.push_back(wia_support_row());
