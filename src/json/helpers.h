@@ -5,9 +5,9 @@
 // null (also inside lists, which keep their length).
 
 #include <array>
-#include <iterator>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <span>
