@@ -4,11 +4,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <initializer_list>
 #include <span>
 #include <string_view>
 
+#include "engine/schema/develop_settings.h"
+#include "engine/schema/filter_params.h"
+#include "engine/schema/lens_records.h"
 #include "engine/schema/schema_family.h"
+#include "engine/schema/status_records.h"
+#include "engine/schema/warp_records.h"
 #include "json/reader.h"
 #include "json/value.h"
 
@@ -19,8 +23,15 @@ void check(bool condition) {
 }
 
 // Every topic's list of families.
-std::initializer_list<std::span<const av::engine::SchemaFamily>> all_families() {
-  return {};
+std::span<const std::span<const av::engine::SchemaFamily>> all_families() {
+  static const std::span<const av::engine::SchemaFamily> topics[] = {
+      av::engine::warp_schema_families(),
+      av::engine::lens_schema_families(),
+      av::engine::develop_schema_families(),
+      av::engine::filter_schema_families(),
+      av::engine::status_schema_families(),
+  };
+  return topics;
 }
 
 }  // namespace
