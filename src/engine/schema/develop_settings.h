@@ -86,8 +86,8 @@ struct CameraRaw {
   // Any text; the develop step knows "colorPriority" and "paintOverlay"
   // (exactly) and takes every other text for highlight priority.
   std::string vignette_style = "highlightPriority";
-  std::uint32_t seed = 0;     // of the grain noise
-  float pixel_scale = 1.0f;   // the develop step scales the grain by it
+  std::uint32_t seed = 0;    // of the grain noise
+  float pixel_scale = 1.0f;  // the develop step scales the grain by it
 
   friend bool operator==(const CameraRaw&, const CameraRaw&) = default;
 };
@@ -100,13 +100,13 @@ inline constexpr auto kWheelRecord =
 
 using C = CameraRaw;
 inline constexpr auto kCameraRawRecord = json::record<CameraRaw>(
-    "CameraRaw", json::defaulted("temperature", &C::temperature),
-    json::defaulted("tint", &C::tint), json::defaulted("exposure", &C::exposure),
-    json::defaulted("contrast", &C::contrast), json::defaulted("highlights", &C::highlights),
-    json::defaulted("shadows", &C::shadows), json::defaulted("whites", &C::whites),
-    json::defaulted("blacks", &C::blacks), json::defaulted("texture", &C::texture),
-    json::defaulted("clarity", &C::clarity), json::defaulted("dehaze", &C::dehaze),
-    json::defaulted("vibrance", &C::vibrance), json::defaulted("saturation", &C::saturation),
+    "CameraRaw", json::defaulted("temperature", &C::temperature), json::defaulted("tint", &C::tint),
+    json::defaulted("exposure", &C::exposure), json::defaulted("contrast", &C::contrast),
+    json::defaulted("highlights", &C::highlights), json::defaulted("shadows", &C::shadows),
+    json::defaulted("whites", &C::whites), json::defaulted("blacks", &C::blacks),
+    json::defaulted("texture", &C::texture), json::defaulted("clarity", &C::clarity),
+    json::defaulted("dehaze", &C::dehaze), json::defaulted("vibrance", &C::vibrance),
+    json::defaulted("saturation", &C::saturation),
     json::defaulted("curveHighlights", &C::curve_highlights),
     json::defaulted("curveLights", &C::curve_lights),
     json::defaulted("curveDarks", &C::curve_darks),
@@ -115,9 +115,9 @@ inline constexpr auto kCameraRawRecord = json::record<CameraRaw>(
     json::defaulted("pointCurve", &C::point_curve),
     json::defaulted("pointCurveRed", &C::point_curve_red),
     json::defaulted("pointCurveGreen", &C::point_curve_green),
-    json::defaulted("pointCurveBlue", &C::point_curve_blue),
-    json::defaulted("hslHue", &C::hsl_hue), json::defaulted("hslSat", &C::hsl_sat),
-    json::defaulted("hslLum", &C::hsl_lum), json::defaulted("gradeShadows", &C::grade_shadows),
+    json::defaulted("pointCurveBlue", &C::point_curve_blue), json::defaulted("hslHue", &C::hsl_hue),
+    json::defaulted("hslSat", &C::hsl_sat), json::defaulted("hslLum", &C::hsl_lum),
+    json::defaulted("gradeShadows", &C::grade_shadows),
     json::defaulted("gradeMidtones", &C::grade_midtones),
     json::defaulted("gradeHighlights", &C::grade_highlights),
     json::defaulted("gradeGlobal", &C::grade_global),
@@ -131,8 +131,7 @@ inline constexpr auto kCameraRawRecord = json::record<CameraRaw>(
     json::defaulted("noiseLuminanceDetail", &C::noise_luminance_detail),
     json::defaulted("noiseColor", &C::noise_color),
     json::defaulted("noiseColorDetail", &C::noise_color_detail),
-    json::defaulted("grainAmount", &C::grain_amount),
-    json::defaulted("grainSize", &C::grain_size),
+    json::defaulted("grainAmount", &C::grain_amount), json::defaulted("grainSize", &C::grain_size),
     json::defaulted("grainRoughness", &C::grain_roughness),
     json::defaulted("vignetteAmount", &C::vignette_amount),
     json::defaulted("vignetteMidpoint", &C::vignette_midpoint),

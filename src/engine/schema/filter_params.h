@@ -48,7 +48,18 @@ enum class SpherizeMode : std::uint8_t { Normal, HorizontalOnly, VerticalOnly };
 enum class WaveType : std::uint8_t { Sine, Triangle, Square };
 enum class RippleSize : std::uint8_t { Small, Medium, Large };
 enum class PolarMode : std::uint8_t { RectangularToPolar, PolarToRectangular };
-enum class MezzotintKind : std::uint8_t { FineDots, MediumDots, GrainyDots, CoarseDots, ShortLines, MediumLines, LongLines, ShortStrokes, MediumStrokes, LongStrokes };
+enum class MezzotintKind : std::uint8_t {
+  FineDots,
+  MediumDots,
+  GrainyDots,
+  CoarseDots,
+  ShortLines,
+  MediumLines,
+  LongLines,
+  ShortStrokes,
+  MediumStrokes,
+  LongStrokes
+};
 enum class DiffuseMode : std::uint8_t { Normal, DarkenOnly, LightenOnly, Anisotropic };
 enum class ExtrudeKind : std::uint8_t { Blocks, Pyramids };
 enum class TilesFill : std::uint8_t { Background, Foreground, Inverse, Unaltered };
@@ -59,9 +70,67 @@ enum class LightingTexture : std::uint8_t { None, Red, Green, Blue, Alpha, Lumin
 enum class SmartBlurQuality : std::uint8_t { Low, Medium, High };
 enum class SmartBlurMode : std::uint8_t { Normal, EdgeOnly, OverlayEdge };
 enum class LensBlurDepth : std::uint8_t { None, Transparency, LayerMask };
-enum class ShapeBlurShape : std::uint8_t { Circle, Ring, Square, Diamond, Triangle, Hexagon, Star, Heart, Cross };
+enum class ShapeBlurShape : std::uint8_t {
+  Circle,
+  Ring,
+  Square,
+  Diamond,
+  Triangle,
+  Hexagon,
+  Star,
+  Heart,
+  Cross
+};
 enum class ColorModel : std::uint8_t { Rgb, Hsb, Hsl };
-enum class GalleryEffect : std::uint8_t { ColoredPencil, Cutout, DryBrush, FilmGrain, Fresco, NeonGlow, PaintDaubs, PaletteKnife, PlasticWrap, PosterEdges, RoughPastels, SmudgeStick, Sponge, Underpainting, Watercolor, AccentedEdges, AngledStrokes, Crosshatch, DarkStrokes, InkOutlines, Spatter, SprayedStrokes, SumiE, DiffuseGlow, Glass, OceanRipple, BasRelief, ChalkCharcoal, Charcoal, Chrome, ConteCrayon, GraphicPen, HalftonePattern, NotePaper, Photocopy, Plaster, Reticulation, Stamp, TornEdges, WaterPaper, GlowingEdges, Craquelure, Grain, MosaicTiles, Patchwork, StainedGlass, Texturizer };
+enum class GalleryEffect : std::uint8_t {
+  ColoredPencil,
+  Cutout,
+  DryBrush,
+  FilmGrain,
+  Fresco,
+  NeonGlow,
+  PaintDaubs,
+  PaletteKnife,
+  PlasticWrap,
+  PosterEdges,
+  RoughPastels,
+  SmudgeStick,
+  Sponge,
+  Underpainting,
+  Watercolor,
+  AccentedEdges,
+  AngledStrokes,
+  Crosshatch,
+  DarkStrokes,
+  InkOutlines,
+  Spatter,
+  SprayedStrokes,
+  SumiE,
+  DiffuseGlow,
+  Glass,
+  OceanRipple,
+  BasRelief,
+  ChalkCharcoal,
+  Charcoal,
+  Chrome,
+  ConteCrayon,
+  GraphicPen,
+  HalftonePattern,
+  NotePaper,
+  Photocopy,
+  Plaster,
+  Reticulation,
+  Stamp,
+  TornEdges,
+  WaterPaper,
+  GlowingEdges,
+  Craquelure,
+  Grain,
+  MosaicTiles,
+  Patchwork,
+  StainedGlass,
+  Texturizer
+};
 
 }  // namespace filter
 }  // namespace av::engine
@@ -88,7 +157,8 @@ struct av::json::EnumTraits<av::engine::filter::UndefinedAreas> {
 };
 template <>
 struct av::json::EnumTraits<av::engine::filter::SpherizeMode> {
-  static constexpr std::array<std::string_view, 3> names = {"normal", "horizontalOnly", "verticalOnly"};
+  static constexpr std::array<std::string_view, 3> names = {"normal", "horizontalOnly",
+                                                            "verticalOnly"};
 };
 template <>
 struct av::json::EnumTraits<av::engine::filter::WaveType> {
@@ -100,15 +170,19 @@ struct av::json::EnumTraits<av::engine::filter::RippleSize> {
 };
 template <>
 struct av::json::EnumTraits<av::engine::filter::PolarMode> {
-  static constexpr std::array<std::string_view, 2> names = {"rectangularToPolar", "polarToRectangular"};
+  static constexpr std::array<std::string_view, 2> names = {"rectangularToPolar",
+                                                            "polarToRectangular"};
 };
 template <>
 struct av::json::EnumTraits<av::engine::filter::MezzotintKind> {
-  static constexpr std::array<std::string_view, 10> names = {"fineDots", "mediumDots", "grainyDots", "coarseDots", "shortLines", "mediumLines", "longLines", "shortStrokes", "mediumStrokes", "longStrokes"};
+  static constexpr std::array<std::string_view, 10> names = {
+      "fineDots",    "mediumDots", "grainyDots",   "coarseDots",    "shortLines",
+      "mediumLines", "longLines",  "shortStrokes", "mediumStrokes", "longStrokes"};
 };
 template <>
 struct av::json::EnumTraits<av::engine::filter::DiffuseMode> {
-  static constexpr std::array<std::string_view, 4> names = {"normal", "darkenOnly", "lightenOnly", "anisotropic"};
+  static constexpr std::array<std::string_view, 4> names = {"normal", "darkenOnly", "lightenOnly",
+                                                            "anisotropic"};
 };
 template <>
 struct av::json::EnumTraits<av::engine::filter::ExtrudeKind> {
@@ -116,7 +190,8 @@ struct av::json::EnumTraits<av::engine::filter::ExtrudeKind> {
 };
 template <>
 struct av::json::EnumTraits<av::engine::filter::TilesFill> {
-  static constexpr std::array<std::string_view, 4> names = {"background", "foreground", "inverse", "unaltered"};
+  static constexpr std::array<std::string_view, 4> names = {"background", "foreground", "inverse",
+                                                            "unaltered"};
 };
 template <>
 struct av::json::EnumTraits<av::engine::filter::WindMethod> {
@@ -124,15 +199,18 @@ struct av::json::EnumTraits<av::engine::filter::WindMethod> {
 };
 template <>
 struct av::json::EnumTraits<av::engine::filter::ZigZagStyle> {
-  static constexpr std::array<std::string_view, 3> names = {"aroundCenter", "outFromCenter", "pondRipples"};
+  static constexpr std::array<std::string_view, 3> names = {"aroundCenter", "outFromCenter",
+                                                            "pondRipples"};
 };
 template <>
 struct av::json::EnumTraits<av::engine::filter::LensFlareLens> {
-  static constexpr std::array<std::string_view, 4> names = {"zoom", "prime35", "prime105", "moviePrime"};
+  static constexpr std::array<std::string_view, 4> names = {"zoom", "prime35", "prime105",
+                                                            "moviePrime"};
 };
 template <>
 struct av::json::EnumTraits<av::engine::filter::LightingTexture> {
-  static constexpr std::array<std::string_view, 6> names = {"none", "red", "green", "blue", "alpha", "luminance"};
+  static constexpr std::array<std::string_view, 6> names = {"none", "red",   "green",
+                                                            "blue", "alpha", "luminance"};
 };
 template <>
 struct av::json::EnumTraits<av::engine::filter::SmartBlurQuality> {
@@ -148,7 +226,8 @@ struct av::json::EnumTraits<av::engine::filter::LensBlurDepth> {
 };
 template <>
 struct av::json::EnumTraits<av::engine::filter::ShapeBlurShape> {
-  static constexpr std::array<std::string_view, 9> names = {"circle", "ring", "square", "diamond", "triangle", "hexagon", "star", "heart", "cross"};
+  static constexpr std::array<std::string_view, 9> names = {
+      "circle", "ring", "square", "diamond", "triangle", "hexagon", "star", "heart", "cross"};
 };
 template <>
 struct av::json::EnumTraits<av::engine::filter::ColorModel> {
@@ -156,7 +235,17 @@ struct av::json::EnumTraits<av::engine::filter::ColorModel> {
 };
 template <>
 struct av::json::EnumTraits<av::engine::filter::GalleryEffect> {
-  static constexpr std::array<std::string_view, 47> names = {"coloredPencil", "cutout", "dryBrush", "filmGrain", "fresco", "neonGlow", "paintDaubs", "paletteKnife", "plasticWrap", "posterEdges", "roughPastels", "smudgeStick", "sponge", "underpainting", "watercolor", "accentedEdges", "angledStrokes", "crosshatch", "darkStrokes", "inkOutlines", "spatter", "sprayedStrokes", "sumiE", "diffuseGlow", "glass", "oceanRipple", "basRelief", "chalkCharcoal", "charcoal", "chrome", "conteCrayon", "graphicPen", "halftonePattern", "notePaper", "photocopy", "plaster", "reticulation", "stamp", "tornEdges", "waterPaper", "glowingEdges", "craquelure", "grain", "mosaicTiles", "patchwork", "stainedGlass", "texturizer"};
+  static constexpr std::array<std::string_view, 47> names = {
+      "coloredPencil", "cutout",         "dryBrush",        "filmGrain",     "fresco",
+      "neonGlow",      "paintDaubs",     "paletteKnife",    "plasticWrap",   "posterEdges",
+      "roughPastels",  "smudgeStick",    "sponge",          "underpainting", "watercolor",
+      "accentedEdges", "angledStrokes",  "crosshatch",      "darkStrokes",   "inkOutlines",
+      "spatter",       "sprayedStrokes", "sumiE",           "diffuseGlow",   "glass",
+      "oceanRipple",   "basRelief",      "chalkCharcoal",   "charcoal",      "chrome",
+      "conteCrayon",   "graphicPen",     "halftonePattern", "notePaper",     "photocopy",
+      "plaster",       "reticulation",   "stamp",           "tornEdges",     "waterPaper",
+      "glowingEdges",  "craquelure",     "grain",           "mosaicTiles",   "patchwork",
+      "stainedGlass",  "texturizer"};
 };
 
 namespace av::engine {
@@ -701,66 +790,19 @@ struct FilterGallery {
 
 struct FilterParams {
   std::variant<
-      filter::GaussianBlur,
-      filter::BoxBlur,
-      filter::MotionBlur,
-      filter::RadialBlur,
-      filter::SurfaceBlur,
-      filter::UnsharpMask,
-      filter::SmartSharpen,
-      filter::HighPass,
-      filter::AddNoise,
-      filter::Median,
-      filter::DustAndScratches,
-      filter::Minimum,
-      filter::Maximum,
-      filter::Offset,
-      filter::Mosaic,
-      filter::Emboss,
-      filter::FindEdges,
-      filter::Solarize,
-      filter::Invert,
-      filter::Desaturate,
-      filter::Twirl,
-      filter::Pinch,
-      filter::Spherize,
-      filter::Wave,
-      filter::Ripple,
-      filter::PolarCoordinates,
-      filter::ColorHalftone,
-      filter::Crystallize,
-      filter::Facet,
-      filter::Fragment,
-      filter::Mezzotint,
-      filter::Pointillize,
-      filter::Diffuse,
-      filter::Extrude,
-      filter::OilPaint,
-      filter::Tiles,
-      filter::TraceContour,
-      filter::Wind,
-      filter::Displace,
-      filter::Shear,
-      filter::ZigZag,
-      filter::Fibers,
-      filter::LensFlare,
-      filter::LightingEffects,
-      filter::Relight,
-      filter::ReduceNoise,
-      filter::SmartBlur,
-      filter::LensBlur,
-      filter::ShapeBlur,
-      filter::TiltShift,
-      filter::IrisBlur,
-      filter::FieldBlur,
-      filter::SpinBlur,
-      filter::PathBlur,
-      filter::Custom,
-      filter::HsbHsl,
-      filter::ColorToAlpha,
-      filter::DeInterlace,
-      filter::NtscColors,
-      filter::FilterGallery>
+      filter::GaussianBlur, filter::BoxBlur, filter::MotionBlur, filter::RadialBlur,
+      filter::SurfaceBlur, filter::UnsharpMask, filter::SmartSharpen, filter::HighPass,
+      filter::AddNoise, filter::Median, filter::DustAndScratches, filter::Minimum, filter::Maximum,
+      filter::Offset, filter::Mosaic, filter::Emboss, filter::FindEdges, filter::Solarize,
+      filter::Invert, filter::Desaturate, filter::Twirl, filter::Pinch, filter::Spherize,
+      filter::Wave, filter::Ripple, filter::PolarCoordinates, filter::ColorHalftone,
+      filter::Crystallize, filter::Facet, filter::Fragment, filter::Mezzotint, filter::Pointillize,
+      filter::Diffuse, filter::Extrude, filter::OilPaint, filter::Tiles, filter::TraceContour,
+      filter::Wind, filter::Displace, filter::Shear, filter::ZigZag, filter::Fibers,
+      filter::LensFlare, filter::LightingEffects, filter::Relight, filter::ReduceNoise,
+      filter::SmartBlur, filter::LensBlur, filter::ShapeBlur, filter::TiltShift, filter::IrisBlur,
+      filter::FieldBlur, filter::SpinBlur, filter::PathBlur, filter::Custom, filter::HsbHsl,
+      filter::ColorToAlpha, filter::DeInterlace, filter::NtscColors, filter::FilterGallery>
       kind;
 
   friend bool operator==(const FilterParams&, const FilterParams&) = default;
@@ -791,12 +833,12 @@ inline constexpr auto kSpinPinRecord = json::record<SpinPin>(
 inline constexpr auto kBlurPathRecord = json::record<BlurPath>(
     "BlurPath", json::defaulted("points", &BlurPath::points),
     json::defaulted("speed", &BlurPath::speed), json::defaulted("taper", &BlurPath::taper));
-inline constexpr auto kGalleryLayerRecord = json::record<GalleryLayer>(
-    "GalleryLayer", json::required("filter", &GalleryLayer::effect),
-    json::required("values", &GalleryLayer::values),
-    json::required("foreground", &GalleryLayer::foreground),
-    json::required("background", &GalleryLayer::background),
-    json::required("color", &GalleryLayer::color));
+inline constexpr auto kGalleryLayerRecord =
+    json::record<GalleryLayer>("GalleryLayer", json::required("filter", &GalleryLayer::effect),
+                               json::required("values", &GalleryLayer::values),
+                               json::required("foreground", &GalleryLayer::foreground),
+                               json::required("background", &GalleryLayer::background),
+                               json::required("color", &GalleryLayer::color));
 
 }  // namespace schema_codec
 }  // namespace av::engine
@@ -823,124 +865,96 @@ struct av::json::Codec<av::engine::GalleryLayer>
 namespace av::engine::schema_codec {
 
 inline constexpr auto kGaussianBlurRecord = json::record<filter::GaussianBlur>(
-    "GaussianBlur",
-    json::required("radius", &filter::GaussianBlur::radius));
-inline constexpr auto kBoxBlurRecord = json::record<filter::BoxBlur>(
-    "BoxBlur",
-    json::required("radius", &filter::BoxBlur::radius));
+    "GaussianBlur", json::required("radius", &filter::GaussianBlur::radius));
+inline constexpr auto kBoxBlurRecord =
+    json::record<filter::BoxBlur>("BoxBlur", json::required("radius", &filter::BoxBlur::radius));
 inline constexpr auto kMotionBlurRecord = json::record<filter::MotionBlur>(
-    "MotionBlur",
-    json::required("angle", &filter::MotionBlur::angle),
+    "MotionBlur", json::required("angle", &filter::MotionBlur::angle),
     json::required("distance", &filter::MotionBlur::distance));
 inline constexpr auto kRadialBlurRecord = json::record<filter::RadialBlur>(
-    "RadialBlur",
-    json::required("amount", &filter::RadialBlur::amount),
+    "RadialBlur", json::required("amount", &filter::RadialBlur::amount),
     json::required("method", &filter::RadialBlur::method),
     json::required("quality", &filter::RadialBlur::quality),
     json::required("centerX", &filter::RadialBlur::center_x),
     json::required("centerY", &filter::RadialBlur::center_y));
 inline constexpr auto kSurfaceBlurRecord = json::record<filter::SurfaceBlur>(
-    "SurfaceBlur",
-    json::required("radius", &filter::SurfaceBlur::radius),
+    "SurfaceBlur", json::required("radius", &filter::SurfaceBlur::radius),
     json::required("threshold", &filter::SurfaceBlur::threshold));
 inline constexpr auto kUnsharpMaskRecord = json::record<filter::UnsharpMask>(
-    "UnsharpMask",
-    json::required("amount", &filter::UnsharpMask::amount),
+    "UnsharpMask", json::required("amount", &filter::UnsharpMask::amount),
     json::required("radius", &filter::UnsharpMask::radius),
     json::required("threshold", &filter::UnsharpMask::threshold));
 inline constexpr auto kSmartSharpenRecord = json::record<filter::SmartSharpen>(
-    "SmartSharpen",
-    json::required("amount", &filter::SmartSharpen::amount),
+    "SmartSharpen", json::required("amount", &filter::SmartSharpen::amount),
     json::required("radius", &filter::SmartSharpen::radius),
     json::required("reduceNoise", &filter::SmartSharpen::reduce_noise));
-inline constexpr auto kHighPassRecord = json::record<filter::HighPass>(
-    "HighPass",
-    json::required("radius", &filter::HighPass::radius));
+inline constexpr auto kHighPassRecord =
+    json::record<filter::HighPass>("HighPass", json::required("radius", &filter::HighPass::radius));
 inline constexpr auto kAddNoiseRecord = json::record<filter::AddNoise>(
-    "AddNoise",
-    json::required("amount", &filter::AddNoise::amount),
+    "AddNoise", json::required("amount", &filter::AddNoise::amount),
     json::required("distribution", &filter::AddNoise::distribution),
     json::required("monochromatic", &filter::AddNoise::monochromatic),
     json::required("seed", &filter::AddNoise::seed));
-inline constexpr auto kMedianRecord = json::record<filter::Median>(
-    "Median",
-    json::required("radius", &filter::Median::radius));
+inline constexpr auto kMedianRecord =
+    json::record<filter::Median>("Median", json::required("radius", &filter::Median::radius));
 inline constexpr auto kDustAndScratchesRecord = json::record<filter::DustAndScratches>(
-    "DustAndScratches",
-    json::required("radius", &filter::DustAndScratches::radius),
+    "DustAndScratches", json::required("radius", &filter::DustAndScratches::radius),
     json::required("threshold", &filter::DustAndScratches::threshold));
-inline constexpr auto kMinimumRecord = json::record<filter::Minimum>(
-    "Minimum",
-    json::required("radius", &filter::Minimum::radius),
-    json::required("preserve", &filter::Minimum::preserve));
-inline constexpr auto kMaximumRecord = json::record<filter::Maximum>(
-    "Maximum",
-    json::required("radius", &filter::Maximum::radius),
-    json::required("preserve", &filter::Maximum::preserve));
+inline constexpr auto kMinimumRecord =
+    json::record<filter::Minimum>("Minimum", json::required("radius", &filter::Minimum::radius),
+                                  json::required("preserve", &filter::Minimum::preserve));
+inline constexpr auto kMaximumRecord =
+    json::record<filter::Maximum>("Maximum", json::required("radius", &filter::Maximum::radius),
+                                  json::required("preserve", &filter::Maximum::preserve));
 inline constexpr auto kOffsetRecord = json::record<filter::Offset>(
-    "Offset",
-    json::required("horizontal", &filter::Offset::horizontal),
+    "Offset", json::required("horizontal", &filter::Offset::horizontal),
     json::required("vertical", &filter::Offset::vertical),
     json::required("undefined", &filter::Offset::undefined));
-inline constexpr auto kMosaicRecord = json::record<filter::Mosaic>(
-    "Mosaic",
-    json::required("cellSize", &filter::Mosaic::cell_size));
-inline constexpr auto kEmbossRecord = json::record<filter::Emboss>(
-    "Emboss",
-    json::required("angle", &filter::Emboss::angle),
-    json::required("height", &filter::Emboss::height),
-    json::required("amount", &filter::Emboss::amount));
-inline constexpr auto kTwirlRecord = json::record<filter::Twirl>(
-    "Twirl",
-    json::required("angle", &filter::Twirl::angle));
-inline constexpr auto kPinchRecord = json::record<filter::Pinch>(
-    "Pinch",
-    json::required("amount", &filter::Pinch::amount));
-inline constexpr auto kSpherizeRecord = json::record<filter::Spherize>(
-    "Spherize",
-    json::required("amount", &filter::Spherize::amount),
-    json::required("mode", &filter::Spherize::mode));
-inline constexpr auto kWaveRecord = json::record<filter::Wave>(
-    "Wave",
-    json::required("generators", &filter::Wave::generators),
-    json::required("wavelengthMin", &filter::Wave::wavelength_min),
-    json::required("wavelengthMax", &filter::Wave::wavelength_max),
-    json::required("amplitudeMin", &filter::Wave::amplitude_min),
-    json::required("amplitudeMax", &filter::Wave::amplitude_max),
-    json::required("waveType", &filter::Wave::wave_type),
-    json::required("undefined", &filter::Wave::undefined),
-    json::required("seed", &filter::Wave::seed));
-inline constexpr auto kRippleRecord = json::record<filter::Ripple>(
-    "Ripple",
-    json::required("amount", &filter::Ripple::amount),
-    json::required("size", &filter::Ripple::size));
+inline constexpr auto kMosaicRecord =
+    json::record<filter::Mosaic>("Mosaic", json::required("cellSize", &filter::Mosaic::cell_size));
+inline constexpr auto kEmbossRecord =
+    json::record<filter::Emboss>("Emboss", json::required("angle", &filter::Emboss::angle),
+                                 json::required("height", &filter::Emboss::height),
+                                 json::required("amount", &filter::Emboss::amount));
+inline constexpr auto kTwirlRecord =
+    json::record<filter::Twirl>("Twirl", json::required("angle", &filter::Twirl::angle));
+inline constexpr auto kPinchRecord =
+    json::record<filter::Pinch>("Pinch", json::required("amount", &filter::Pinch::amount));
+inline constexpr auto kSpherizeRecord =
+    json::record<filter::Spherize>("Spherize", json::required("amount", &filter::Spherize::amount),
+                                   json::required("mode", &filter::Spherize::mode));
+inline constexpr auto kWaveRecord =
+    json::record<filter::Wave>("Wave", json::required("generators", &filter::Wave::generators),
+                               json::required("wavelengthMin", &filter::Wave::wavelength_min),
+                               json::required("wavelengthMax", &filter::Wave::wavelength_max),
+                               json::required("amplitudeMin", &filter::Wave::amplitude_min),
+                               json::required("amplitudeMax", &filter::Wave::amplitude_max),
+                               json::required("waveType", &filter::Wave::wave_type),
+                               json::required("undefined", &filter::Wave::undefined),
+                               json::required("seed", &filter::Wave::seed));
+inline constexpr auto kRippleRecord =
+    json::record<filter::Ripple>("Ripple", json::required("amount", &filter::Ripple::amount),
+                                 json::required("size", &filter::Ripple::size));
 inline constexpr auto kPolarCoordinatesRecord = json::record<filter::PolarCoordinates>(
-    "PolarCoordinates",
-    json::required("mode", &filter::PolarCoordinates::mode));
+    "PolarCoordinates", json::required("mode", &filter::PolarCoordinates::mode));
 inline constexpr auto kColorHalftoneRecord = json::record<filter::ColorHalftone>(
-    "ColorHalftone",
-    json::required("maxRadius", &filter::ColorHalftone::max_radius),
+    "ColorHalftone", json::required("maxRadius", &filter::ColorHalftone::max_radius),
     json::required("angles", &filter::ColorHalftone::angles));
 inline constexpr auto kCrystallizeRecord = json::record<filter::Crystallize>(
-    "Crystallize",
-    json::required("cellSize", &filter::Crystallize::cell_size),
+    "Crystallize", json::required("cellSize", &filter::Crystallize::cell_size),
     json::required("seed", &filter::Crystallize::seed));
-inline constexpr auto kMezzotintRecord = json::record<filter::Mezzotint>(
-    "Mezzotint",
-    json::required("kind", &filter::Mezzotint::kind),
-    json::required("seed", &filter::Mezzotint::seed));
+inline constexpr auto kMezzotintRecord =
+    json::record<filter::Mezzotint>("Mezzotint", json::required("kind", &filter::Mezzotint::kind),
+                                    json::required("seed", &filter::Mezzotint::seed));
 inline constexpr auto kPointillizeRecord = json::record<filter::Pointillize>(
-    "Pointillize",
-    json::required("cellSize", &filter::Pointillize::cell_size),
+    "Pointillize", json::required("cellSize", &filter::Pointillize::cell_size),
     json::required("seed", &filter::Pointillize::seed),
     json::required("background", &filter::Pointillize::background));
-inline constexpr auto kDiffuseRecord = json::record<filter::Diffuse>(
-    "Diffuse",
-    json::required("mode", &filter::Diffuse::mode),
-    json::required("seed", &filter::Diffuse::seed));
+inline constexpr auto kDiffuseRecord =
+    json::record<filter::Diffuse>("Diffuse", json::required("mode", &filter::Diffuse::mode),
+                                  json::required("seed", &filter::Diffuse::seed));
 inline constexpr auto kExtrudeRecord = json::record<filter::Extrude>(
-    "Extrude",
-    json::required("kind", &filter::Extrude::kind),
+    "Extrude", json::required("kind", &filter::Extrude::kind),
     json::required("size", &filter::Extrude::size),
     json::required("depth", &filter::Extrude::depth),
     json::required("levelBased", &filter::Extrude::level_based),
@@ -948,62 +962,52 @@ inline constexpr auto kExtrudeRecord = json::record<filter::Extrude>(
     json::required("maskIncomplete", &filter::Extrude::mask_incomplete),
     json::required("seed", &filter::Extrude::seed));
 inline constexpr auto kOilPaintRecord = json::record<filter::OilPaint>(
-    "OilPaint",
-    json::required("stylization", &filter::OilPaint::stylization),
+    "OilPaint", json::required("stylization", &filter::OilPaint::stylization),
     json::required("cleanliness", &filter::OilPaint::cleanliness),
     json::required("scale", &filter::OilPaint::scale),
     json::required("bristleDetail", &filter::OilPaint::bristle_detail),
     json::required("lighting", &filter::OilPaint::lighting),
     json::required("angle", &filter::OilPaint::angle),
     json::required("shine", &filter::OilPaint::shine));
-inline constexpr auto kTilesRecord = json::record<filter::Tiles>(
-    "Tiles",
-    json::required("count", &filter::Tiles::count),
-    json::required("maxOffset", &filter::Tiles::max_offset),
-    json::required("fill", &filter::Tiles::fill),
-    json::required("foreground", &filter::Tiles::foreground),
-    json::required("background", &filter::Tiles::background),
-    json::required("seed", &filter::Tiles::seed));
+inline constexpr auto kTilesRecord =
+    json::record<filter::Tiles>("Tiles", json::required("count", &filter::Tiles::count),
+                                json::required("maxOffset", &filter::Tiles::max_offset),
+                                json::required("fill", &filter::Tiles::fill),
+                                json::required("foreground", &filter::Tiles::foreground),
+                                json::required("background", &filter::Tiles::background),
+                                json::required("seed", &filter::Tiles::seed));
 inline constexpr auto kTraceContourRecord = json::record<filter::TraceContour>(
-    "TraceContour",
-    json::required("level", &filter::TraceContour::level),
+    "TraceContour", json::required("level", &filter::TraceContour::level),
     json::required("upper", &filter::TraceContour::upper));
-inline constexpr auto kWindRecord = json::record<filter::Wind>(
-    "Wind",
-    json::required("method", &filter::Wind::method),
-    json::required("fromRight", &filter::Wind::from_right),
-    json::required("seed", &filter::Wind::seed));
+inline constexpr auto kWindRecord =
+    json::record<filter::Wind>("Wind", json::required("method", &filter::Wind::method),
+                               json::required("fromRight", &filter::Wind::from_right),
+                               json::required("seed", &filter::Wind::seed));
 inline constexpr auto kDisplaceRecord = json::record<filter::Displace>(
-    "Displace",
-    json::required("horizontal", &filter::Displace::horizontal),
+    "Displace", json::required("horizontal", &filter::Displace::horizontal),
     json::required("vertical", &filter::Displace::vertical),
     json::required("stretch", &filter::Displace::stretch),
     json::required("undefined", &filter::Displace::undefined));
-inline constexpr auto kShearRecord = json::record<filter::Shear>(
-    "Shear",
-    json::required("points", &filter::Shear::points),
-    json::required("undefined", &filter::Shear::undefined));
-inline constexpr auto kZigZagRecord = json::record<filter::ZigZag>(
-    "ZigZag",
-    json::required("amount", &filter::ZigZag::amount),
-    json::required("ridges", &filter::ZigZag::ridges),
-    json::required("style", &filter::ZigZag::style));
-inline constexpr auto kFibersRecord = json::record<filter::Fibers>(
-    "Fibers",
-    json::required("variance", &filter::Fibers::variance),
-    json::required("strength", &filter::Fibers::strength),
-    json::required("seed", &filter::Fibers::seed),
-    json::required("foreground", &filter::Fibers::foreground),
-    json::required("background", &filter::Fibers::background));
+inline constexpr auto kShearRecord =
+    json::record<filter::Shear>("Shear", json::required("points", &filter::Shear::points),
+                                json::required("undefined", &filter::Shear::undefined));
+inline constexpr auto kZigZagRecord =
+    json::record<filter::ZigZag>("ZigZag", json::required("amount", &filter::ZigZag::amount),
+                                 json::required("ridges", &filter::ZigZag::ridges),
+                                 json::required("style", &filter::ZigZag::style));
+inline constexpr auto kFibersRecord =
+    json::record<filter::Fibers>("Fibers", json::required("variance", &filter::Fibers::variance),
+                                 json::required("strength", &filter::Fibers::strength),
+                                 json::required("seed", &filter::Fibers::seed),
+                                 json::required("foreground", &filter::Fibers::foreground),
+                                 json::required("background", &filter::Fibers::background));
 inline constexpr auto kLensFlareRecord = json::record<filter::LensFlare>(
-    "LensFlare",
-    json::required("brightness", &filter::LensFlare::brightness),
+    "LensFlare", json::required("brightness", &filter::LensFlare::brightness),
     json::required("centerX", &filter::LensFlare::center_x),
     json::required("centerY", &filter::LensFlare::center_y),
     json::required("lens", &filter::LensFlare::lens));
 inline constexpr auto kLightingEffectsRecord = json::record<filter::LightingEffects>(
-    "LightingEffects",
-    json::required("lights", &filter::LightingEffects::lights),
+    "LightingEffects", json::required("lights", &filter::LightingEffects::lights),
     json::required("gloss", &filter::LightingEffects::gloss),
     json::required("metallic", &filter::LightingEffects::metallic),
     json::required("exposure", &filter::LightingEffects::exposure),
@@ -1011,30 +1015,26 @@ inline constexpr auto kLightingEffectsRecord = json::record<filter::LightingEffe
     json::required("texture", &filter::LightingEffects::texture),
     json::required("height", &filter::LightingEffects::height),
     json::required("whiteIsHigh", &filter::LightingEffects::white_is_high));
-inline constexpr auto kRelightRecord = json::record<filter::Relight>(
-    "Relight",
-    json::required("angle", &filter::Relight::angle),
-    json::required("elevation", &filter::Relight::elevation),
-    json::required("intensity", &filter::Relight::intensity),
-    json::required("ambient", &filter::Relight::ambient),
-    json::required("warmth", &filter::Relight::warmth),
-    json::required("softness", &filter::Relight::softness));
+inline constexpr auto kRelightRecord =
+    json::record<filter::Relight>("Relight", json::required("angle", &filter::Relight::angle),
+                                  json::required("elevation", &filter::Relight::elevation),
+                                  json::required("intensity", &filter::Relight::intensity),
+                                  json::required("ambient", &filter::Relight::ambient),
+                                  json::required("warmth", &filter::Relight::warmth),
+                                  json::required("softness", &filter::Relight::softness));
 inline constexpr auto kReduceNoiseRecord = json::record<filter::ReduceNoise>(
-    "ReduceNoise",
-    json::required("strength", &filter::ReduceNoise::strength),
+    "ReduceNoise", json::required("strength", &filter::ReduceNoise::strength),
     json::required("preserveDetails", &filter::ReduceNoise::preserve_details),
     json::required("reduceColorNoise", &filter::ReduceNoise::reduce_color_noise),
     json::required("sharpenDetails", &filter::ReduceNoise::sharpen_details),
     json::required("removeJpegArtifact", &filter::ReduceNoise::remove_jpeg_artifact));
 inline constexpr auto kSmartBlurRecord = json::record<filter::SmartBlur>(
-    "SmartBlur",
-    json::required("radius", &filter::SmartBlur::radius),
+    "SmartBlur", json::required("radius", &filter::SmartBlur::radius),
     json::required("threshold", &filter::SmartBlur::threshold),
     json::required("quality", &filter::SmartBlur::quality),
     json::required("mode", &filter::SmartBlur::mode));
 inline constexpr auto kLensBlurRecord = json::record<filter::LensBlur>(
-    "LensBlur",
-    json::required("radius", &filter::LensBlur::radius),
+    "LensBlur", json::required("radius", &filter::LensBlur::radius),
     json::required("blades", &filter::LensBlur::blades),
     json::required("curvature", &filter::LensBlur::curvature),
     json::required("rotation", &filter::LensBlur::rotation),
@@ -1048,50 +1048,39 @@ inline constexpr auto kLensBlurRecord = json::record<filter::LensBlur>(
     json::required("monochromatic", &filter::LensBlur::monochromatic),
     json::required("seed", &filter::LensBlur::seed));
 inline constexpr auto kShapeBlurRecord = json::record<filter::ShapeBlur>(
-    "ShapeBlur",
-    json::required("radius", &filter::ShapeBlur::radius),
+    "ShapeBlur", json::required("radius", &filter::ShapeBlur::radius),
     json::required("shape", &filter::ShapeBlur::shape));
-inline constexpr auto kTiltShiftRecord = json::record<filter::TiltShift>(
-    "TiltShift",
-    json::required("blur", &filter::TiltShift::blur),
-    json::required("centerX", &filter::TiltShift::center_x),
-    json::required("centerY", &filter::TiltShift::center_y),
-    json::required("angle", &filter::TiltShift::angle),
-    json::required("focus", &filter::TiltShift::focus),
-    json::required("transition", &filter::TiltShift::transition));
-inline constexpr auto kIrisBlurRecord = json::record<filter::IrisBlur>(
-    "IrisBlur",
-    json::required("pins", &filter::IrisBlur::pins));
-inline constexpr auto kFieldBlurRecord = json::record<filter::FieldBlur>(
-    "FieldBlur",
-    json::required("pins", &filter::FieldBlur::pins));
-inline constexpr auto kSpinBlurRecord = json::record<filter::SpinBlur>(
-    "SpinBlur",
-    json::required("pins", &filter::SpinBlur::pins));
-inline constexpr auto kPathBlurRecord = json::record<filter::PathBlur>(
-    "PathBlur",
-    json::required("paths", &filter::PathBlur::paths));
-inline constexpr auto kCustomRecord = json::record<filter::Custom>(
-    "Custom",
-    json::required("kernel", &filter::Custom::kernel),
-    json::required("scale", &filter::Custom::scale),
-    json::required("offset", &filter::Custom::offset));
-inline constexpr auto kHsbHslRecord = json::record<filter::HsbHsl>(
-    "HsbHsl",
-    json::required("input", &filter::HsbHsl::input),
-    json::required("output", &filter::HsbHsl::output));
+inline constexpr auto kTiltShiftRecord =
+    json::record<filter::TiltShift>("TiltShift", json::required("blur", &filter::TiltShift::blur),
+                                    json::required("centerX", &filter::TiltShift::center_x),
+                                    json::required("centerY", &filter::TiltShift::center_y),
+                                    json::required("angle", &filter::TiltShift::angle),
+                                    json::required("focus", &filter::TiltShift::focus),
+                                    json::required("transition", &filter::TiltShift::transition));
+inline constexpr auto kIrisBlurRecord =
+    json::record<filter::IrisBlur>("IrisBlur", json::required("pins", &filter::IrisBlur::pins));
+inline constexpr auto kFieldBlurRecord =
+    json::record<filter::FieldBlur>("FieldBlur", json::required("pins", &filter::FieldBlur::pins));
+inline constexpr auto kSpinBlurRecord =
+    json::record<filter::SpinBlur>("SpinBlur", json::required("pins", &filter::SpinBlur::pins));
+inline constexpr auto kPathBlurRecord =
+    json::record<filter::PathBlur>("PathBlur", json::required("paths", &filter::PathBlur::paths));
+inline constexpr auto kCustomRecord =
+    json::record<filter::Custom>("Custom", json::required("kernel", &filter::Custom::kernel),
+                                 json::required("scale", &filter::Custom::scale),
+                                 json::required("offset", &filter::Custom::offset));
+inline constexpr auto kHsbHslRecord =
+    json::record<filter::HsbHsl>("HsbHsl", json::required("input", &filter::HsbHsl::input),
+                                 json::required("output", &filter::HsbHsl::output));
 inline constexpr auto kColorToAlphaRecord = json::record<filter::ColorToAlpha>(
-    "ColorToAlpha",
-    json::required("color", &filter::ColorToAlpha::color),
+    "ColorToAlpha", json::required("color", &filter::ColorToAlpha::color),
     json::required("transparencyThreshold", &filter::ColorToAlpha::transparency_threshold),
     json::required("opacityThreshold", &filter::ColorToAlpha::opacity_threshold));
 inline constexpr auto kDeInterlaceRecord = json::record<filter::DeInterlace>(
-    "DeInterlace",
-    json::required("eliminateEven", &filter::DeInterlace::eliminate_even),
+    "DeInterlace", json::required("eliminateEven", &filter::DeInterlace::eliminate_even),
     json::required("interpolate", &filter::DeInterlace::interpolate));
 inline constexpr auto kFilterGalleryRecord = json::record<filter::FilterGallery>(
-    "FilterGallery",
-    json::required("effects", &filter::FilterGallery::effects));
+    "FilterGallery", json::required("effects", &filter::FilterGallery::effects));
 
 inline constexpr auto kFilterParamsVariant = json::internally_tagged<FilterParams>(
     "FilterParams", "filter", &FilterParams::kind,
@@ -1105,7 +1094,8 @@ inline constexpr auto kFilterParamsVariant = json::internally_tagged<FilterParam
     json::tag_record<filter::HighPass>("highPass", "HighPass", kHighPassRecord),
     json::tag_record<filter::AddNoise>("addNoise", "AddNoise", kAddNoiseRecord),
     json::tag_record<filter::Median>("median", "Median", kMedianRecord),
-    json::tag_record<filter::DustAndScratches>("dustAndScratches", "DustAndScratches", kDustAndScratchesRecord),
+    json::tag_record<filter::DustAndScratches>("dustAndScratches", "DustAndScratches",
+                                               kDustAndScratchesRecord),
     json::tag_record<filter::Minimum>("minimum", "Minimum", kMinimumRecord),
     json::tag_record<filter::Maximum>("maximum", "Maximum", kMaximumRecord),
     json::tag_record<filter::Offset>("offset", "Offset", kOffsetRecord),
@@ -1120,7 +1110,8 @@ inline constexpr auto kFilterParamsVariant = json::internally_tagged<FilterParam
     json::tag_record<filter::Spherize>("spherize", "Spherize", kSpherizeRecord),
     json::tag_record<filter::Wave>("wave", "Wave", kWaveRecord),
     json::tag_record<filter::Ripple>("ripple", "Ripple", kRippleRecord),
-    json::tag_record<filter::PolarCoordinates>("polarCoordinates", "PolarCoordinates", kPolarCoordinatesRecord),
+    json::tag_record<filter::PolarCoordinates>("polarCoordinates", "PolarCoordinates",
+                                               kPolarCoordinatesRecord),
     json::tag_record<filter::ColorHalftone>("colorHalftone", "ColorHalftone", kColorHalftoneRecord),
     json::tag_record<filter::Crystallize>("crystallize", "Crystallize", kCrystallizeRecord),
     json::tag_unit<filter::Facet>("facet", "Facet"),
@@ -1138,7 +1129,8 @@ inline constexpr auto kFilterParamsVariant = json::internally_tagged<FilterParam
     json::tag_record<filter::ZigZag>("zigZag", "ZigZag", kZigZagRecord),
     json::tag_record<filter::Fibers>("fibers", "Fibers", kFibersRecord),
     json::tag_record<filter::LensFlare>("lensFlare", "LensFlare", kLensFlareRecord),
-    json::tag_record<filter::LightingEffects>("lightingEffects", "LightingEffects", kLightingEffectsRecord),
+    json::tag_record<filter::LightingEffects>("lightingEffects", "LightingEffects",
+                                              kLightingEffectsRecord),
     json::tag_record<filter::Relight>("relight", "Relight", kRelightRecord),
     json::tag_record<filter::ReduceNoise>("reduceNoise", "ReduceNoise", kReduceNoiseRecord),
     json::tag_record<filter::SmartBlur>("smartBlur", "SmartBlur", kSmartBlurRecord),
@@ -1154,7 +1146,8 @@ inline constexpr auto kFilterParamsVariant = json::internally_tagged<FilterParam
     json::tag_record<filter::ColorToAlpha>("colorToAlpha", "ColorToAlpha", kColorToAlphaRecord),
     json::tag_record<filter::DeInterlace>("deInterlace", "DeInterlace", kDeInterlaceRecord),
     json::tag_unit<filter::NtscColors>("ntscColors", "NtscColors"),
-    json::tag_record<filter::FilterGallery>("filterGallery", "FilterGallery", kFilterGalleryRecord));
+    json::tag_record<filter::FilterGallery>("filterGallery", "FilterGallery",
+                                            kFilterGalleryRecord));
 
 }  // namespace av::engine::schema_codec
 

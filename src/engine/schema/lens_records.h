@@ -43,12 +43,12 @@ namespace schema_codec {
 inline constexpr auto kConstraintRecord = json::record<Constraint>(
     "Constraint", json::required("a", &Constraint::a), json::required("b", &Constraint::b),
     json::defaulted("orientation", &Constraint::orientation));
-inline constexpr auto kWideAngleRecord = json::record<WideAngle>(
-    "WideAngle", json::defaulted("model", &WideAngle::model),
-    json::defaulted("focalLength", &WideAngle::focal_length),
-    json::defaulted("cropFactor", &WideAngle::crop_factor),
-    json::defaulted("scale", &WideAngle::scale),
-    json::defaulted("constraints", &WideAngle::constraints));
+inline constexpr auto kWideAngleRecord =
+    json::record<WideAngle>("WideAngle", json::defaulted("model", &WideAngle::model),
+                            json::defaulted("focalLength", &WideAngle::focal_length),
+                            json::defaulted("cropFactor", &WideAngle::crop_factor),
+                            json::defaulted("scale", &WideAngle::scale),
+                            json::defaulted("constraints", &WideAngle::constraints));
 
 }  // namespace schema_codec
 

@@ -74,16 +74,18 @@ struct av::json::EnumTraits<av::engine::LightKind> {
 template <>
 struct av::json::EnumTraits<av::engine::LiquifyTool> {
   static constexpr std::array<std::string_view, 15> names = {
-      "forwardWarp", "reconstruct", "smooth",    "twirlCw",        "twirlCcw",
-      "pucker",      "bloat",       "pushLeft",  "freeze",         "thaw",
-      "lassoMask",   "reconstructAll", "freezeAll", "thawAll",     "invertFreeze"};
+      "forwardWarp", "reconstruct",    "smooth",    "twirlCw", "twirlCcw",
+      "pucker",      "bloat",          "pushLeft",  "freeze",  "thaw",
+      "lassoMask",   "reconstructAll", "freezeAll", "thawAll", "invertFreeze"};
 };
 template <>
 struct av::json::EnumTraits<av::engine::FlameType> {
-  static constexpr std::array<std::string_view, 6> names = {
-      "oneFlameAlongPath",           "multipleFlamesAlongPath",
-      "multipleFlamesPathDirections", "multipleFlamesVariousLength",
-      "candleLight",                 "multipleFlamesOneDirection"};
+  static constexpr std::array<std::string_view, 6> names = {"oneFlameAlongPath",
+                                                            "multipleFlamesAlongPath",
+                                                            "multipleFlamesPathDirections",
+                                                            "multipleFlamesVariousLength",
+                                                            "candleLight",
+                                                            "multipleFlamesOneDirection"};
 };
 template <>
 struct av::json::EnumTraits<av::engine::FlameStyle> {

@@ -112,9 +112,9 @@ inline constexpr auto kCloneSourceOverlayRecord = json::record<O>(
     json::required("clipped", &O::clipped), json::required("auto_hide", &O::auto_hide),
     json::required("invert", &O::invert), json::required("blend", &O::blend));
 
-inline constexpr auto kMeasurementRecord = json::record<Measurement>(
-    "Measurement", json::required("id", &Measurement::id),
-    json::required("values", &Measurement::values));
+inline constexpr auto kMeasurementRecord =
+    json::record<Measurement>("Measurement", json::required("id", &Measurement::id),
+                              json::required("values", &Measurement::values));
 
 }  // namespace schema_codec
 

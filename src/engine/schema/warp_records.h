@@ -77,5 +77,5 @@ std::span<const SchemaFamily> warp_schema_families();
 }  // namespace av::engine
 
 template <>
-struct av::json::Codec<av::engine::Plane> : av::json::RecordCodec<av::engine::schema_codec::kPlaneRecord> {
-};
+struct av::json::Codec<av::engine::Plane>
+    : av::json::RecordCodec<av::engine::schema_codec::kPlaneRecord> {};

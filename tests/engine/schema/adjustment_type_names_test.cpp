@@ -97,7 +97,8 @@ TEST(SerialisedTypeNames, ExpectationTexts) {
     EXPECT_EQ(c.read(R"("s")"), "invalid type: string \"s\", expected " + std::string(c.expected));
   }
   // The same text from text, with the position.
-  EXPECT_EQ(text_error<Light>(R"( "s")"), "invalid type: string \"s\", expected struct Light at line 1 column 4");
+  EXPECT_EQ(text_error<Light>(R"( "s")"),
+            "invalid type: string \"s\", expected struct Light at line 1 column 4");
   // Short records without defaults name their field count.
   EXPECT_EQ(value_error<Plane>("[]"), "invalid length 0, expected struct Plane with 2 elements");
   EXPECT_EQ((value_error<std::array<float, 2>>("[1,2,3]")),

@@ -107,8 +107,8 @@ TEST(StatusRecords, WrittenForms) {
   EXPECT_EQ(compact(*v.find("detection")), R"({"state":"found"})");
   EXPECT_EQ(compact(*v.find("display")), R"("Main")");
   for (const DisplayProfileStatus& s : {failed, found}) {
-    EXPECT_EQ(json::from_value<DisplayProfileStatus>(display_profile_status_to_json_value(s)).value(),
-              s);
+    EXPECT_EQ(
+        json::from_value<DisplayProfileStatus>(display_profile_status_to_json_value(s)).value(), s);
   }
   EXPECT_EQ(value_error<DetectionState>(R"({"state":"retained"})"), "missing field `reason`");
 

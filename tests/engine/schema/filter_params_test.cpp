@@ -33,12 +33,10 @@ TEST(FilterParams, WrittenFormsReadBack) {
   light.color = {1.0f, kInf, 0.5f};
   lit.lights = {light};
   filter::FilterGallery gallery;
-  gallery.effects = {GalleryLayer{filter::GalleryEffect::SumiE, {}, {0, 0, 0, 1}, {1, 1, 1, 1}, {}},
-                     GalleryLayer{filter::GalleryEffect::Texturizer,
-                                  {{"scaling", 100.0f}, {"relief", kNaN}},
-                                  {},
-                                  {},
-                                  {}}};
+  gallery.effects = {
+      GalleryLayer{filter::GalleryEffect::SumiE, {}, {0, 0, 0, 1}, {1, 1, 1, 1}, {}},
+      GalleryLayer{
+          filter::GalleryEffect::Texturizer, {{"scaling", 100.0f}, {"relief", kNaN}}, {}, {}, {}}};
 
   struct Case {
     FilterParams params;
@@ -77,8 +75,7 @@ TEST(FilterParams, WrittenFormsReadBack) {
       {params(filter::ColorHalftone{8, {108, 162, 90, 45}}),
        R"({"angles":[108.0,162.0,90.0,45.0],"filter":"colorHalftone","maxRadius":8.0})", true},
       {params(filter::Custom{{0, 1, 0, 1, -4, 1}, 1, 0}),
-       R"({"filter":"custom","kernel":[0.0,1.0,0.0,1.0,-4.0,1.0],"offset":0.0,"scale":1.0})",
-       true},
+       R"({"filter":"custom","kernel":[0.0,1.0,0.0,1.0,-4.0,1.0],"offset":0.0,"scale":1.0})", true},
       {params(filter::Shear{{{0, 0}, {0.5f, kNaN}}, filter::UndefinedAreas::Wrap}),
        R"({"filter":"shear","points":[[0.0,0.0],[0.5,null]],"undefined":"wrap"})", false},
       {params(lighting),
@@ -159,12 +156,12 @@ TEST(FilterParams, ReadingErrors) {
        "`tornEdges`, `waterPaper`, `glowingEdges`, `craquelure`, `grain`, `mosaicTiles`, "
        "`patchwork`, `stainedGlass`, `texturizer`"},
       {"[]", "missing field `filter`"},
-      {R"("invert")", "invalid type: string \"invert\", expected internally tagged enum FilterParams"},
+      {R"("invert")",
+       "invalid type: string \"invert\", expected internally tagged enum FilterParams"},
   };
   for (const Case& c : cases) EXPECT_EQ(value_error<FilterParams>(c.input), c.error) << c.input;
   // The array form: the tag, then the kind's keys in order.
-  EXPECT_EQ(read_ok<FilterParams>(R"(["motionBlur",45,12])"),
-            params(filter::MotionBlur{45, 12}));
+  EXPECT_EQ(read_ok<FilterParams>(R"(["motionBlur",45,12])"), params(filter::MotionBlur{45, 12}));
 }
 
 TEST(FilterParams, LenientLists) {
@@ -174,9 +171,8 @@ TEST(FilterParams, LenientLists) {
       list(R"({"points":[[0.1,0.25],"x",[0.2],[0.3,0.75,1],[-0.2,0.5]]})"), "points");
   ASSERT_TRUE(points.has_value());
   EXPECT_EQ(*points, (PointList{{0.1f, 0.25f}, {-0.2f, 0.5f}}));
-  for (std::string_view absent :
-       {R"({"points":[]})", R"({"points":[null,{}]})", R"({"points":{"0":[0,0]}})", R"({})",
-        R"([1])"}) {
+  for (std::string_view absent : {R"({"points":[]})", R"({"points":[null,{}]})",
+                                  R"({"points":{"0":[0,0]}})", R"({})", R"([1])"}) {
     EXPECT_FALSE((lenient_list<std::array<float, 2>>(list(absent), "points").has_value()))
         << absent;
   }
@@ -217,13 +213,12 @@ TEST(FilterParams, LenientLists) {
       list(R"({"pins":[{"x":0.2,"y":0.3},[0.2,0.3,40],[0.2],[0.2,0.3,40,1],{"x":"0.5"}]})"),
       "pins");
   ASSERT_TRUE(field.has_value());
-  EXPECT_EQ(*field, (std::vector<FieldPin>{{0.2f, 0.3f, 15.0f}, {0.2f, 0.3f, 40.0f},
-                                           {0.2f, 0.5f, 15.0f}}));
+  EXPECT_EQ(*field,
+            (std::vector<FieldPin>{{0.2f, 0.3f, 15.0f}, {0.2f, 0.3f, 40.0f}, {0.2f, 0.5f, 15.0f}}));
   const auto iris = lenient_list<IrisPin>(list(R"({"pins":[{"x":0.2,"y":0.3}]})"), "pins");
   ASSERT_TRUE(iris.has_value());
   EXPECT_EQ((*iris)[0], (IrisPin{0.2f, 0.3f, 0.35f, 0.25f, 0.0f, 0.0f, 0.5f, 15.0f}));
-  const auto spin =
-      lenient_list<SpinPin>(list(R"({"pins":[{"blurAngle":30,"blur":10}]})"), "pins");
+  const auto spin = lenient_list<SpinPin>(list(R"({"pins":[{"blurAngle":30,"blur":10}]})"), "pins");
   ASSERT_TRUE(spin.has_value());
   EXPECT_EQ((*spin)[0], (SpinPin{0.5f, 0.5f, 0.3f, 0.3f, 0.0f, 30.0f}));
   EXPECT_FALSE(lenient_list<IrisPin>(list(R"({"pins":[{"x":"0.5"}]})"), "pins"));
@@ -239,7 +234,8 @@ TEST(FilterParams, LenientLists) {
   EXPECT_TRUE((*paths)[2].points.empty());
 
   // Numbers of every kind read as the nearest 32-bit float.
-  const auto big = lenient_list<FieldPin>(list(R"({"pins":[[1,-2,18446744073709551615]]})"), "pins");
+  const auto big =
+      lenient_list<FieldPin>(list(R"({"pins":[[1,-2,18446744073709551615]]})"), "pins");
   ASSERT_TRUE(big.has_value());
   EXPECT_EQ((*big)[0], (FieldPin{1.0f, -2.0f, 1.8446744e19f}));
 }

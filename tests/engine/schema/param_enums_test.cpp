@@ -35,24 +35,22 @@ void expect_names_round_trip(std::initializer_list<std::string_view> expected) {
 TEST(ParamEnums, NamesInVariantOrderReadAndWriteBack) {
   expect_names_round_trip<LightKind>({"spot", "point", "infinite"});
   expect_names_round_trip<LiquifyTool>(
-      {"forwardWarp", "reconstruct", "smooth", "twirlCw", "twirlCcw", "pucker", "bloat",
-       "pushLeft", "freeze", "thaw", "lassoMask", "reconstructAll", "freezeAll", "thawAll",
-       "invertFreeze"});
+      {"forwardWarp", "reconstruct", "smooth", "twirlCw", "twirlCcw", "pucker", "bloat", "pushLeft",
+       "freeze", "thaw", "lassoMask", "reconstructAll", "freezeAll", "thawAll", "invertFreeze"});
   expect_names_round_trip<FlameType>({"oneFlameAlongPath", "multipleFlamesAlongPath",
-                                      "multipleFlamesPathDirections",
-                                      "multipleFlamesVariousLength", "candleLight",
-                                      "multipleFlamesOneDirection"});
+                                      "multipleFlamesPathDirections", "multipleFlamesVariousLength",
+                                      "candleLight", "multipleFlamesOneDirection"});
   expect_names_round_trip<FlameStyle>({"normal", "violent", "flat"});
   expect_names_round_trip<FlameShape>({"parallel", "toCenter", "spread", "oval", "pointed"});
   expect_names_round_trip<ConstraintOrientation>({"free", "horizontal", "vertical"});
   expect_names_round_trip<WideAngleModel>({"auto", "fisheye", "perspective", "fullSpherical"});
   expect_names_round_trip<doc::WarpStyle, schema_codec::WarpStyleCodec>(
-      {"none", "custom", "arc", "arcLower", "arcUpper", "arch", "bulge", "shellLower",
-       "shellUpper", "flag", "wave", "fish", "rise", "fisheye", "inflate", "squeeze", "twist"});
+      {"none", "custom", "arc", "arcLower", "arcUpper", "arch", "bulge", "shellLower", "shellUpper",
+       "flag", "wave", "fish", "rise", "fisheye", "inflate", "squeeze", "twist"});
   expect_names_round_trip<doc::Caps>({"Normal", "SmallCaps", "AllCaps"});
   expect_names_round_trip<doc::Kerning>({"Metrics", "Optical", "Off"});
-  expect_names_round_trip<doc::TextAlign>({"Left", "Center", "Right", "JustifyLeft",
-                                           "JustifyCenter", "JustifyRight", "JustifyAll"});
+  expect_names_round_trip<doc::TextAlign>(
+      {"Left", "Center", "Right", "JustifyLeft", "JustifyCenter", "JustifyRight", "JustifyAll"});
   expect_names_round_trip<doc::TextDirection>({"Auto", "Ltr", "Rtl"});
   expect_names_round_trip<doc::GradientStyle>(
       {"Linear", "Radial", "Angle", "Reflected", "Diamond"});
@@ -109,7 +107,8 @@ TEST(ParamEnums, ErrorTexts) {
        "unknown variant `twirlCW`, expected one of `forwardWarp`, `reconstruct`, `smooth`, "
        "`twirlCw`, `twirlCcw`, `pucker`, `bloat`, `pushLeft`, `freeze`, `thaw`, `lassoMask`, "
        "`reconstructAll`, `freezeAll`, `thawAll`, `invertFreeze`"},
-      {text_error<ColorPolicy>, R"({"off":0})", "invalid type: integer `0`, expected unit at line 1 column 8"},
+      {text_error<ColorPolicy>, R"({"off":0})",
+       "invalid type: integer `0`, expected unit at line 1 column 8"},
       {text_error<ColorPolicy>, "3", "expected value at line 1 column 1"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.read(c.input), c.error) << c.input;

@@ -20,7 +20,8 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 std::string sixteen_points() {
   std::string s = "[";
-  for (int i = 0; i < 16; ++i) s += (i ? ",[" : "[") + std::to_string(i % 4) + "," + std::to_string(i / 4) + "]";
+  for (int i = 0; i < 16; ++i)
+    s += (i ? ",[" : "[") + std::to_string(i % 4) + "," + std::to_string(i / 4) + "]";
   return s + "]";
 }
 
@@ -52,17 +53,15 @@ TEST(WarpRecords, WrittenFormsReadBack) {
   auto back = warp_from_json_value(warp_to_json_value(custom));
   ASSERT_TRUE(back.ok()) << back.error().message();
   EXPECT_EQ(back.value(), custom);
-  EXPECT_EQ(warp_from_json_value(written).error().message(),
-            "invalid type: null, expected f64");
+  EXPECT_EQ(warp_from_json_value(written).error().message(), "invalid type: null, expected f64");
 
   const Plane planes[] = {
       {{{{0, 0}, {10, 0}, {10, 10}, {0, 10}}}, {{{1, 1}, {9, 0}, {10, 11}, {kNaN, 9}}}},
       {{{{2, 2}, {3, 2}, {3, 3}, {2, 3}}}, {{{2, 2}, {3, 2}, {3, 3}, {2, 3}}}}};
   const json::Value list = perspective_planes_to_json_value(planes);
   ASSERT_EQ(list.as_array().size(), 2u);
-  EXPECT_EQ(compact(list.as_array()[0]),
-            R"({"dst":[[1.0,1.0],[9.0,0.0],[10.0,11.0],[null,9.0]],)"
-            R"("src":[[0.0,0.0],[10.0,0.0],[10.0,10.0],[0.0,10.0]]})");
+  EXPECT_EQ(compact(list.as_array()[0]), R"({"dst":[[1.0,1.0],[9.0,0.0],[10.0,11.0],[null,9.0]],)"
+                                         R"("src":[[0.0,0.0],[10.0,0.0],[10.0,10.0],[0.0,10.0]]})");
   EXPECT_EQ(compact(perspective_planes_to_json_value({})), "[]");
 }
 
@@ -75,8 +74,9 @@ TEST(WarpRecords, MeshAndPieceErrors) {
   EXPECT_EQ(mesh.points[5], (doc::Point{1, 1}));
   EXPECT_EQ((read_ok<doc::BezierMesh, BezierMeshCodec>("[[0,1],[0,1]," + pts + "]")), mesh);
   // The reader leaves the shape of the knots to the warp commands.
-  EXPECT_EQ((value_error<doc::BezierMesh, BezierMeshCodec>(R"({"us":[0,0.5],"vs":[],"points":[]})")),
-            "ok");
+  EXPECT_EQ(
+      (value_error<doc::BezierMesh, BezierMeshCodec>(R"({"us":[0,0.5],"vs":[],"points":[]})")),
+      "ok");
 
   struct Case {
     std::string (*read)(std::string_view);
@@ -95,11 +95,13 @@ TEST(WarpRecords, MeshAndPieceErrors) {
        "invalid length 4, expected fewer elements in array"},
       {value_error<doc::BezierMesh, BezierMeshCodec>, "7",
        "invalid type: integer `7`, expected struct BezierMesh"},
-      {value_error<doc::BezierMesh, BezierMeshCodec>, R"({"us":[],"vs":[],"points":[{"x":1,"y":2}]})",
+      {value_error<doc::BezierMesh, BezierMeshCodec>,
+       R"({"us":[],"vs":[],"points":[{"x":1,"y":2}]})",
        "invalid type: map, expected an array of length 2"},
       {value_error<PointXY>, "[1,2,3]", "invalid length 3, expected fewer elements in array"},
       {value_error<PointXY>, "[1]", "invalid length 1, expected an array of length 2"},
-      {value_error<PointXY>, R"({"x":3,"y":4})", "invalid type: map, expected an array of length 2"},
+      {value_error<PointXY>, R"({"x":3,"y":4})",
+       "invalid type: map, expected an array of length 2"},
       {value_error<std::array<double, 4>>, "[0,0,100]",
        "invalid length 3, expected an array of length 4"},
       {value_error<Quad>, "[[0,0],[100,0],[100,80]]",
@@ -112,9 +114,11 @@ TEST(WarpRecords, MeshAndPieceErrors) {
        "invalid type: string \"20\", expected f64"},
       {value_error<std::vector<std::vector<double>>>, "[[1],2]",
        "invalid type: integer `2`, expected a sequence"},
-      {value_error<doc::Warp, WarpCodec>, R"({"style":{"flag":null},"bend":1,"hDistort":0,"vDistort":0,"vertical":false,"bounds":[0,0,1,1]})",
+      {value_error<doc::Warp, WarpCodec>,
+       R"({"style":{"flag":null},"bend":1,"hDistort":0,"vDistort":0,"vertical":false,"bounds":[0,0,1,1]})",
        "ok"},
-      {value_error<doc::Warp, WarpCodec>, R"({"style":"flag","bend":1})", "missing field `hDistort`"},
+      {value_error<doc::Warp, WarpCodec>, R"({"style":"flag","bend":1})",
+       "missing field `hDistort`"},
       {text_error<doc::Warp, WarpCodec>, R"({"style":"Flag"})",
        "unknown variant `Flag`, expected one of `none`, `custom`, `arc`, `arcLower`, "
        "`arcUpper`, `arch`, `bulge`, `shellLower`, `shellUpper`, `flag`, `wave`, `fish`, "
@@ -157,7 +161,8 @@ TEST(LensRecords, ConstraintsAndSettings) {
       {R"([[[1,2],[3,4],"free",0]])", "invalid length 4, expected fewer elements in array"},
       {"[true]", "invalid type: boolean `true`, expected struct Constraint"},
   };
-  for (const Case& c : cases) EXPECT_EQ(value_error<std::vector<Constraint>>(c.input), c.error) << c.input;
+  for (const Case& c : cases)
+    EXPECT_EQ(value_error<std::vector<Constraint>>(c.input), c.error) << c.input;
 
   EXPECT_EQ(value_error<WideAngle>(R"({"model":"Fisheye"})"),
             "unknown variant `Fisheye`, expected one of `auto`, `fisheye`, `perspective`, "
