@@ -10,7 +10,12 @@
 
 #include "engine/document/document_preset_records.h"
 #include "engine/prefs/pref_schema_families.h"
+#include "engine/schema/develop_settings.h"
+#include "engine/schema/filter_params.h"
+#include "engine/schema/lens_records.h"
 #include "engine/schema/schema_family.h"
+#include "engine/schema/status_records.h"
+#include "engine/schema/warp_records.h"
 #include "json/reader.h"
 #include "json/value.h"
 
@@ -20,11 +25,18 @@ void check(bool condition) {
   if (!condition) std::abort();
 }
 
-// Every topic's list of families (a vector: an initializer_list returned by
-// value would dangle).
-std::vector<std::span<const av::engine::SchemaFamily>> all_families() {
-  return {av::engine::preference_schema_families(),
-          av::engine::document_preset_schema_families()};
+// Every topic's list of families.
+std::span<const std::span<const av::engine::SchemaFamily>> all_families() {
+  static const std::span<const av::engine::SchemaFamily> topics[] = {
+      av::engine::warp_schema_families(),
+      av::engine::lens_schema_families(),
+      av::engine::develop_schema_families(),
+      av::engine::filter_schema_families(),
+      av::engine::status_schema_families(),
+      av::engine::preference_schema_families(),
+      av::engine::document_preset_schema_families(),
+  };
+  return topics;
 }
 
 }  // namespace

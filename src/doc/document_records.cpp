@@ -60,6 +60,12 @@ Rect layer_content_bounds(const Layer& l) {
       l.content.value);
 }
 
+Rect layers_bounds_union(std::span<const Layer* const> layers) {
+  Rect u;
+  for (const Layer* l : layers) u = color::rect_unite(u, layer_content_bounds(*l));
+  return u;
+}
+
 namespace {
 
 // Every layer in flattening order (pre-order, each list bottom-up), without

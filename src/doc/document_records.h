@@ -3,6 +3,7 @@
 // layer comps, slices, the measurement scale, patterns and duotones.
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,9 @@ std::optional<LayerId> enclosing_artboard_id(const Document& doc, LayerId id);
 // non-default pixels, an artboard's rect, the rendered cache of text, shape
 // and smart layers; empty otherwise.
 Rect layer_content_bounds(const Layer& layer);
+// The union of the layers' content bounds: an empty union so far takes the
+// next layer's rect, a non-empty rect widens it; no layers give (0, 0, 0, 0).
+Rect layers_bounds_union(std::span<const Layer* const> layers);
 // One state per layer, in flattening order.
 std::vector<CompState> layer_comp_capture(const Document& doc);
 // Ids of the comp's states that name no layer of the document.

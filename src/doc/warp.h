@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "doc/path.h"
@@ -34,6 +35,12 @@ enum class WarpStyle : std::uint8_t {
   Twist = 16,
 };
 inline constexpr int kWarpStyleCount = 17;
+// The styles' short ids ("arcLower"), the engine's and the tools' spelling
+// beside the document model's names (EnumTraits below).
+inline constexpr std::array<std::string_view, 17> kWarpStyleIds = {
+    "none",  "custom",     "arc",        "arcLower", "arcUpper", "arch",
+    "bulge", "shellLower", "shellUpper", "flag",     "wave",     "fish",
+    "rise",  "fisheye",    "inflate",    "squeeze",  "twist"};
 
 // A grid of bicubic Bézier patches: us (cols + 1 knots), vs (rows + 1
 // knots), and (3·cols + 1) × (3·rows + 1) control points, row-major by v.

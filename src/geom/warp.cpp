@@ -12,10 +12,6 @@ namespace av::geom {
 
 namespace {
 
-constexpr const char* kShortIds[kWarpStyleCount] = {
-    "none",  "custom",     "arc",        "arcLower", "arcUpper", "arch",
-    "bulge", "shellLower", "shellUpper", "flag",     "wave",     "fish",
-    "rise",  "fisheye",    "inflate",    "squeeze",  "twist"};
 constexpr const char* kLongNames[kWarpStyleCount] = {
     "warpNone",  "warpCustom",     "warpArc",        "warpArcLower", "warpArcUpper", "warpArch",
     "warpBulge", "warpShellLower", "warpShellUpper", "warpFlag",     "warpWave",     "warpFish",
@@ -99,7 +95,7 @@ Vec2 arc_map(double p, double q, double B, double A) {
 
 const char* warp_style_id(WarpStyle style) {
   const auto i = static_cast<std::uint8_t>(style);
-  return i < kWarpStyleCount ? kShortIds[i] : "";
+  return i < kWarpStyleCount ? doc::kWarpStyleIds[i].data() : "";
 }
 
 const char* warp_style_long_name(WarpStyle style) {
@@ -110,7 +106,8 @@ const char* warp_style_long_name(WarpStyle style) {
 bool warp_style_name_matches(std::string_view lowered, WarpStyle style) {
   const auto i = static_cast<std::uint8_t>(style);
   if (i >= kWarpStyleCount) return false;
-  return equals_lowered(lowered, kShortIds[i]) || equals_lowered(lowered, kLongNames[i]);
+  return equals_lowered(lowered, doc::kWarpStyleIds[i].data()) ||
+         equals_lowered(lowered, kLongNames[i]);
 }
 
 std::uint8_t warp_style_parse(std::string_view text) {

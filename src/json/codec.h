@@ -582,10 +582,14 @@ bool check_unit_content(const Value* content, ValueCtx& cx, UnitText unit = Unit
 // Index of name in names, or -1.
 int variant_index(std::string_view name, std::span<const std::string_view> names) noexcept;
 
-template <typename E, UnitText Unit = UnitText::Unit>
-struct EnumCodec {
+// A unit enumeration by a given table of names, variant i being
+// static_cast<E>(i). Its EnumTraits table is the usual one (EnumCodec); a
+// record family that spells the same enumeration otherwise (the engine's
+// "arcLower" for the document's "ArcLower") names its own table.
+template <typename E, const auto& Names, UnitText Unit = UnitText::Unit>
+struct EnumNamesCodec {
   using value_type = E;
-  static constexpr std::span<const std::string_view> names() { return EnumTraits<E>::names; }
+  static constexpr std::span<const std::string_view> names() { return Names; }
   static bool read(Value&& v, E& out, ValueCtx& cx) {
     std::size_t i;
     if (!read_unit_variant(std::move(v), names(), i, cx, Unit)) return false;
@@ -598,9 +602,12 @@ struct EnumCodec {
     out = static_cast<E>(i);
     return true;
   }
-  static Value to_value(E e) { return Value(std::string(enum_name(e))); }
-  static void write(Writer& w, E e) { w.string(enum_name(e)); }
+  static Value to_value(E e) { return Value(std::string(entry_of(Names, e))); }
+  static void write(Writer& w, E e) { w.string(entry_of(Names, e)); }
 };
+
+template <typename E, UnitText Unit = UnitText::Unit>
+struct EnumCodec : EnumNamesCodec<E, EnumTraits<E>::names, Unit> {};
 
 template <typename E>
 struct Codec<E, std::enable_if_t<std::is_enum_v<E> && HasEnumTraits<E>::value>> : EnumCodec<E> {};

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <span>
@@ -17,11 +18,13 @@
 
 #include "core/result.h"
 #include "json/error.h"
+#include "json/fwd.h"
 #include "json/value.h"
 
 namespace av::json {
 
 struct ValueCtx;
+class TextReader;
 using StringMap = std::map<std::string, std::string, std::less<>>;
 using ValueMap = std::map<std::string, Value, std::less<>>;
 
@@ -125,5 +128,38 @@ std::pair<bool, std::size_t> string_slice_position(It& it, It end, std::string_v
   }
   return {false, index};
 }
+
+// The first record of items whose name (name_of(record)) is byte for byte
+// text, or nullptr. Lists of named records (presets, patterns, swatches)
+// are searched by this one step.
+template <typename Range, typename NameOf>
+auto named_record_find(Range& items, std::string_view text, NameOf name_of)
+    -> decltype(&*std::begin(items)) {
+  for (auto& item : items) {
+    if (std::string_view(name_of(item)) == text) return &item;
+  }
+  return nullptr;
+}
+// The same, where a record may also answer to an optional second name
+// (second_of(record) gives a std::optional<std::string> or a pointer).
+template <typename Range, typename NameOf, typename SecondOf>
+auto named_record_find(Range& items, std::string_view text, NameOf name_of, SecondOf second_of)
+    -> decltype(&*std::begin(items)) {
+  for (auto& item : items) {
+    if (std::string_view(name_of(item)) == text) return &item;
+    const auto& second = second_of(item);
+    if (second && std::string_view(*second) == text) return &item;
+  }
+  return nullptr;
+}
+
+// ---- objects read entry by entry ----
+
+// The entries of the object at r's position as a new object: each key with
+// its value read whole; a key met again replaces the earlier value. The
+// first read error ends the visit (kept in r).
+bool json_value_visit_map(TextReader& r, Object& out);
+// The same for an object already held as a value (its entries consumed).
+Object json_value_visit_map(Object&& entries);
 
 }  // namespace av::json

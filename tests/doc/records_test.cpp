@@ -79,6 +79,23 @@ TEST(LayerComps, CaptureAndMissing) {
   EXPECT_TRUE(layer_comp_missing_layers(d, comp).empty());
 }
 
+TEST(LayerBounds, UnionSkipsEmptyLayersAndWidens) {
+  Layer a = named("a");
+  av::raster::surface_fill_rect(std::get<Surface>(a.content.value), Rect{3, 4, 10, 10},
+                                std::vector<float>{1, 1, 1, 1});
+  Layer blank = named("blank");
+  Layer ab = board("ab", Rect{-5, 6, 8, 20}, {});
+  // An empty layer first: the first real rect replaces the empty union, then
+  // the artboard widens it; an empty layer after changes nothing.
+  const Layer* order[] = {&blank, &a, &ab, &blank};
+  EXPECT_EQ(layers_bounds_union(order), (Rect{-5, 4, 10, 20}));
+  const Layer* only_a[] = {&a};
+  EXPECT_EQ(layers_bounds_union(only_a), (Rect{3, 4, 10, 10}));
+  const Layer* only_blank[] = {&blank};
+  EXPECT_EQ(layers_bounds_union(only_blank), (Rect{}));
+  EXPECT_EQ(layers_bounds_union({}), (Rect{}));
+}
+
 TEST(Slices, AutoSlicesAroundOneUserSlice) {
   const auto autos = auto_slices(Rect{0, 0, 100, 100}, {Rect{20, 20, 60, 60}});
   EXPECT_EQ(autos, (std::vector<Rect>{

@@ -2,11 +2,13 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "json/codec.h"
 #include "json/helpers.h"
+#include "json/reader.h"
 #include "sample_enums.h"
 
 using namespace av::json;
@@ -236,6 +238,51 @@ TEST(JsonHelpers, Texts) {
   EXPECT_FALSE(none);
   EXPECT_EQ(index3, 0u);
   EXPECT_TRUE(it == names.end());
+}
+
+TEST(JsonHelpers, NamedRecordFind) {
+  struct Named {
+    std::string name;
+    std::optional<std::string> second;
+  };
+  std::vector<Named> items = {{"a", std::nullopt}, {"b", "x"}, {"b", std::nullopt}, {"c", "b"}};
+  auto name = [](const Named& n) -> const std::string& { return n.name; };
+  auto second = [](const Named& n) -> const std::optional<std::string>& { return n.second; };
+  EXPECT_EQ(named_record_find(items, "b", name), &items[1]);  // the first of equal names
+  EXPECT_EQ(named_record_find(items, "B", name), nullptr);    // bytes, not case-folded
+  EXPECT_EQ(named_record_find(items, "x", name), nullptr);
+  EXPECT_EQ(named_record_find(items, "x", name, second), &items[1]);
+  EXPECT_EQ(named_record_find(items, "c", name, second), &items[3]);
+  const std::vector<Named> none;
+  EXPECT_EQ(named_record_find(none, "a", name), nullptr);
+}
+
+TEST(JsonHelpers, VisitMapKeepsTheLastOfRepeatedKeys) {
+  TextReader r(R"({"b":[1,{"z":null}],"a":1,"a":-2.5})");
+  Object o;
+  ASSERT_TRUE(json_value_visit_map(r, o));
+  EXPECT_TRUE(r.end());
+  EXPECT_EQ(Value(o), parse(R"({"a":-2.5,"b":[1,{"z":null}]})").value());
+
+  struct Case {
+    std::string_view text;
+    std::string_view error;
+  };
+  const Case bad[] = {
+      {"[1]", "invalid type: sequence, expected a map at line 1 column 0"},
+      {R"({"a":tru})", "expected ident at line 1 column 9"},
+      {R"({"a":1)", "EOF while parsing an object at line 1 column 6"},
+  };
+  for (const Case& c : bad) {
+    TextReader br(c.text);
+    Object out;
+    EXPECT_FALSE(json_value_visit_map(br, out)) << c.text;
+    EXPECT_EQ(br.error().text(), c.error) << c.text;
+  }
+
+  Object held = parse(R"({"k":[true],"a":"s"})").value().as_object();
+  const Object copy = held;
+  EXPECT_EQ(json_value_visit_map(std::move(held)), copy);
 }
 
 TEST(JsonErrors, VariantListsAndStructDescriptions) {

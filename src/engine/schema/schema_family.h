@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "json/codec.h"
+#include "json/reader.h"
 #include "json/value.h"
 
 namespace av::engine {
@@ -19,41 +20,61 @@ namespace av::engine {
 struct SchemaFamily {
   std::string_view name;
   // False only when a value that reads writes something that does not read
-  // back to the same written form.
+  // back to the same written form. A number beyond the 32-bit float range
+  // reads as an infinity, which is written as null and then refused: a
+  // written form holding null may fail to read back.
   bool (*round_trip_value)(const json::Value& v);
   bool (*round_trip_text)(std::string_view text);
 };
 
 namespace schema_detail {
 
-template <typename T>
-bool round_trip_value(const json::Value& v) {
-  auto first = json::from_value<T>(v);
-  if (!first.ok()) return true;
-  const json::Value written = json::to_value(first.value());
-  auto second = json::from_value<T>(written);
-  if (!second.ok()) return false;
-  return json::to_value(second.value()) == written;
+// Whether a null stands anywhere in v.
+inline bool holds_null(const json::Value& v) {
+  if (v.is_null()) return true;
+  if (const json::Array* a = v.array_if()) {
+    for (const json::Value& e : *a) {
+      if (holds_null(e)) return true;
+    }
+  } else if (const json::Object* o = v.object_if()) {
+    for (const json::Member& m : *o) {
+      if (holds_null(m.value)) return true;
+    }
+  }
+  return false;
 }
 
-template <typename T>
+template <typename T, typename C>
+bool round_trip_value(const json::Value& v) {
+  auto first = json::from_value<T, C>(v);
+  if (!first.ok()) return true;
+  const json::Value written = json::to_value<T, C>(first.value());
+  auto second = json::from_value<T, C>(written);
+  if (!second.ok()) return holds_null(written);
+  return json::to_value<T, C>(second.value()) == written;
+}
+
+template <typename T, typename C>
 bool round_trip_text(std::string_view text) {
-  auto first = json::from_text<T>(text);
+  auto first = json::from_text<T, C>(text);
   if (!first.ok()) return true;
   std::string written;
-  json::write_json_compact(first.value(), written);
-  auto second = json::from_text<T>(written);
-  if (!second.ok()) return false;
+  json::write_json_compact<T, C>(first.value(), written);
+  auto second = json::from_text<T, C>(written);
+  if (!second.ok()) {
+    auto parsed = json::parse(written);
+    return parsed.ok() && holds_null(parsed.value());
+  }
   std::string again;
-  json::write_json_compact(second.value(), again);
+  json::write_json_compact<T, C>(second.value(), again);
   return again == written;
 }
 
 }  // namespace schema_detail
 
-template <typename T>
+template <typename T, typename C = json::Codec<T>>
 constexpr SchemaFamily schema_family(std::string_view name) {
-  return {name, &schema_detail::round_trip_value<T>, &schema_detail::round_trip_text<T>};
+  return {name, &schema_detail::round_trip_value<T, C>, &schema_detail::round_trip_text<T, C>};
 }
 
 }  // namespace av::engine
