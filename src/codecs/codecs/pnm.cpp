@@ -353,6 +353,7 @@ CodecResult<DecodedImage> decode_pnm(std::span<const std::uint8_t> data,
 constinit const FormatEntry kPnmEntry{
     ImageFormat::Pnm, "Pnm", "Netpbm", kExtensions, sniff_pnm, decode_pnm, nullptr,
     // dec enc alpha icc exif xmp dpi texts anim lossy
-    {kSamples, kLayouts, true, true, true, false, false, false, false, false, false, false}};
+    {kSamples, kLayouts, true, true, true, false, false, false, false, false, false, false},
+    nullptr, 0, EncodeTargetRule::FloatGrayOrRgb};
 
 }  // namespace av::codecs
