@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -52,5 +53,17 @@ EncodeTarget encode_target(SampleFormat sample, ChannelLayout layout, ImageForma
 // image is never modified.
 CodecResult<std::vector<std::uint8_t>> encode_image(const DecodedImage& image, ImageFormat format,
                                                     const EncodeOptions& options);
+
+// An 8-bit palette PNG: one index byte per pixel, row-major; palette_count
+// RGB triples in `palette`; a tRNS entry when `transparent` is set and the
+// index lies inside the palette. No metadata.
+CodecResult<std::vector<std::uint8_t>> encode_indexed_png(std::uint32_t width,
+                                                          std::uint32_t height,
+                                                          std::span<const std::uint8_t> indices,
+                                                          std::span<const std::uint8_t> palette,
+                                                          std::size_t palette_count,
+                                                          bool transparent,
+                                                          std::uint8_t transparent_index);
+inline constexpr auto& encode_palette_png = encode_indexed_png;
 
 }  // namespace av::codecs
