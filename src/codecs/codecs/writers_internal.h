@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -38,6 +39,11 @@ CodecResult<FileBytes> encode_tiff(const DecodedImage& image, SampleFormat sampl
                                    ChannelLayout layout, const EncodeOptions& options);
 CodecResult<FileBytes> encode_exr(const DecodedImage& image, SampleFormat sample,
                                   ChannelLayout layout, std::uint8_t compression);
+
+// The TIFF text tags of the attributes named like one (any ASCII case) and
+// holding pure ASCII, in the attributes' order.
+std::vector<std::pair<std::uint16_t, std::string>> tiff_text_tags(
+    std::span<const std::pair<std::string, std::string>> texts);
 
 // The PNG writer's parallel route.
 inline constexpr std::uint64_t kPngParallelMinBytes = 4194304;
