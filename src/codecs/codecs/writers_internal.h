@@ -40,6 +40,9 @@ CodecResult<FileBytes> encode_tiff(const DecodedImage& image, SampleFormat sampl
 CodecResult<FileBytes> encode_exr(const DecodedImage& image, SampleFormat sample,
                                   ChannelLayout layout, std::uint8_t compression);
 
+// The OpenEXR channel names of a layout in pixel order (none for CMYK).
+std::span<const std::string_view> exr_channel_names(ChannelLayout layout);
+
 // The TIFF text tags of the attributes named like one (any ASCII case) and
 // holding pure ASCII, in the attributes' order.
 std::vector<std::pair<std::uint16_t, std::string>> tiff_text_tags(
