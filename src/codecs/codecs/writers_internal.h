@@ -48,6 +48,16 @@ std::span<const std::string_view> exr_channel_names(ChannelLayout layout);
 std::vector<std::pair<std::uint16_t, std::string>> tiff_text_tags(
     std::span<const std::pair<std::string, std::string>> texts);
 
+// The general route (BMP, TGA, HDR, QOI, ICO): the image converted to the
+// target, written by the format's library encoder with its defaults.
+CodecResult<FileBytes> encode_library_image(const DecodedImage& image, ImageFormat format,
+                                            SampleFormat sample, ChannelLayout layout);
+template <ImageFormat F>
+CodecResult<FileBytes> encode_library_route(const DecodedImage& image, SampleFormat sample,
+                                            ChannelLayout layout, const EncodeOptions&) {
+  return encode_library_image(image, F, sample, layout);
+}
+
 // The PNG writer's parallel route.
 inline constexpr std::uint64_t kPngParallelMinBytes = 4194304;
 inline constexpr std::uint32_t kPngMaxThreads = 32;
