@@ -102,6 +102,9 @@ CodecResult<std::vector<std::uint8_t>> encode_image(const DecodedImage& image, I
     return core::Err{CodecError::encode_failed(
         format, fmt::format("dimensions exceed {}x{}", *limit, *limit))};
   }
+  // The writers rely on the size invariant of the record.
+  AV_TRY(check_pixel_buffer(image.width, image.height, image.layout, image.sample,
+                            image.pixels.size()));
   // A format whose writer is not part of this build.
   if (entry.encode == nullptr) return not_available();
   const EncodeTarget target = encode_target(image.sample, image.layout, format);

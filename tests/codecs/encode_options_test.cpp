@@ -110,3 +110,15 @@ TEST(EncodeDispatcher, RefusalsComeBeforeAnyWriter) {
         << format_name(format);
   }
 }
+
+TEST(EncodeDispatcher, RefusesABufferThatDoesNotMatchTheSize) {
+  DecodedImage img;
+  img.width = 4;
+  img.height = 4;
+  img.layout = ChannelLayout::Rgb;
+  img.sample = SampleFormat::U16;
+  img.pixels.assign(10, 0);
+  const auto r = encode_image(img, ImageFormat::Png, EncodeOptions{});
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().to_string(), "invalid image: buffer has 10 bytes, expected 96 for 4x4 Rgb U16");
+}
