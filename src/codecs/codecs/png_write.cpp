@@ -69,10 +69,17 @@ FileBytes ihdr_data(std::uint32_t w, std::uint32_t h, std::uint8_t depth, std::u
   return d;
 }
 
+// Rows run through the adaptive filters compress better with zlib's strategy
+// for filtered data.
+constexpr int kFilteredStrategy = Z_FILTERED;
+
 // A whole buffer as one zlib stream at the level.
-CodecResult<FileBytes> zlib_compress(std::span<const std::uint8_t> data, int level) {
+CodecResult<FileBytes> zlib_compress(std::span<const std::uint8_t> data, int level,
+                                     int strategy = Z_DEFAULT_STRATEGY) {
   z_stream z{};
-  if (deflateInit(&z, level) != Z_OK) return png_failed("cannot start the zlib compressor");
+  if (deflateInit2(&z, level, Z_DEFLATED, 15, 8, strategy) != Z_OK) {
+    return png_failed("cannot start the zlib compressor");
+  }
   FileBytes out(deflateBound(&z, data.size()));
   z.next_in = const_cast<Bytef*>(data.data());
   z.avail_in = static_cast<uInt>(0);
@@ -300,7 +307,8 @@ CodecResult<core::Done> encoder_route(FileBytes& out, std::span<const std::uint8
   std::vector<std::uint8_t> filtered(std::size_t{height} * (row_bytes + 1));
   filter_rows(pixels, row_bytes, bpp, 0, height, adaptive, filtered.data());
   FileBytes stream;
-  AV_TRY_ASSIGN(stream, zlib_compress(filtered, encoder_level(compression)));
+  AV_TRY_ASSIGN(stream, zlib_compress(filtered, encoder_level(compression),
+                                       adaptive ? kFilteredStrategy : Z_DEFAULT_STRATEGY));
   return write_idat_stream(out, stream, kIdatChunk);
 }
 
@@ -437,7 +445,7 @@ std::vector<CompressedPiece> compress_png_pieces(std::atomic<std::uint64_t>& cou
     const std::size_t capacity = filtered_length + filtered_length / 8 + 1024;
     piece.bytes.resize(capacity);
     z_stream z{};
-    bool ok = deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+    bool ok = deflateInit2(&z, level, Z_DEFLATED, -15, 8, kFilteredStrategy) == Z_OK;
     // One call: pieces beyond zlib's 32-bit counts are not compressible here.
     ok = ok && filtered_length <= UINT_MAX && capacity <= UINT_MAX;
     if (ok) {
