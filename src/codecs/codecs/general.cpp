@@ -559,7 +559,8 @@ std::optional<DecodeNote> count_gif_frames(std::span<const std::uint8_t> d) {
 // Support rows: dec enc alpha icc exif xmp dpi texts anim lossy.
 constinit const FormatEntry kGifEntry{
     ImageFormat::Gif, "Gif", "GIF", kGifExt, sniff_gif, decode_library_route<ImageFormat::Gif>, nullptr,
-    {kU8, kRgba, true, true, true, false, false, false, false, false, true, true}};
+    {kU8, kRgba, true, true, true, false, false, false, false, false, true, true},
+    nullptr, 65535};
 constinit const FormatEntry kBmpEntry{
     ImageFormat::Bmp, "Bmp", "BMP", kBmpExt, sniff_bmp, decode_library_route<ImageFormat::Bmp>, nullptr,
     {kU8, kRgbRgba, true, true, true, false, false, false, false, false, false, false}};
@@ -568,12 +569,14 @@ constinit const FormatEntry kTgaEntry{
     {kU8, kGrayRgb, true, true, true, false, false, false, false, false, false, false}};
 constinit const FormatEntry kIcoEntry{
     ImageFormat::Ico, "Ico", "ICO", kIcoExt, sniff_ico, decode_library_route<ImageFormat::Ico>, nullptr,
-    {kU8, kRgba, true, true, true, false, false, false, false, false, false, false}};
+    {kU8, kRgba, true, true, true, false, false, false, false, false, false, false},
+    nullptr, 256};
 constinit const FormatEntry kQoiEntry{
     ImageFormat::Qoi, "Qoi", "QOI", kQoiExt, sniff_qoi, decode_library_route<ImageFormat::Qoi>, nullptr,
     {kU8, kRgbRgba, true, true, true, false, false, false, false, false, false, false}};
 constinit const FormatEntry kHdrEntry{
     ImageFormat::Hdr, "Hdr", "Radiance HDR", kHdrExt, sniff_hdr, decode_library_route<ImageFormat::Hdr>, nullptr,
-    {kF32, kRgb, true, true, false, false, false, false, false, false, false, true}};
+    {kF32, kRgb, true, true, false, false, false, false, false, false, false, true},
+    nullptr, 0, EncodeTargetRule::DropAlpha};
 
 }  // namespace av::codecs

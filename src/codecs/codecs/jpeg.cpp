@@ -340,6 +340,7 @@ CodecResult<DecodedImage> decode_jpeg(std::span<const std::uint8_t> bytes,
 constinit const FormatEntry kJpegEntry{
     ImageFormat::Jpeg, "Jpeg", "JPEG", kExtensions, sniff_jpeg, decode_jpeg, nullptr,
     // dec enc alpha icc exif xmp dpi texts anim lossy
-    {kSamples, kLayouts, true, true, false, true, true, true, true, false, false, true}};
+    {kSamples, kLayouts, true, true, false, true, true, true, true, false, false, true},
+    nullptr, 65535, EncodeTargetRule::DropAlpha};
 
 }  // namespace av::codecs

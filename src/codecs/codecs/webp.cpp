@@ -152,6 +152,7 @@ constexpr ChannelLayout kLayouts[] = {ChannelLayout::Rgb, ChannelLayout::Rgba};
 constinit const FormatEntry kWebPEntry{
     ImageFormat::WebP, "WebP", "WebP", kExtensions, sniff_webp, decode_webp, nullptr,
     // dec enc alpha icc exif xmp dpi texts anim lossy
-    {kSamples, kLayouts, true, true, true, true, true, true, false, false, true, false}};
+    {kSamples, kLayouts, true, true, true, true, true, true, false, false, true, false},
+    nullptr, 16384};
 
 }  // namespace av::codecs
