@@ -38,6 +38,11 @@ CodecResult<FileBytes> encode_tiff(const DecodedImage& image, SampleFormat sampl
                                    ChannelLayout layout, const EncodeOptions& options);
 CodecResult<FileBytes> encode_exr(const DecodedImage& image, SampleFormat sample,
                                   ChannelLayout layout, std::uint8_t compression);
+CodecResult<FileBytes> encode_webp(const DecodedImage& image, SampleFormat sample,
+                                   ChannelLayout layout, const EncodeOptions& options);
+// The lossy route on an image already in U8 (it converts other images to
+// U8 Rgb, or Rgba when the layout has alpha).
+CodecResult<FileBytes> encode_webp_lossy(const DecodedImage& image, const EncodeOptions& options);
 
 // The PNG writer's parallel route.
 inline constexpr std::uint64_t kPngParallelMinBytes = 4194304;
