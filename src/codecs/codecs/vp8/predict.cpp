@@ -8,6 +8,7 @@
 
 #include "codecs/codecs/vp8/vp8.h"
 #include "core/contract.h"
+#include "core/saturate.h"
 
 namespace av::codecs {
 
@@ -184,7 +185,7 @@ YuvPlanes rgb_to_yuv420(std::span<const std::uint8_t> pixels, std::uint32_t byte
 std::uint8_t vp8_quality_to_qi(std::uint8_t quality) {
   const double q = std::min<std::uint8_t>(quality, 100);
   const double qi = std::round(127.0 * std::pow((100.0 - q) / 100.0, 1.1));
-  return static_cast<std::uint8_t>(std::clamp(qi, 0.0, 127.0));
+  return static_cast<std::uint8_t>(std::clamp(core::saturating_cast<int>(qi), 0, 127));
 }
 
 Vp8QuantSteps vp8_quant_steps(std::uint8_t qi) {
