@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "codec_fixtures.h"
+#include "codecs/encode.h"
 #include "codecs/web.h"
 #include "encode_fixtures.h"
 
@@ -435,4 +436,49 @@ TEST(WebWriters, ExternalToolsAcceptTheFiles) {
   if (codec_test::have_tool("djpeg")) {
     EXPECT_TRUE(codec_test::run("djpeg -outfile /dev/null " + dir / "d.jpg"));
   }
+}
+
+TEST(GifRoute, EncodeEntryKeepsFewColoursExactlyAndAlphaOnOff) {
+  // 5 colours and alpha values either side of 128: exact palette, on/off alpha.
+  const std::uint8_t colours[5][3] = {
+      {255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {9, 9, 9}, {250, 250, 1}};
+  std::vector<std::uint8_t> px;
+  for (int i = 0; i < 40; ++i) {
+    const auto* c = colours[(i * 7) % 5];
+    px.insert(px.end(), {c[0], c[1], c[2], static_cast<std::uint8_t>(i % 4 == 0 ? 127 : 128)});
+  }
+  const DecodedImage img =
+      DecodedImage::from_raw(8, 5, ChannelLayout::Rgba, SampleFormat::U8, px).value();
+  const auto file = encode_image(img, ImageFormat::Gif, {});
+  ASSERT_TRUE(file.ok()) << file.error().to_string();
+  const DecodedImage back = decode_ok(file.value());
+  for (std::size_t i = 0; i < 40; ++i) {
+    if (i % 4 == 0) {
+      EXPECT_EQ(back.pixels[4 * i + 3], 0) << i;
+    } else {
+      EXPECT_EQ(Bytes(back.pixels.begin() + 4 * i, back.pixels.begin() + 4 * i + 4),
+                (Bytes{px[4 * i], px[4 * i + 1], px[4 * i + 2], 255}))
+          << i;
+    }
+  }
+}
+
+TEST(GifRoute, ManyColoursReduceToAPaletteCloseToTheImage) {
+  // An RGB image with thousands of colours: GIF takes it as opaque RGBA
+  // and the median cut brings it down to 256 colours.
+  const DecodedImage img = encode_test::pattern_image(64, 64, ChannelLayout::Rgb, SampleFormat::U8);
+  const auto file = encode_image(img, ImageFormat::Gif, {});
+  ASSERT_TRUE(file.ok());
+  const GifFile g = giflib_read(file.value());
+  ASSERT_EQ(g.frames, 1);
+  const DecodedImage back = decode_ok(file.value());
+  double se = 0;
+  for (std::size_t p = 0; p < 64 * 64; ++p) {
+    for (int c = 0; c < 3; ++c) {
+      const double d = double(img.pixels[3 * p + c]) - back.pixels[4 * p + c];
+      se += d * d;
+    }
+    EXPECT_EQ(back.pixels[4 * p + 3], 255);
+  }
+  EXPECT_LT(se / (64 * 64 * 3), 60.0);  // mean squared error of a 256-colour palette
 }

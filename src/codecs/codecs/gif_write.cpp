@@ -1,9 +1,12 @@
 // Our GIF writers: the variable-length LZW coder, palette stills (optionally
-// interlaced) and animations with a local colour table per frame.
+// interlaced), animations with a local colour table per frame, and the
+// encode entry's GIF route, which reduces an RGBA image to a palette.
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
+#include "codecs/codecs/writers_internal.h"
 #include "codecs/web.h"
 
 namespace av::codecs {
@@ -247,6 +250,135 @@ CodecResult<std::vector<std::uint8_t>> encode_animated_gif(std::uint32_t width,
   }
   out.push_back(0x3B);
   return out;
+}
+
+}  // namespace av::codecs
+
+namespace av::codecs {
+
+namespace {
+
+struct ColorCount {
+  std::uint32_t rgb;  // 0xRRGGBB
+  std::uint64_t count;
+};
+
+std::uint8_t channel(std::uint32_t rgb, int c) {
+  return static_cast<std::uint8_t>(rgb >> (16 - 8 * c));
+}
+
+// Median cut over the histogram: the box with the widest channel range is
+// split at its weighted median along that channel until there are
+// `max_colors` boxes or none can be split. Each colour's palette entry is
+// its box's weighted mean.
+std::vector<GifColor> median_cut(std::vector<ColorCount>& hist, std::size_t max_colors,
+                                 std::vector<std::uint8_t>& box_of) {
+  // A box of histogram entries with its widest channel and that range
+  // (0 when it holds one colour and cannot be split).
+  struct Box {
+    std::size_t begin, end;
+    int range = 0, axis = 0;
+  };
+  auto make_box = [&](std::size_t begin, std::size_t end) {
+    Box b{begin, end};
+    for (int c = 0; c < 3 && end - begin > 1; ++c) {
+      std::uint8_t lo = 255, hi = 0;
+      for (std::size_t i = begin; i < end; ++i) {
+        lo = std::min(lo, channel(hist[i].rgb, c));
+        hi = std::max(hi, channel(hist[i].rgb, c));
+      }
+      if (hi - lo > b.range) b.range = hi - lo, b.axis = c;
+    }
+    return b;
+  };
+  std::vector<Box> boxes = {make_box(0, hist.size())};
+  while (boxes.size() < max_colors) {
+    std::size_t pick = boxes.size();
+    int pick_range = 0;
+    for (std::size_t k = 0; k < boxes.size(); ++k) {
+      if (boxes[k].range > pick_range) pick = k, pick_range = boxes[k].range;
+    }
+    if (pick == boxes.size()) break;
+    const int pick_axis = boxes[pick].axis;
+    const Box b = boxes[pick];
+    const auto first = hist.begin() + static_cast<std::ptrdiff_t>(b.begin);
+    const auto last = hist.begin() + static_cast<std::ptrdiff_t>(b.end);
+    std::sort(first, last, [&](const ColorCount& x, const ColorCount& y) {
+      const std::uint8_t a = channel(x.rgb, pick_axis), c = channel(y.rgb, pick_axis);
+      return a != c ? a < c : x.rgb < y.rgb;
+    });
+    std::uint64_t total = 0, run = 0;
+    for (auto it = first; it != last; ++it) total += it->count;
+    std::size_t split = b.begin + 1;
+    for (std::size_t i = b.begin; i + 1 < b.end; ++i) {
+      run += hist[i].count;
+      split = i + 1;
+      if (2 * run >= total) break;
+    }
+    boxes[pick] = make_box(b.begin, split);
+    boxes.push_back(make_box(split, b.end));
+  }
+  std::vector<GifColor> palette;
+  box_of.assign(hist.size(), 0);
+  for (std::size_t k = 0; k < boxes.size(); ++k) {
+    std::uint64_t sum[3] = {0, 0, 0}, n = 0;
+    for (std::size_t i = boxes[k].begin; i < boxes[k].end; ++i) {
+      for (int c = 0; c < 3; ++c) sum[c] += std::uint64_t{channel(hist[i].rgb, c)} * hist[i].count;
+      n += hist[i].count;
+      box_of[i] = static_cast<std::uint8_t>(k);
+    }
+    GifColor col{};
+    for (int c = 0; c < 3; ++c) col[c] = static_cast<std::uint8_t>((sum[c] + n / 2) / n);
+    palette.push_back(col);
+  }
+  return palette;
+}
+
+}  // namespace
+
+CodecResult<FileBytes> encode_gif_image(const DecodedImage& image, SampleFormat sample,
+                                        ChannelLayout layout, const EncodeOptions&) {
+  std::optional<DecodedImage> copy;
+  const DecodedImage& rgba = image_in_target(image, sample, layout, copy);
+  const DecodedImage& px = rgba.sample == SampleFormat::U8 && rgba.layout == ChannelLayout::Rgba
+                               ? rgba
+                               : *(copy = rgba.convert(ChannelLayout::Rgba, SampleFormat::U8));
+  const std::size_t n = std::size_t{px.width} * px.height;
+  // Alpha becomes on/off: below half is transparent.
+  bool any_transparent = false;
+  std::unordered_map<std::uint32_t, std::uint64_t> counts;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint8_t* p = &px.pixels[4 * i];
+    if (p[3] < 128) {
+      any_transparent = true;
+      continue;
+    }
+    ++counts[std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2]];
+  }
+  std::vector<ColorCount> hist;
+  hist.reserve(counts.size());
+  for (const auto& [rgb, count] : counts) hist.push_back({rgb, count});
+  std::sort(hist.begin(), hist.end(),
+            [](const ColorCount& a, const ColorCount& b) { return a.rgb < b.rgb; });
+  std::vector<std::uint8_t> box_of;
+  std::vector<GifColor> palette = hist.empty()
+                                      ? std::vector<GifColor>{}
+                                      : median_cut(hist, any_transparent ? 255 : 256, box_of);
+  std::unordered_map<std::uint32_t, std::uint8_t> index_of;
+  index_of.reserve(hist.size());
+  for (std::size_t i = 0; i < hist.size(); ++i) index_of[hist[i].rgb] = box_of[i];
+  const std::uint8_t transparent = static_cast<std::uint8_t>(palette.size());
+  if (any_transparent) palette.push_back({0, 0, 0});
+  std::vector<std::uint8_t> indices(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint8_t* p = &px.pixels[4 * i];
+    indices[i] = p[3] < 128 ? transparent
+                            : index_of[std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2]];
+  }
+  auto r = encode_indexed_gif(px.width, px.height, indices, palette, any_transparent, transparent,
+                              false);
+  if (!r.ok()) return core::Err{CodecError::encode_failed(ImageFormat::Gif, r.error().message)};
+  return std::move(r).value();
 }
 
 }  // namespace av::codecs

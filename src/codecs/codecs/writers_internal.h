@@ -43,6 +43,10 @@ CodecResult<FileBytes> encode_webp(const DecodedImage& image, SampleFormat sampl
 // The lossy route on an image already in U8 (it converts other images to
 // U8 Rgb, or Rgba when the layout has alpha).
 CodecResult<FileBytes> encode_webp_lossy(const DecodedImage& image, const EncodeOptions& options);
+// GIF from 8-bit RGBA: alpha below 128 becomes the transparent index, the
+// colours a palette of at most 256 (median cut when there are more).
+CodecResult<FileBytes> encode_gif_image(const DecodedImage& image, SampleFormat sample,
+                                        ChannelLayout layout, const EncodeOptions& options);
 
 // The PNG writer's parallel route.
 inline constexpr std::uint64_t kPngParallelMinBytes = 4194304;
