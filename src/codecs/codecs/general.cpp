@@ -564,20 +564,23 @@ constinit const FormatEntry kGifEntry{
     encode_gif_image, 65535};
 constinit const FormatEntry kBmpEntry{
     ImageFormat::Bmp, "Bmp", "BMP", kBmpExt, sniff_bmp, decode_library_route<ImageFormat::Bmp>, nullptr,
-    {kU8, kRgbRgba, true, true, true, false, false, false, false, false, false, false}};
+    {kU8, kRgbRgba, true, true, true, false, false, false, false, false, false, false},
+    encode_library_route<ImageFormat::Bmp>};
 constinit const FormatEntry kTgaEntry{
     ImageFormat::Tga, "Tga", "TGA", kTgaExt, sniff_tga, decode_library_route<ImageFormat::Tga>, nullptr,
-    {kU8, kGrayRgb, true, true, true, false, false, false, false, false, false, false}};
+    {kU8, kGrayRgb, true, true, true, false, false, false, false, false, false, false},
+    encode_library_route<ImageFormat::Tga>};
 constinit const FormatEntry kIcoEntry{
     ImageFormat::Ico, "Ico", "ICO", kIcoExt, sniff_ico, decode_library_route<ImageFormat::Ico>, nullptr,
     {kU8, kRgba, true, true, true, false, false, false, false, false, false, false},
-    nullptr, 256};
+    encode_library_route<ImageFormat::Ico>, 256};
 constinit const FormatEntry kQoiEntry{
     ImageFormat::Qoi, "Qoi", "QOI", kQoiExt, sniff_qoi, decode_library_route<ImageFormat::Qoi>, nullptr,
-    {kU8, kRgbRgba, true, true, true, false, false, false, false, false, false, false}};
+    {kU8, kRgbRgba, true, true, true, false, false, false, false, false, false, false},
+    encode_library_route<ImageFormat::Qoi>};
 constinit const FormatEntry kHdrEntry{
     ImageFormat::Hdr, "Hdr", "Radiance HDR", kHdrExt, sniff_hdr, decode_library_route<ImageFormat::Hdr>, nullptr,
     {kF32, kRgb, true, true, false, false, false, false, false, false, false, true},
-    nullptr, 0, EncodeTargetRule::DropAlpha};
+    encode_library_route<ImageFormat::Hdr>, 0, EncodeTargetRule::DropAlpha};
 
 }  // namespace av::codecs

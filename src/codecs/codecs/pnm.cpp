@@ -378,7 +378,7 @@ CodecResult<FileBytes> encode_pnm(const DecodedImage& image, SampleFormat sample
     append_text(out, fmt::format("{}\n{} {}\n-1.0\n", img.layout == ChannelLayout::Gray ? "Pf" : "PF",
                                  img.width, img.height));
     // Rows bottom to top; the record's samples are little-endian already.
-    const std::size_t row = img.pixels.size() / img.height;
+    const std::size_t row = std::size_t{img.width} * channel_count(img.layout) * 4;
     out.reserve(out.size() + img.pixels.size());
     for (std::size_t r = img.height; r-- > 0;) {
       out.insert(out.end(), img.pixels.begin() + static_cast<std::ptrdiff_t>(r * row),

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -47,6 +48,24 @@ CodecResult<FileBytes> encode_webp_lossy(const DecodedImage& image, const Encode
 // colours a palette of at most 256 (median cut when there are more).
 CodecResult<FileBytes> encode_gif_image(const DecodedImage& image, SampleFormat sample,
                                         ChannelLayout layout, const EncodeOptions& options);
+
+// The OpenEXR channel names of a layout in pixel order (none for CMYK).
+std::span<const std::string_view> exr_channel_names(ChannelLayout layout);
+
+// The TIFF text tags of the attributes named like one (any ASCII case) and
+// holding pure ASCII, in the attributes' order.
+std::vector<std::pair<std::uint16_t, std::string>> tiff_text_tags(
+    std::span<const std::pair<std::string, std::string>> texts);
+
+// The general route (BMP, TGA, HDR, QOI, ICO): the image converted to the
+// target, written by the format's library encoder with its defaults.
+CodecResult<FileBytes> encode_library_image(const DecodedImage& image, ImageFormat format,
+                                            SampleFormat sample, ChannelLayout layout);
+template <ImageFormat F>
+CodecResult<FileBytes> encode_library_route(const DecodedImage& image, SampleFormat sample,
+                                            ChannelLayout layout, const EncodeOptions&) {
+  return encode_library_image(image, F, sample, layout);
+}
 
 // The PNG writer's parallel route.
 inline constexpr std::uint64_t kPngParallelMinBytes = 4194304;
