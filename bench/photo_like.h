@@ -1,5 +1,7 @@
 #pragma once
-// Deterministic photo-like samples shared by the codec benchmarks.
+// The deterministic photo-like images of the codec benchmarks: noise,
+// blurred along rows and columns, over a diagonal gradient, as 16-bit
+// samples.
 
 #include <algorithm>
 #include <cstdint>
@@ -8,7 +10,8 @@
 namespace av::bench {
 
 // Noise, blurred along rows and columns, over a diagonal gradient.
-inline std::vector<std::uint16_t> photo_like(std::uint32_t w, std::uint32_t h, std::uint32_t channels) {
+inline std::vector<std::uint16_t> photo_like(std::uint32_t w, std::uint32_t h,
+                                             std::uint32_t channels) {
   std::vector<std::uint16_t> v(std::size_t{w} * h * channels);
   std::uint64_t state = 0x9E3779B97F4A7C15ull;
   for (auto& x : v) {
@@ -19,8 +22,9 @@ inline std::vector<std::uint16_t> photo_like(std::uint32_t w, std::uint32_t h, s
   for (std::uint32_t y = 0; y < h; ++y) {  // horizontal box blur of 5
     std::uint16_t* r = &v[y * row];
     for (std::size_t i = 2 * channels; i + 2 * channels < row; ++i) {
-      r[i] = static_cast<std::uint16_t>((r[i - 2 * channels] + r[i - channels] + r[i] +
-                                         r[i + channels] + r[i + 2 * channels]) / 5);
+      r[i] = static_cast<std::uint16_t>(
+          (r[i - 2 * channels] + r[i - channels] + r[i] + r[i + channels] + r[i + 2 * channels]) /
+          5);
     }
   }
   for (std::uint32_t y = 1; y + 1 < h; ++y) {  // vertical blur of 3

@@ -561,9 +561,7 @@ std::optional<DecodeNote> count_gif_frames(std::span<const std::uint8_t> d) {
 constinit const FormatEntry kGifEntry{
     ImageFormat::Gif, "Gif", "GIF", kGifExt, sniff_gif, decode_library_route<ImageFormat::Gif>, nullptr,
     {kU8, kRgba, true, true, true, false, false, false, false, false, true, true},
-    // The GIF writer (palette quantiser and LZW writer of the web export)
-    // connects here as the format's route.
-    nullptr, 65535};
+    encode_gif_image, 65535};
 constinit const FormatEntry kBmpEntry{
     ImageFormat::Bmp, "Bmp", "BMP", kBmpExt, sniff_bmp, decode_library_route<ImageFormat::Bmp>, nullptr,
     {kU8, kRgbRgba, true, true, true, false, false, false, false, false, false, false},

@@ -8,6 +8,7 @@
 
 #include "codecs/catalog.h"
 #include "codecs/codec_internal.h"
+#include "codecs/codecs/writers_internal.h"
 
 namespace av::codecs {
 
@@ -153,6 +154,6 @@ constinit const FormatEntry kWebPEntry{
     ImageFormat::WebP, "WebP", "WebP", kExtensions, sniff_webp, decode_webp, nullptr,
     // dec enc alpha icc exif xmp dpi texts anim lossy
     {kSamples, kLayouts, true, true, true, true, true, true, false, false, true, false},
-    nullptr, 16384};
+    encode_webp, 16384};
 
 }  // namespace av::codecs

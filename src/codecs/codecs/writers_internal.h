@@ -39,6 +39,15 @@ CodecResult<FileBytes> encode_tiff(const DecodedImage& image, SampleFormat sampl
                                    ChannelLayout layout, const EncodeOptions& options);
 CodecResult<FileBytes> encode_exr(const DecodedImage& image, SampleFormat sample,
                                   ChannelLayout layout, std::uint8_t compression);
+CodecResult<FileBytes> encode_webp(const DecodedImage& image, SampleFormat sample,
+                                   ChannelLayout layout, const EncodeOptions& options);
+// The lossy route on an image already in U8 (it converts other images to
+// U8 Rgb, or Rgba when the layout has alpha).
+CodecResult<FileBytes> encode_webp_lossy(const DecodedImage& image, const EncodeOptions& options);
+// GIF from 8-bit RGBA: alpha below 128 becomes the transparent index, the
+// colours a palette of at most 256 (median cut when there are more).
+CodecResult<FileBytes> encode_gif_image(const DecodedImage& image, SampleFormat sample,
+                                        ChannelLayout layout, const EncodeOptions& options);
 
 // The OpenEXR channel names of a layout in pixel order (none for CMYK).
 std::span<const std::string_view> exr_channel_names(ChannelLayout layout);
