@@ -25,6 +25,8 @@ PACKAGES=(
   imagemagick netpbm webp libheif-examples
   # TIFF and OpenEXR decoding, and their fixture tools
   libtiff-dev libopenexr-dev libtiff-tools openexr
+  # external decoders that check the files the raster writers produce
+  pngcheck libjpeg-turbo-progs webp libtiff-tools openexr giflib-tools imagemagick
 )
 
 missing=()

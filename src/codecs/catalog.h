@@ -7,11 +7,14 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "codecs/format.h"
 #include "codecs/image.h"
 
 namespace av::codecs {
+
+struct EncodeOptions;
 
 // Decodes a whole file held in memory into a record, checking the limits
 // before it allocates pixels.
@@ -21,6 +24,22 @@ using DecodeRoute = CodecResult<DecodedImage> (*)(std::span<const std::uint8_t> 
 // dispatcher's final step. nullptr: the EXIF block of the decoded image.
 using OrientationRoute = std::uint16_t (*)(std::span<const std::uint8_t> bytes,
                                            const DecodedImage& image);
+// Writes the image as a whole file. The dispatcher hands over the target
+// (sample, layout) of encode_target; the writer converts a copy itself when
+// the image is not in them.
+using EncodeRoute = CodecResult<std::vector<std::uint8_t>> (*)(const DecodedImage& image,
+                                                               SampleFormat sample,
+                                                               ChannelLayout layout,
+                                                               const EncodeOptions& options);
+
+// How encode_target treats an image before it looks at the accepted lists.
+enum class EncodeTargetRule : std::uint8_t {
+  None = 0,
+  // The layout loses its alpha first (Gray, Rgb or Cmyk).
+  DropAlpha = 1,
+  // A float image becomes F32 Gray (from Gray, GrayA) or F32 Rgb, nothing else.
+  FloatGrayOrRgb = 2,
+};
 
 struct FormatEntry {
   ImageFormat format;
@@ -33,6 +52,11 @@ struct FormatEntry {
   DecodeRoute decode;
   OrientationRoute orientation;
   FormatSupport support;
+  // The writer; nullptr: encoding is not available for the format.
+  EncodeRoute encode = nullptr;
+  // The largest width and height the writer is given; 0: no limit.
+  std::uint32_t encode_side_limit = 0;
+  EncodeTargetRule target_rule = EncodeTargetRule::None;
 };
 
 // Every format, in the fixed test order of identification.

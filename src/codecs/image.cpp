@@ -148,16 +148,23 @@ Family family(ChannelLayout l) {
 
 }  // namespace
 
+CodecResult<core::Done> check_pixel_buffer(std::uint32_t width, std::uint32_t height,
+                                           ChannelLayout layout, SampleFormat sample,
+                                           std::size_t size) {
+  const auto expected = expected_bytes(width, height, layout, sample);
+  if (!expected) return core::Err{size_overflow()};
+  if (size != *expected) {
+    return core::Err{CodecError::invalid_image(
+        fmt::format("buffer has {} bytes, expected {} for {}x{} {} {}", size, *expected, width,
+                    height, channel_layout_name(layout), sample_format_name(sample)))};
+  }
+  return core::Done{};
+}
+
 CodecResult<DecodedImage> DecodedImage::from_raw(std::uint32_t width, std::uint32_t height,
                                                  ChannelLayout layout, SampleFormat sample,
                                                  std::vector<std::uint8_t> pixels) {
-  const auto expected = expected_bytes(width, height, layout, sample);
-  if (!expected) return core::Err{size_overflow()};
-  if (pixels.size() != *expected) {
-    return core::Err{CodecError::invalid_image(
-        fmt::format("buffer has {} bytes, expected {} for {}x{} {} {}", pixels.size(), *expected,
-                    width, height, channel_layout_name(layout), sample_format_name(sample)))};
-  }
+  AV_TRY(check_pixel_buffer(width, height, layout, sample, pixels.size()));
   DecodedImage image;
   image.width = width;
   image.height = height;

@@ -98,6 +98,12 @@ struct DecodedImage {
   bool operator==(const DecodedImage&) const = default;
 };
 
+// Whether a buffer of `size` bytes holds exactly width x height pixels of
+// the layout and sample format (the size invariant of DecodedImage).
+CodecResult<core::Done> check_pixel_buffer(std::uint32_t width, std::uint32_t height,
+                                           ChannelLayout layout, SampleFormat sample,
+                                           std::size_t size);
+
 // f32 values as samples of the format: U8/U16 clamp to 0..1 and round half
 // away from zero (NaN gives 0); F16 rounds to nearest even; F32 is copied.
 std::vector<std::uint8_t> f32_to_sample_bytes(std::span<const float> values, SampleFormat sample);

@@ -13,6 +13,7 @@
 #include "codecs/catalog.h"
 #include "codecs/codecs/library_internal.h"
 #include "codecs/codecs/readers_internal.h"
+#include "codecs/codecs/writers_internal.h"
 
 #define QOI_IMPLEMENTATION
 #define QOI_NO_STDIO
@@ -559,21 +560,27 @@ std::optional<DecodeNote> count_gif_frames(std::span<const std::uint8_t> d) {
 // Support rows: dec enc alpha icc exif xmp dpi texts anim lossy.
 constinit const FormatEntry kGifEntry{
     ImageFormat::Gif, "Gif", "GIF", kGifExt, sniff_gif, decode_library_route<ImageFormat::Gif>, nullptr,
-    {kU8, kRgba, true, true, true, false, false, false, false, false, true, true}};
+    {kU8, kRgba, true, true, true, false, false, false, false, false, true, true},
+    encode_gif_image, 65535};
 constinit const FormatEntry kBmpEntry{
     ImageFormat::Bmp, "Bmp", "BMP", kBmpExt, sniff_bmp, decode_library_route<ImageFormat::Bmp>, nullptr,
-    {kU8, kRgbRgba, true, true, true, false, false, false, false, false, false, false}};
+    {kU8, kRgbRgba, true, true, true, false, false, false, false, false, false, false},
+    encode_library_route<ImageFormat::Bmp>};
 constinit const FormatEntry kTgaEntry{
     ImageFormat::Tga, "Tga", "TGA", kTgaExt, sniff_tga, decode_library_route<ImageFormat::Tga>, nullptr,
-    {kU8, kGrayRgb, true, true, true, false, false, false, false, false, false, false}};
+    {kU8, kGrayRgb, true, true, true, false, false, false, false, false, false, false},
+    encode_library_route<ImageFormat::Tga>};
 constinit const FormatEntry kIcoEntry{
     ImageFormat::Ico, "Ico", "ICO", kIcoExt, sniff_ico, decode_library_route<ImageFormat::Ico>, nullptr,
-    {kU8, kRgba, true, true, true, false, false, false, false, false, false, false}};
+    {kU8, kRgba, true, true, true, false, false, false, false, false, false, false},
+    encode_library_route<ImageFormat::Ico>, 256};
 constinit const FormatEntry kQoiEntry{
     ImageFormat::Qoi, "Qoi", "QOI", kQoiExt, sniff_qoi, decode_library_route<ImageFormat::Qoi>, nullptr,
-    {kU8, kRgbRgba, true, true, true, false, false, false, false, false, false, false}};
+    {kU8, kRgbRgba, true, true, true, false, false, false, false, false, false, false},
+    encode_library_route<ImageFormat::Qoi>};
 constinit const FormatEntry kHdrEntry{
     ImageFormat::Hdr, "Hdr", "Radiance HDR", kHdrExt, sniff_hdr, decode_library_route<ImageFormat::Hdr>, nullptr,
-    {kF32, kRgb, true, true, false, false, false, false, false, false, false, true}};
+    {kF32, kRgb, true, true, false, false, false, false, false, false, false, true},
+    encode_library_route<ImageFormat::Hdr>, 0, EncodeTargetRule::DropAlpha};
 
 }  // namespace av::codecs

@@ -18,6 +18,7 @@
 #include "codecs/catalog.h"
 #include "codecs/codec_internal.h"
 #include "codecs/codecs/readers_internal.h"
+#include "codecs/codecs/writers_internal.h"
 
 namespace av::codecs {
 
@@ -340,6 +341,7 @@ CodecResult<DecodedImage> decode_jpeg(std::span<const std::uint8_t> bytes,
 constinit const FormatEntry kJpegEntry{
     ImageFormat::Jpeg, "Jpeg", "JPEG", kExtensions, sniff_jpeg, decode_jpeg, nullptr,
     // dec enc alpha icc exif xmp dpi texts anim lossy
-    {kSamples, kLayouts, true, true, false, true, true, true, true, false, false, true}};
+    {kSamples, kLayouts, true, true, false, true, true, true, true, false, false, true},
+    encode_jpeg, 65535, EncodeTargetRule::DropAlpha};
 
 }  // namespace av::codecs

@@ -11,6 +11,7 @@
 
 #include "codecs/catalog.h"
 #include "codecs/codecs/readers_internal.h"
+#include "codecs/codecs/writers_internal.h"
 
 namespace av::codecs {
 
@@ -251,6 +252,7 @@ CodecResult<DecodedImage> decode_png(std::span<const std::uint8_t> bytes,
 constinit const FormatEntry kPngEntry{
     ImageFormat::Png, "Png", "PNG", kExtensions, sniff_png, decode_png, nullptr,
     // dec enc alpha icc exif xmp dpi texts anim lossy
-    {kSamples, kLayouts, true, true, true, true, true, true, true, true, true, false}};
+    {kSamples, kLayouts, true, true, true, true, true, true, true, true, true, false},
+    encode_png};
 
 }  // namespace av::codecs

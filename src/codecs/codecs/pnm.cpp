@@ -11,6 +11,7 @@
 #include "codecs/catalog.h"
 #include "codecs/codec_internal.h"
 #include "codecs/codecs/readers_internal.h"
+#include "codecs/codecs/writers_internal.h"
 
 namespace av::codecs {
 
@@ -350,9 +351,76 @@ CodecResult<DecodedImage> decode_pnm(std::span<const std::uint8_t> data,
   }
 }
 
+namespace {
+
+core::Err<CodecError> encode_failed(std::string text) {
+  return core::Err{CodecError::encode_failed(kPnm, std::move(text))};
+}
+
+void append_text(FileBytes& out, std::string_view text) { out.insert(out.end(), text.begin(), text.end()); }
+
+CodecResult<FileBytes> encode_pnm_route(const DecodedImage& image, SampleFormat sample,
+                                        ChannelLayout layout, const EncodeOptions&) {
+  return encode_pnm(image, sample, layout);
+}
+
+}  // namespace
+
+CodecResult<FileBytes> encode_pnm(const DecodedImage& image, SampleFormat sample,
+                                  ChannelLayout layout) {
+  std::optional<DecodedImage> copy;
+  const DecodedImage& img = image_in_target(image, sample, layout, copy);
+  FileBytes out;
+  if (img.sample == SampleFormat::F32) {
+    if (img.layout != ChannelLayout::Gray && img.layout != ChannelLayout::Rgb) {
+      return encode_failed(fmt::format("PFM cannot store {}", channel_layout_name(img.layout)));
+    }
+    append_text(out, fmt::format("{}\n{} {}\n-1.0\n", img.layout == ChannelLayout::Gray ? "Pf" : "PF",
+                                 img.width, img.height));
+    // Rows bottom to top; the record's samples are little-endian already.
+    const std::size_t row = std::size_t{img.width} * channel_count(img.layout) * 4;
+    out.reserve(out.size() + img.pixels.size());
+    for (std::size_t r = img.height; r-- > 0;) {
+      out.insert(out.end(), img.pixels.begin() + static_cast<std::ptrdiff_t>(r * row),
+                 img.pixels.begin() + static_cast<std::ptrdiff_t>((r + 1) * row));
+    }
+    return out;
+  }
+  if (img.sample == SampleFormat::F16) {
+    return encode_failed(fmt::format("unsupported sample {}", sample_format_name(img.sample)));
+  }
+  const unsigned maxval = img.sample == SampleFormat::U8 ? 255 : 65535;
+  switch (img.layout) {
+    case ChannelLayout::Gray:
+    case ChannelLayout::Rgb:
+      append_text(out, fmt::format("{}\n{} {}\n{}\n", img.layout == ChannelLayout::Gray ? "P5" : "P6",
+                                   img.width, img.height, maxval));
+      break;
+    default: {
+      constexpr std::string_view kTuple[] = {"", "GRAYSCALE_ALPHA", "", "RGB_ALPHA", "CMYK",
+                                             "CMYK_ALPHA"};
+      append_text(out, fmt::format("P7\nWIDTH {}\nHEIGHT {}\nDEPTH {}\nMAXVAL {}\nTUPLTYPE {}\nENDHDR\n",
+                                   img.width, img.height, channel_count(img.layout), maxval,
+                                   kTuple[static_cast<int>(img.layout)]));
+    }
+  }
+  const std::size_t header = out.size();
+  out.resize(header + img.pixels.size());
+  if (img.sample == SampleFormat::U8) {
+    std::memcpy(out.data() + header, img.pixels.data(), img.pixels.size());
+  } else {
+    for (std::size_t i = 0; i + 1 < img.pixels.size(); i += 2) {
+      out[header + i] = img.pixels[i + 1];
+      out[header + i + 1] = img.pixels[i];
+    }
+  }
+  return out;
+}
+
 constinit const FormatEntry kPnmEntry{
     ImageFormat::Pnm, "Pnm", "Netpbm", kExtensions, sniff_pnm, decode_pnm, nullptr,
     // dec enc alpha icc exif xmp dpi texts anim lossy
-    {kSamples, kLayouts, true, true, true, false, false, false, false, false, false, false}};
+    {kSamples, kLayouts, true, true, true, false, false, false, false, false, false, false},
+    encode_pnm_route, 0, EncodeTargetRule::FloatGrayOrRgb};
 
 }  // namespace av::codecs

@@ -8,6 +8,7 @@
 
 #include "codecs/catalog.h"
 #include "codecs/codec_internal.h"
+#include "codecs/codecs/writers_internal.h"
 
 namespace av::codecs {
 
@@ -152,6 +153,7 @@ constexpr ChannelLayout kLayouts[] = {ChannelLayout::Rgb, ChannelLayout::Rgba};
 constinit const FormatEntry kWebPEntry{
     ImageFormat::WebP, "WebP", "WebP", kExtensions, sniff_webp, decode_webp, nullptr,
     // dec enc alpha icc exif xmp dpi texts anim lossy
-    {kSamples, kLayouts, true, true, true, true, true, true, false, false, true, false}};
+    {kSamples, kLayouts, true, true, true, true, true, true, false, false, true, false},
+    encode_webp, 16384};
 
 }  // namespace av::codecs

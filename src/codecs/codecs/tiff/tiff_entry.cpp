@@ -2,6 +2,7 @@
 
 #include "codecs/catalog.h"
 #include "codecs/codecs/tiff/tiff.h"
+#include "codecs/codecs/writers_internal.h"
 
 namespace av::codecs {
 
@@ -35,6 +36,7 @@ constexpr ChannelLayout kLayouts[] = {ChannelLayout::Gray, ChannelLayout::GrayA,
 constinit const FormatEntry kTiffEntry{
     ImageFormat::Tiff, "Tiff", "TIFF", kExtensions, sniff_tiff, decode_tiff, tiff_file_orientation,
     // dec enc alpha icc exif xmp dpi texts anim lossy
-    {kSamples, kLayouts, true, true, true, true, false, true, true, true, false, false}};
+    {kSamples, kLayouts, true, true, true, true, false, true, true, true, false, false},
+    encode_tiff};
 
 }  // namespace av::codecs
