@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 #include <jpeglib.h>
 
+#include "codecs/codecs/jpeg_write_internal.h"
 #include "codecs/codecs/writers_internal.h"
 #include "codecs/metadata.h"
 #include "core/saturate.h"
@@ -27,24 +28,6 @@ core::Err<CodecError> jpeg_failed(std::string text) {
   return core::Err{CodecError::encode_failed(kJpeg, std::move(text))};
 }
 
-struct Segment {
-  int marker;
-  std::vector<std::uint8_t> data;
-};
-
-// What the library is handed; everything is prepared before it runs so that
-// its error jump leaves no C++ object half built.
-struct JpegJob {
-  const std::uint8_t* pixels;
-  std::uint32_t width, height;
-  int components;
-  J_COLOR_SPACE space;
-  int quality;
-  bool subsample;
-  std::optional<std::pair<std::uint16_t, std::uint16_t>> density;
-  const std::vector<Segment>* segments;
-};
-
 struct ErrorManager {
   jpeg_error_mgr err;
   std::jmp_buf jump;
@@ -57,6 +40,14 @@ void on_error_exit(j_common_ptr cinfo) {
   std::longjmp(m->jump, 1);
 }
 void on_output_message(j_common_ptr) {}
+
+// DC of all three components, then the AC band of each component.
+const jpeg_scan_info kProgressiveScans[4] = {
+    {3, {0, 1, 2, 0}, 0, 0, 0, 0},
+    {1, {0, 0, 0, 0}, 1, 63, 0, 0},
+    {1, {1, 0, 0, 0}, 1, 63, 0, 0},
+    {1, {2, 0, 0, 0}, 1, 63, 0, 0},
+};
 
 // Runs the library; true on success with the file in *out (malloc'd).
 bool run_jpeg(const JpegJob& job, unsigned char** out, unsigned long* out_size, char* message) {
@@ -89,6 +80,11 @@ bool run_jpeg(const JpegJob& job, unsigned char** out, unsigned long* out_size, 
     cinfo.comp_info[c].h_samp_factor = luma ? 2 : 1;
     cinfo.comp_info[c].v_samp_factor = luma ? 2 : 1;
   }
+  if (job.progressive) {
+    cinfo.scan_info = kProgressiveScans;
+    cinfo.num_scans = 4;
+  }
+  cinfo.optimize_coding = job.optimize || job.progressive ? TRUE : FALSE;
   if (job.density) {
     cinfo.density_unit = 1;
     cinfo.X_density = job.density->first;
@@ -99,7 +95,7 @@ bool run_jpeg(const JpegJob& job, unsigned char** out, unsigned long* out_size, 
     cinfo.Y_density = 1;
   }
   jpeg_start_compress(&cinfo, TRUE);
-  for (const Segment& s : *job.segments) {
+  for (const JpegSegment& s : *job.segments) {
     jpeg_write_marker(&cinfo, s.marker, s.data.data(), static_cast<unsigned>(s.data.size()));
   }
   const std::size_t stride = std::size_t{job.width} * job.components;
@@ -117,6 +113,38 @@ std::uint16_t density_value(float dpi) {
 }
 
 }  // namespace
+
+CodecResult<std::vector<JpegSegment>> icc_app2_segments(std::span<const std::uint8_t> icc) {
+  const std::size_t chunks = (icc.size() + kIccChunk - 1) / kIccChunk;
+  if (chunks > kIccMaxChunks) {
+    return jpeg_failed(
+        fmt::format("ICC profile exceeds maximum allowed data length: {}", icc.size()));
+  }
+  std::vector<JpegSegment> segments;
+  for (std::size_t k = 0; k < chunks; ++k) {
+    constexpr std::string_view kId{"ICC_PROFILE\0", 12};
+    std::vector<std::uint8_t> d(kId.begin(), kId.end());
+    d.push_back(static_cast<std::uint8_t>(k + 1));
+    d.push_back(static_cast<std::uint8_t>(chunks));
+    const std::size_t at = k * kIccChunk;
+    d.insert(d.end(), icc.begin() + static_cast<std::ptrdiff_t>(at),
+             icc.begin() + static_cast<std::ptrdiff_t>(std::min(icc.size(), at + kIccChunk)));
+    segments.push_back({JPEG_APP0 + 2, std::move(d)});
+  }
+  return segments;
+}
+
+CodecResult<FileBytes> run_jpeg_job(const JpegJob& job) {
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  char message[JMSG_LENGTH_MAX] = {};
+  const bool ok = run_jpeg(job, &buffer, &size, message);
+  FileBytes out;
+  if (ok) out.assign(buffer, buffer + size);
+  std::free(buffer);
+  if (!ok) return jpeg_failed(message);
+  return out;
+}
 
 CodecResult<FileBytes> encode_jpeg(const DecodedImage& image, SampleFormat sample,
                                    ChannelLayout layout, const EncodeOptions& options) {
@@ -141,7 +169,7 @@ CodecResult<FileBytes> encode_jpeg(const DecodedImage& image, SampleFormat sampl
   job.quality = std::clamp<int>(options.quality, 1, 100);
   job.subsample = options.chroma_subsampling == 1 && img.layout == ChannelLayout::Rgb;
 
-  std::vector<Segment> segments;
+  std::vector<JpegSegment> segments;
   std::vector<std::uint8_t> inverted;
   job.pixels = img.pixels.data();
   if (img.layout == ChannelLayout::Cmyk) {
@@ -168,34 +196,12 @@ CodecResult<FileBytes> encode_jpeg(const DecodedImage& image, SampleFormat sampl
     }
   }
   if (options.embed_icc && img.icc_profile && !img.icc_profile->empty()) {
-    const std::vector<std::uint8_t>& icc = *img.icc_profile;
-    const std::size_t chunks = (icc.size() + kIccChunk - 1) / kIccChunk;
-    if (chunks > kIccMaxChunks) {
-      return jpeg_failed(
-          fmt::format("ICC profile exceeds maximum allowed data length: {}", icc.size()));
-    }
-    for (std::size_t k = 0; k < chunks; ++k) {
-      constexpr std::string_view kId{"ICC_PROFILE\0", 12};
-      std::vector<std::uint8_t> d(kId.begin(), kId.end());
-      d.push_back(static_cast<std::uint8_t>(k + 1));
-      d.push_back(static_cast<std::uint8_t>(chunks));
-      const std::size_t at = k * kIccChunk;
-      d.insert(d.end(), icc.begin() + static_cast<std::ptrdiff_t>(at),
-               icc.begin() + static_cast<std::ptrdiff_t>(std::min(icc.size(), at + kIccChunk)));
-      segments.push_back({JPEG_APP0 + 2, std::move(d)});
-    }
+    std::vector<JpegSegment> icc;
+    AV_TRY_ASSIGN(icc, icc_app2_segments(*img.icc_profile));
+    for (JpegSegment& seg : icc) segments.push_back(std::move(seg));
   }
   job.segments = &segments;
-
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  char message[JMSG_LENGTH_MAX] = {};
-  const bool ok = run_jpeg(job, &buffer, &size, message);
-  FileBytes out;
-  if (ok) out.assign(buffer, buffer + size);
-  std::free(buffer);
-  if (!ok) return jpeg_failed(message);
-  return out;
+  return run_jpeg_job(job);
 }
 
 }  // namespace av::codecs
