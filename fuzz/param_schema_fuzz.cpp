@@ -4,11 +4,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <initializer_list>
 #include <span>
 #include <string_view>
 
+#include "engine/schema/color_records.h"
+#include "engine/schema/effect_records.h"
+#include "engine/schema/gray_tile.h"
 #include "engine/schema/schema_family.h"
+#include "engine/schema/shape_records.h"
+#include "engine/schema/text_records.h"
 #include "json/reader.h"
 #include "json/value.h"
 
@@ -19,8 +23,13 @@ void check(bool condition) {
 }
 
 // Every topic's list of families.
-std::initializer_list<std::span<const av::engine::SchemaFamily>> all_families() {
-  return {};
+std::span<const std::span<const av::engine::SchemaFamily>> all_families() {
+  using namespace av::engine;
+  static const std::span<const SchemaFamily> kAll[] = {
+      color_schema_families(), effect_schema_families(), text_schema_families(),
+      shape_schema_families(), gray_tile_schema_families(),
+  };
+  return kAll;
 }
 
 }  // namespace
