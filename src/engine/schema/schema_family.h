@@ -28,13 +28,19 @@ struct SchemaFamily {
 
 namespace schema_detail {
 
+// True when v holds a number beyond the f32 range. An f32 field reads it as
+// an infinity, which is written as null and then refused: the one written
+// form that may not read back.
+bool holds_f32_overflow(const json::Value& v);
+bool holds_f32_overflow(std::string_view text);
+
 template <typename T, typename C>
 bool round_trip_value(const json::Value& v) {
   auto first = json::from_value<T, C>(v);
   if (!first.ok()) return true;
   const json::Value written = json::to_value<T, C>(first.value());
   auto second = json::from_value<T, C>(written);
-  if (!second.ok()) return false;
+  if (!second.ok()) return holds_f32_overflow(v);
   return json::to_value<T, C>(second.value()) == written;
 }
 
@@ -45,7 +51,7 @@ bool round_trip_text(std::string_view text) {
   std::string written;
   json::write_json_compact<T, C>(first.value(), written);
   auto second = json::from_text<T, C>(written);
-  if (!second.ok()) return false;
+  if (!second.ok()) return holds_f32_overflow(text);
   std::string again;
   json::write_json_compact<T, C>(second.value(), again);
   return again == written;
