@@ -26,7 +26,7 @@ void check(bool condition) {
 std::span<const std::span<const av::engine::SchemaFamily>> all_families() {
   using namespace av::engine;
   static const std::span<const SchemaFamily> kAll[] = {
-      color_schema_families(), effect_schema_families(), text_schema_families(),
+      color_schema_families(), effect_schema_families(),    text_schema_families(),
       shape_schema_families(), gray_tile_schema_families(),
   };
   return kAll;

@@ -235,8 +235,7 @@ constexpr AdjacentlyTaggedDef<W, V, Alts...> adjacently_tagged(std::string_view 
                                                                V W::*member, Alts... alts) {
   static_assert(std::variant_size_v<V> == sizeof...(Alts), "one declaration per alternative");
   return AdjacentlyTaggedDef<W, V, Alts...>{
-      type_name, tag_key, content_key, member, std::tuple<Alts...>(alts...), {alts.name...},
-      false};
+      type_name, tag_key, content_key, member, std::tuple<Alts...>(alts...), {alts.name...}, false};
 }
 
 // A record whose keys other than its fields are the form of one more member,
@@ -474,8 +473,8 @@ bool read_adjacently_tagged(const AdjacentlyTaggedDef<W, V, Alts...>& def, Value
       return cx.fail(missing_field(def.content_key));
     if constexpr (requires { alt.def; }) {
       if (def.enum_form && !content->is_object()) {
-        return cx.fail(invalid_type(describe(*content),
-                                    detail::struct_variant_expectation(def.type_name, alt.def.name)));
+        return cx.fail(invalid_type(
+            describe(*content), detail::struct_variant_expectation(def.type_name, alt.def.name)));
       }
     }
     return true;

@@ -139,6 +139,6 @@ struct av::json::EnumTraits<av::engine::SwatchKind> {
 };
 template <>
 struct av::json::EnumTraits<av::engine::SwatchModel> {
-  static constexpr std::array<std::string_view, 6> names = {"rgb", "hsb", "cmyk",
+  static constexpr std::array<std::string_view, 6> names = {"rgb", "hsb",  "cmyk",
                                                             "lab", "gray", "book"};
 };

@@ -31,25 +31,24 @@ namespace av::engine::schema_codec {
 // ---- colours ----------------------------------------------------------------
 
 // "foreground", "background" or {"rgb": [r, g, b]}.
-inline constexpr auto kStopColorVariant = json::tagged<StopColor>(
-    &StopColor::value, json::unit<StopColor::Foreground>("foreground"),
-    json::unit<StopColor::Background>("background"),
-    json::newtype_field<StopColor::Rgb>("rgb", &StopColor::Rgb::c, "c"));
+inline constexpr auto kStopColorVariant =
+    json::tagged<StopColor>(&StopColor::value, json::unit<StopColor::Foreground>("foreground"),
+                            json::unit<StopColor::Background>("background"),
+                            json::newtype_field<StopColor::Rgb>("rgb", &StopColor::Rgb::c, "c"));
 
 // [location, colour] ("a tuple of size 2").
 inline constexpr auto kGradientPresetStopTuple = json::tuple_record<GradientPresetStop>(
     &GradientPresetStop::location, &GradientPresetStop::color);
 
-inline constexpr auto kGradientPresetRecord = json::record<GradientPreset>(
-    "GradientPreset", json::required("name", &GradientPreset::name),
-    json::required("stops", &GradientPreset::stops),
-    json::defaulted("opacity", &GradientPreset::opacity));
+inline constexpr auto kGradientPresetRecord =
+    json::record<GradientPreset>("GradientPreset", json::required("name", &GradientPreset::name),
+                                 json::required("stops", &GradientPreset::stops),
+                                 json::defaulted("opacity", &GradientPreset::opacity));
 
 // The colour-book content: an object only ("struct variant SwatchColor::Book"
 // otherwise).
 inline constexpr auto kSwatchBookRecord =
-    json::record<SwatchColor::Book>("Book",
-                                    json::required("space", &SwatchColor::Book::space),
+    json::record<SwatchColor::Book>("Book", json::required("space", &SwatchColor::Book::space),
                                     json::required("values", &SwatchColor::Book::values));
 // {"model": name, "values": content} or [name, content]; the alternatives'
 // names are the model names.
@@ -171,8 +170,7 @@ inline constexpr auto kStylePresetRecord = json::record<StylePreset>(
 // ---- text -------------------------------------------------------------------
 
 using CharStyleCodec = json::RecordCodec<json::kCharStyleRecordFor<json::UnitText::Unit>>;
-using ParagraphStyleCodec =
-    json::RecordCodec<json::kParagraphStyleRecordFor<json::UnitText::Unit>>;
+using ParagraphStyleCodec = json::RecordCodec<json::kParagraphStyleRecordFor<json::UnitText::Unit>>;
 
 // ---- shapes -----------------------------------------------------------------
 
@@ -202,10 +200,10 @@ struct GrayTileIn {
   std::uint32_t height = 0;
   DataIn data;
 };
-inline constexpr auto kGrayTileInRecord = json::record<GrayTileIn>(
-    "GrayTileIn", json::required("width", &GrayTileIn::width),
-    json::required("height", &GrayTileIn::height),
-    json::required<DataInCodec>("data", &GrayTileIn::data));
+inline constexpr auto kGrayTileInRecord =
+    json::record<GrayTileIn>("GrayTileIn", json::required("width", &GrayTileIn::width),
+                             json::required("height", &GrayTileIn::height),
+                             json::required<DataInCodec>("data", &GrayTileIn::data));
 
 // The tile of a record read whole: the samples decoded and counted.
 core::Result<GrayTile, json::Error> gray_tile_from_form(GrayTileIn&& in);

@@ -49,8 +49,8 @@ TEST(GradientPresetRecord, NonFiniteNumbersAreWrittenAsNull) {
 }
 
 TEST(GradientPresetRecord, ShortListsAndAbsentOpacityGiveNoOpacityStops) {
-  auto list = gradient_preset_from_json_value(
-      J(R"(["Duo", [[0, "foreground"], [1, "background"]]])"));
+  auto list =
+      gradient_preset_from_json_value(J(R"(["Duo", [[0, "foreground"], [1, "background"]]])"));
   ASSERT_TRUE(list.ok()) << error_of(list);
   EXPECT_EQ(list->stops.size(), 2u);
   EXPECT_TRUE(list->opacity.empty());
@@ -180,8 +180,7 @@ TEST(SwatchRecord, SwatchColorErrors) {
       {R"({"space": "rgb", "values": [1, 0, 0]})", "missing field `model`"},
       {R"({"model": "RGB", "values": [1, 0, 0]})",
        "unknown variant `RGB`, expected one of `rgb`, `hsb`, `cmyk`, `lab`, `gray`, `book`"},
-      {R"({"model": 1, "values": [1, 0, 0]})",
-       "invalid type: integer `1`, expected string or map"},
+      {R"({"model": 1, "values": [1, 0, 0]})", "invalid type: integer `1`, expected string or map"},
       {R"({"model": "gray", "values": [0.5]})", "invalid type: sequence, expected f32"},
       {R"({"model": "rgb", "values": [1, 0]})", "invalid length 2, expected an array of length 3"},
       {R"({"model": "cmyk", "values": [1, 0, 0]})",

@@ -20,18 +20,18 @@ using test::text_of;
 
 #define COLOR R"({"alpha":1.0,"c":[1.0,0.5,0.0,0.0],"mode":"Rgb"})"
 #define COMMON R"({"blend":"Multiply","enabled":true,"opacity":0.75})"
-#define GRADIENT                                                                            \
+#define GRADIENT                                                                             \
   R"({"align":true,"angle":90.0,"offset":[0.0,0.25],"opacity_stops":[[0.0,1.0],[1.0,0.5]],)" \
   R"("reverse":false,"scale":1.0,"stops":[[0.0,)" COLOR R"(]],"style":"Radial"})"
-#define SHADOW                                                                       \
-  R"({"angle":120.0,"anti_alias":false,"color":)" COLOR R"(,"common":)" COMMON        \
+#define SHADOW                                                                      \
+  R"({"angle":120.0,"anti_alias":false,"color":)" COLOR R"(,"common":)" COMMON      \
   R"(,"contour":"Linear","distance":5.0,"knocks_out":true,"noise":0.0,"size":5.0,)" \
   R"("spread":0.0,"use_global_light":true})"
-#define BEVEL                                                                                 \
+#define BEVEL                                                                                        \
   R"({"altitude":30.0,"angle":120.0,"contour":{"anti_alias":false,"contour":"Linear","range":0.5},)" \
-  R"("depth":1.0,"enabled":true,"gloss_contour":"Linear","highlight":)" COMMON                \
-  R"(,"highlight_color":)" COLOR R"(,"shadow":)" COMMON R"(,"shadow_color":)" COLOR          \
-  R"(,"size":5.0,"soften":0.0,"style":"Emboss","technique":"ChiselSoft","texture":null,)"    \
+  R"("depth":1.0,"enabled":true,"gloss_contour":"Linear","highlight":)" COMMON                       \
+  R"(,"highlight_color":)" COLOR R"(,"shadow":)" COMMON R"(,"shadow_color":)" COLOR                  \
+  R"(,"size":5.0,"soften":0.0,"style":"Emboss","technique":"ChiselSoft","texture":null,)"            \
   R"("up":true,"use_global_light":true})"
 
 // Every kind once, in the written form: keys in byte order, every key there.
@@ -81,9 +81,10 @@ json::Value as_list(const json::Value& object, std::initializer_list<const char*
 }
 
 constexpr std::initializer_list<const char*> kBevelKeys = {
-    "enabled", "style", "technique", "depth", "up", "size", "soften", "angle", "altitude",
-    "use_global_light", "gloss_contour", "highlight", "highlight_color", "shadow", "shadow_color",
-    "contour", "texture"};
+    "enabled",       "style",     "technique",       "depth",    "up",
+    "size",          "soften",    "angle",           "altitude", "use_global_light",
+    "gloss_contour", "highlight", "highlight_color", "shadow",   "shadow_color",
+    "contour",       "texture"};
 
 json::Value bevel_effect(json::Value content) {
   return json::Value(json::Object{{"BevelEmboss", std::move(content)}});
@@ -147,11 +148,11 @@ TEST(EffectRecords, PatternOverlayPlacementDefaults) {
 TEST(EffectRecords, ShadowReadsFromObjectOrList) {
   const json::Value object = J(R"({"DropShadow": )" SHADOW "}");
   const json::Value shadow = J(SHADOW);
-  const json::Value list = as_list(
-      shadow,
-      {"common", "color", "angle", "use_global_light", "distance", "spread", "size", "contour",
-       "anti_alias", "noise", "knocks_out"},
-      11);
+  const json::Value list =
+      as_list(shadow,
+              {"common", "color", "angle", "use_global_light", "distance", "spread", "size",
+               "contour", "anti_alias", "noise", "knocks_out"},
+              11);
   auto a = effect_from_json_value(object);
   auto b = effect_from_json_value(json::Value(json::Object{{"DropShadow", list}}));
   ASSERT_TRUE(a.ok() && b.ok()) << error_of(a) << error_of(b);
@@ -191,9 +192,11 @@ TEST(EffectRecords, EffectErrors) {
       {R"({"Stroke": {"common": )" COMMON
        R"(, "size": "5", "position": "Inside", "paint": {"Color": )" COLOR "}}}",
        R"(invalid type: string "5", expected f32)"},
-      {R"({"Stroke": {"common": )" COMMON R"(, "size": 5, "position": "Inside", "paint": "Color"}})",
+      {R"({"Stroke": {"common": )" COMMON
+       R"(, "size": 5, "position": "Inside", "paint": "Color"}})",
        "invalid type: unit variant, expected newtype variant"},
-      {R"({"Stroke": {"common": )" COMMON R"(, "size": 5, "position": "Inside", "paint": "Solid"}})",
+      {R"({"Stroke": {"common": )" COMMON
+       R"(, "size": 5, "position": "Inside", "paint": "Solid"}})",
        "unknown variant `Solid`, expected one of `Color`, `Gradient`, `Pattern`"},
       {R"({"Stroke": {"common": )" COMMON
        R"(, "size": 5, "position": "Inside", "paint": {"Pattern": {"id": "p1", "scale": 1}}}})",
@@ -259,9 +262,9 @@ TEST(EffectRecords, PartErrors) {
   EXPECT_EQ(error_of(bevel_texture_from_json_value(
                 J(R"(["Clouds", "p1", 100, 100, false, true, [0, 0], 1])"))),
             "invalid length 8, expected fewer elements in array");
-  EXPECT_EQ(error_of(bevel_texture_from_json_value(J(
-                R"({"name": "C", "id": "p", "scale": 1, "depth": 1, "invert": false, )"
-                R"("link": true, "phase": {"x": 0, "y": 0}})"))),
+  EXPECT_EQ(error_of(bevel_texture_from_json_value(
+                J(R"({"name": "C", "id": "p", "scale": 1, "depth": 1, "invert": false, )"
+                  R"("link": true, "phase": {"x": 0, "y": 0}})"))),
             "invalid type: map, expected a tuple of size 2");
   auto none = bevel_texture_from_json_value(J("null"));
   ASSERT_TRUE(none.ok());
@@ -269,8 +272,8 @@ TEST(EffectRecords, PartErrors) {
 }
 
 TEST(EffectRecords, ContoursAndCurvePointsReadInEitherForm) {
-  auto custom = contour_from_json_value(
-      J(R"({"Custom": {"name": "Cone", "points": [[0, 0], {"input": 0.5, "output": 1}, [1, 0]]}})"));
+  auto custom = contour_from_json_value(J(
+      R"({"Custom": {"name": "Cone", "points": [[0, 0], {"input": 0.5, "output": 1}, [1, 0]]}})"));
   ASSERT_TRUE(custom.ok()) << error_of(custom);
   const auto& points = std::get<doc::Contour::Custom>(custom->curve).points;
   ASSERT_EQ(points.size(), 3u);
@@ -305,11 +308,11 @@ TEST(EffectRecords, TaggedContentAndWrappedWriters) {
 }
 
 TEST(StylePresetRecord, WritesItsFormAndReadsBack) {
-  auto presets = style_presets_from_json_value(J(
-      R"([{"name": "Glass", "effects": [{"Satin": )"
-      R"({"angle":19.0,"anti_alias":true,"color":)" COLOR R"(,"common":)" COMMON
-      R"(,"contour":"Linear","distance":11.0,"invert":true,"size":14.0}}], "blend": "Screen", )"
-      R"("fill_opacity": 0.5}, ["Plain", []]])"));
+  auto presets = style_presets_from_json_value(
+      J(R"([{"name": "Glass", "effects": [{"Satin": )"
+        R"({"angle":19.0,"anti_alias":true,"color":)" COLOR R"(,"common":)" COMMON
+        R"(,"contour":"Linear","distance":11.0,"invert":true,"size":14.0}}], "blend": "Screen", )"
+        R"("fill_opacity": 0.5}, ["Plain", []]])"));
   ASSERT_TRUE(presets.ok()) << error_of(presets);
   ASSERT_EQ(presets->size(), 2u);
   EXPECT_EQ((*presets)[0].blend, doc::BlendMode::Screen);

@@ -168,8 +168,7 @@ TEST(TextWarpRecord, WritesNullOrAllKeysAndReadsBack) {
   auto none = text_warp_from_json_value(J("null"));
   ASSERT_TRUE(none.ok());
   EXPECT_FALSE(none->has_value());
-  EXPECT_EQ(error_of(text_warp_from_json_value(J(R"({"style": "arc"})"))),
-            "missing field `value`");
+  EXPECT_EQ(error_of(text_warp_from_json_value(J(R"({"style": "arc"})"))), "missing field `value`");
 }
 
 }  // namespace
