@@ -4,10 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <initializer_list>
 #include <span>
 #include <string_view>
+#include <vector>
 
+#include "engine/schema/brush_families.h"
 #include "engine/schema/schema_family.h"
 #include "json/reader.h"
 #include "json/value.h"
@@ -18,9 +19,12 @@ void check(bool condition) {
   if (!condition) std::abort();
 }
 
-// Every topic's list of families.
-std::initializer_list<std::span<const av::engine::SchemaFamily>> all_families() {
-  return {};
+// Every topic's list of families (a vector: the array behind an
+// initializer_list returned from a function would not outlive the return).
+std::vector<std::span<const av::engine::SchemaFamily>> all_families() {
+  return {
+      av::engine::brush_schema_families(),
+  };
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "json/codec.h"
 #include "json/value.h"
+#include "json/writer.h"
 
 namespace av::engine {
 
@@ -26,10 +27,22 @@ struct SchemaFamily {
 
 namespace schema_detail {
 
+// A number beyond the f32 range reads as an infinity, which is written as
+// null and so does not read back: such records are outside the round trip.
+// (Forms written through a value tree lose the mark; the records that can
+// hold floats are written member by member.)
+template <typename T>
+bool writes_non_finite(const T& x) {
+  std::string text;
+  json::Writer w(text);
+  json::Codec<T>::write(w, x);
+  return w.wrote_non_finite();
+}
+
 template <typename T>
 bool round_trip_value(const json::Value& v) {
   auto first = json::from_value<T>(v);
-  if (!first.ok()) return true;
+  if (!first.ok() || writes_non_finite(first.value())) return true;
   const json::Value written = json::to_value(first.value());
   auto second = json::from_value<T>(written);
   if (!second.ok()) return false;
@@ -39,7 +52,7 @@ bool round_trip_value(const json::Value& v) {
 template <typename T>
 bool round_trip_text(std::string_view text) {
   auto first = json::from_text<T>(text);
-  if (!first.ok()) return true;
+  if (!first.ok() || writes_non_finite(first.value())) return true;
   std::string written;
   json::write_json_compact(first.value(), written);
   auto second = json::from_text<T>(written);

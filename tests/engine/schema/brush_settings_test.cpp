@@ -6,6 +6,7 @@
 
 #include "../json_test_util.h"
 #include "engine/schema/brush_codecs.h"
+#include "engine/schema/brush_families.h"
 #include "engine/schema/brush_settings.h"
 #include "json/writer.h"
 #include "schema_test_util.h"
@@ -464,6 +465,33 @@ TEST(BrushSettings, TextErrorsCarryTheirPosition) {
   auto r = brush_settings_from_json_text("{\n  \"size\": 1,\n  \"size\": 2\n}");
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().text(), "duplicate field `size` at line 3 column 8");
+}
+
+// Whatever any family reads writes, reads back and writes the same again;
+// numbers beyond the f32 range (read as infinities, written as null) stay
+// outside the round trip instead of failing it.
+TEST(BrushFamilies, WhatReadsWritesBackTheSame) {
+  const std::string inputs[] = {
+      "{}",
+      "[]",
+      default_brush_text(),
+      compact(full_brush()),
+      json::to_string(brush_settings_to_json_value(full_brush())),
+      R"({"pattern": {"procedural": ["canvas", 256, 3]}, "mode": {"height": null}})",
+      R"({"sampled": {"width": 2, "height": 1, "data": [0.25, 2]}})",
+      R"([1, 1, "AAE="])",
+      R"([1e39, 0.5])",
+      R"({"size": 1e39, "jitter": -1e39, "scatter": 1e39})",
+      R"([["n", {"tip": "round"}, [null, "d"]]])",
+      R"([["A", [["x", {"b": [1, -2, 0.5]}]]]])",
+      R"("penTilt")",
+  };
+  for (const SchemaFamily& f : brush_schema_families()) {
+    for (const std::string& in : inputs) {
+      EXPECT_TRUE(f.round_trip_text(in)) << f.name << ": " << in;
+      EXPECT_TRUE(f.round_trip_value(J(in))) << f.name << ": " << in;
+    }
+  }
 }
 
 }  // namespace
