@@ -6,10 +6,14 @@
 #include <cstdlib>
 #include <span>
 #include <string_view>
-#include <vector>
 
 #include "engine/schema/brush_families.h"
+#include "engine/schema/color_records.h"
+#include "engine/schema/effect_records.h"
+#include "engine/schema/gray_tile.h"
 #include "engine/schema/schema_family.h"
+#include "engine/schema/shape_records.h"
+#include "engine/schema/text_records.h"
 #include "json/reader.h"
 #include "json/value.h"
 
@@ -19,12 +23,14 @@ void check(bool condition) {
   if (!condition) std::abort();
 }
 
-// Every topic's list of families (a vector: the array behind an
-// initializer_list returned from a function would not outlive the return).
-std::vector<std::span<const av::engine::SchemaFamily>> all_families() {
-  return {
-      av::engine::brush_schema_families(),
+// Every topic's list of families.
+std::span<const std::span<const av::engine::SchemaFamily>> all_families() {
+  using namespace av::engine;
+  static const std::span<const SchemaFamily> kAll[] = {
+      color_schema_families(), effect_schema_families(), text_schema_families(),
+      shape_schema_families(), gray_tile_schema_families(), brush_schema_families(),
   };
+  return kAll;
 }
 
 }  // namespace

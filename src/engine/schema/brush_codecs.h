@@ -4,11 +4,11 @@
 
 #include "doc/blend_mode.h"
 #include "engine/schema/brush_settings.h"
-#include "engine/schema/gray_tile_codecs.h"
+#include "engine/schema/style_record_codecs.h"
 #include "json/record.h"
 #include "json/variant.h"
 
-namespace av::engine::schema_codecs {
+namespace av::engine::schema_codec {
 
 using json::defaulted;
 using json::required;
@@ -17,13 +17,13 @@ inline constexpr auto kDynamicRecord = json::record<Dynamic>(
     "Dynamic", defaulted("jitter", &Dynamic::jitter), defaulted("control", &Dynamic::control),
     defaulted("fadeSteps", &Dynamic::fade_steps), defaulted("minimum", &Dynamic::minimum));
 
-}  // namespace av::engine::schema_codecs
+}  // namespace av::engine::schema_codec
 
 template <>
 struct av::json::Codec<av::engine::Dynamic>
-    : av::json::RecordCodec<av::engine::schema_codecs::kDynamicRecord> {};
+    : av::json::RecordCodec<av::engine::schema_codec::kDynamicRecord> {};
 
-namespace av::engine::schema_codecs {
+namespace av::engine::schema_codec {
 
 // The round tip is the bare name "round"; a sampled tip {"sampled": tile}.
 inline constexpr auto kBrushTipVariant =
@@ -61,15 +61,15 @@ struct PatternCodec : json::InOrderVariantCodec<kPatternVariant> {
   }
 };
 
-}  // namespace av::engine::schema_codecs
+}  // namespace av::engine::schema_codec
 
 template <>
 struct av::json::Codec<av::engine::BrushTip>
-    : av::json::InOrderVariantCodec<av::engine::schema_codecs::kBrushTipVariant> {};
+    : av::json::InOrderVariantCodec<av::engine::schema_codec::kBrushTipVariant> {};
 template <>
-struct av::json::Codec<av::engine::Pattern> : av::engine::schema_codecs::PatternCodec {};
+struct av::json::Codec<av::engine::Pattern> : av::engine::schema_codec::PatternCodec {};
 
-namespace av::engine::schema_codecs {
+namespace av::engine::schema_codec {
 
 inline constexpr auto kShapeDynamicsRecord = json::record<ShapeDynamics>(
     "ShapeDynamics", defaulted("enabled", &ShapeDynamics::enabled),
@@ -143,40 +143,40 @@ inline constexpr auto kMixerSettingsRecord = json::record<MixerSettings>(
     defaulted("mix", &MixerSettings::mix), defaulted("flow", &MixerSettings::flow),
     defaulted("sampleAllLayers", &MixerSettings::sample_all_layers));
 
-}  // namespace av::engine::schema_codecs
+}  // namespace av::engine::schema_codec
 
 template <>
 struct av::json::Codec<av::engine::ShapeDynamics>
-    : av::json::RecordCodec<av::engine::schema_codecs::kShapeDynamicsRecord> {};
+    : av::json::RecordCodec<av::engine::schema_codec::kShapeDynamicsRecord> {};
 template <>
 struct av::json::Codec<av::engine::Scattering>
-    : av::json::RecordCodec<av::engine::schema_codecs::kScatteringRecord> {};
+    : av::json::RecordCodec<av::engine::schema_codec::kScatteringRecord> {};
 template <>
 struct av::json::Codec<av::engine::Texture>
-    : av::json::RecordCodec<av::engine::schema_codecs::kTextureRecord> {};
+    : av::json::RecordCodec<av::engine::schema_codec::kTextureRecord> {};
 template <>
 struct av::json::Codec<av::engine::DualBrush>
-    : av::json::RecordCodec<av::engine::schema_codecs::kDualBrushRecord> {};
+    : av::json::RecordCodec<av::engine::schema_codec::kDualBrushRecord> {};
 template <>
 struct av::json::Codec<av::engine::ColorDynamics>
-    : av::json::RecordCodec<av::engine::schema_codecs::kColorDynamicsRecord> {};
+    : av::json::RecordCodec<av::engine::schema_codec::kColorDynamicsRecord> {};
 template <>
 struct av::json::Codec<av::engine::Transfer>
-    : av::json::RecordCodec<av::engine::schema_codecs::kTransferRecord> {};
+    : av::json::RecordCodec<av::engine::schema_codec::kTransferRecord> {};
 template <>
 struct av::json::Codec<av::engine::Pose>
-    : av::json::RecordCodec<av::engine::schema_codecs::kPoseRecord> {};
+    : av::json::RecordCodec<av::engine::schema_codec::kPoseRecord> {};
 template <>
 struct av::json::Codec<av::engine::Smoothing>
-    : av::json::RecordCodec<av::engine::schema_codecs::kSmoothingRecord> {};
+    : av::json::RecordCodec<av::engine::schema_codec::kSmoothingRecord> {};
 template <>
 struct av::json::Codec<av::engine::SectionLocks>
-    : av::json::RecordCodec<av::engine::schema_codecs::kSectionLocksRecord> {};
+    : av::json::RecordCodec<av::engine::schema_codec::kSectionLocksRecord> {};
 template <>
 struct av::json::Codec<av::engine::MixerSettings>
-    : av::json::RecordCodec<av::engine::schema_codecs::kMixerSettingsRecord> {};
+    : av::json::RecordCodec<av::engine::schema_codec::kMixerSettingsRecord> {};
 
-namespace av::engine::schema_codecs {
+namespace av::engine::schema_codec {
 
 // Two older snake-case keys name the pressure switches too; giving both
 // spellings of one is "duplicate field `pressureSize`".
@@ -206,8 +206,8 @@ inline constexpr auto kBrushSettingsRecord = json::record<BrushSettings>(
     defaulted("locks", &BrushSettings::locks), defaulted("mixer", &BrushSettings::mixer),
     defaulted("seed", &BrushSettings::seed));
 
-}  // namespace av::engine::schema_codecs
+}  // namespace av::engine::schema_codec
 
 template <>
 struct av::json::Codec<av::engine::BrushSettings>
-    : av::json::RecordCodec<av::engine::schema_codecs::kBrushSettingsRecord> {};
+    : av::json::RecordCodec<av::engine::schema_codec::kBrushSettingsRecord> {};

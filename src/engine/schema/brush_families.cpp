@@ -15,8 +15,6 @@ std::span<const SchemaFamily> brush_schema_families() {
       schema_family<DynamicControl>("DynamicControl"),
       schema_family<BrushBlendMode>("BrushBlendMode"),
       schema_family<ProceduralStyle>("ProceduralStyle"),
-      schema_family<DataIn>("DataIn"),
-      schema_family<GrayTile>("GrayTile"),
       schema_family<BrushTip>("BrushTip"),
       schema_family<Pattern>("Pattern"),
       schema_family<ShapeDynamics>("ShapeDynamics"),

@@ -9,7 +9,7 @@
 #include "engine/schema/tool_presets.h"
 #include "json/record.h"
 
-namespace av::engine::schema_codecs {
+namespace av::engine::schema_codec {
 
 inline constexpr auto kToolPresetRecord = json::record<ToolPreset>(
     "ToolPreset", required("name", &ToolPreset::name), required("tool", &ToolPreset::tool),
@@ -52,32 +52,32 @@ inline constexpr auto kActionsFileRecord = json::record<ActionsFile>(
     "ActionsFile", defaulted("version", &ActionsFile::version),
     defaulted("actions", &ActionsFile::actions));
 
-}  // namespace av::engine::schema_codecs
+}  // namespace av::engine::schema_codec
 
 template <>
 struct av::json::Codec<av::engine::ToolPreset>
-    : av::json::RecordCodec<av::engine::schema_codecs::kToolPresetRecord> {};
+    : av::json::RecordCodec<av::engine::schema_codec::kToolPresetRecord> {};
 template <typename T>
 struct av::json::Codec<av::engine::Group<T>>
-    : av::json::RecordCodec<av::engine::schema_codecs::kGroupRecord<T>> {};
+    : av::json::RecordCodec<av::engine::schema_codec::kGroupRecord<T>> {};
 template <>
 struct av::json::Codec<av::engine::IndexFile>
-    : av::json::RecordCodec<av::engine::schema_codecs::kIndexFileRecord> {};
+    : av::json::RecordCodec<av::engine::schema_codec::kIndexFileRecord> {};
 template <>
 struct av::json::Codec<av::engine::BrushPreset>
-    : av::json::RecordCodec<av::engine::schema_codecs::kBrushPresetRecord> {};
+    : av::json::RecordCodec<av::engine::schema_codec::kBrushPresetRecord> {};
 template <>
 struct av::json::Codec<av::engine::TipRefs>
-    : av::json::RecordCodec<av::engine::schema_codecs::kTipRefsRecord> {};
+    : av::json::RecordCodec<av::engine::schema_codec::kTipRefsRecord> {};
 template <>
 struct av::json::Codec<av::engine::StoredPreset>
-    : av::json::RecordCodec<av::engine::schema_codecs::kStoredPresetRecord> {};
+    : av::json::RecordCodec<av::engine::schema_codec::kStoredPresetRecord> {};
 template <>
 struct av::json::Codec<av::engine::ActionStep>
-    : av::json::TupleRecordCodec<av::engine::schema_codecs::kActionStepTuple> {};
+    : av::json::TupleRecordCodec<av::engine::schema_codec::kActionStepTuple> {};
 template <>
 struct av::json::Codec<av::engine::Action>
-    : av::json::RecordCodec<av::engine::schema_codecs::kActionRecord> {};
+    : av::json::RecordCodec<av::engine::schema_codec::kActionRecord> {};
 template <>
 struct av::json::Codec<av::engine::ActionsFile>
-    : av::json::RecordCodec<av::engine::schema_codecs::kActionsFileRecord> {};
+    : av::json::RecordCodec<av::engine::schema_codec::kActionsFileRecord> {};

@@ -5,7 +5,9 @@
 //
 // Each topic of the parameter records lists its families once
 // (`brush_schema_families()`, ...); `schema_family<T>("name")` makes an
-// entry for any type with a json::Codec.
+// entry for any type with a json::Codec, `schema_family<T, C>("name")` for
+// a type read by another codec C (a form of the parameter records that
+// differs from the document model's own form of the type).
 
 #include <span>
 #include <string>
@@ -31,42 +33,42 @@ namespace schema_detail {
 // null and so does not read back: such records are outside the round trip.
 // (Forms written through a value tree lose the mark; the records that can
 // hold floats are written member by member.)
-template <typename T>
+template <typename T, typename C>
 bool writes_non_finite(const T& x) {
   std::string text;
   json::Writer w(text);
-  json::Codec<T>::write(w, x);
+  C::write(w, x);
   return w.wrote_non_finite();
 }
 
-template <typename T>
+template <typename T, typename C>
 bool round_trip_value(const json::Value& v) {
-  auto first = json::from_value<T>(v);
-  if (!first.ok() || writes_non_finite(first.value())) return true;
-  const json::Value written = json::to_value(first.value());
-  auto second = json::from_value<T>(written);
+  auto first = json::from_value<T, C>(v);
+  if (!first.ok() || writes_non_finite<T, C>(first.value())) return true;
+  const json::Value written = json::to_value<T, C>(first.value());
+  auto second = json::from_value<T, C>(written);
   if (!second.ok()) return false;
-  return json::to_value(second.value()) == written;
+  return json::to_value<T, C>(second.value()) == written;
 }
 
-template <typename T>
+template <typename T, typename C>
 bool round_trip_text(std::string_view text) {
-  auto first = json::from_text<T>(text);
-  if (!first.ok() || writes_non_finite(first.value())) return true;
+  auto first = json::from_text<T, C>(text);
+  if (!first.ok() || writes_non_finite<T, C>(first.value())) return true;
   std::string written;
-  json::write_json_compact(first.value(), written);
-  auto second = json::from_text<T>(written);
+  json::write_json_compact<T, C>(first.value(), written);
+  auto second = json::from_text<T, C>(written);
   if (!second.ok()) return false;
   std::string again;
-  json::write_json_compact(second.value(), again);
+  json::write_json_compact<T, C>(second.value(), again);
   return again == written;
 }
 
 }  // namespace schema_detail
 
-template <typename T>
+template <typename T, typename C = json::Codec<T>>
 constexpr SchemaFamily schema_family(std::string_view name) {
-  return {name, &schema_detail::round_trip_value<T>, &schema_detail::round_trip_text<T>};
+  return {name, &schema_detail::round_trip_value<T, C>, &schema_detail::round_trip_text<T, C>};
 }
 
 }  // namespace av::engine

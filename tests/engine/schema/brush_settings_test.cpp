@@ -15,7 +15,7 @@ namespace av::engine {
 namespace {
 
 using test::compact;
-using test::ErrorCase;
+using test::ReadErrorCase;
 using test::J;
 using test::read_text;
 using test::read_value;
@@ -230,28 +230,12 @@ TEST(BrushSections, ShortArraysAndPartialObjectsKeepTheOtherDefaults) {
             (Pattern{ProceduralPattern{ProceduralStyle::Canvas, 256, 3}}));
 }
 
-TEST(BrushSections, TileSamplesFromNumbersAndBase64) {
+TEST(BrushSections, SampledTipsFromNumbers) {
   EXPECT_EQ(read_value<BrushTip>(R"({"sampled": {"width": 2, "height": 2,
                                                   "data": [0, 0.5, 1, 1]}})"),
             (BrushTip{GrayTile{{0, 32768, 65535, 65535}, 2, 2}}));
-  EXPECT_EQ(read_value<GrayTile>(R"({"width": 2, "height": 1, "data": [-3, 7]})"),
-            (GrayTile{{0, 65535}, 2, 1}));
-  // Base64 of the bytes 00 01 is the sample 256; whitespace inside is ignored.
-  EXPECT_EQ(read_value<GrayTile>(R"([1, 1, "AA\nE="])"), (GrayTile{{256}, 1, 1}));
-  // Five bytes give two samples (the odd byte dropped).
-  EXPECT_EQ(read_text<GrayTile>(R"({"width": 2, "height": 1, "data": "AAEAAQA=", "x": 1})"),
-            (GrayTile{{256, 256}, 2, 1}));
-  EXPECT_EQ(json::to_value(GrayTile{{}, 0, 0}), J(R"({"width": 0, "height": 0, "data": ""})"));
-  EXPECT_EQ(gray_tile_to_json_value("tile", GrayTile{{0x0102}, 1, 1}),
-            J(R"({"tile": {"width": 1, "height": 1, "data": "AgE="}})"));
-}
-
-TEST(BrushSections, DataInTriesTheTextFirstThenNumbers) {
-  EXPECT_EQ(read_value<DataIn>(R"("AAD/")"), DataIn{std::string("AAD/")});
-  EXPECT_EQ(read_value<DataIn>(R"("")"), DataIn{std::string()});
-  EXPECT_EQ(read_text<DataIn>("[0, 0.5, 1]"), (DataIn{std::vector<float>{0.0f, 0.5f, 1.0f}}));
-  EXPECT_EQ(read_value<DataIn>("[-2, 70000]"), (DataIn{std::vector<float>{-2.0f, 70000.0f}}));
-  EXPECT_EQ(read_value<DataIn>("[]"), DataIn{std::vector<float>{}});
+  EXPECT_EQ(read_text<DualBrush>(R"({"tip": {"sampled": [1, 1, "AAE="]}})").tip,
+            (BrushTip{GrayTile{{256}, 1, 1}}));
 }
 
 const std::string kBlendModes =
@@ -268,7 +252,6 @@ constexpr const char* kUnknownControl =
 constexpr const char* kUnknownTextureMode =
     "unknown variant `Multiply`, expected one of `multiply`, `subtract`, `darken`, `overlay`, "
     "`colorDodge`, `colorBurn`, `linearBurn`, `hardMix`, `linearHeight`, `height`";
-constexpr const char* kUntaggedData = "data did not match any variant of untagged enum DataIn";
 
 // The 34 fields in array form, valid, then one element more.
 std::string thirty_five_elements() {
@@ -279,7 +262,7 @@ std::string thirty_five_elements() {
 const std::string k35 = thirty_five_elements();
 
 TEST(BrushSettings, ErrorTexts) {
-  const ErrorCase cases[] = {
+  const ReadErrorCase cases[] = {
       {"not a record", value_error<BrushSettings>, "5",
        "invalid type: integer `5`, expected struct BrushSettings"},
       {"alias beside its key (value)", value_error<BrushSettings>,
@@ -313,11 +296,11 @@ TEST(BrushSettings, ErrorTexts) {
       {"section error passes through", value_error<BrushSettings>,
        R"({"transfer": {"flow": {"control": "PenPressure"}}})", kUnknownControl},
   };
-  for (const ErrorCase& c : cases) EXPECT_EQ(c.read(c.input), c.error) << c.what;
+  for (const ReadErrorCase& c : cases) EXPECT_EQ(c.read(c.input), c.error) << c.what;
 }
 
 TEST(BrushSections, ErrorTexts) {
-  const ErrorCase cases[] = {
+  const ReadErrorCase cases[] = {
       // Dynamic and its control.
       {"unknown control", value_error<Dynamic>, R"({"control": "PenPressure"})",
        kUnknownControl},
@@ -440,25 +423,8 @@ TEST(BrushSections, ErrorTexts) {
       {"empty tile", text_error<BrushTip>,
        R"({"sampled": {"width": 0, "height": 5, "data": []}})",
        "tile data has 0 samples, expected 0\u00d75"},
-      {"tile without height", value_error<GrayTile>, R"({"width": 1, "data": ""})",
-       "missing field `height`"},
-      {"tile of two", value_error<GrayTile>, "[2, 1]",
-       "invalid length 2, expected struct GrayTileIn with 3 elements"},
-      {"tile width twice (text)", text_error<GrayTile>,
-       R"({"width": 1, "width": 1, "height": 1, "data": ""})", "duplicate field `width`"},
-      {"tile number", value_error<GrayTile>, "7",
-       "invalid type: integer `7`, expected struct GrayTileIn"},
-      {"bad base64", value_error<GrayTile>, R"({"width": 1, "height": 1, "data": "A!=="})",
-       "invalid base64 in tile data"},
-      {"null data", value_error<GrayTile>, R"({"width": 1, "height": 1, "data": null})",
-       kUntaggedData},
-      {"mixed data", value_error<DataIn>, R"([0.5, "0.5"])", kUntaggedData},
-      {"nested data", text_error<DataIn>, "[[0.5]]", kUntaggedData},
-      {"null in data", value_error<DataIn>, "[null]", kUntaggedData},
-      {"object data", value_error<DataIn>, R"({"data": "AA=="})", kUntaggedData},
-      {"boolean data", text_error<DataIn>, "true", kUntaggedData},
   };
-  for (const ErrorCase& c : cases) EXPECT_EQ(c.read(c.input), c.error) << c.what;
+  for (const ReadErrorCase& c : cases) EXPECT_EQ(c.read(c.input), c.error) << c.what;
 }
 
 TEST(BrushSettings, TextErrorsCarryTheirPosition) {

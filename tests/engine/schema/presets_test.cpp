@@ -12,7 +12,7 @@ namespace av::engine {
 namespace {
 
 using test::compact;
-using test::ErrorCase;
+using test::ReadErrorCase;
 using test::J;
 using test::read_text;
 using test::read_value;
@@ -64,7 +64,7 @@ TEST(PresetGroups, PatternGroupsAndIndexLists) {
 }
 
 TEST(PresetRecords, ErrorTexts) {
-  const ErrorCase cases[] = {
+  const ReadErrorCase cases[] = {
       {"tool preset of four", value_error<ToolPresets>,
        R"([["Airbrush", "brush", {"brush": {}}, 1]])",
        "invalid length 4, expected fewer elements in array"},
@@ -179,7 +179,7 @@ TEST(PresetRecords, ErrorTexts) {
       {"actions as object", text_error<Actions>, R"({"name": "A"})",
        "invalid type: map, expected a sequence"},
   };
-  for (const ErrorCase& c : cases) EXPECT_EQ(c.read(c.input), c.error) << c.what;
+  for (const ReadErrorCase& c : cases) EXPECT_EQ(c.read(c.input), c.error) << c.what;
 }
 
 TEST(BrushPresets, ReadFromValues) {

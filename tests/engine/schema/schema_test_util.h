@@ -1,16 +1,39 @@
 #pragma once
-// Reading records in tests: the error text of a read from a value or from
-// text ("" when the read succeeds), so that tables of cases can name the
-// record and the way it is read.
+// Reading parameter records in tests: the error text of a read (empty when
+// it succeeds), and values written as compact JSON text (keys in byte order).
+
+#include <gtest/gtest.h>
 
 #include <string>
 #include <string_view>
 
+#include "core/result.h"
 #include "json/codec.h"
+#include "json/error.h"
 #include "json/reader.h"
+#include "json/value.h"
+#include "json/writer.h"
+#include "json_test_util.h"
 
 namespace av::engine::test {
 
+template <typename T>
+std::string error_of(const core::Result<T, json::Error>& r) {
+  return r.ok() ? std::string() : r.error().text();
+}
+
+// An error case: the JSON text given and the error text expected.
+struct ErrorCase {
+  std::string_view json;
+  std::string_view error;
+};
+
+inline std::string text_of(const json::Value& v) {
+  return json::to_string(v);
+}
+
+// Tables naming the record and the way it is read: the message of the
+// error ("" when the input reads), without a position.
 // The message of reading T from the value of text ("" on success).
 template <typename T>
 std::string value_error(std::string_view text) {
@@ -29,7 +52,7 @@ std::string text_error(std::string_view text) {
 
 using ReadError = std::string (*)(std::string_view);
 
-struct ErrorCase {
+struct ReadErrorCase {
   const char* what;
   ReadError read;
   const char* input;
