@@ -7,6 +7,7 @@
 #include <span>
 #include <string_view>
 
+#include "engine/schema/brush_families.h"
 #include "engine/schema/color_records.h"
 #include "engine/schema/effect_records.h"
 #include "engine/schema/gray_tile.h"
@@ -27,7 +28,7 @@ std::span<const std::span<const av::engine::SchemaFamily>> all_families() {
   using namespace av::engine;
   static const std::span<const SchemaFamily> kAll[] = {
       color_schema_families(), effect_schema_families(),    text_schema_families(),
-      shape_schema_families(), gray_tile_schema_families(),
+      shape_schema_families(), gray_tile_schema_families(), brush_schema_families(),
   };
   return kAll;
 }

@@ -365,6 +365,36 @@ void write_tagged(const TaggedDef<W, V, Alts...>& def, Writer& w, const W& x) {
   w.value(tagged_to_value(def, x));
 }
 
+// Text of a variant tagged by name with its content written straight from
+// the typed value, so that records inside keep their declared field order
+// (files written member by member); the value form is unchanged.
+template <typename W, typename V, typename... Alts>
+void write_tagged_in_order(const TaggedDef<W, V, Alts...>& def, Writer& w, const W& x) {
+  const V& var = x.*(def.member);
+  detail::with_alt(def.alts, var.index(), [&](const auto& alt, auto index) {
+    using Alt = std::remove_cvref_t<decltype(alt)>;
+    const auto& a = std::get<decltype(index)::value>(var);
+    if constexpr (std::is_same_v<Alt, UnitAlt<typename Alt::alt_type>>) {
+      (void)a;
+      w.string(alt.name);
+      return true;
+    } else {
+      w.begin_object();
+      w.key(alt.name);
+      if constexpr (requires { typename Alt::member_type; }) {
+        Alt::codec::write(w, a.*(alt.member));
+      } else if constexpr (requires { typename Alt::codec; }) {
+        Alt::codec::write(w, a);
+      } else {
+        using R = typename decltype(alt.def)::record_type;
+        write_record(alt.def, w, static_cast<const R&>(a));
+      }
+      w.end_object();
+      return true;
+    }
+  });
+}
+
 // ---- tagged inside ----
 
 template <typename W, typename V, typename... Alts>
@@ -548,6 +578,14 @@ struct VariantCodec {
   }
   static Value to_value(const W& x) { return variant_to_value(Def, x); }
   static void write(Writer& w, const W& x) { write_variant(Def, w, x); }
+};
+
+// A variant tagged by name whose text is written in declared order
+// (write_tagged_in_order); reading as VariantCodec.
+template <const auto& Def>
+struct InOrderVariantCodec : VariantCodec<Def> {
+  using W = typename VariantCodec<Def>::W;
+  static void write(Writer& w, const W& x) { write_tagged_in_order(Def, w, x); }
 };
 
 // ---- records with the rest of their keys ----

@@ -15,6 +15,7 @@
 
 #include "json/codec.h"
 #include "json/value.h"
+#include "json/writer.h"
 
 namespace av::engine {
 
@@ -28,16 +29,25 @@ struct SchemaFamily {
 
 namespace schema_detail {
 
-// True when v holds a number beyond the f32 range. An f32 field reads it as
-// an infinity, which is written as null and then refused: the one written
-// form that may not read back.
+// A number beyond the f32 range reads as an infinity, which is written as
+// null and so does not read back: such records are outside the round trip.
+// Records written member by member show it as they write; forms written
+// through a value tree (the document model's colours, gradients, effects)
+// lose the mark, so for them the input is searched for such a number.
+template <typename T, typename C>
+bool writes_non_finite(const T& x) {
+  std::string text;
+  json::Writer w(text);
+  C::write(w, x);
+  return w.wrote_non_finite();
+}
 bool holds_f32_overflow(const json::Value& v);
 bool holds_f32_overflow(std::string_view text);
 
 template <typename T, typename C>
 bool round_trip_value(const json::Value& v) {
   auto first = json::from_value<T, C>(v);
-  if (!first.ok()) return true;
+  if (!first.ok() || writes_non_finite<T, C>(first.value())) return true;
   const json::Value written = json::to_value<T, C>(first.value());
   auto second = json::from_value<T, C>(written);
   if (!second.ok()) return holds_f32_overflow(v);
@@ -47,7 +57,7 @@ bool round_trip_value(const json::Value& v) {
 template <typename T, typename C>
 bool round_trip_text(std::string_view text) {
   auto first = json::from_text<T, C>(text);
-  if (!first.ok()) return true;
+  if (!first.ok() || writes_non_finite<T, C>(first.value())) return true;
   std::string written;
   json::write_json_compact<T, C>(first.value(), written);
   auto second = json::from_text<T, C>(written);
