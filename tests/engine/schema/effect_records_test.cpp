@@ -307,6 +307,23 @@ TEST(EffectRecords, TaggedContentAndWrappedWriters) {
   EXPECT_NE(glow.find(R"("technique":"Precise")"), std::string::npos);
 }
 
+TEST(EffectRecords, OptionNamesHaveTheirOwnPlaceInEachList) {
+  // "Center" is the first glow source and the third stroke position.
+  EXPECT_EQ(json::enum_from_json_value<doc::GlowOrigin>(J(R"("Center")")).value(),
+            doc::GlowOrigin::Center);
+  EXPECT_EQ(json::enum_from_json_value<doc::StrokePosition>(J(R"({"Center": null})")).value(),
+            doc::StrokePosition::Center);
+  EXPECT_EQ(json::enum_from_json_value<doc::BevelStyle>(J(R"({"PillowEmboss": null})")).value(),
+            doc::BevelStyle::PillowEmboss);
+  EXPECT_EQ(error_of(json::enum_from_json_value<doc::BevelStyle>(J(R"("emboss")"))),
+            "unknown variant `emboss`, expected one of `OuterBevel`, `InnerBevel`, `Emboss`, "
+            "`PillowEmboss`, `StrokeEmboss`");
+  EXPECT_EQ(error_of(json::enum_from_json_value<doc::BevelTechnique>(J(R"("smooth")"))),
+            "unknown variant `smooth`, expected one of `Smooth`, `ChiselHard`, `ChiselSoft`");
+  EXPECT_EQ(error_of(json::enum_from_json_value<doc::GlowOrigin>(J(R"("edge")"))),
+            "unknown variant `edge`, expected `Center` or `Edge`");
+}
+
 TEST(StylePresetRecord, WritesItsFormAndReadsBack) {
   auto presets = style_presets_from_json_value(
       J(R"([{"name": "Glass", "effects": [{"Satin": )"
