@@ -6,15 +6,20 @@
 #include <cstdlib>
 #include <span>
 #include <string_view>
-#include <vector>
 
 #include "engine/document/document_preset_records.h"
 #include "engine/prefs/pref_schema_families.h"
+#include "engine/schema/brush_families.h"
+#include "engine/schema/color_records.h"
 #include "engine/schema/develop_settings.h"
+#include "engine/schema/effect_records.h"
 #include "engine/schema/filter_params.h"
+#include "engine/schema/gray_tile.h"
 #include "engine/schema/lens_records.h"
 #include "engine/schema/schema_family.h"
+#include "engine/schema/shape_records.h"
 #include "engine/schema/status_records.h"
+#include "engine/schema/text_records.h"
 #include "engine/schema/warp_records.h"
 #include "json/reader.h"
 #include "json/value.h"
@@ -27,16 +32,15 @@ void check(bool condition) {
 
 // Every topic's list of families.
 std::span<const std::span<const av::engine::SchemaFamily>> all_families() {
-  static const std::span<const av::engine::SchemaFamily> topics[] = {
-      av::engine::warp_schema_families(),
-      av::engine::lens_schema_families(),
-      av::engine::develop_schema_families(),
-      av::engine::filter_schema_families(),
-      av::engine::status_schema_families(),
-      av::engine::preference_schema_families(),
-      av::engine::document_preset_schema_families(),
+  using namespace av::engine;
+  static const std::span<const SchemaFamily> kAll[] = {
+      warp_schema_families(),       lens_schema_families(),   develop_schema_families(),
+      filter_schema_families(),     status_schema_families(), color_schema_families(),
+      effect_schema_families(),     text_schema_families(),   shape_schema_families(),
+      gray_tile_schema_families(),  brush_schema_families(),  preference_schema_families(),
+      document_preset_schema_families(),
   };
-  return topics;
+  return kAll;
 }
 
 }  // namespace

@@ -118,10 +118,6 @@ inline Color color_from_form(const ColorForm& f) {
 // miter joins with a limit of 100, no dashes.
 ShapeStroke shape_stroke_json_default();
 
-// The unit enumerations of text style attributes ("expected unit variant").
-template <typename E>
-using StyleEnum = json::EnumCodec<E, json::UnitText::UnitVariant>;
-
 }  // namespace av::doc::codec
 
 namespace av::json {
@@ -453,19 +449,26 @@ inline constexpr auto kFontVariationRecord =
 AV_DOC_RECORD_CODEC(doc::FontVariation, kFontVariationRecord)
 
 // Every attribute may be absent (the default character style's value); the
-// style sheet is written only when there is one.
+// style sheet is written only when there is one. The style's enumerations
+// and its colour's mode, named by a one-key object, must carry null: the
+// text of any other payload is U's ("expected unit variant" for the
+// document's own readers, "expected unit" for the engine's parameter
+// records, which declare their codecs with UnitText::Unit).
 namespace doc_style {
 using C = doc::CharStyle;
 using P = doc::ParagraphStyle;
-using doc::codec::StyleEnum;
+// The unit enumerations of text style attributes.
+template <typename E, UnitText U>
+using StyleEnum = EnumCodec<E, U>;
 }  // namespace doc_style
-inline constexpr auto kCharStyleRecord = record<doc::CharStyle>(
+template <UnitText U>
+inline constexpr auto kCharStyleRecordFor = record<doc::CharStyle>(
     "CharStyle", defaulted("font_family", &doc_style::C::font_family),
     defaulted("font_style", &doc_style::C::font_style),
     defaulted("postscript_name", &doc_style::C::postscript_name),
     defaulted("weight", &doc_style::C::weight), defaulted("italic", &doc_style::C::italic),
     defaulted("size_pt", &doc_style::C::size_pt),
-    defaulted<ColorCodec<UnitText::UnitVariant>>("color", &doc_style::C::color),
+    defaulted<ColorCodec<U>>("color", &doc_style::C::color),
     defaulted("tracking", &doc_style::C::tracking),
     defaulted("leading_pt", &doc_style::C::leading_pt),
     defaulted("baseline_shift_pt", &doc_style::C::baseline_shift_pt),
@@ -475,28 +478,32 @@ inline constexpr auto kCharStyleRecord = record<doc::CharStyle>(
     defaulted("strikethrough", &doc_style::C::strikethrough),
     defaulted("faux_bold", &doc_style::C::faux_bold),
     defaulted("faux_italic", &doc_style::C::faux_italic),
-    defaulted<doc_style::StyleEnum<doc::Kerning>>("kerning", &doc_style::C::kerning),
+    defaulted<doc_style::StyleEnum<doc::Kerning, U>>("kerning", &doc_style::C::kerning),
     defaulted("kern", &doc_style::C::kern),
-    defaulted<doc_style::StyleEnum<doc::Caps>>("caps", &doc_style::C::caps),
+    defaulted<doc_style::StyleEnum<doc::Caps, U>>("caps", &doc_style::C::caps),
     defaulted("ligatures", &doc_style::C::ligatures),
     defaulted("discretionary_ligatures", &doc_style::C::discretionary_ligatures),
     defaulted("features", &doc_style::C::features),
     defaulted("variations", &doc_style::C::variations),
     defaulted("language", &doc_style::C::language),
     defaulted("style_sheet", &doc_style::C::style_sheet).omitted_when_absent());
+inline constexpr const auto& kCharStyleRecord = kCharStyleRecordFor<UnitText::UnitVariant>;
 AV_DOC_RECORD_CODEC(doc::CharStyle, kCharStyleRecord)
-inline constexpr auto kParagraphStyleRecord = record<doc::ParagraphStyle>(
+template <UnitText U>
+inline constexpr auto kParagraphStyleRecordFor = record<doc::ParagraphStyle>(
     "ParagraphStyle",
-    defaulted<doc_style::StyleEnum<doc::TextAlign>>("align", &doc_style::P::align),
+    defaulted<doc_style::StyleEnum<doc::TextAlign, U>>("align", &doc_style::P::align),
     defaulted("first_line_indent_pt", &doc_style::P::first_line_indent_pt),
     defaulted("start_indent_pt", &doc_style::P::start_indent_pt),
     defaulted("end_indent_pt", &doc_style::P::end_indent_pt),
     defaulted("space_before_pt", &doc_style::P::space_before_pt),
     defaulted("space_after_pt", &doc_style::P::space_after_pt),
     defaulted("auto_leading", &doc_style::P::auto_leading),
-    defaulted<doc_style::StyleEnum<doc::TextDirection>>("direction", &doc_style::P::direction),
+    defaulted<doc_style::StyleEnum<doc::TextDirection, U>>("direction", &doc_style::P::direction),
     defaulted("hyphenate", &doc_style::P::hyphenate),
     defaulted("style_sheet", &doc_style::P::style_sheet).omitted_when_absent());
+inline constexpr const auto& kParagraphStyleRecord =
+    kParagraphStyleRecordFor<UnitText::UnitVariant>;
 AV_DOC_RECORD_CODEC(doc::ParagraphStyle, kParagraphStyleRecord)
 
 // ---- text frames, warps and meshes (declared for their text forms) ----------

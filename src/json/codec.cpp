@@ -173,6 +173,12 @@ std::string array_len_expectation(std::size_t n) {
 std::string tuple_expectation(std::size_t n) {
   return fmt::format("a tuple of size {}", n);
 }
+std::string adjacent_enum_expectation(std::string_view type_name) {
+  return fmt::format("adjacently tagged enum {}", type_name);
+}
+std::string struct_variant_expectation(std::string_view type_name, std::string_view alt) {
+  return fmt::format("struct variant {}::{}", type_name, alt);
+}
 }  // namespace detail
 
 // ---- variants ----

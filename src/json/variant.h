@@ -27,7 +27,8 @@
 //   newtype_field<A>(name, &A::m, key)  content read into the one member m
 //   struct_variant<A>(record)     content an object of the record's fields
 //                                 (from buffered content an array too); the
-//                                 alternative is named as the record
+//                                 alternative is named as the record, or
+//                                 struct_variant<A>(name, record)
 // Errors, in this order: the tag's own ("invalid type: ..., expected string
 // or map", "invalid value: map, expected map with a single key"), "unknown
 // variant ...", a payload where none is taken ("invalid type: ..., expected
@@ -122,6 +123,12 @@ constexpr auto struct_variant(const RecordDef<T, F...>& def) {
   static_assert(std::is_base_of_v<T, A>, "the record reads the alternative or one of its bases");
   return StructAlt<A, RecordDef<T, F...>>{def.name, def};
 }
+// The same, named in JSON otherwise than its record ("book" for Book).
+template <typename A, typename T, typename... F>
+constexpr auto struct_variant(std::string_view name, const RecordDef<T, F...>& def) {
+  static_assert(std::is_base_of_v<T, A>, "the record reads the alternative or one of its bases");
+  return StructAlt<A, RecordDef<T, F...>>{name, def};
+}
 
 // Alternatives tagged inside their own object.
 template <typename A>
@@ -207,6 +214,18 @@ struct AdjacentlyTaggedDef {
   V W::*member;
   std::tuple<Alts...> alts;
   std::array<std::string_view, sizeof...(Alts)> names;
+  // Read as a tagged enumeration rather than a record: also the array form
+  // [tag, content] ("invalid length K, expected adjacently tagged enum X"
+  // when short), "adjacently tagged enum X" for other kinds, and a struct
+  // alternative's content that is not an object fails expecting "struct
+  // variant X::R", R the name of the alternative's record.
+  bool enum_form = false;
+
+  constexpr AdjacentlyTaggedDef read_as_enum() const {
+    AdjacentlyTaggedDef d = *this;
+    d.enum_form = true;
+    return d;
+  }
 };
 
 template <typename W, typename V, typename... Alts>
@@ -216,7 +235,7 @@ constexpr AdjacentlyTaggedDef<W, V, Alts...> adjacently_tagged(std::string_view 
                                                                V W::*member, Alts... alts) {
   static_assert(std::variant_size_v<V> == sizeof...(Alts), "one declaration per alternative");
   return AdjacentlyTaggedDef<W, V, Alts...>{
-      type_name, tag_key, content_key, member, std::tuple<Alts...>(alts...), {alts.name...}};
+      type_name, tag_key, content_key, member, std::tuple<Alts...>(alts...), {alts.name...}, false};
 }
 
 // A record whose keys other than its fields are the form of one more member,
@@ -346,6 +365,36 @@ void write_tagged(const TaggedDef<W, V, Alts...>& def, Writer& w, const W& x) {
   w.value(tagged_to_value(def, x));
 }
 
+// Text of a variant tagged by name with its content written straight from
+// the typed value, so that records inside keep their declared field order
+// (files written member by member); the value form is unchanged.
+template <typename W, typename V, typename... Alts>
+void write_tagged_in_order(const TaggedDef<W, V, Alts...>& def, Writer& w, const W& x) {
+  const V& var = x.*(def.member);
+  detail::with_alt(def.alts, var.index(), [&](const auto& alt, auto index) {
+    using Alt = std::remove_cvref_t<decltype(alt)>;
+    const auto& a = std::get<decltype(index)::value>(var);
+    if constexpr (std::is_same_v<Alt, UnitAlt<typename Alt::alt_type>>) {
+      (void)a;
+      w.string(alt.name);
+      return true;
+    } else {
+      w.begin_object();
+      w.key(alt.name);
+      if constexpr (requires { typename Alt::member_type; }) {
+        Alt::codec::write(w, a.*(alt.member));
+      } else if constexpr (requires { typename Alt::codec; }) {
+        Alt::codec::write(w, a);
+      } else {
+        using R = typename decltype(alt.def)::record_type;
+        write_record(alt.def, w, static_cast<const R&>(a));
+      }
+      w.end_object();
+      return true;
+    }
+  });
+}
+
 // ---- tagged inside ----
 
 template <typename W, typename V, typename... Alts>
@@ -414,25 +463,53 @@ void write_internally_tagged(const InternallyTaggedDef<W, V, Alts...>& def, Writ
 
 // ---- tagged beside the content ----
 
+namespace detail {
+std::string adjacent_enum_expectation(std::string_view type_name);  // "adjacently tagged enum X"
+std::string struct_variant_expectation(std::string_view type_name,
+                                       std::string_view alt);  // "struct variant X::Alt"
+}  // namespace detail
+
 template <typename W, typename V, typename... Alts>
 bool read_adjacently_tagged(const AdjacentlyTaggedDef<W, V, Alts...>& def, Value&& v, W& out,
                             ValueCtx& cx) {
-  Object* o = v.object_if();
-  if (!o) return cx.fail(invalid_type(describe(v), struct_expectation(def.type_name)));
   Value tag;
-  if (!o->take(def.tag_key, tag)) return cx.fail(missing_field(def.tag_key));
+  std::optional<Value> content;
+  if (Object* o = v.object_if()) {
+    if (!o->take(def.tag_key, tag)) return cx.fail(missing_field(def.tag_key));
+    Value c;
+    if (o->take(def.content_key, c)) content.emplace(std::move(c));
+  } else if (Array* a = def.enum_form ? v.array_if() : nullptr) {
+    const std::string expected = detail::adjacent_enum_expectation(def.type_name);
+    if (a->empty()) return cx.fail(invalid_length(0, expected));
+    tag = std::move((*a)[0]);
+    if (a->size() < 2) {
+      // The tag is still checked before the content is missed.
+      std::size_t index = 0;
+      if (!read_unit_variant(std::move(tag), def.names, index, cx)) return false;
+      return cx.fail(invalid_length(1, expected));
+    }
+    if (a->size() > 2) return fail_too_long(a->size(), 2, cx);
+    content.emplace(std::move((*a)[1]));
+  } else {
+    return cx.fail(invalid_type(describe(v), def.enum_form
+                                                 ? detail::adjacent_enum_expectation(def.type_name)
+                                                 : struct_expectation(def.type_name)));
+  }
   std::size_t index = 0;
   if (!read_unit_variant(std::move(tag), def.names, index, cx)) return false;
-  std::optional<Value> content;
-  Value c;
-  if (o->take(def.content_key, c)) {
-    content.emplace(std::move(c));
-  } else if (!detail::with_alt(def.alts, index, [](const auto& alt, auto) {
-               using Alt = std::remove_cvref_t<decltype(alt)>;
-               return std::is_same_v<Alt, UnitAlt<typename Alt::alt_type>>;
-             })) {
-    return cx.fail(missing_field(def.content_key));
-  }
+  const bool ok = detail::with_alt(def.alts, index, [&](const auto& alt, auto) {
+    using Alt = std::remove_cvref_t<decltype(alt)>;
+    if (!content && !std::is_same_v<Alt, UnitAlt<typename Alt::alt_type>>)
+      return cx.fail(missing_field(def.content_key));
+    if constexpr (requires { alt.def; }) {
+      if (def.enum_form && !content->is_object()) {
+        return cx.fail(invalid_type(
+            describe(*content), detail::struct_variant_expectation(def.type_name, alt.def.name)));
+      }
+    }
+    return true;
+  });
+  if (!ok) return false;
   return detail::read_alt(def.alts, index, std::move(content), out.*(def.member), cx);
 }
 
@@ -501,6 +578,14 @@ struct VariantCodec {
   }
   static Value to_value(const W& x) { return variant_to_value(Def, x); }
   static void write(Writer& w, const W& x) { write_variant(Def, w, x); }
+};
+
+// A variant tagged by name whose text is written in declared order
+// (write_tagged_in_order); reading as VariantCodec.
+template <const auto& Def>
+struct InOrderVariantCodec : VariantCodec<Def> {
+  using W = typename VariantCodec<Def>::W;
+  static void write(Writer& w, const W& x) { write_tagged_in_order(Def, w, x); }
 };
 
 // ---- records with the rest of their keys ----

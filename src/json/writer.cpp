@@ -1,6 +1,7 @@
 #include "json/writer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "json/value.h"
@@ -304,12 +305,14 @@ void Writer::i64(std::int64_t v) {
 
 void Writer::f64(double v) {
   before_value();
+  if (!std::isfinite(v)) non_finite_ = true;
   char buf[kNumberBufferSize];
   out_.append(buf, format_f64(v, buf, sign_));
 }
 
 void Writer::f32(float v) {
   before_value();
+  if (!std::isfinite(v)) non_finite_ = true;
   char buf[kNumberBufferSize];
   out_.append(buf, format_f32(v, buf, sign_));
 }

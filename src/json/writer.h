@@ -45,6 +45,8 @@ class Writer {
   void value(const Value& v);
 
   std::string& out() noexcept { return out_; }
+  // Whether a NaN or an infinity went through f32 or f64 (written as null).
+  bool wrote_non_finite() const noexcept { return non_finite_; }
 
  private:
   // Before a value: the separator and indentation an array element needs
@@ -59,6 +61,7 @@ class Writer {
   // next value completes a member whose key was just written.
   std::vector<bool> has_items_;
   bool after_key_ = false;
+  bool non_finite_ = false;
 };
 
 // Appends the escaped string with its quotes.

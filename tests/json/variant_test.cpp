@@ -127,6 +127,8 @@ struct av::json::Codec<fx::Holder> : RecordCodec<fx::kHolderRecord> {};
 // The variant is read over the entry itself here; a record would take it as
 // the rest of its keys (json::with_rest).
 struct EntryValueCodec : VariantCodec<fx::kEntryValueVariant> {};
+inline constexpr auto kEntryEnumVariant = fx::kEntryValueVariant.read_as_enum();
+struct EntryEnumCodec : VariantCodec<kEntryEnumVariant> {};
 
 namespace {
 
@@ -307,4 +309,24 @@ TEST(JsonAdjacentlyTagged, TagBesideTheContent) {
   e.value = fx::Entry::Text{"y"};
   EXPECT_EQ(to_string(EntryValueCodec::to_value(e)), R"({"kind":"text","value":"y"})");
   EXPECT_EQ(to_string(EntryValueCodec::to_value(fx::Entry{})), R"({"kind":"empty"})");
+}
+
+TEST(JsonAdjacentlyTagged, EnumFormAlsoTakesTheArrayForm) {
+  auto text = from_value<fx::Entry, EntryEnumCodec>(parsed(R"(["text", "x"])"));
+  ASSERT_TRUE(text.ok());
+  EXPECT_EQ(std::get<fx::Entry::Text>(text->value).text, "x");
+  const std::pair<const char*, const char*> cases[] = {
+      {R"({"kind": "text", "value": "x"})", ""},
+      {R"(["empty", null])", ""},
+      {R"({"kind": "text"})", "missing field `value`"},
+      {R"([])", "invalid length 0, expected adjacently tagged enum Entry"},
+      {R"(["text"])", "invalid length 1, expected adjacently tagged enum Entry"},
+      // The tag is checked before the missing content.
+      {R"(["Text"])", "unknown variant `Text`, expected `empty` or `text`"},
+      {R"(["text", "x", 1])", "invalid length 3, expected fewer elements in array"},
+      {R"("text")", R"(invalid type: string "text", expected adjacently tagged enum Entry)"},
+  };
+  for (const auto& [json, error] : cases) {
+    EXPECT_EQ((value_error<fx::Entry, EntryEnumCodec>(json)), error) << json;
+  }
 }

@@ -9,11 +9,12 @@
 #include "engine/schema/lens_records.h"
 #include "engine/schema/status_records.h"
 #include "engine/schema/warp_records.h"
-#include "schema_test_util.h"
+#include "schema_read_util.h"
 
 using namespace av;
 using namespace av::engine;
 using namespace av::engine::test;
+using namespace av::engine::test::reads;
 
 // Adjustments travel as the document model's form: externally tagged by the
 // kind's name, snake-case keys, the kind without fields as a bare string.

@@ -6,11 +6,12 @@
 
 #include "engine/schema/develop_settings.h"
 #include "engine/schema/status_records.h"
-#include "schema_test_util.h"
+#include "schema_read_util.h"
 
 using namespace av;
 using namespace av::engine;
 using namespace av::engine::test;
+using namespace av::engine::test::reads;
 
 TEST(DevelopSettings, DefaultsAndReading) {
   const CameraRaw neutral = read_ok<CameraRaw>("{}");

@@ -5,11 +5,12 @@
 #include <vector>
 
 #include "engine/schema/filter_params.h"
-#include "schema_test_util.h"
+#include "schema_read_util.h"
 
 using namespace av;
 using namespace av::engine;
 using namespace av::engine::test;
+using namespace av::engine::test::reads;
 
 namespace {
 

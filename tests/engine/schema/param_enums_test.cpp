@@ -8,11 +8,12 @@
 #include "doc/text_style.h"
 #include "engine/schema/param_enums.h"
 #include "engine/schema/warp_records.h"
-#include "schema_test_util.h"
+#include "schema_read_util.h"
 
 using namespace av;
 using namespace av::engine;
 using namespace av::engine::test;
+using namespace av::engine::test::reads;
 
 namespace {
 

@@ -1,40 +1,85 @@
 #pragma once
-// Reading and writing the parameter records in tests: the error text of a
-// read (from a value and from text), and a value written as compact text.
+// Reading parameter records in tests: the error text of a read (empty when
+// it succeeds), and values written as compact JSON text (keys in byte order).
+
+#include <gtest/gtest.h>
 
 #include <string>
 #include <string_view>
 
+#include "core/result.h"
 #include "json/codec.h"
+#include "json/error.h"
+#include "json/reader.h"
+#include "json/value.h"
 #include "json/writer.h"
 #include "json_test_util.h"
 
 namespace av::engine::test {
 
-// The message of reading text as a value of T by codec C, or "ok".
-template <typename T, typename C = json::Codec<T>>
-std::string value_error(std::string_view text) {
-  auto r = json::from_value<T, C>(J(text));
-  return r.ok() ? std::string("ok") : r.error().message();
+template <typename T>
+std::string error_of(const core::Result<T, json::Error>& r) {
+  return r.ok() ? std::string() : r.error().text();
 }
-// The full text of reading T straight from text, or "ok".
-template <typename T, typename C = json::Codec<T>>
-std::string text_error(std::string_view text) {
-  auto r = json::from_text<T, C>(text);
-  return r.ok() ? std::string("ok") : r.error().text();
-}
-// T read from the value of text; a failed read fails the test.
-template <typename T, typename C = json::Codec<T>>
-T read_ok(std::string_view text) {
-  auto r = json::from_value<T, C>(J(text));
-  if (!r.ok()) {
-    ADD_FAILURE() << text << ": " << r.error().message();
-    return T{};
-  }
-  return std::move(r).value();
-}
-inline std::string compact(const json::Value& v) {
+
+// An error case: the JSON text given and the error text expected.
+struct ErrorCase {
+  std::string_view json;
+  std::string_view error;
+};
+
+inline std::string text_of(const json::Value& v) {
   return json::to_string(v);
+}
+
+// Tables naming the record and the way it is read: the message of the
+// error ("" when the input reads), without a position.
+// The message of reading T from the value of text ("" on success).
+template <typename T>
+std::string value_error(std::string_view text) {
+  auto v = json::parse(text);
+  if (!v.ok()) return "bad JSON in test: " + std::string(text);
+  auto r = json::from_value<T>(std::move(v).value());
+  return r.ok() ? std::string() : r.error().message();
+}
+
+// The message (without its position) of reading T from text.
+template <typename T>
+std::string text_error(std::string_view text) {
+  auto r = json::from_text<T>(text);
+  return r.ok() ? std::string() : r.error().message();
+}
+
+using ReadError = std::string (*)(std::string_view);
+
+struct ReadErrorCase {
+  const char* what;
+  ReadError read;
+  const char* input;
+  const char* error;  // "" when the input reads
+};
+
+template <typename T>
+T read_value(std::string_view text) {
+  auto v = json::parse(text);
+  EXPECT_TRUE(v.ok()) << text;
+  auto r = json::from_value<T>(std::move(v).value());
+  EXPECT_TRUE(r.ok()) << text << ": " << (r.ok() ? "" : r.error().message());
+  return r.ok() ? std::move(r).value() : T{};
+}
+
+template <typename T>
+T read_text(std::string_view text) {
+  auto r = json::from_text<T>(text);
+  EXPECT_TRUE(r.ok()) << text << ": " << (r.ok() ? "" : r.error().text());
+  return r.ok() ? std::move(r).value() : T{};
+}
+
+template <typename T>
+std::string compact(const T& x) {
+  std::string out;
+  json::write_json_compact(x, out);
+  return out;
 }
 
 }  // namespace av::engine::test

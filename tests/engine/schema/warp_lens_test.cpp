@@ -6,11 +6,12 @@
 
 #include "engine/schema/lens_records.h"
 #include "engine/schema/warp_records.h"
-#include "schema_test_util.h"
+#include "schema_read_util.h"
 
 using namespace av;
 using namespace av::engine;
 using namespace av::engine::test;
+using namespace av::engine::test::reads;
 using schema_codec::BezierMeshCodec;
 using schema_codec::WarpCodec;
 
