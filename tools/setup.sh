@@ -25,6 +25,10 @@ PACKAGES=(
   imagemagick netpbm webp libheif-examples
   # TIFF and OpenEXR decoding, and their fixture tools
   libtiff-dev libopenexr-dev libtiff-tools openexr
+  # the window: SDL2, Dear ImGui, OpenGL through libepoxy; Xvfb, Mesa's
+  # software OpenGL and xdotool for headless runs of the window
+  libsdl2-dev libimgui-dev libepoxy-dev libgl1-mesa-dri libegl-mesa0 mesa-utils
+  xvfb xauth xdotool x11-utils
 )
 
 missing=()

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "ui/toolkit/frame_internal.h"
@@ -62,6 +63,22 @@ namespace {
 
 std::string sdl_error(std::string_view what) {
   return std::string(what) + ": " + SDL_GetError();
+}
+
+// Starts SDL's video on a real display. Unless SDL_VIDEODRIVER names one,
+// only the desktop window systems are tried: SDL would otherwise fall back to
+// its invisible off-screen driver, and a window nobody sees is no window.
+bool start_video() {
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (asked != nullptr && *asked != '\0') return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  std::string first_error;
+  for (const char* driver : {"x11", "wayland"}) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+    if (first_error.empty()) first_error = SDL_GetError();
+  }
+  SDL_SetError("%s", first_error.c_str());
+  return false;
 }
 
 // Everything Shell::run creates, torn down in reverse order.
@@ -126,10 +143,13 @@ core::Result<core::Done, RunError> Shell::run(std::string_view name, NativeOptio
                                               AppCreator creator) {
   using Kind = RunError::Kind;
   Window w;
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+  if (SDL_Init(SDL_INIT_EVENTS) != 0) {
     return core::Err{RunError{Kind::Window, sdl_error("could not start the window system")}};
   }
   w.sdl = true;
+  if (!start_video()) {
+    return core::Err{RunError{Kind::Window, sdl_error("could not start the window system")}};
+  }
   const Uint32 repaint_event = SDL_RegisterEvents(1);
 
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
