@@ -259,36 +259,39 @@ core::Result<core::Done, RunError> Shell::run(std::string_view name, NativeOptio
 
   bool close_pending = false;
   bool first = true;
+  // ImGui settles hover and focus one frame after the input that changed
+  // them; a changed window (exposed, resized, restored) is drawn again.
+  bool redraw = false;
   RawInput pending;
+  auto take = [&](SDL_Event& e) {
+    translate_sdl_event(e, input_state, pending);
+    if (e.type == SDL_WINDOWEVENT) redraw = true;
+    if (e.type == SDL_DROPFILE || e.type == SDL_DROPTEXT) SDL_free(e.drop.file);
+  };
   for (;;) {
     // Wait for something to do: an event, a repaint request, a requested
     // repaint time or the next save of the state file.
-    bool wanted = first || close_pending || w.driver->frame_wanted();
+    bool wanted = first || close_pending || redraw || w.driver->frame_wanted();
     if (!wanted) {
       double until = w.driver->next_save_time();
       if (auto at = w.driver->repaint_at()) until = std::min(until, *at);
       double wait = std::clamp(until - now(), 0.0, 3600.0);
       SDL_Event e;
-      if (SDL_WaitEventTimeout(&e, static_cast<int>(std::ceil(wait * 1000.0))) != 0) {
-        translate_sdl_event(e, input_state, pending);
-        if (e.type == SDL_DROPFILE || e.type == SDL_DROPTEXT) SDL_free(e.drop.file);
-      }
+      if (SDL_WaitEventTimeout(&e, static_cast<int>(std::ceil(wait * 1000.0))) != 0) take(e);
     }
     SDL_Event e;
-    while (SDL_PollEvent(&e) != 0) {
-      translate_sdl_event(e, input_state, pending);
-      if (e.type == SDL_DROPFILE || e.type == SDL_DROPTEXT) SDL_free(e.drop.file);
-    }
+    while (SDL_PollEvent(&e) != 0) take(e);
     const double t = now();
     if (input_state.close_requested) {
       close_pending = true;
       input_state.close_requested = false;
     }
-    bool due = first || close_pending || !pending.events.empty() || !pending.dropped_files.empty() ||
+    bool due = first || close_pending || redraw || !pending.events.empty() || !pending.dropped_files.empty() ||
                w.driver->frame_wanted() || (w.driver->repaint_at() && *w.driver->repaint_at() <= t);
     if (t >= w.driver->next_save_time()) w.driver->save(t, geometry_of(w.window));
     if (!due) continue;
     first = false;
+    redraw = !pending.events.empty();
 
     pending.time = t;
     input_state.viewport.close_requested = close_pending;

@@ -20,7 +20,9 @@ bool have_display() {
 
 struct Closer : App {
   int frames = 0;
-  std::shared_ptr<const ColorImage> shot;
+  // Outlives the application, which the shell destroys before it returns.
+  std::shared_ptr<const ColorImage>& shot;
+  explicit Closer(std::shared_ptr<const ColorImage>& s) : shot(s) {}
   void logic(Context& c) override {
     for (const Event& e : c.input().events)
       if (auto* s = std::get_if<ScreenshotEvent>(&e)) shot = s->image;
@@ -51,15 +53,25 @@ TEST(ShellWindow, OpensDrawsTakesAScreenshotAndCloses) {
     return std::size_t{0};
   };
   o.gpu.describe_device = [&](const AdapterInfo&) { described = true; };
-  Closer* app = nullptr;
+  std::shared_ptr<const ColorImage> shot;
   bool adapter_given = false;
   auto r = Shell::run("Quillmere", o, [&](CreationContext& cc) -> core::Result<std::unique_ptr<App>, RunError> {
     adapter_given = cc.adapter != nullptr;
-    auto a = std::make_unique<Closer>();
-    app = a.get();
-    return std::unique_ptr<App>(std::move(a));
+    return std::unique_ptr<App>(std::make_unique<Closer>(shot));
   });
   ASSERT_TRUE(r.ok()) << r.error().message;
+  ASSERT_NE(shot, nullptr);
+  EXPECT_EQ(shot->width, 320u);
+  EXPECT_EQ(shot->height, 200u);
+  ASSERT_EQ(shot->rgba.size(), 320u * 200u * 4u);
+  // The background is cleared to an opaque dark grey (bottom right, first
+  // row of the image is the top); the ImGui window draws white text.
+  const auto& px = shot->rgba;
+  EXPECT_EQ(px[(199 * 320 + 319) * 4 + 3], 255);
+  EXPECT_NEAR(px[(199 * 320 + 319) * 4], 31, 2);
+  int white = 0;
+  for (std::size_t i = 0; i < px.size(); i += 4) white += px[i] > 200 && px[i + 1] > 200;
+  EXPECT_GT(white, 10);
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_TRUE(described);
   EXPECT_TRUE(adapter_given);
