@@ -27,6 +27,10 @@ PACKAGES=(
   libtiff-dev libopenexr-dev libtiff-tools openexr
   # external decoders that check the files the raster writers produce
   pngcheck libjpeg-turbo-progs webp libtiff-tools openexr giflib-tools imagemagick
+  # the window: SDL2, Dear ImGui, OpenGL through libepoxy; Xvfb, Mesa's
+  # software OpenGL and xdotool for headless runs of the window
+  libsdl2-dev libimgui-dev libepoxy-dev libgl1-mesa-dri libegl-mesa0 mesa-utils
+  xvfb xauth xdotool x11-utils
 )
 
 missing=()
