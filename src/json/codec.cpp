@@ -216,8 +216,8 @@ bool read_unit_variant(Value&& v, std::span<const std::string_view> names, std::
   return unit_variant_from(name, content ? &*content : nullptr, names, index, cx, unit);
 }
 
-bool read_unit_variant(TextReader& r, std::span<const std::string_view> names, std::size_t& index,
-                       UnitText unit) {
+bool open_variant_text(TextReader& r, std::span<const std::string_view> names, std::size_t& index,
+                       bool& has_content) {
   int c = r.peek();
   std::string name;
   if (c == '"') {
@@ -226,6 +226,7 @@ bool read_unit_variant(TextReader& r, std::span<const std::string_view> names, s
     const int i = variant_index(name, names);
     if (i < 0) return r.fail(unknown_variant(name, names));
     index = static_cast<std::size_t>(i);
+    has_content = false;
     return true;
   }
   if (c == -1) return r.fail_peek(kEofValue);
@@ -243,21 +244,34 @@ bool read_unit_variant(TextReader& r, std::span<const std::string_view> names, s
   const int i = variant_index(name, names);
   if (i < 0) return r.fail(unknown_variant(name, names));
   if (!r.object_colon()) return false;
-  c = r.peek();
+  index = static_cast<std::size_t>(i);
+  has_content = true;
+  return true;
+}
+
+bool read_unit_content_text(TextReader& r, UnitText unit) {
+  const int c = r.peek();
   if (c == 'n') {
     r.eat();
-    if (!r.parse_ident("ull")) return false;
-  } else if (c == -1) {
-    return r.fail_peek(kEofValue);
-  } else {
-    return r.fail_invalid_type(unit_expectation(unit));
+    return r.parse_ident("ull");
   }
-  c = r.peek();
+  if (c == -1) return r.fail_peek(kEofValue);
+  return r.fail_invalid_type(unit_expectation(unit));
+}
+
+bool close_variant_text(TextReader& r) {
+  const int c = r.peek();
   if (c != '}') return r.fail_here(c == -1 ? kEofObject : kExpectedValue);
   r.eat();
   r.leave_nested();
-  index = static_cast<std::size_t>(i);
   return true;
+}
+
+bool read_unit_variant(TextReader& r, std::span<const std::string_view> names, std::size_t& index,
+                       UnitText unit) {
+  bool has_content = false;
+  if (!open_variant_text(r, names, index, has_content)) return false;
+  return !has_content || (read_unit_content_text(r, unit) && close_variant_text(r));
 }
 
 bool split_variant(Value&& v, std::string& name, std::optional<Value>& content, ValueCtx& cx) {

@@ -572,6 +572,18 @@ bool read_unit_variant(Value&& v, std::span<const std::string_view> names, std::
                        ValueCtx& cx, UnitText unit = UnitText::Unit);
 bool read_unit_variant(TextReader& r, std::span<const std::string_view> names, std::size_t& index,
                        UnitText unit = UnitText::Unit);
+// Text, token by token: a string names a variant without content
+// (has_content false); "{" "name" ":" leaves the reader at the content
+// (has_content true), which close_variant_text ends ("}", else "expected
+// value" or "EOF while parsing an object"). Errors: "unknown variant ...",
+// "expected value" (another token, or "{}"), "key must be a string", "EOF
+// while parsing a value".
+bool open_variant_text(TextReader& r, std::span<const std::string_view> names, std::size_t& index,
+                       bool& has_content);
+bool close_variant_text(TextReader& r);
+// The content of a variant without data in text: the literal null, else
+// "invalid type: ..., expected unit".
+bool read_unit_content_text(TextReader& r, UnitText unit = UnitText::Unit);
 // The step after a reader has split name and content off a value: matches the
 // name (unknown variant) and checks that the content, if any, is unit.
 bool unit_variant_from(std::string_view name, const Value* content,

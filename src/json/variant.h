@@ -359,6 +359,38 @@ Value tagged_to_value(const TaggedDef<W, V, Alts...>& def, const W& x) {
   return Value(std::move(o));
 }
 
+// From text, token by token (not through a value): the content's positions,
+// repeated keys and left-over elements are those of the text, and a struct
+// variant's content may take the array form ("invalid type: ..., expected
+// struct <record name>" for another kind).
+template <typename W, typename V, typename... Alts>
+bool read_tagged(const TaggedDef<W, V, Alts...>& def, TextReader& r, W& out) {
+  std::size_t index = 0;
+  bool has_content = false;
+  if (!open_variant_text(r, def.names, index, has_content)) return false;
+  V& var = out.*(def.member);
+  const bool ok = detail::with_alt(def.alts, index, [&](const auto& alt, auto idx) {
+    using Alt = std::remove_cvref_t<decltype(alt)>;
+    if constexpr (std::is_same_v<Alt, UnitAlt<typename Alt::alt_type>>) {
+      if (has_content && !read_unit_content_text(r)) return false;
+      detail::emplace_alt<decltype(idx)::value>(var);
+      return true;
+    } else if constexpr (requires { typename Alt::member_type; }) {
+      if (!has_content) return r.fail(invalid_type(kFoundUnitVariant, kExpectNewtypeVariant));
+      auto& a = detail::emplace_alt<decltype(idx)::value>(var);
+      return Alt::codec::read(r, a.*(alt.member));
+    } else if constexpr (requires { typename Alt::codec; }) {
+      if (!has_content) return r.fail(invalid_type(kFoundUnitVariant, kExpectNewtypeVariant));
+      return Alt::codec::read(r, detail::emplace_alt<decltype(idx)::value>(var));
+    } else {
+      if (!has_content) return r.fail(invalid_type(kFoundUnitVariant, kExpectStructVariant));
+      using R = typename decltype(alt.def)::record_type;
+      return read_record(alt.def, r, static_cast<R&>(detail::emplace_alt<decltype(idx)::value>(var)));
+    }
+  });
+  return ok && (!has_content || close_variant_text(r));
+}
+
 // Text of a variant tagged by name is written as its value.
 template <typename W, typename V, typename... Alts>
 void write_tagged(const TaggedDef<W, V, Alts...>& def, Writer& w, const W& x) {
@@ -580,11 +612,15 @@ struct VariantCodec {
   static void write(Writer& w, const W& x) { write_variant(Def, w, x); }
 };
 
-// A variant tagged by name whose text is written in declared order
-// (write_tagged_in_order); reading as VariantCodec.
+// A variant tagged by name whose text is read token by token (read_tagged
+// from a TextReader) and written straight from the typed value
+// (write_tagged_in_order), for files read and written member by member; its
+// value form is that of VariantCodec.
 template <const auto& Def>
-struct InOrderVariantCodec : VariantCodec<Def> {
+struct StreamVariantCodec : VariantCodec<Def> {
   using W = typename VariantCodec<Def>::W;
+  using VariantCodec<Def>::read;
+  static bool read(TextReader& r, W& out) { return read_tagged(Def, r, out); }
   static void write(Writer& w, const W& x) { write_tagged_in_order(Def, w, x); }
 };
 

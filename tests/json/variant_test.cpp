@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <limits>
 #include <string>
 #include <variant>
 
@@ -329,4 +330,67 @@ TEST(JsonAdjacentlyTagged, EnumFormAlsoTakesTheArrayForm) {
   for (const auto& [json, error] : cases) {
     EXPECT_EQ((value_error<fx::Entry, EntryEnumCodec>(json)), error) << json;
   }
+}
+
+// The paint read token by token from text and written in declared order.
+struct StreamPaintCodec : StreamVariantCodec<fx::kPaintVariant> {};
+
+TEST(JsonTaggedVariant, StreamedTextKeepsPositionsAndDeclaredOrder) {
+  auto pattern = from_text<fx::Paint, StreamPaintCodec>(R"({"Pattern": ["p", 2]})");
+  ASSERT_TRUE(pattern.ok()) << pattern.error().text();
+  EXPECT_EQ(std::get<fx::Paint::Pattern>(pattern->value).scale, 2.0f);
+  EXPECT_EQ((from_text<fx::Paint, StreamPaintCodec>(R"( "None" )")->value.index()), 0u);
+  EXPECT_EQ((from_text<fx::Paint, StreamPaintCodec>(R"({"None": null})")->value.index()), 0u);
+  const std::pair<const char*, const char*> cases[] = {
+      {"3", "expected value at line 1 column 1"},
+      {"", "EOF while parsing a value at line 1 column 0"},
+      {"{}", "expected value at line 1 column 2"},
+      {R"({"None": null, "Solid": 1})", "expected value at line 1 column 13"},
+      {R"({"Solid": 1)", "EOF while parsing an object at line 1 column 11"},
+      {R"({3: 1})", "key must be a string at line 1 column 2"},
+      {R"("none")", "unknown variant `none`, expected one of `None`, `Solid`, `Pattern`, `Shade` "
+                    "at line 1 column 6"},
+      {R"({"None": {}})", "invalid type: map, expected unit at line 1 column 9"},
+      {R"("Solid")", "invalid type: unit variant, expected newtype variant at line 1 column 7"},
+      {R"("Pattern")", "invalid type: unit variant, expected struct variant at line 1 column 9"},
+      {R"({"Pattern": 5})", "invalid type: integer `5`, expected struct Pattern at line 1 column 13"},
+      {R"({"Pattern": {"name": "a",
+                       "name": "b"}})",
+       "duplicate field `name` at line 2 column 29"},
+      {R"({"Pattern": ["p", 1, 2]})", "trailing characters at line 1 column 22"},
+      {R"({"Shade": [1]})", "invalid length 1, expected struct Common with 2 elements at line 1 "
+                            "column 13"},
+  };
+  for (const auto& [json, error] : cases) {
+    auto r = from_text<fx::Paint, StreamPaintCodec>(json);
+    EXPECT_EQ(r.ok() ? std::string() : r.error().text(), error) << json;
+  }
+  // Struct content in declared order, not key order; the value form is unchanged.
+  fx::Paint p;
+  p.value = fx::Paint::Pattern{"z", 0.5f};
+  std::string out;
+  write_json_compact<fx::Paint, StreamPaintCodec>(p, out);
+  EXPECT_EQ(out, R"({"Pattern":{"name":"z","scale":0.5}})");
+  EXPECT_EQ(to_string(StreamPaintCodec::to_value(p)), R"({"Pattern":{"name":"z","scale":0.5}})");
+  p.value = fx::Paint::Shade{{0.25f, false}};
+  out.clear();
+  write_json_compact<fx::Paint, StreamPaintCodec>(p, out);
+  EXPECT_EQ(out, R"({"Shade":{"opacity":0.25,"on":false}})");
+  p.value = fx::Paint::None{};
+  out.clear();
+  write_json_compact<fx::Paint, StreamPaintCodec>(p, out);
+  EXPECT_EQ(out, R"("None")");
+}
+
+TEST(JsonWriter, MarksNonFiniteNumbers) {
+  std::string out;
+  Writer w(out);
+  w.begin_array();
+  w.f32(1.5f);
+  w.f64(2.0);
+  EXPECT_FALSE(w.wrote_non_finite());
+  w.f64(std::numeric_limits<double>::infinity());
+  w.end_array();
+  EXPECT_TRUE(w.wrote_non_finite());
+  EXPECT_EQ(out, "[1.5,2.0,null]");
 }

@@ -30,44 +30,29 @@ inline constexpr auto kBrushTipVariant =
     json::tagged<BrushTip>(&BrushTip::shape, json::unit<BrushTip::Round>("round"),
                            json::newtype<GrayTile>("sampled"));
 
-// The style is read by the value's rules even where the pattern's data is
-// read as buffered content (from text).
-using ProceduralStyleCodec = json::TreeForm<json::EnumCodec<ProceduralStyle>>;
-
 // The procedural data is named "procedural" in JSON; errors of its array form
-// (text only) name it as the variant of Pattern.
+// and of another kind in its place (text only) name it as the variant of
+// Pattern.
 inline constexpr auto kProceduralRecord = json::record<Pattern::Procedural>(
-    "variant Pattern::Procedural",
-    required<ProceduralStyleCodec>("style", &Pattern::Procedural::style),
+    "variant Pattern::Procedural", required("style", &Pattern::Procedural::style),
     required("size", &Pattern::Procedural::size), required("seed", &Pattern::Procedural::seed));
 
+// From a value the procedural data must be an object; from text (read token
+// by token) it may also be the array of its three fields.
 inline constexpr auto kPatternVariant = json::tagged<Pattern>(
     &Pattern::source,
     json::StructAlt<Pattern::Procedural, std::remove_cvref_t<decltype(kProceduralRecord)>>{
         "procedural", kProceduralRecord},
     json::newtype<GrayTile>("tile"));
 
-// From a value the procedural data must be an object; from text it may also
-// be the array of its three fields, so text is read as buffered content.
-struct PatternCodec : json::InOrderVariantCodec<kPatternVariant> {
-  static bool read(json::Value&& v, Pattern& out, json::ValueCtx& cx) {
-    return json::read_tagged(kPatternVariant, std::move(v), out, cx);
-  }
-  static bool read(json::TextReader& r, Pattern& out) {
-    return json::read_via_value(r, out, [](json::Value&& v, Pattern& o, json::ValueCtx& cx) {
-      return json::with_buffered(
-          cx, [&] { return json::read_tagged(kPatternVariant, std::move(v), o, cx); });
-    });
-  }
-};
-
 }  // namespace av::engine::schema_codec
 
 template <>
 struct av::json::Codec<av::engine::BrushTip>
-    : av::json::InOrderVariantCodec<av::engine::schema_codec::kBrushTipVariant> {};
+    : av::json::StreamVariantCodec<av::engine::schema_codec::kBrushTipVariant> {};
 template <>
-struct av::json::Codec<av::engine::Pattern> : av::engine::schema_codec::PatternCodec {};
+struct av::json::Codec<av::engine::Pattern>
+    : av::json::StreamVariantCodec<av::engine::schema_codec::kPatternVariant> {};
 
 namespace av::engine::schema_codec {
 

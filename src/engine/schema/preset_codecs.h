@@ -5,7 +5,9 @@
 
 #include "engine/schema/brush_codecs.h"
 #include "engine/schema/brush_presets.h"
+#include "engine/schema/persisted_presets.h"
 #include "engine/schema/stored_actions.h"
+#include "engine/schema/style_record_codecs.h"
 #include "engine/schema/tool_presets.h"
 #include "json/record.h"
 
@@ -81,3 +83,24 @@ struct av::json::Codec<av::engine::Action>
 template <>
 struct av::json::Codec<av::engine::ActionsFile>
     : av::json::RecordCodec<av::engine::schema_codec::kActionsFileRecord> {};
+
+namespace av::engine::schema_codec {
+
+// A short list leaves the trailing members absent.
+inline constexpr auto kPersistedRecord = json::record<Persisted>(
+    "Persisted", json::kSchemaRules, json::optional("gradients", &Persisted::gradients),
+    json::optional("gradient", &Persisted::gradient), json::optional("styles", &Persisted::styles),
+    json::optional("shapes", &Persisted::shapes),
+    json::optional("pattern_groups", &Persisted::pattern_groups),
+    json::optional("tool_presets", &Persisted::tool_presets),
+    json::optional("documents", &Persisted::documents),
+    json::optional("custom_shapes", &Persisted::custom_shapes),
+    json::optional("layer_defaults", &Persisted::layer_defaults),
+    json::optional("swatches", &Persisted::swatches));
+
+}  // namespace av::engine::schema_codec
+
+template <>
+struct av::json::Codec<av::engine::Persisted>
+    : av::json::RecordCodec<av::engine::schema_codec::kPersistedRecord> {};
+

@@ -396,6 +396,15 @@ TEST(BrushSections, ErrorTexts) {
        "invalid length 2, expected struct variant Pattern::Procedural with 3 elements"},
       {"procedural number", value_error<Texture>, R"({"pattern": {"procedural": 5}})",
        "invalid type: integer `5`, expected struct variant"},
+      {"procedural number (text)", text_error<Texture>, R"({"pattern": {"procedural": 5}})",
+       "invalid type: integer `5`, expected struct variant Pattern::Procedural"},
+      {"long procedural array (text)", text_error<Texture>,
+       R"({"pattern": {"procedural": ["canvas", 256, 3, 1]}})", "trailing characters"},
+      {"procedural key twice (text)", text_error<Texture>,
+       R"({"pattern": {"procedural": {"style": "dots", "size": 1, "seed": 1, "size": 2}}})",
+       "duplicate field `size`"},
+      {"pattern of two keys (text)", text_error<Texture>,
+       R"({"pattern": {"tile": [1, 1, "AAA="], "procedural": {}}})", "expected value"},
       {"negative size", value_error<Texture>,
        R"({"pattern": {"procedural": {"style": "paper", "size": -1, "seed": 1}}})",
        "invalid value: integer `-1`, expected u32"},
@@ -417,6 +426,14 @@ TEST(BrushSections, ErrorTexts) {
        "invalid type: unit variant, expected newtype variant"},
       {"tip of another case", value_error<BrushTip>, R"({"Round": null})",
        "unknown variant `Round`, expected `round` or `sampled`"},
+      {"round with a map (text)", text_error<BrushTip>, R"({"round": {}})",
+       "invalid type: map, expected unit"},
+      {"tip number", value_error<BrushTip>, "5", "invalid type: integer `5`, expected string or map"},
+      {"tip number (text)", text_error<BrushTip>, "5", "expected value"},
+      {"empty tip map (text)", text_error<BrushTip>, "{}", "expected value"},
+      {"tile key twice (text)", text_error<BrushTip>,
+       R"({"sampled": {"width": 1, "width": 1, "height": 1, "data": "AAA="}})",
+       "duplicate field `width`"},
       {"too few samples", value_error<BrushTip>,
        R"({"sampled": {"width": 2, "height": 2, "data": [1, 1, 1]}})",
        "tile data has 3 samples, expected 2\u00d72"},
@@ -431,6 +448,11 @@ TEST(BrushSettings, TextErrorsCarryTheirPosition) {
   auto r = brush_settings_from_json_text("{\n  \"size\": 1,\n  \"size\": 2\n}");
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().text(), "duplicate field `size` at line 3 column 8");
+  // Inside a tip, the position is that of the tile's own key.
+  auto tip = brush_settings_from_json_text(
+      "{\"tip\": {\"sampled\": {\"width\": 1,\n\"width\": 1}}, \"size\": 3}");
+  ASSERT_FALSE(tip.ok());
+  EXPECT_EQ(tip.error().text(), "duplicate field `width` at line 2 column 7");
 }
 
 // Whatever any family reads writes, reads back and writes the same again;
