@@ -1,10 +1,9 @@
 #include "engine/prefs/prefs_load.h"
 
-#include <array>
-
 #include "engine/document/document_presets.h"
 #include "engine/prefs/prefs_colors_internal.h"
 #include "engine/prefs/prefs_values.h"
+#include "engine/schema/persisted_presets.h"
 #include "engine/session.h"
 #include "engine/settings_revisions.h"
 #include "json/error.h"
@@ -13,12 +12,6 @@
 namespace av::engine {
 
 namespace {
-
-// The members of the saved library, in the order of its array form.
-constexpr std::array<std::string_view, 10> kPersistedMembers = {
-    "gradients",    "gradient",  "styles",        "shapes",         "pattern_groups",
-    "tool_presets", "documents", "custom_shapes", "layer_defaults", "swatches"};
-constexpr std::size_t kDocumentsMember = 6;
 
 std::vector<DocumentPreset> filtered_document_presets(const json::Value& value) {
   std::vector<DocumentPreset> out;
@@ -43,22 +36,15 @@ std::vector<DocumentPreset> filtered_document_presets(const json::Value& value) 
 }  // namespace
 
 void load_persisted_presets(Session& session, const json::Value& value) {
-  std::array<const json::Value*, kPersistedMembers.size()> members{};
-  if (const json::Object* o = value.object_if()) {
-    for (std::size_t i = 0; i < kPersistedMembers.size(); ++i)
-      members[i] = o->find(kPersistedMembers[i]);
-  } else if (const json::Array* a = value.array_if()) {
-    if (a->size() != kPersistedMembers.size()) return;
-    for (std::size_t i = 0; i < kPersistedMembers.size(); ++i) members[i] = &(*a)[i];
-  } else {
-    return;
-  }
-  for (const json::Value*& m : members)
-    if (m && m->is_null()) m = nullptr;
+  // The library loads whole or not at all: a member that does not read as
+  // its records leaves every collection and the counter as they were.
+  auto read = persisted_from_json_value(value);
+  if (!read.ok()) return;
+  const Persisted library = std::move(read).value();
   // The session keeps only the document presets of the library so far; the
   // other collections join when their families do.
-  if (const json::Value* documents = members[kDocumentsMember])
-    session.state<DocumentPresetsState>().presets = filtered_document_presets(*documents);
+  if (library.documents && !library.documents->is_null())
+    session.state<DocumentPresetsState>().presets = filtered_document_presets(*library.documents);
   ++session.state<SettingsRevisions>().presets;
 }
 

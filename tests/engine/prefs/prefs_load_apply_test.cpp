@@ -76,7 +76,12 @@ TEST(PrefsLoad, PresetLibraryMembers) {
       {R"({"documents":{}})", {}, 2},
       {R"({"documents":[]})", {}, 2},
       {"5", {"Keep"}, 1},
-      {R"([null,null,null,null,null,null,[],null,null])", {"Keep"}, 1},
+      // A member that does not read stops the whole library, documents too.
+      {R"({"styles":5,"documents":[]})", {"Keep"}, 1},
+      {R"({"tool_presets":[{"tool":7}],"documents":[]})", {"Keep"}, 1},
+      // By position, a short list leaves the trailing members absent.
+      {R"([null,null,null,null,null,null,[],null,null])", {}, 2},
+      {R"([null,null,null,null,null,null,[],null,null,null,null])", {"Keep"}, 1},
       {R"([null,null,null,null,null,null,[],null,null,null])", {}, 2},
   };
   for (const Case& c : cases) {
