@@ -24,12 +24,6 @@ namespace {
 
 using namespace av::codecs;
 
-std::uint32_t scale() {
-  const char* s = std::getenv("AV_BENCH_SCALE");
-  const long v = s ? std::strtol(s, nullptr, 10) : 1;
-  return v > 0 ? static_cast<std::uint32_t>(v) : 1;
-}
-
 struct PngCase {
   std::string name;
   std::vector<std::uint8_t> file;
@@ -107,7 +101,7 @@ void BM_PngLibpng(benchmark::State& state, const PngCase* c) {
 
 DecodedImage& orient_source() {
   static DecodedImage image = [] {
-    const std::uint32_t side = 10000 / scale();
+    const std::uint32_t side = 10000 / av::bench::scale();
     std::vector<std::uint8_t> px(std::size_t{side} * side * 4);
     std::uint32_t s = 1;
     for (auto& b : px) b = static_cast<std::uint8_t>((s = s * 1664525u + 1013904223u) >> 24);
@@ -189,7 +183,7 @@ bool gate(const std::string& what, const std::vector<std::uint8_t>& ours,
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::uint32_t k = scale();
+  const std::uint32_t k = av::bench::scale();
   png_cases().push_back(make_png_case("png_rgb8", 8000 / k, 6000 / k, false));
   png_cases().push_back(make_png_case("png_rgba16", 8000 / k, 6000 / k, true));
   bool ok = true;

@@ -25,15 +25,9 @@ using namespace av::codecs;
 
 constexpr int kQualities[] = {50, 75, 90};
 
-std::uint32_t scale() {
-  const char* s = std::getenv("AV_BENCH_SCALE");
-  const long v = s ? std::strtol(s, nullptr, 10) : 1;
-  return v > 0 ? static_cast<std::uint32_t>(v) : 1;
-}
-
 const DecodedImage& source() {
   static const DecodedImage image = [] {
-    const std::uint32_t w = 2048 / scale(), h = 1536 / scale();
+    const std::uint32_t w = 2048 / av::bench::scale(), h = 1536 / av::bench::scale();
     const auto samples = av::bench::photo_like(w, h, 3);
     std::vector<std::uint8_t> px(samples.size());
     for (std::size_t i = 0; i < px.size(); ++i) px[i] = static_cast<std::uint8_t>(samples[i] >> 8);

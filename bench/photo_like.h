@@ -5,9 +5,18 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 namespace av::bench {
+
+// AV_BENCH_SCALE (default 1) divides both sides of the benchmark images, for
+// quick runs on a busy machine.
+inline std::uint32_t scale() {
+  const char* s = std::getenv("AV_BENCH_SCALE");
+  const long v = s ? std::strtol(s, nullptr, 10) : 1;
+  return v > 0 ? static_cast<std::uint32_t>(v) : 1;
+}
 
 // Noise, blurred along rows and columns, over a diagonal gradient.
 inline std::vector<std::uint16_t> photo_like(std::uint32_t w, std::uint32_t h,
