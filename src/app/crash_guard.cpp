@@ -31,14 +31,14 @@ int device_rank(DeviceType t, bool cpu_preferred) {
   return cpu_preferred ? rank + 1 : rank;
 }
 
-int backend_rank(const AdapterSummary& a) {
+int backend_rank(const AdapterInfo& a) {
   switch (a.backend) {
     case AdapterBackend::Vulkan:
     case AdapterBackend::Metal: return 1;
     case AdapterBackend::Dx12: return a.vendor == kIntelVendor ? 0 : 2;
     case AdapterBackend::Gl: return 3;
     case AdapterBackend::Noop:
-    case AdapterBackend::WebGpu: return 4;
+    case AdapterBackend::BrowserWebGpu: return 4;
   }
   return 4;
 }
@@ -71,7 +71,7 @@ void install_crash_guard() {
   if (previous != crash_guard_hook) g_previous = previous;
 }
 
-core::Result<std::size_t, std::string> choose_gpu_adapter(std::span<const AdapterSummary> adapters,
+core::Result<std::size_t, std::string> choose_gpu_adapter(std::span<const AdapterInfo> adapters,
                                                           GpuBackend preferred,
                                                           AdapterNote& note) {
   const bool cpu = preferred == GpuBackend::Cpu;
@@ -79,21 +79,21 @@ core::Result<std::size_t, std::string> choose_gpu_adapter(std::span<const Adapte
   std::pair<int, int> best_rank{};
   for (std::size_t i = 0; i < adapters.size(); ++i) {
     if (!adapters[i].surface_compatible) continue;
-    const std::pair<int, int> rank{device_rank(adapters[i].device, cpu), backend_rank(adapters[i])};
+    const std::pair<int, int> rank{device_rank(adapters[i].device_type, cpu), backend_rank(adapters[i])};
     if (!best || rank < best_rank) {
       best = i;
       best_rank = rank;
     }
   }
   if (!best) return core::Err{std::string("no graphics adapter found")};
-  const AdapterSummary& w = adapters[*best];
+  const AdapterInfo& w = adapters[*best];
   std::optional<std::string> text;
-  if (cpu && w.device != DeviceType::Cpu) {
+  if (cpu && w.device_type != DeviceType::Cpu) {
     text = "CPU image rendering; no software graphics adapter is available, so the window uses "
            "hardware graphics";
   } else if (preferred == GpuBackend::Auto && w.vendor == kIntelVendor &&
              w.backend == AdapterBackend::Dx12) {
-    for (const AdapterSummary& a : adapters) {
+    for (const AdapterInfo& a : adapters) {
       if (a.vendor == kIntelVendor && a.backend == AdapterBackend::Vulkan) {
         text = "Intel graphics on Windows: using DirectX 12 (the Intel Vulkan driver is known to "
                "crash)";
@@ -106,13 +106,6 @@ core::Result<std::size_t, std::string> choose_gpu_adapter(std::span<const Adapte
     note.text = std::move(text);
   }
   return *best;
-}
-
-DeviceType classify_gl_renderer(std::string_view renderer) {
-  for (std::string_view soft : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"}) {
-    if (renderer.find(soft) != std::string_view::npos) return DeviceType::Cpu;
-  }
-  return DeviceType::Other;
 }
 
 }  // namespace av::app

@@ -14,7 +14,7 @@
 
 #include "core/result.h"
 #include "engine/prefs/pref_sections.h"
-#include "json/enum_traits.h"
+#include "ui/toolkit/shell.h"
 
 namespace av::app {
 
@@ -27,15 +27,9 @@ void log_internal_error(std::string_view description);
 // The description of the exception in flight (if any) on this thread.
 std::string describe_internal_error();
 
-enum class AdapterBackend : std::uint8_t { Noop, Vulkan, Metal, Dx12, Gl, WebGpu };
-enum class DeviceType : std::uint8_t { Other, IntegratedGpu, DiscreteGpu, VirtualGpu, Cpu };
-
-struct AdapterSummary {
-  std::uint32_t vendor = 0;  // PCI vendor number
-  AdapterBackend backend = AdapterBackend::Gl;
-  DeviceType device = DeviceType::Other;
-  bool surface_compatible = true;  // true for every adapter when there is no surface
-};
+using ui::AdapterBackend;
+using ui::AdapterInfo;
+using ui::DeviceType;
 
 inline constexpr std::uint32_t kIntelVendor = 0x8086;
 
@@ -50,16 +44,7 @@ using AdapterNoteSlot = std::shared_ptr<AdapterNote>;
 // The index of the chosen adapter, or "no graphics adapter found". preferred
 // is the planned back end (Auto or Cpu).
 [[nodiscard]] core::Result<std::size_t, std::string> choose_gpu_adapter(
-    std::span<const AdapterSummary> adapters, GpuBackend preferred, AdapterNote& note);
-
-// An OpenGL adapter classed by its renderer text: Mesa's software
-// rasterisers (llvmpipe, softpipe, swrast) are CPU devices.
-DeviceType classify_gl_renderer(std::string_view renderer);
+    std::span<const AdapterInfo> adapters, GpuBackend preferred, AdapterNote& note);
 
 }  // namespace av::app
 
-template <>
-struct av::json::EnumTraits<av::app::AdapterBackend> {
-  static constexpr std::array<std::string_view, 6> names = {"noop", "vulkan", "metal",
-                                                            "dx12", "gl",     "webgpu"};
-};

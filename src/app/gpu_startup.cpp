@@ -255,7 +255,7 @@ void describe_gpu_device(const GpuMarkerSlot& slot, const AdapterInfo& adapter) 
   if (!slot->marker) return;
   GpuStartInfo info = slot->marker->current();
   info.adapter = adapter.name;
-  info.adapter_backend = std::string(json::enum_name(adapter.backend));
+  info.adapter_backend = std::string(ui::adapter_backend_name(adapter.backend));
   info.driver = adapter.driver;
   if (!adapter.driver_info.empty()) {
     info.driver += (info.driver.empty() ? "" : " ") + adapter.driver_info;
@@ -307,17 +307,22 @@ GpuStartup plan_gpu_startup(const std::optional<std::string>& settings_dir, bool
     }
   }
   switch (s.plan.backend) {
-    case GpuBackend::Vulkan:
+    case GpuBackend::Vulkan: s.options.backends = {ui::AdapterBackend::Vulkan}; break;
     case GpuBackend::Dx12:
-    case GpuBackend::Metal:
-    case GpuBackend::Gl: s.options.only_backend = s.plan.backend; break;
-    case GpuBackend::Cpu: s.options.only_backend = GpuBackend::Dx12; break;
+    case GpuBackend::Cpu:  // the window still presents through the GPU
+      s.options.backends = {ui::AdapterBackend::Dx12};
+      break;
+    case GpuBackend::Metal: s.options.backends = {ui::AdapterBackend::Metal}; break;
+    case GpuBackend::Gl: s.options.backends = {ui::AdapterBackend::Gl}; break;
     case GpuBackend::Auto: break;
   }
   if (!s.plan.env && (s.plan.backend == GpuBackend::Auto || s.plan.backend == GpuBackend::Cpu)) {
-    s.options.choose_adapter = [note = s.adapter_note, backend = s.plan.backend](
-                                   std::span<const AdapterSummary> adapters) {
-      return choose_gpu_adapter(adapters, backend, *note);
+    s.options.select_adapter = [note = s.adapter_note, backend = s.plan.backend](
+                                   std::span<const ui::AdapterInfo> adapters)
+        -> core::Result<std::size_t, ui::GpuError> {
+      auto chosen = choose_gpu_adapter(adapters, backend, *note);
+      if (!chosen.ok()) return core::Err{ui::GpuError{chosen.error()}};
+      return chosen.value();
     };
   }
   s.options.describe_device = [slot = s.marker](const AdapterInfo& a) {
@@ -365,7 +370,7 @@ std::vector<std::string> relaunch_environment(char** environ_entries, std::strin
 bool settle_gpu_marker(GpuStartup& s, const RunOutcome& outcome, bool created,
                        const std::vector<std::string>& args, const Spawner& spawn,
                        const std::function<std::vector<std::string>(std::string_view)>& environment) {
-  const bool gpu_failure = !outcome.ok() && outcome.error().kind == RunErrorKind::Gpu;
+  const bool gpu_failure = !outcome.ok() && outcome.error().kind == ui::RunError::Kind::Gpu;
   const bool fallback_left = !s.plan.env && s.plan.backend != GpuBackend::Cpu;
   if (!(gpu_failure && fallback_left)) {
     std::lock_guard lock(s.marker->mutex);
@@ -383,7 +388,7 @@ bool settle_gpu_marker(GpuStartup& s, const RunOutcome& outcome, bool created,
     }
   }
   if (s.plan.backend == GpuBackend::Cpu || created || !gpu_failure) return false;
-  const std::string failure = outcome.error().text;
+  const std::string failure = outcome.error().text();
   {
     std::lock_guard lock(s.marker->mutex);
     if (s.marker->marker) {

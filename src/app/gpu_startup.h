@@ -115,24 +115,10 @@ struct MarkerAcquired {
 // record; no marker (silently) when another process holds the lock.
 MarkerAcquired acquire_gpu_marker(const std::string& settings_dir);
 
-// What the adapter told about itself when the device was created.
-struct AdapterInfo {
-  std::string name;
-  AdapterBackend backend = AdapterBackend::Gl;
-  std::string driver;
-  std::string driver_info;
-};
 // The device-description step: the marker gets the adapter's fields.
 void describe_gpu_device(const GpuMarkerSlot& slot, const AdapterInfo& adapter);
 
 // What the window's GPU set-up receives.
-struct GpuOptions {
-  std::optional<GpuBackend> only_backend;  // none: the toolkit's default set
-  // The adapter selector (only for Auto and Cpu plans without an override).
-  std::function<core::Result<std::size_t, std::string>(std::span<const AdapterSummary>)>
-      choose_adapter;
-  std::function<void(const AdapterInfo&)> describe_device;
-};
 
 struct GpuStartup {
   Plan plan;
@@ -142,7 +128,7 @@ struct GpuStartup {
   std::optional<GpuStartInfo> previous;
   AdapterNoteSlot adapter_note = std::make_shared<AdapterNote>();
   double elapsed_ms = 0;
-  GpuOptions options;
+  ui::GpuOptions options;
 };
 // Reads the preferences, takes the marker, plans, writes the marker and
 // builds the toolkit's GPU options; logs the plan.
@@ -150,12 +136,7 @@ GpuStartup plan_gpu_startup(const std::optional<std::string>& settings_dir, bool
                             const EnvLookup& env, std::string_view version_label);
 
 // How the window's run ended.
-enum class RunErrorKind : std::uint8_t { Gpu, Window, Creation };
-struct RunError {
-  RunErrorKind kind = RunErrorKind::Window;
-  std::string text;
-};
-using RunOutcome = core::Result<core::Done, RunError>;
+using RunOutcome = core::Result<core::Done, ui::RunError>;
 
 // Starts the program again; the error's text when it could not start.
 using Spawner = std::function<std::optional<std::string>(const std::string& exe,

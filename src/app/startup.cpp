@@ -9,6 +9,7 @@
 #include "app/crash_guard.h"
 #include "app/logger.h"
 #include "app/ui_state.h"
+#include "ui/toolkit/state_file.h"
 #include "app/version.h"
 #include "core/log.h"
 #include "engine/prefs/preferences.h"
@@ -40,7 +41,64 @@ std::string window_failure_text(std::string_view error) {
       error, error);
 }
 
-IconImage decode_app_icon() { return {}; }
+ui::NativeOptions editor_window_options(bool system_title_bar) {
+  ui::NativeOptions o;
+  o.title = std::string(kAppName);
+  o.app_id = std::string(kAppId);
+  o.inner_size = {1440, 900};
+  o.min_inner_size = {760, 480};
+  o.decorated = system_title_bar;
+  o.drag_and_drop = true;
+  o.centered = true;
+  return o;
+}
+
+CpuRecovery cpu_recovery_for(const AppCreatorInput& in) {
+  CpuRecovery r{in.gpu_marker, std::nullopt, false};
+  if (in.relaunched) {
+    r.persist_cpu = true;
+    if (in.plan.remember) r.remember_backend = in.plan.backend;
+  } else if (in.plan.remember) {
+    r.remember_backend = in.plan.backend;
+    r.persist_cpu = in.plan.backend == GpuBackend::Cpu;
+  }
+  return r;
+}
+
+namespace {
+
+// The frame until the application object exists: empty, and the start is
+// confirmed once the first frames are drawn.
+class StartupFrame final : public ui::App {
+ public:
+  StartupFrame(CpuRecovery recovery, GpuBackend current)
+      : recovery_(std::move(recovery)), current_(current) {}
+  void logic(ui::Context&) override {
+    if (confirmed_ || ++frames_ < kFramesBeforeConfirming) return;
+    confirmed_ = true;
+    remember_cpu_recovery(recovery_, current_, [](std::string_view id, json::Value)
+                              -> core::Result<json::Value, std::string> {
+      return core::Err{fmt::format("`{}` is not available yet", id)};
+    });
+  }
+  void ui(ui::Context&) override {}
+
+ private:
+  static constexpr int kFramesBeforeConfirming = 3;
+  CpuRecovery recovery_;
+  GpuBackend current_;
+  int frames_ = 0;
+  bool confirmed_ = false;
+};
+
+}  // namespace
+
+core::Result<std::unique_ptr<ui::App>, ui::RunError> app_create(AppCreatorInput input,
+                                                               ui::CreationContext&) {
+  input.created->store(true);
+  return std::unique_ptr<ui::App>(
+      std::make_unique<StartupFrame>(cpu_recovery_for(input), input.preferred_backend));
+}
 
 int run_entry(const std::vector<std::string>& args, EntryServices& sv) {
   // 1-2: the logger, then the internal-error hook around the previous one.
@@ -81,22 +139,35 @@ int run_entry(const std::vector<std::string>& args, EntryServices& sv) {
   const bool system_title_bar = prefs.interface.system_title_bar;
 
   // 10-12: window options and the toolkit's state file.
-  WindowOptions window;
-  window.icon = decode_app_icon();
-  window.decorations = system_title_bar;
+  ui::NativeOptions window = editor_window_options(system_title_bar);
   if (settings.dir) {
-    window.state_file =
-        (std::filesystem::path(*settings.dir) / kToolkitStateFileName).string();
-    check_saved_ui_state(*window.state_file);
+    window.persistence_path =
+        (std::filesystem::path(*settings.dir) / ui::kStateFileName).string();
+    check_saved_ui_state(*window.persistence_path);
   }
 
   // 13: the GPU plan and its marker.
   GpuStartup gpu = plan_gpu_startup(settings.dir, options.safe_gpu, sv.env, version);
   window.gpu = gpu.options;
 
-  // 14-15: the window's run; the creator marks that the application exists.
+  // 14-15: the window's run with the application creator.
   auto created = std::make_shared<std::atomic<bool>>(false);
-  RunOutcome outcome = sv.run_window(window, [created] { created->store(true); });
+  AppCreatorInput input{options,
+                        control,
+                        gpu.plan,
+                        gpu.mode,
+                        gpu.preferred,
+                        gpu.adapter_note,
+                        gpu.marker,
+                        gpu.elapsed_ms,
+                        !system_title_bar,
+                        sv.env(kGpuStartupFailureVariable).has_value(),
+                        created};
+  RunOutcome outcome =
+      sv.run_window(kAppName, std::move(window),
+                    [input = std::move(input)](ui::CreationContext& context) mutable {
+                      return app_create(std::move(input), context);
+                    });
 
   // 16: settle the marker, or relaunch in CPU compatibility mode.
   if (settle_gpu_marker(gpu, outcome, created->load(), args, sv.spawn, sv.relaunch_environment)) {
@@ -105,7 +176,7 @@ int run_entry(const std::vector<std::string>& args, EntryServices& sv) {
 
   // 17: the window-failure report.
   if (!outcome.ok()) {
-    const std::string& text = outcome.error().text;
+    const std::string& text = outcome.error().text();
     AV_LOG(core::LogLevel::Error, kEntry, "the window could not be opened: {}", text);
     sv.message_box("Quillmere", window_failure_text(text));
     std::fprintf(sv.err, "ambervale: the window could not be opened: %s\n", text.c_str());

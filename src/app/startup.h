@@ -7,7 +7,9 @@
 // 0 after a normal end, "--version", a failed control set-up or a started
 // relaunch; 1 when the window could not be opened; 2 after option errors.
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -18,36 +20,41 @@
 #include "app/app_dirs.h"
 #include "app/gpu_startup.h"
 #include "app/options.h"
+#include "ui/toolkit/shell.h"
 
 namespace av::app {
 
-struct IconImage {
-  std::vector<std::uint8_t> rgba;
-  std::uint32_t width = 0, height = 0;
-};
+inline constexpr std::string_view kAppName = "Quillmere";
+inline constexpr std::string_view kAppId = "org.quillmere.Quillmere";
 
-// What the entry asks of the window toolkit.
-struct WindowOptions {
-  std::string app_name = "Quillmere";
-  std::string title = "Quillmere";
-  std::string app_id = "org.quillmere.Quillmere";
-  int width = 1440, height = 900;         // initial inner size, in points
-  int min_width = 760, min_height = 480;  // minimum inner size
-  IconImage icon;
-  bool decorations = false;  // the system title bar; else the application draws its own
-  bool drag_and_drop = true;
-  bool centred = true;
-  std::optional<std::string> state_file;  // none: the toolkit's own place
-  GpuOptions gpu;
-};
+// The window options of the editor: 1440 x 900 points (760 x 480 at least),
+// centred, files may be dropped; the system title bar only when asked for.
+ui::NativeOptions editor_window_options(bool system_title_bar);
 
-// The toolkit's state file in the settings folder.
-inline constexpr std::string_view kToolkitStateFileName = "ui-state.json";
-
-// Runs the window until it closes; on_create runs once on this thread when
-// the window (and its GPU state) exist.
+// Runs the window until it closes (the toolkit's Shell::run in the program).
 using WindowRunner =
-    std::function<RunOutcome(const WindowOptions&, const std::function<void()>& on_create)>;
+    std::function<RunOutcome(std::string_view name, ui::NativeOptions, ui::AppCreator)>;
+
+// What the application creator is given.
+struct AppCreatorInput {
+  StartupOptions options;
+  std::optional<ControlServerConfig> control;
+  Plan plan;
+  RenderingMode rendering_mode = RenderingMode::Auto;
+  GpuBackend preferred_backend = GpuBackend::Auto;
+  AdapterNoteSlot adapter_note;
+  GpuMarkerSlot gpu_marker;
+  double gpu_startup_ms = 0;
+  bool custom_title_bar = true;
+  bool relaunched = false;  // a CPU compatibility relaunch (its failure variable is set)
+  std::shared_ptr<std::atomic<bool>> created;
+};
+// The CPU-recovery callback's two choices.
+CpuRecovery cpu_recovery_for(const AppCreatorInput& input);
+// Builds the application (an empty frame until the application object
+// exists) and marks it created.
+core::Result<std::unique_ptr<ui::App>, ui::RunError> app_create(AppCreatorInput input,
+                                                               ui::CreationContext& context);
 
 struct EntryServices {
   EnvLookup env;
@@ -63,8 +70,6 @@ struct EntryServices {
 // The process's own services (the window runner must still be set).
 EntryServices process_entry_services();
 
-// Decodes the embedded application icon; an empty icon after a warning.
-IconImage decode_app_icon();
 
 // The window-failure message box's text.
 std::string window_failure_text(std::string_view error);

@@ -14,45 +14,54 @@ const std::string kCpuNote =
     "CPU image rendering; no software graphics adapter is available, so the window uses hardware "
     "graphics";
 
+AdapterInfo adapter(std::uint32_t vendor, AB backend, DT device, bool compatible) {
+  AdapterInfo a;
+  a.vendor = vendor;
+  a.backend = backend;
+  a.device_type = device;
+  a.surface_compatible = compatible;
+  return a;
+}
+
 TEST(ChooseGpuAdapter, Table) {
   struct Case {
     const char* name;
-    std::vector<AdapterSummary> adapters;
+    std::vector<AdapterInfo> adapters;
     GpuBackend preferred;
     std::optional<std::size_t> winner;  // none: no adapter found
     std::optional<std::string> note;
   };
   const Case cases[] = {
       {"empty list", {}, GpuBackend::Auto, {}, {}},
-      {"none compatible", {{kOther, AB::Vulkan, DT::DiscreteGpu, false}}, GpuBackend::Auto, {}, {}},
+      {"none compatible", {adapter(kOther, AB::Vulkan, DT::DiscreteGpu, false)}, GpuBackend::Auto, {}, {}},
       {"device rank first",
-       {{kOther, AB::Vulkan, DT::IntegratedGpu, true}, {kOther, AB::Dx12, DT::DiscreteGpu, true}},
+       {adapter(kOther, AB::Vulkan, DT::IntegratedGpu, true), adapter(kOther, AB::Dx12, DT::DiscreteGpu, true)},
        GpuBackend::Auto, 1, {}},
       {"vulkan before dx12 on other vendors",
-       {{kOther, AB::Dx12, DT::DiscreteGpu, true}, {kOther, AB::Vulkan, DT::DiscreteGpu, true}},
+       {adapter(kOther, AB::Dx12, DT::DiscreteGpu, true), adapter(kOther, AB::Vulkan, DT::DiscreteGpu, true)},
        GpuBackend::Auto, 1, {}},
       {"intel on dx12 with intel vulkan listed",
-       {{kIntelVendor, AB::Vulkan, DT::IntegratedGpu, true},
-        {kIntelVendor, AB::Dx12, DT::IntegratedGpu, true}},
+       {adapter(kIntelVendor, AB::Vulkan, DT::IntegratedGpu, true),
+        adapter(kIntelVendor, AB::Dx12, DT::IntegratedGpu, true)},
        GpuBackend::Auto, 1, kIntelNote},
       {"intel vulkan not compatible still counts for the note",
-       {{kIntelVendor, AB::Vulkan, DT::IntegratedGpu, false},
-        {kIntelVendor, AB::Dx12, DT::IntegratedGpu, true}},
+       {adapter(kIntelVendor, AB::Vulkan, DT::IntegratedGpu, false),
+        adapter(kIntelVendor, AB::Dx12, DT::IntegratedGpu, true)},
        GpuBackend::Auto, 1, kIntelNote},
       {"cpu preferred without a software adapter",
-       {{kIntelVendor, AB::Vulkan, DT::IntegratedGpu, true},
-        {kIntelVendor, AB::Dx12, DT::IntegratedGpu, true}},
+       {adapter(kIntelVendor, AB::Vulkan, DT::IntegratedGpu, true),
+        adapter(kIntelVendor, AB::Dx12, DT::IntegratedGpu, true)},
        GpuBackend::Cpu, 1, kCpuNote},
       {"cpu preferred with a software adapter",
-       {{kOther, AB::Vulkan, DT::DiscreteGpu, true}, {0x10005, AB::Gl, DT::Cpu, true}},
+       {adapter(kOther, AB::Vulkan, DT::DiscreteGpu, true), adapter(0x10005, AB::Gl, DT::Cpu, true)},
        GpuBackend::Cpu, 1, {}},
       {"software adapter last without cpu",
-       {{0x10005, AB::Vulkan, DT::Cpu, true}, {kOther, AB::Gl, DT::Other, true}},
+       {adapter(0x10005, AB::Vulkan, DT::Cpu, true), adapter(kOther, AB::Gl, DT::Other, true)},
        GpuBackend::Auto, 1, {}},
-      {"intel dx12 alone: no note", {{kIntelVendor, AB::Dx12, DT::IntegratedGpu, true}},
+      {"intel dx12 alone: no note", {adapter(kIntelVendor, AB::Dx12, DT::IntegratedGpu, true)},
        GpuBackend::Auto, 0, {}},
       {"equal ranks: the first",
-       {{kOther, AB::Vulkan, DT::DiscreteGpu, true}, {kOther, AB::Metal, DT::DiscreteGpu, true}},
+       {adapter(kOther, AB::Vulkan, DT::DiscreteGpu, true), adapter(kOther, AB::Metal, DT::DiscreteGpu, true)},
        GpuBackend::Auto, 0, {}},
   };
   for (const Case& c : cases) {
@@ -69,12 +78,6 @@ TEST(ChooseGpuAdapter, Table) {
     }
     EXPECT_EQ(note.text, c.note.value_or("earlier"));  // untouched unless a note is due
   }
-}
-
-TEST(ChooseGpuAdapter, MesaSoftwareRenderersAreCpuDevices) {
-  EXPECT_EQ(classify_gl_renderer("llvmpipe (LLVM 15.0.6, 256 bits)"), DT::Cpu);
-  EXPECT_EQ(classify_gl_renderer("softpipe"), DT::Cpu);
-  EXPECT_EQ(classify_gl_renderer("Mesa Intel(R) UHD Graphics 620 (KBL GT2)"), DT::Other);
 }
 
 }  // namespace

@@ -114,7 +114,10 @@ TEST(GpuMarker, WriteDescribeFinishAndLock) {
   const auto path = t.path / "cfg" / "gpu-starting.json";
   EXPECT_EQ(testing::read_file(path),
             R"({"adapter":"","adapterBackend":"","backend":"auto","driver":"","version":"0.4.2"})");
-  describe_gpu_device(slot, {"llvmpipe (LLVM 15)", AdapterBackend::Gl, "", "Mesa 22.3"});
+  ui::AdapterInfo adapter;
+  adapter.name = "llvmpipe (LLVM 15)";
+  adapter.driver_info = "Mesa 22.3";
+  describe_gpu_device(slot, adapter);
   EXPECT_EQ(testing::read_file(path),
             R"j({"adapter":"llvmpipe (LLVM 15)","adapterBackend":"gl","backend":"auto","driver":"Mesa 22.3","version":"0.4.2"})j");
   slot->marker->finish();
@@ -129,12 +132,12 @@ TEST(GpuStartup, MarkerLeftByACrashedStart) {
                       R"({"adapter":"GPU X","adapterBackend":"","backend":"vulkan","driver":"","version":"v"})");
   GpuStartup s = plan_gpu_startup(t.str(), false, testing::fixed_env({}), "0.4.2 (dev build)");
   EXPECT_EQ(s.plan.backend, B::Dx12);
-  EXPECT_EQ(s.options.only_backend, B::Dx12);
-  EXPECT_FALSE(s.options.choose_adapter);  // an explicit back end: the toolkit's own choice
+  EXPECT_EQ(s.options.backends, std::vector<ui::AdapterBackend>{ui::AdapterBackend::Dx12});
+  EXPECT_FALSE(s.options.select_adapter);  // an explicit back end: the toolkit's own choice
   EXPECT_EQ(testing::read_file(t.path / "gpu-starting.json"),
             R"j({"adapter":"","adapterBackend":"","backend":"dx12","driver":"","version":"0.4.2 (dev build)"})j");
   // The run ends with a window error: the earlier record is written back.
-  RunOutcome outcome = core::Err{RunError{RunErrorKind::Window, "no display"}};
+  RunOutcome outcome = core::Err{ui::RunError{ui::RunError::Kind::Window, "no display"}};
   auto never = [](const std::string&, const std::vector<std::string>&,
                   const std::vector<std::string>&) -> std::optional<std::string> {
     ADD_FAILURE() << "no relaunch after a window error";
@@ -152,26 +155,26 @@ TEST(GpuStartup, SettleCases) {
     bool safe;
     std::map<std::string, std::string> env;
     bool previous;
-    std::optional<RunErrorKind> error;  // none: the run succeeded
+    std::optional<ui::RunError::Kind> error;  // none: the run succeeded
     bool created;
     bool marker_stays;
     bool relaunch;
   };
   const Case cases[] = {
       {"normal end", false, {}, false, {}, true, false, false},
-      {"gpu failure before the app, fallback left", false, {}, false, RunErrorKind::Gpu, false, false, true},
-      {"gpu failure after the app, fallback left", false, {}, false, RunErrorKind::Gpu, true, true, false},
-      {"gpu failure with the override", false, {{"AMBERVALE_GPU_BACKEND", "gl"}}, false, RunErrorKind::Gpu,
+      {"gpu failure before the app, fallback left", false, {}, false, ui::RunError::Kind::Gpu, false, false, true},
+      {"gpu failure after the app, fallback left", false, {}, false, ui::RunError::Kind::Gpu, true, true, false},
+      {"gpu failure with the override", false, {{"AMBERVALE_GPU_BACKEND", "gl"}}, false, ui::RunError::Kind::Gpu,
        true, false, false},
-      {"gpu failure on the cpu plan", true, {}, false, RunErrorKind::Gpu, false, false, false},
-      {"window error without a previous record", false, {}, false, RunErrorKind::Window, false, false, false},
+      {"gpu failure on the cpu plan", true, {}, false, ui::RunError::Kind::Gpu, false, false, false},
+      {"window error without a previous record", false, {}, false, ui::RunError::Kind::Window, false, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir t;
     if (c.previous) testing::write_file(t.path / "gpu-starting.json", R"({"backend":"gl"})");
     GpuStartup s = plan_gpu_startup(t.str(), c.safe, testing::fixed_env(c.env), "v");
-    RunOutcome outcome = c.error ? RunOutcome(core::Err{RunError{*c.error, "device lost"}})
+    RunOutcome outcome = c.error ? RunOutcome(core::Err{ui::RunError{*c.error, "device lost"}})
                                  : RunOutcome(core::Done{});
     std::vector<std::string> spawned_args, spawned_env;
     auto spawn = [&](const std::string&, const std::vector<std::string>& a,

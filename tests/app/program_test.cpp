@@ -63,7 +63,8 @@ TEST(Program, ExitStatusesWithoutADisplay) {
        "ambervale: AMBERVALE_CONTROL_PORT: `abc` is not a valid port (expected a number from 0 to 65535)\n"
        "ambervale: --control: `70000` is not a valid port (expected a number from 0 to 65535)\n"
        "ambervale: --control: missing port value (expected `--control <port>`)\n"},
-      {"no display", {}, {cfg, "AMBERVALE_LOG=off"}, 1, "", "ambervale: the window could not be opened: "},
+      {"no display", {}, {cfg, "AMBERVALE_LOG=off"}, 1, "",
+       "ambervale: the window could not be opened: could not start the window system: "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
