@@ -25,6 +25,10 @@ PACKAGES=(
   imagemagick netpbm webp libheif-examples
   # TIFF and OpenEXR decoding, and their fixture tools
   libtiff-dev libopenexr-dev libtiff-tools openexr
+  # the window (SDL2, Dear ImGui, OpenGL through libepoxy; Mesa's software
+  # renderer) and the headless runs of its tests under Xvfb
+  xvfb xauth xdotool x11-utils libgl1-mesa-dri libegl-mesa0 mesa-utils
+  libsdl2-dev libimgui-dev libepoxy-dev
 )
 
 missing=()
