@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "core/os_error.h"
+#include "core/thread_name.h"
 #include "doc/document.h"
 #include "engine/clock.h"
 #include "engine/jobs_internal.h"
@@ -160,8 +161,7 @@ void* job_thread_main(void* arg) {
   {
     std::unique_ptr<ThreadStart> start(static_cast<ThreadStart*>(arg));
     handle = start->handle;
-    const std::string os_name = job_thread_os_name(handle->name);
-    pthread_setname_np(pthread_self(), os_name.c_str());
+    core::set_current_thread_name(handle->name);
     run_job_thread(start->label, *start->progress, start->body, start->sender);
   }  // label, progress reference, inputs and sender are dropped here
   handle->ended.store(true, std::memory_order_release);
@@ -191,7 +191,7 @@ void force_job_thread_start_error(int error_number) {
 }  // namespace detail
 
 std::string job_thread_os_name(std::string_view full_name) {
-  return std::string(full_name.substr(0, std::min<std::size_t>(full_name.size(), 15)));
+  return core::os_thread_name(full_name);
 }
 
 // ---- starting -----------------------------------------------------------------

@@ -1,0 +1,25 @@
+// The editor's process entry.
+
+#include <SDL.h>
+
+#include <string>
+#include <vector>
+
+#include "app/startup.h"
+#include "ui/toolkit/shell.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv, argv + argc);
+  // The program's window system is X11; SDL_VIDEODRIVER still overrides it.
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_DEFAULT);
+  av::app::EntryServices services = av::app::process_entry_services();
+  services.run_window = [](std::string_view name, av::ui::NativeOptions options,
+                           av::ui::AppCreator creator) {
+    return av::ui::Shell::run(name, std::move(options), std::move(creator));
+  };
+  services.message_box = [](const std::string& title, const std::string& text) {
+    // Without a display the box cannot show; the report on standard error stays.
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr);
+  };
+  return av::app::run_entry(args, services);
+}
