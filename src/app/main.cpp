@@ -10,8 +10,6 @@
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
-  // The program's window system is X11; SDL_VIDEODRIVER still overrides it.
-  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_DEFAULT);
   av::app::EntryServices services = av::app::process_entry_services();
   services.run_window = [](std::string_view name, av::ui::NativeOptions options,
                            av::ui::AppCreator creator) {

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "ui/toolkit/frame_internal.h"
 #include "ui/toolkit/sdl_events_internal.h"
@@ -68,11 +69,21 @@ std::string sdl_error(std::string_view what) {
 // Starts SDL's video on a real display. Unless SDL_VIDEODRIVER names one,
 // only the desktop window systems are tried: SDL would otherwise fall back to
 // its invisible off-screen driver, and a window nobody sees is no window.
+// Wayland is tried only where a Wayland display is named (its library
+// prints to standard error when it finds none); X11 also when nothing is
+// named, so that its refusal is the one reported.
 bool start_video() {
   const char* asked = std::getenv("SDL_VIDEODRIVER");
   if (asked != nullptr && *asked != '\0') return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  const auto named = [](const char* variable) {
+    const char* v = std::getenv(variable);
+    return v != nullptr && *v != '\0';
+  };
+  std::vector<const char*> drivers;
+  if (named("DISPLAY") || !named("WAYLAND_DISPLAY")) drivers.push_back("x11");
+  if (named("WAYLAND_DISPLAY")) drivers.push_back("wayland");
   std::string first_error;
-  for (const char* driver : {"x11", "wayland"}) {
+  for (const char* driver : drivers) {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
     if (first_error.empty()) first_error = SDL_GetError();
