@@ -1,0 +1,82 @@
+// Feeds arbitrary text to the manifest reader: the nesting scan, the parse
+// into the value tree and the manifest records read from the tree and as
+// buffered content. What reads is written in the manifest's text form and
+// must read back equal; a value the guard refuses (a number beyond the f32
+// range becomes infinite) is never written.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "format/manifest/manifest_records.h"
+#include "format/manifest/manifest_text.h"
+
+namespace {
+
+using namespace av;
+
+void check(bool condition) {
+  if (!condition) std::abort();
+}
+
+// Every shared record of the manifest, each optional so that most inputs
+// reach several readers.
+struct Probe {
+  std::optional<color::Rect> rect;
+  std::optional<format::SizeM> size;
+  std::optional<doc::Point> point;
+  std::optional<doc::Affine> affine;
+  std::optional<doc::Guides> guides;
+  std::optional<doc::Locks> locks;
+  std::optional<doc::LabelColor> label;
+  std::optional<color::ColorMode> mode;
+  std::optional<color::SampleDepth> depth;
+  std::optional<color::PixelFormat> format;
+  std::optional<color::Color> color;
+  std::optional<doc::WarpStyle> style;
+  friend bool operator==(const Probe&, const Probe&) = default;
+};
+
+inline constexpr auto kProbeRecord = json::record<Probe>(
+    "Probe", json::optional("rect", &Probe::rect), json::optional("size", &Probe::size),
+    json::optional("point", &Probe::point), json::optional("affine", &Probe::affine),
+    json::optional<format::GuidesCodec>("guides", &Probe::guides),
+    json::optional("locks", &Probe::locks), json::optional("label", &Probe::label),
+    json::optional("mode", &Probe::mode),
+    json::optional<format::SampleDepthCodec>("depth", &Probe::depth),
+    json::optional<format::PixelFormatCodec>("format", &Probe::format),
+    json::optional<format::ColorCodec>("color", &Probe::color),
+    json::optional<format::WarpStyleCodec>("style", &Probe::style));
+struct ProbeCodec : json::RecordCodec<kProbeRecord> {};
+
+void round_trip(const json::Value& tree, json::Source source) {
+  auto read = json::from_value<Probe, ProbeCodec>(tree, source);
+  if (!read.ok()) return;
+  if (!format::manifest_check_finite<Probe, ProbeCodec>(read.value()).ok()) return;
+  std::string text;
+  format::manifest_write<Probe, ProbeCodec>(read.value(), text);
+  check(!format::manifest_nesting_exceeds(text));
+  auto again = format::parse_manifest_json(text);
+  check(again.ok());
+  auto back = json::from_value<Probe, ProbeCodec>(std::move(again).value(), source);
+  check(back.ok());
+  check(back.value() == read.value());
+  std::string twice;
+  format::manifest_write<Probe, ProbeCodec>(back.value(), twice);
+  check(twice == text);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  if (format::manifest_nesting_exceeds(text)) return 0;
+  auto tree = format::parse_manifest_json(text);
+  if (!tree.ok()) return 0;
+  round_trip(tree.value(), json::Source::Tree);
+  round_trip(tree.value(), json::Source::Buffered);
+  return 0;
+}
