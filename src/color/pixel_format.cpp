@@ -13,15 +13,8 @@ const char* color_mode_name(ColorMode mode) noexcept {
 }
 
 const char* sample_depth_name(SampleDepth depth) noexcept {
-  switch (depth) {
-    case SampleDepth::U8:
-      return "U8";
-    case SampleDepth::U16:
-      return "U16";
-    case SampleDepth::F32:
-      return "F32";
-  }
-  return "U8";
+  const auto i = static_cast<std::size_t>(depth);
+  return i < kSampleDepthNames.size() ? kSampleDepthNames[i].data() : kSampleDepthNames[0].data();
 }
 
 void encode_samples_f32(PixelFormat format, std::span<const float> values,

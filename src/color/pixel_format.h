@@ -1,6 +1,7 @@
 #pragma once
 // Pixel formats and the sample coding every stored value goes through.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -52,6 +53,7 @@ constexpr std::size_t pixel_size(PixelFormat f) noexcept {
 // Names as written in text forms ("Rgb", "U16"), indexed by the mode's value.
 inline constexpr std::string_view kColorModeNames[kColorModeCount] = {
     "Bitmap", "Grayscale", "Indexed", "Rgb", "Cmyk", "Lab", "Multichannel", "Duotone"};
+inline constexpr std::array<std::string_view, 3> kSampleDepthNames = {"U8", "U16", "F32"};
 const char* color_mode_name(ColorMode mode) noexcept;
 const char* sample_depth_name(SampleDepth depth) noexcept;
 

@@ -29,10 +29,8 @@ struct SizeM {
 inline constexpr auto kSizeRecord = json::record<SizeM>(
     "Size", json::required("width", &SizeM::width), json::required("height", &SizeM::height));
 
-// The sample depths by the names the colour module gives them
-// (color::sample_depth_name).
-inline constexpr std::array<std::string_view, 3> kSampleDepthNames = {"U8", "U16", "F32"};
-using SampleDepthCodec = json::EnumNamesCodec<color::SampleDepth, kSampleDepthNames>;
+// The sample depths by the names the colour module gives them.
+using SampleDepthCodec = json::EnumNamesCodec<color::SampleDepth, color::kSampleDepthNames>;
 
 inline constexpr auto kGuidesRecord =
     json::record<doc::Guides>("Guides", json::required("horizontal", &doc::Guides::horizontal),
