@@ -1,0 +1,17 @@
+#pragma once
+// The writer's limits, reachable by tests without 4 GiB of memory.
+
+#include <cstdint>
+
+#include "format/content.h"
+
+namespace av::format::detail {
+
+// The checks of zip_add_stored, in their order: entry count, data length,
+// the offset the local header would get.
+FormatResult<core::Done> zip_check_add(std::uint64_t count, std::uint64_t data_len,
+                                       std::uint64_t offset);
+// The check of zip_finish on the central directory's offset.
+FormatResult<core::Done> zip_check_finish(std::uint64_t central_offset);
+
+}  // namespace av::format::detail
