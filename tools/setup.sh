@@ -27,6 +27,8 @@ PACKAGES=(
   libtiff-dev libopenexr-dev libtiff-tools openexr
   # external decoders that check the files the raster writers produce
   pngcheck libjpeg-turbo-progs webp libtiff-tools openexr giflib-tools imagemagick
+  # native bundle: Zstandard entries; BLAKE3 and ZIP oracles for tests and benchmarks
+  libzstd-dev b3sum unzip zip
 )
 
 missing=()

@@ -144,7 +144,6 @@ FormatResult<core::Done> zip_add_stored(ZipWriter& w, std::string_view name,
   const auto name_len = static_cast<std::uint16_t>(name.size());
   const auto* name_bytes = reinterpret_cast<const std::uint8_t*>(name.data());
 
-  w.main_.reserve(w.main_.size() + 30 + name.size() + data.size());
   put32(w.main_, kLocalSig);
   put16(w.main_, kVersion);
   put16(w.main_, kUtf8Flag);
