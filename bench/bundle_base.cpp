@@ -181,14 +181,13 @@ class Summary : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
-      const std::string name = r.benchmark_name();
+      const std::string full = r.benchmark_name();
+      const std::string name = full.substr(0, full.find('/'));
       const std::size_t us = name.rfind('_');
-      const std::size_t slash = name.find('/');
       if (us == std::string::npos) continue;
       auto& pair = times_[name.substr(0, us)];
       const double t = r.GetAdjustedRealTime();
-      if (name.compare(us + 1, slash == std::string::npos ? std::string::npos : slash - us - 1,
-                       "Ours") == 0)
+      if (name.compare(us + 1, std::string::npos, "Ours") == 0)
         pair.first = t;
       else
         pair.second = t;

@@ -39,6 +39,7 @@ inline void g(std::uint32_t* s, int a, int b, int c, int d, std::uint32_t x, std
 }
 
 void rounds(std::uint32_t s[16], const std::uint32_t m[16]) {
+#pragma GCC unroll 7
   for (int r = 0; r < 7; ++r) {
     const std::uint8_t* w = kSchedule.at[r];
     g(s, 0, 4, 8, 12, m[w[0]], m[w[1]]);

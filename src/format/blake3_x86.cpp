@@ -102,6 +102,7 @@ AV_SSE41 void hash4(const std::uint8_t* const* inputs, std::size_t blocks,
                      counter_hi,
                      _mm_set1_epi32(static_cast<int>(kBlockLen)),
                      _mm_set1_epi32(f)};
+#pragma GCC unroll 7
     for (int r = 0; r < 7; ++r) {
       const std::uint8_t* w = kSchedule.at[r];
       g4(v, 0, 4, 8, 12, m[w[0]], m[w[1]]);
@@ -225,6 +226,7 @@ AV_AVX2 void hash8(const std::uint8_t* const* inputs, std::size_t blocks,
                      counter_hi,
                      _mm256_set1_epi32(static_cast<int>(kBlockLen)),
                      _mm256_set1_epi32(f)};
+#pragma GCC unroll 7
     for (int r = 0; r < 7; ++r) {
       const std::uint8_t* w = kSchedule.at[r];
       g8(v, 0, 4, 8, 12, m[w[0]], m[w[1]]);

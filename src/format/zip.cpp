@@ -25,25 +25,6 @@ constexpr std::uint16_t kUtf8Flag = 0x0800;
 constexpr std::uint16_t kDosDate = 0x0021;  // 1 January 1980
 constexpr std::uint64_t k4GiB = std::uint64_t{1} << 32;
 
-// Eight tables for slicing by eight bytes; the first is the byte-wise table.
-struct CrcTables {
-  std::uint32_t t[8][256];
-};
-const CrcTables& crc_tables() {
-  static const CrcTables tables = [] {
-    CrcTables c{};
-    for (std::uint32_t i = 0; i < 256; ++i) {
-      std::uint32_t r = i;
-      for (int k = 0; k < 8; ++k) r = (r & 1) ? (r >> 1) ^ 0xEDB88320u : r >> 1;
-      c.t[0][i] = r;
-    }
-    for (std::uint32_t i = 0; i < 256; ++i)
-      for (int s = 1; s < 8; ++s) c.t[s][i] = (c.t[s - 1][i] >> 8) ^ c.t[0][c.t[s - 1][i] & 0xFF];
-    return c;
-  }();
-  return tables;
-}
-
 void put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
   out.push_back(static_cast<std::uint8_t>(v));
   out.push_back(static_cast<std::uint8_t>(v >> 8));
@@ -97,23 +78,6 @@ core::Result<std::vector<std::uint8_t>, std::string> inflate_capped(
 }
 
 }  // namespace
-
-std::uint32_t crc32(std::span<const std::uint8_t> bytes, std::uint32_t crc) noexcept {
-  const CrcTables& c = crc_tables();
-  std::uint32_t r = ~crc;
-  const std::uint8_t* p = bytes.data();
-  std::size_t n = bytes.size();
-  while (n >= 8) {
-    const std::uint32_t a = r ^ (std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 |
-                                 std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24);
-    r = c.t[7][a & 0xFF] ^ c.t[6][(a >> 8) & 0xFF] ^ c.t[5][(a >> 16) & 0xFF] ^ c.t[4][a >> 24] ^
-        c.t[3][p[4]] ^ c.t[2][p[5]] ^ c.t[1][p[6]] ^ c.t[0][p[7]];
-    p += 8;
-    n -= 8;
-  }
-  while (n--) r = (r >> 8) ^ c.t[0][(r ^ *p++) & 0xFF];
-  return ~r;
-}
 
 namespace detail {
 

@@ -1,7 +1,9 @@
 #pragma once
-// The writer's limits, reachable by tests without 4 GiB of memory.
+// The writer's limits, reachable by tests without 4 GiB of memory, and the
+// table path of CRC-32.
 
 #include <cstdint>
+#include <span>
 
 #include "format/content.h"
 
@@ -14,4 +16,6 @@ FormatResult<core::Done> zip_check_add(std::uint64_t count, std::uint64_t data_l
 // The check of zip_finish on the central directory's offset.
 FormatResult<core::Done> zip_check_finish(std::uint64_t central_offset);
 
+// CRC-32 through the byte tables only (the folding path is checked against it).
+std::uint32_t crc32_tables(std::span<const std::uint8_t> bytes, std::uint32_t crc = 0) noexcept;
 }  // namespace av::format::detail

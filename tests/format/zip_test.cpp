@@ -79,6 +79,15 @@ TEST(Crc32, MatchesZlib) {
     for (auto& x : b) x = static_cast<std::uint8_t>(rng());
     EXPECT_EQ(crc32(b), ::crc32(0, b.data(), static_cast<uInt>(b.size()))) << n;
   }
+  // Every length around the folding steps, and a continued run, agree with
+  // the byte tables.
+  Bytes b(700);
+  for (auto& x : b) x = static_cast<std::uint8_t>(rng());
+  for (std::size_t n = 0; n <= b.size(); ++n) {
+    const auto part = std::span(b).first(n);
+    ASSERT_EQ(crc32(part), detail::crc32_tables(part)) << n;
+    ASSERT_EQ(crc32(part, 0x12345678u), detail::crc32_tables(part, 0x12345678u)) << n;
+  }
   EXPECT_EQ(crc32({}), 0u);
   // Continuing a run equals one run.
   const Bytes ab = bytes_of("hello world");
