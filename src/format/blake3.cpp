@@ -118,6 +118,8 @@ Output parent_output(const std::uint8_t pair[64]) {
 
 HashManyFn hash_many_for(Path path) {
   switch (path) {
+    case Path::Avx512:
+      return hash_many_avx512;
     case Path::Avx2:
       return hash_many_avx2;
     case Path::Sse41:
@@ -129,7 +131,7 @@ HashManyFn hash_many_for(Path path) {
 }
 
 // How many inputs one call hands to a path at once.
-constexpr std::size_t kBatch = 16;
+constexpr std::size_t kBatch = 32;
 
 // Chaining values of `n` whole chunks starting at chunk number `counter`.
 void full_chunk_cvs(HashManyFn hash_many, const std::uint8_t* input, std::size_t n,
@@ -227,6 +229,7 @@ Blake3Digest hash_tree(HashManyFn hash_many, std::span<const std::uint8_t> bytes
 bool cpu_has(const char* feature) {
 #if defined(__x86_64__) || defined(__i386__)
   __builtin_cpu_init();
+  if (std::strcmp(feature, "avx512f") == 0) return __builtin_cpu_supports("avx512f");
   if (std::strcmp(feature, "avx2") == 0) return __builtin_cpu_supports("avx2");
   if (std::strcmp(feature, "sse4.1") == 0) return __builtin_cpu_supports("sse4.1");
 #else
@@ -273,6 +276,8 @@ void hash_many_portable(const std::uint8_t* const* inputs, std::size_t n, std::s
 
 bool path_supported(Path path) {
   switch (path) {
+    case Path::Avx512:
+      return cpu_has("avx512f");
     case Path::Avx2:
       return cpu_has("avx2");
     case Path::Sse41:
@@ -284,7 +289,8 @@ bool path_supported(Path path) {
 }
 
 Path best_path() {
-  static const Path best = path_supported(Path::Avx2)    ? Path::Avx2
+  static const Path best = path_supported(Path::Avx512) ? Path::Avx512
+                           : path_supported(Path::Avx2)  ? Path::Avx2
                            : path_supported(Path::Sse41) ? Path::Sse41
                                                          : Path::Portable;
   return best;

@@ -63,7 +63,12 @@ void compress(const std::uint32_t cv[8], const std::uint8_t block[kBlockLen],
               std::uint8_t block_len, std::uint64_t counter, std::uint8_t flags,
               std::uint32_t out[16]);
 
-enum class Path : std::uint8_t { Portable, Sse41, Avx2 };
+void hash_many_avx512(const std::uint8_t* const* inputs, std::size_t n, std::size_t blocks,
+                      const std::uint32_t key[8], std::uint64_t counter, bool increment,
+                      std::uint8_t flags, std::uint8_t flags_start, std::uint8_t flags_end,
+                      std::uint8_t* out);
+
+enum class Path : std::uint8_t { Portable, Sse41, Avx2, Avx512 };
 // The best path this processor runs.
 Path best_path();
 bool path_supported(Path path);

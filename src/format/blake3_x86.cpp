@@ -1,4 +1,4 @@
-// The SSE4.1 and AVX2 paths of BLAKE3: 4 or 8 inputs hashed side by side,
+// The SSE4.1, AVX2 and AVX-512 paths of BLAKE3: 4, 8 or 16 inputs hashed side by side,
 // one input per vector lane, so every instruction works on the same word of
 // several inputs. Built with per-function target attributes and chosen at
 // run time (blake3.cpp), so the program still runs on processors without
@@ -244,6 +244,116 @@ AV_AVX2 void hash8(const std::uint8_t* const* inputs, std::size_t blocks,
   for (int l = 0; l < 8; ++l) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32 * l), h[l]);
 }
 
+
+// ---- 16 lanes ----
+
+// GCC 12's AVX-512 unpack intrinsics pass _mm512_undefined_epi32() as their
+// unused merge source, which -Wmaybe-uninitialized reports in every caller.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+#define AV_AVX512 __attribute__((target("avx512f")))
+
+AV_AVX512 inline void g16(__m512i* v, int a, int b, int c, int d, __m512i x, __m512i y) {
+  v[a] = _mm512_add_epi32(_mm512_add_epi32(v[a], v[b]), x);
+  v[d] = _mm512_ror_epi32(_mm512_xor_si512(v[d], v[a]), 16);
+  v[c] = _mm512_add_epi32(v[c], v[d]);
+  v[b] = _mm512_ror_epi32(_mm512_xor_si512(v[b], v[c]), 12);
+  v[a] = _mm512_add_epi32(_mm512_add_epi32(v[a], v[b]), y);
+  v[d] = _mm512_ror_epi32(_mm512_xor_si512(v[d], v[a]), 8);
+  v[c] = _mm512_add_epi32(v[c], v[d]);
+  v[b] = _mm512_ror_epi32(_mm512_xor_si512(v[b], v[c]), 7);
+}
+
+// Row i (the 16 words of input i's block) becomes column i: word j of every
+// input in m[j].
+AV_AVX512 inline void transpose16(__m512i* m) {
+  __m512i t[16], w[16];
+  for (int k = 0; k < 8; ++k) {
+    t[2 * k] = _mm512_unpacklo_epi32(m[2 * k], m[2 * k + 1]);
+    t[2 * k + 1] = _mm512_unpackhi_epi32(m[2 * k], m[2 * k + 1]);
+  }
+  // w[4k + r]: in 128-bit lane L, word 4L + r of inputs 4k .. 4k + 3.
+  for (int k = 0; k < 4; ++k) {
+    w[4 * k + 0] = _mm512_unpacklo_epi64(t[4 * k], t[4 * k + 2]);
+    w[4 * k + 1] = _mm512_unpackhi_epi64(t[4 * k], t[4 * k + 2]);
+    w[4 * k + 2] = _mm512_unpacklo_epi64(t[4 * k + 1], t[4 * k + 3]);
+    w[4 * k + 3] = _mm512_unpackhi_epi64(t[4 * k + 1], t[4 * k + 3]);
+  }
+  for (int r = 0; r < 4; ++r) {
+    const __m512i lo01 = _mm512_shuffle_i32x4(w[r], w[4 + r], _MM_SHUFFLE(1, 0, 1, 0));
+    const __m512i hi01 = _mm512_shuffle_i32x4(w[r], w[4 + r], _MM_SHUFFLE(3, 2, 3, 2));
+    const __m512i lo23 = _mm512_shuffle_i32x4(w[8 + r], w[12 + r], _MM_SHUFFLE(1, 0, 1, 0));
+    const __m512i hi23 = _mm512_shuffle_i32x4(w[8 + r], w[12 + r], _MM_SHUFFLE(3, 2, 3, 2));
+    m[r] = _mm512_shuffle_i32x4(lo01, lo23, _MM_SHUFFLE(2, 0, 2, 0));
+    m[4 + r] = _mm512_shuffle_i32x4(lo01, lo23, _MM_SHUFFLE(3, 1, 3, 1));
+    m[8 + r] = _mm512_shuffle_i32x4(hi01, hi23, _MM_SHUFFLE(2, 0, 2, 0));
+    m[12 + r] = _mm512_shuffle_i32x4(hi01, hi23, _MM_SHUFFLE(3, 1, 3, 1));
+  }
+}
+
+AV_AVX512 void hash16(const std::uint8_t* const* inputs, std::size_t blocks,
+                      const std::uint32_t key[8], std::uint64_t counter, bool increment,
+                      std::uint8_t flags, std::uint8_t flags_start, std::uint8_t flags_end,
+                      std::uint8_t* out) {
+  __m512i h[8];
+  for (int i = 0; i < 8; ++i) h[i] = _mm512_set1_epi32(static_cast<int>(key[i]));
+  alignas(64) std::uint32_t lo[16], hi[16];
+  for (int l = 0; l < 16; ++l) {
+    const std::uint64_t c = counter + (increment ? std::uint64_t(l) : 0);
+    lo[l] = std::uint32_t(c);
+    hi[l] = std::uint32_t(c >> 32);
+  }
+  const __m512i counter_lo = _mm512_load_si512(lo);
+  const __m512i counter_hi = _mm512_load_si512(hi);
+  for (std::size_t b = 0; b < blocks; ++b) {
+    std::uint8_t f = flags;
+    if (b == 0) f |= flags_start;
+    if (b + 1 == blocks) f |= flags_end;
+    __m512i m[16];
+    for (int l = 0; l < 16; ++l) m[l] = _mm512_loadu_si512(inputs[l] + b * kBlockLen);
+    transpose16(m);
+    __m512i v[16] = {h[0],
+                     h[1],
+                     h[2],
+                     h[3],
+                     h[4],
+                     h[5],
+                     h[6],
+                     h[7],
+                     _mm512_set1_epi32(static_cast<int>(kIv[0])),
+                     _mm512_set1_epi32(static_cast<int>(kIv[1])),
+                     _mm512_set1_epi32(static_cast<int>(kIv[2])),
+                     _mm512_set1_epi32(static_cast<int>(kIv[3])),
+                     counter_lo,
+                     counter_hi,
+                     _mm512_set1_epi32(static_cast<int>(kBlockLen)),
+                     _mm512_set1_epi32(f)};
+#pragma GCC unroll 7
+    for (int r = 0; r < 7; ++r) {
+      const std::uint8_t* w = kSchedule.at[r];
+      g16(v, 0, 4, 8, 12, m[w[0]], m[w[1]]);
+      g16(v, 1, 5, 9, 13, m[w[2]], m[w[3]]);
+      g16(v, 2, 6, 10, 14, m[w[4]], m[w[5]]);
+      g16(v, 3, 7, 11, 15, m[w[6]], m[w[7]]);
+      g16(v, 0, 5, 10, 15, m[w[8]], m[w[9]]);
+      g16(v, 1, 6, 11, 12, m[w[10]], m[w[11]]);
+      g16(v, 2, 7, 8, 13, m[w[12]], m[w[13]]);
+      g16(v, 3, 4, 9, 14, m[w[14]], m[w[15]]);
+    }
+    for (int i = 0; i < 8; ++i) h[i] = _mm512_xor_si512(v[i], v[i + 8]);
+  }
+  alignas(64) std::uint32_t words[8][16];
+  for (int i = 0; i < 8; ++i) _mm512_store_si512(words[i], h[i]);
+  for (int l = 0; l < 16; ++l)
+    for (int i = 0; i < 8; ++i) std::memcpy(out + 32 * l + 4 * i, &words[i][l], 4);
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
 }  // namespace
 
 void hash_many_sse41(const std::uint8_t* const* inputs, std::size_t n, std::size_t blocks,
@@ -275,7 +385,21 @@ void hash_many_avx2(const std::uint8_t* const* inputs, std::size_t n, std::size_
   hash_many_sse41(inputs, n, blocks, key, counter, increment, flags, flags_start, flags_end, out);
 }
 
-#else  // not x86-64: the portable path stands in for both
+void hash_many_avx512(const std::uint8_t* const* inputs, std::size_t n, std::size_t blocks,
+                      const std::uint32_t key[8], std::uint64_t counter, bool increment,
+                      std::uint8_t flags, std::uint8_t flags_start, std::uint8_t flags_end,
+                      std::uint8_t* out) {
+  while (n >= 16) {
+    hash16(inputs, blocks, key, counter, increment, flags, flags_start, flags_end, out);
+    inputs += 16;
+    n -= 16;
+    if (increment) counter += 16;
+    out += 16 * 32;
+  }
+  hash_many_avx2(inputs, n, blocks, key, counter, increment, flags, flags_start, flags_end, out);
+}
+
+#else  // not x86-64: the portable path stands in for the others
 
 void hash_many_sse41(const std::uint8_t* const* inputs, std::size_t n, std::size_t blocks,
                      const std::uint32_t key[8], std::uint64_t counter, bool increment,
@@ -288,6 +412,13 @@ void hash_many_avx2(const std::uint8_t* const* inputs, std::size_t n, std::size_
                     const std::uint32_t key[8], std::uint64_t counter, bool increment,
                     std::uint8_t flags, std::uint8_t flags_start, std::uint8_t flags_end,
                     std::uint8_t* out) {
+  hash_many_portable(inputs, n, blocks, key, counter, increment, flags, flags_start, flags_end,
+                     out);
+}
+void hash_many_avx512(const std::uint8_t* const* inputs, std::size_t n, std::size_t blocks,
+                      const std::uint32_t key[8], std::uint64_t counter, bool increment,
+                      std::uint8_t flags, std::uint8_t flags_start, std::uint8_t flags_end,
+                      std::uint8_t* out) {
   hash_many_portable(inputs, n, blocks, key, counter, increment, flags, flags_start, flags_end,
                      out);
 }

@@ -71,7 +71,7 @@ TEST(Blake3, EveryPathAndTheParallelTreeGiveTheSameBits) {
   for (std::size_t n : kSizes) {
     const auto bytes = random_bytes(n, static_cast<std::uint32_t>(n) * 3 + 1);
     const Blake3Digest portable = blake3_detail::hash_with(Path::Portable, bytes);
-    for (Path p : {Path::Sse41, Path::Avx2}) {
+    for (Path p : {Path::Sse41, Path::Avx2, Path::Avx512}) {
       if (!blake3_detail::path_supported(p)) continue;
       EXPECT_EQ(blake3_detail::hash_with(p, bytes), portable)
           << n << " bytes, path " << static_cast<int>(p);
