@@ -100,6 +100,7 @@ void run_command(benchmark::State& state, const std::string& command) {
 }
 
 void BM_Blake3_Ours(benchmark::State& state) {
+  (void)data();  // made before the clock starts
   for (auto _ : state) benchmark::DoNotOptimize(format::blake3(data()));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data().size()));
 }
@@ -107,6 +108,7 @@ void BM_Blake3_B3sum(benchmark::State& state) {
   run_command(state, "b3sum --num-threads 1 --no-names " + data_file() + " >/dev/null");
 }
 void BM_Blake3Parallel_Ours(benchmark::State& state) {
+  (void)data();  // made before the clock starts
   for (auto _ : state) benchmark::DoNotOptimize(format::blake3_parallel(data()));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data().size()));
 }
@@ -114,10 +116,12 @@ void BM_Blake3Parallel_B3sum(benchmark::State& state) {
   run_command(state, "b3sum --no-names " + data_file() + " >/dev/null");
 }
 void BM_Crc32_Ours(benchmark::State& state) {
+  (void)data();  // made before the clock starts
   for (auto _ : state) benchmark::DoNotOptimize(format::crc32(data()));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data().size()));
 }
 void BM_Crc32_Zlib(benchmark::State& state) {
+  (void)data();  // made before the clock starts
   for (auto _ : state) {
     uLong c = 0;
     for (std::size_t at = 0; at < data().size(); at += 1u << 30) {
@@ -149,6 +153,7 @@ void BM_ZipReadAll_Unzip(benchmark::State& state) {
   run_command(state, "unzip -tq " + archive_file() + " >/dev/null");
 }
 void BM_AtomicWrite_Ours(benchmark::State& state) {
+  (void)data();  // made before the clock starts
   const std::string path = temp_path("atomic.bin");
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();

@@ -267,6 +267,21 @@ AV_AVX512 inline void g16(__m512i* v, int a, int b, int c, int d, __m512i x, __m
   v[b] = _mm512_ror_epi32(_mm512_xor_si512(v[b], v[c]), 7);
 }
 
+// One round with the message positions as constants, so every operand can
+// stay in a register.
+template <int R>
+AV_AVX512 inline void round16(__m512i* v, const __m512i* m) {
+  constexpr const std::uint8_t* w = kSchedule.at[R];
+  g16(v, 0, 4, 8, 12, m[w[0]], m[w[1]]);
+  g16(v, 1, 5, 9, 13, m[w[2]], m[w[3]]);
+  g16(v, 2, 6, 10, 14, m[w[4]], m[w[5]]);
+  g16(v, 3, 7, 11, 15, m[w[6]], m[w[7]]);
+  g16(v, 0, 5, 10, 15, m[w[8]], m[w[9]]);
+  g16(v, 1, 6, 11, 12, m[w[10]], m[w[11]]);
+  g16(v, 2, 7, 8, 13, m[w[12]], m[w[13]]);
+  g16(v, 3, 4, 9, 14, m[w[14]], m[w[15]]);
+}
+
 // Row i (the 16 words of input i's block) becomes column i: word j of every
 // input in m[j].
 AV_AVX512 inline void transpose16(__m512i* m) {
@@ -331,18 +346,13 @@ AV_AVX512 void hash16(const std::uint8_t* const* inputs, std::size_t blocks,
                      counter_hi,
                      _mm512_set1_epi32(static_cast<int>(kBlockLen)),
                      _mm512_set1_epi32(f)};
-#pragma GCC unroll 7
-    for (int r = 0; r < 7; ++r) {
-      const std::uint8_t* w = kSchedule.at[r];
-      g16(v, 0, 4, 8, 12, m[w[0]], m[w[1]]);
-      g16(v, 1, 5, 9, 13, m[w[2]], m[w[3]]);
-      g16(v, 2, 6, 10, 14, m[w[4]], m[w[5]]);
-      g16(v, 3, 7, 11, 15, m[w[6]], m[w[7]]);
-      g16(v, 0, 5, 10, 15, m[w[8]], m[w[9]]);
-      g16(v, 1, 6, 11, 12, m[w[10]], m[w[11]]);
-      g16(v, 2, 7, 8, 13, m[w[12]], m[w[13]]);
-      g16(v, 3, 4, 9, 14, m[w[14]], m[w[15]]);
-    }
+    round16<0>(v, m);
+    round16<1>(v, m);
+    round16<2>(v, m);
+    round16<3>(v, m);
+    round16<4>(v, m);
+    round16<5>(v, m);
+    round16<6>(v, m);
     for (int i = 0; i < 8; ++i) h[i] = _mm512_xor_si512(v[i], v[i + 8]);
   }
   alignas(64) std::uint32_t words[8][16];
