@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "format/entry_source.h"
+#include "format/file_probe.h"
 #include "format/zip.h"
 
 namespace av::format {
@@ -68,6 +69,25 @@ TEST_F(Folder, FolderSourceReadsRegularFilesOnly) {
     EXPECT_EQ(error_of(src.read(name, 100)),
               "corrupt .amvale bundle: missing `" + std::string(name) + "`");
   }
+}
+
+TEST_F(Folder, ProbeFileSeesRegularFilesOnly) {
+  std::ofstream(dir_ + "/a.zst") << "12345";
+  ASSERT_EQ(::symlink((dir_ + "/a.zst").c_str(), (dir_ + "/link").c_str()), 0);
+  auto file = probe_file(dir_ + "/a.zst");
+  ASSERT_TRUE(file.ok());
+  ASSERT_TRUE(file->has_value());
+  EXPECT_EQ((*file)->size, 5u);
+  EXPECT_GT((*file)->stamp, 0u);
+  for (const std::string& none : {dir_ + "/absent", dir_ + "/tiles", dir_ + "/link"}) {
+    auto r = probe_file(none);
+    ASSERT_TRUE(r.ok()) << none;
+    EXPECT_FALSE(r->has_value()) << none;
+  }
+  // A metadata failure other than "not found" is an I/O error.
+  auto r = probe_file(dir_ + "/a.zst/below");
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().text(), "I/O: Not a directory (os error 20)");
 }
 
 TEST(ZipSource, ReadsThroughTheArchive) {
