@@ -31,6 +31,8 @@ PACKAGES=(
   # software OpenGL and xdotool for headless runs of the window
   libsdl2-dev libimgui-dev libepoxy-dev libgl1-mesa-dri libegl-mesa0 mesa-utils
   xvfb xauth xdotool x11-utils
+  # native bundle: Zstandard entries; BLAKE3 and ZIP oracles for tests and benchmarks
+  libzstd-dev b3sum unzip zip
 )
 
 missing=()

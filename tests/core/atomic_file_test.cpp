@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cerrno>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -49,10 +51,20 @@ TEST_F(AtomicFile, CreatesAndReplaces) {
   EXPECT_EQ(entries(), 1);
 }
 
-TEST_F(AtomicFile, MissingFolderFailsWithTheSystemText) {
-  auto r = write_file_atomic(dir_ + "/no/such/a.json", "x");
+TEST_F(AtomicFile, MissingFoldersAreCreated) {
+  const std::string path = dir_ + "/no/such/a.json";
+  ASSERT_TRUE(write_file_atomic(path, "x").ok());
+  EXPECT_EQ(read(path), "x");
+}
+
+TEST_F(AtomicFile, AFolderThatCannotBeCreatedFailsBeforeAnyFile) {
+  std::ofstream(dir_ + "/plain") << "file";
+  auto r = write_file_atomic(dir_ + "/plain/sub/a.json", "x");
   ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error().text(), "No such file or directory (os error 2)");
+  EXPECT_EQ(r.error().os_error, ENOTDIR);
+  EXPECT_EQ(r.error().text(), "cannot create the folder " + dir_ +
+                                  "/plain/sub: Not a directory (os error 20)");
+  EXPECT_EQ(entries(), 1);
 }
 
 TEST_F(AtomicFile, FailedRenameLeavesTheTargetAndNoTemporary) {

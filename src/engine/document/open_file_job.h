@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/result.h"
+#include "core/whole_file.h"
 #include "engine/document/import_formats.h"
 #include "engine/session.h"
 
@@ -30,17 +31,10 @@ using OpenSource = std::variant<std::string, std::shared_ptr<const std::vector<s
 CommandResult<CommandOutcome> start_job_open_file(Session& session, std::string path,
                                                   OpenSource source);
 
-// Why a file could not be read whole: the system refused (os_error), or the
-// file is larger than the memory there is for it (size).
-struct FileReadError {
-  int os_error = 0;
-  std::uint64_t size = 0;  // when os_error is 0
-  // "<the system's message> (os error N)", or "not enough memory to read the
-  // whole file (<size>)".
-  std::string text() const;
-};
-
+// Why a file could not be read whole: the system refused, or the file is
+// larger than the memory there is for it.
+using FileReadError = core::IoError;
 // The whole file, read in passes of at most 64 MiB.
-core::Result<std::vector<std::uint8_t>, FileReadError> read_whole_file(const std::string& path);
+using core::read_whole_file;
 
 }  // namespace av::engine

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "core/result.h"
+#include "format/finite_check.h"
 #include "json/codec.h"
 
 namespace av::format {
@@ -19,26 +20,19 @@ namespace av::format {
 // Arrays and objects nested in one another that a manifest may hold.
 inline constexpr std::uint32_t kManifestMaxNesting = 367;
 
-// The first value of a manifest that is NaN or infinite, by its JSON path.
-struct NonFinite {
-  std::string path;
-  friend bool operator==(const NonFinite&, const NonFinite&) = default;
-};
-using FiniteCheck = core::Result<core::Done, NonFinite>;
-
 // The printer of a manifest text, appending to out.
 inline json::Writer manifest_printer(std::string& out) {
   return json::Writer(out, json::Style::Pretty, json::ExponentSign::Always);
 }
 
 // Walks x as its writer would write it and reports the first float that is
-// not finite.
+// not finite, as the NonFinite error naming its JSON path.
 template <typename T, typename C = json::Codec<T>>
-FiniteCheck manifest_check_finite(const T& x) {
+FormatResult<core::Done> manifest_check_finite(const T& x) {
   json::FiniteWalk walk;
   json::Writer w(walk);
   C::write(w, x);
-  if (walk.failed()) return core::Err{NonFinite{walk.path()}};
+  if (walk.failed()) return manifest_check_finite(walk.path(), false);
   return core::Done{};
 }
 

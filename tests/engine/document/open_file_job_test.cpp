@@ -145,9 +145,10 @@ TEST(ReadWholeFile, ReadsEveryByte) {
   std::remove(path.c_str());
   EXPECT_EQ(read_whole_file(path).error().os_error, ENOENT);
   EXPECT_EQ(read_whole_file(path).error().text(), "No such file or directory (os error 2)");
-  EXPECT_EQ((FileReadError{0, 999}).text(), "not enough memory to read the whole file (999 bytes)");
-  EXPECT_EQ((FileReadError{0, 1500000}).text(),
-            "not enough memory to read the whole file (1.5 MB)");
+  EXPECT_EQ(core::not_enough_memory_error(999).text(),
+            "not enough memory to read the whole file (999 bytes)");
+  EXPECT_EQ(core::not_enough_memory_error(1500000).text(),
+            "not enough memory to read the whole file (1.50 MB)");
 }
 
 }  // namespace

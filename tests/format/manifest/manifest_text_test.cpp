@@ -71,8 +71,8 @@ std::string text_of(const T& x) {
 }
 
 std::string path_of(const Outer& o) {
-  const format::FiniteCheck c = manifest_check_finite(o);
-  return c.ok() ? std::string("<finite>") : c.error().path;
+  const auto c = manifest_check_finite(o);
+  return c.ok() ? std::string("<finite>") : c.error().as<format::FormatError::NonFinite>()->path;
 }
 
 }  // namespace
@@ -208,7 +208,7 @@ TEST(ManifestFiniteGuard, OnlyNanAndInfinitiesFail) {
   for (float v : pass32) EXPECT_TRUE(manifest_check_finite(v).ok()) << v;
   EXPECT_FALSE(manifest_check_finite(-std::numeric_limits<float>::infinity()).ok());
   // A value at the root has an empty path.
-  EXPECT_EQ(manifest_check_finite(kNan).error().path, "");
+  EXPECT_EQ(manifest_check_finite(kNan).error().as<format::FormatError::NonFinite>()->path, "");
   // Absent optional values hold nothing to test.
   EXPECT_TRUE(manifest_check_finite(std::optional<double>{}).ok());
 }
