@@ -104,9 +104,12 @@ TEST(SaveBytesAtomically, WritesOrNamesTheError) {
   TempDir t;
   EXPECT_FALSE(save_bytes_atomically(t.str("a.json"), "{}"));
   EXPECT_EQ(testing::read_file(t.path / "a.json"), "{}");
-  const auto err = save_bytes_atomically(t.str("missing/a.json"), "{}");
+  // Missing folders are created; a file where a folder should be is an error.
+  EXPECT_FALSE(save_bytes_atomically(t.str("missing/a.json"), "{}"));
+  ASSERT_FALSE(save_bytes_atomically(t.str("file"), "x"));
+  const auto err = save_bytes_atomically(t.str("file/a.json"), "{}");
   ASSERT_TRUE(err);
-  EXPECT_NE(err->find("(os error 2)"), std::string::npos) << *err;
+  EXPECT_NE(err->find("(os error 20)"), std::string::npos) << *err;
 }
 
 }  // namespace

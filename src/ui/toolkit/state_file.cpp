@@ -75,7 +75,7 @@ ToolkitState load_state_file(const std::string& path) {
   return state_from_json(v.value());
 }
 
-core::Result<core::Done, core::FileWriteError> save_state_file(const std::string& path,
+core::Result<core::Done, core::IoError> save_state_file(const std::string& path,
                                                                const ToolkitState& s) {
   return core::write_file_atomic(path, json::to_string(state_to_json(s), json::Style::Pretty));
 }

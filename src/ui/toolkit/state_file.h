@@ -42,7 +42,7 @@ ToolkitState state_from_json(const json::Value& v);
 // Reads the file; a missing, unreadable, oversized or unparsable file gives
 // the defaults.
 ToolkitState load_state_file(const std::string& path);
-[[nodiscard]] core::Result<core::Done, core::FileWriteError> save_state_file(
+[[nodiscard]] core::Result<core::Done, core::IoError> save_state_file(
     const std::string& path, const ToolkitState& s);
 
 }  // namespace av::ui
