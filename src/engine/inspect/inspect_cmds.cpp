@@ -613,18 +613,9 @@ struct SetColorsParams {
   std::optional<Rgba> background;
 };
 
-template <std::optional<Rgba> SetColorsParams::*Color>
-CommandResult<Done> read_tool_color(const ParamContext& cx, std::string_view key,
-                                    SetColorsParams& out) {
-  out.*Color = param_color_opt(cx.params, key);
-  return Done{};
-}
-
 const auto kSetColors = param_record<SetColorsParams>(
-    param::custom<SetColorsParams>("foreground", ParamType::Color,
-                                   read_tool_color<&SetColorsParams::foreground>),
-    param::custom<SetColorsParams>("background", ParamType::Color,
-                                   read_tool_color<&SetColorsParams::background>));
+    param::color_opt<SetColorsParams, &SetColorsParams::foreground>("foreground"),
+    param::color_opt<SetColorsParams, &SetColorsParams::background>("background"));
 
 CommandResult<Value> cmd_set_colors(Session& session, const SetColorsParams& p) {
   if (p.foreground) session.foreground = *p.foreground;
