@@ -4,6 +4,8 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <vector>
 
 #include "cms/cmyk_transforms.h"
 #include "color/color_space.h"
@@ -42,6 +44,40 @@ color::CmykTransformsPtr document_cmyk(const doc::Document& document) {
   return cms::cmyk_transforms_for_profile(document.icc_profile.ptr());
 }
 
+// Only code can build a layer tree deeper than the nesting limit (every
+// command that deepens one refuses); the compositor's walks recurse once per
+// group level, so such a tree is composed as a copy whose groups below the
+// limit are emptied. A copy of a deep tree is made without deep recursion.
+void cut_below_nesting_limit(std::vector<doc::Layer>& layers) {
+  struct Entry {
+    std::vector<doc::Layer>* list;
+    std::size_t depth;
+  };
+  std::vector<Entry> stack{{&layers, 0}};
+  while (!stack.empty()) {
+    const Entry e = stack.back();
+    stack.pop_back();
+    for (doc::Layer& layer : *e.list) {
+      std::vector<doc::Layer>* kids = layer.content.children();
+      if (!kids || kids->empty()) continue;
+      if (e.depth >= doc::kMaxGroupDepth) {
+        kids->clear();
+      } else {
+        stack.push_back({kids, e.depth + 1});
+      }
+    }
+  }
+}
+
+// The document itself, or its copy cut at the nesting limit (held in `cut`).
+const doc::Document& within_nesting_limit(const doc::Document& document,
+                                          std::optional<doc::Document>& cut) {
+  if (doc::document_max_group_depth(document) <= doc::kMaxGroupDepth) return document;
+  cut.emplace(document);
+  cut_below_nesting_limit(cut->layers);
+  return *cut;
+}
+
 // Copies a tile's whole rows into the output at its place.
 void place_tile(std::vector<Rgba>& out, Rect rect, const RgbaRegion& tile) {
   const std::size_t tw = tile.rect.width();
@@ -60,7 +96,9 @@ void place_tile(std::vector<Rgba>& out, Rect rect, const RgbaRegion& tile) {
 
 }  // namespace
 
-RgbaRegion compose_region(const doc::Document& document, Rect rect, std::int32_t side) {
+RgbaRegion compose_region(const doc::Document& whole, Rect rect, std::int32_t side) {
+  std::optional<doc::Document> cut;
+  const doc::Document& document = within_nesting_limit(whole, cut);
   PatternCache patterns(&document.patterns, PatternCache::kDefaultBudget);
   const ComposeContext context = compose_context_new(document, patterns);
   return compose_region_with(document, rect, side, context);
@@ -131,7 +169,10 @@ RgbaRegion compose_region_with(const doc::Document& document, Rect rect, std::in
   return RgbaRegion{std::move(out), rect};
 }
 
-RgbaRegion compose_region_plain(const doc::Layer& layer, Rect rect) {
+RgbaRegion compose_region_plain(const doc::Layer& whole, Rect rect) {
+  std::vector<doc::Layer> alone{whole};
+  cut_below_nesting_limit(alone);
+  const doc::Layer& layer = alone.front();
   RgbaRegion region = transparent(rect);
   const std::vector<doc::Pattern> no_patterns;
   PatternCache patterns(&no_patterns, PatternCache::kDefaultBudget);
@@ -168,8 +209,10 @@ RgbaRegion compose_preview(const doc::Document& document, std::uint32_t longest)
                                th, std::nullopt);
 }
 
-RgbaRegion compose_region_scaled(const doc::Document& document, Rect rect, std::uint32_t width,
+RgbaRegion compose_region_scaled(const doc::Document& whole, Rect rect, std::uint32_t width,
                                  std::uint32_t height, std::optional<Rect> view) {
+  std::optional<doc::Document> cut;
+  const doc::Document& document = within_nesting_limit(whole, cut);
   const std::uint64_t sw = rect.width(), sh = rect.height();
   const std::uint64_t tw = std::max<std::uint64_t>(std::min<std::uint64_t>(width, sw), 1);
   const std::uint64_t th = std::max<std::uint64_t>(std::min<std::uint64_t>(height, sh), 1);
@@ -267,8 +310,10 @@ std::uint32_t pack_pixel_format(color::PixelFormat f) noexcept {
          static_cast<std::uint32_t>(f.mode) << 16;
 }
 
-raster::Surface compose_to_surface(const doc::Document& document, std::uint32_t packed,
+raster::Surface compose_to_surface(const doc::Document& whole, std::uint32_t packed,
                                    std::optional<std::array<float, 3>> matte) {
+  std::optional<doc::Document> cut;
+  const doc::Document& document = within_nesting_limit(whole, cut);
   const std::uint32_t mode = (packed >> 16) & 0xFF, depth = (packed >> 8) & 0xFF;
   core::require(mode < static_cast<std::uint32_t>(color::kColorModeCount) &&
                     depth < static_cast<std::uint32_t>(color::kSampleDepthCount),
