@@ -27,6 +27,7 @@
 #include "doc/document.h"
 #include "doc/layer.h"
 #include "raster/region.h"
+#include "raster/region_edit.h"
 #include "raster/surface.h"
 
 namespace av::compose {
@@ -325,16 +326,17 @@ raster::Surface compose_to_surface(const doc::Document& whole, std::uint32_t pac
   if (W > 0 && H > 0) {
     PatternCache patterns(&document.patterns, PatternCache::kDefaultBudget);
     const ComposeContext context = compose_context_new(document, patterns);
-    std::int32_t strip = 256;
-    if (W <= 0x800000) strip = (0x800000 / W + 255) / 256 * 256;
     const std::size_t spp = color::sample_count(format);
     // CMYK samples come from the document's own pair, whatever the caller
     // has installed on this thread.
     const color::CmykTransformsPtr cmyk = document_cmyk(document);
-    std::vector<float> samples;
-    for (std::int32_t y = 0; y < H;) {
-      const std::int32_t y1 = std::min(core::sat_add(y, strip), H);
-      const Rect r{0, y, W, y1};
+    const Rect canvas{0, 0, W, H};
+    raster::RegionRewrite job{canvas, {}, canvas};
+    if (auto inputs = compose_tile_local_inputs(document)) {
+      job.inputs = std::move(*inputs);
+      job.varying = Rect{};
+    }
+    raster::surface_rewrite_region(surface, job, [&](const Rect& r, std::vector<float>& samples) {
       RgbaRegion part = compose_region_with(document, r, kComposeTile, context);
       if (matte) part = flatten_over_color(part, *matte);
       samples.assign(core::checked_size(part.pixels.size(), spp), 0.0f);
@@ -369,12 +371,24 @@ raster::Surface compose_to_surface(const doc::Document& whole, std::uint32_t pac
           if (format.alpha) out[spp - 1] = p[3];
         }
       });
-      raster::surface_write_region_f32(surface, r, samples);
-      y = y1;
-    }
+    });
   }
-  raster::surface_drop_default_tiles(surface);
   return surface;
+}
+
+std::optional<std::vector<const raster::Surface*>> compose_tile_local_inputs(
+    const doc::Document& document) {
+  if (document.mode == color::ColorMode::Multichannel) return std::nullopt;
+  std::vector<const raster::Surface*> inputs;
+  for (const doc::Layer& layer : document.layers) {
+    const auto* surface = std::get_if<raster::Surface>(&layer.content.value);
+    if (!surface || layer.vector_mask || effects_any_enabled(layer.effects) ||
+        layer.blend == doc::BlendMode::Dissolve || (layer.mask && layer.mask->feather != 0.0f))
+      return std::nullopt;
+    inputs.push_back(surface);
+    if (layer.mask) inputs.push_back(&layer.mask->surface);
+  }
+  return inputs;
 }
 
 std::vector<std::uint8_t> rgba_f32_to_rgba8(const RgbaRegion& region) {
