@@ -12,29 +12,28 @@
 // Region-bounded edits through the real command table on new 1000^2 and
 // 8000^2 documents (a white Background): a 20 x 20 "add" marquee, the same
 // feathered 3 px, Merge Down of an untouched layer, and Clear after Select
-// All (and Flatten Image beside them). Printed: time per command, the resident memory each added at its peak
-// and the 8000^2 / 1000^2 ratios (goal <= 1.5, <= 512 MiB); then the same
-// commands once each on a 300000^2 document, which must finish or refuse
-// with a clear error.
+// All (and Flatten Image beside them). Printed: time per command, the resident memory each added at
+// its peak and the 8000^2 / 1000^2 ratios (goal <= 1.5, <= 512 MiB); then the same commands once
+// each on a 300000^2 document, which must finish or refuse with a clear error.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <string>
 
 #include "engine/document_new.h"
 #include "engine/registry.h"
 #include "engine/runner.h"
-#include "json/reader.h"
 #include "engine/session.h"
 #include "engine/table/command_table.h"
 #include "engine/transaction.h"
+#include "json/reader.h"
 #include "raster/region.h"
 #include "raster/surface.h"
 
@@ -287,8 +286,8 @@ Session region_session(std::int32_t side, const RegionCase& c) {
   (void)installed;
   Session s = session_new();
   const std::string size = std::to_string(side);
-  if (!run_command(s, "file.new", json::parse("{\"width\":" + size + ",\"height\":" + size + "}").value(),
-                   false)
+  if (!run_command(s, "file.new",
+                   json::parse("{\"width\":" + size + ",\"height\":" + size + "}").value(), false)
            .ok()) {
     std::fprintf(stderr, "file.new failed\n");
     std::exit(1);
@@ -366,10 +365,11 @@ void region_edits_report(const std::map<std::string, double>& fastest_us) {
     auto tl = fastest_us.find("BM_RegionEdit/8000" + key);
     const double us_small = ts != fastest_us.end() ? ts->second : small.ms * 1000.0;
     const double us_large = tl != fastest_us.end() ? tl->second : large.ms * 1000.0;
-    std::printf("  %-36s 1000^2 %9.1f us %7.1f MiB | 8000^2 %9.1f us %7.1f MiB | ratio %.2f "
-                "(goal <= 1.5, <= 512 MiB)\n",
-                c.name, us_small, small.peak_added_mib, us_large, large.peak_added_mib,
-                us_large / us_small);
+    std::printf(
+        "  %-36s 1000^2 %9.1f us %7.1f MiB | 8000^2 %9.1f us %7.1f MiB | ratio %.2f "
+        "(goal <= 1.5, <= 512 MiB)\n",
+        c.name, us_small, small.peak_added_mib, us_large, large.peak_added_mib,
+        us_large / us_small);
   }
   std::printf("\nThe same once each on a 300000^2 document:\n");
   for (const RegionCase& c : kRegionCases) {

@@ -52,8 +52,8 @@ CommandResult<std::optional<Rgba>> param_color_opt(std::string_view id, const js
       out[i] = e.is_number() ? static_cast<float>(e.number_to_f64()) : 0.0f;
       if (!std::isfinite(out[i])) {
         return core::Err{CommandError::invalid_params(
-            id, fmt::format("`{}` = {} is outside the 32-bit float range", key,
-                            json::to_string(*v)))};
+            id,
+            fmt::format("`{}` = {} is outside the 32-bit float range", key, json::to_string(*v)))};
       }
     }
     return std::optional<Rgba>(out);

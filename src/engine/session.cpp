@@ -198,8 +198,7 @@ void doc_sync_layer_selection(OpenDocument& e) {
     e.selected_layers = {*e.active_layer};
   } else {
     std::unordered_set<LayerId> in_tree;
-    for (const doc::Layer* layer : doc::layer_tree_flatten(*e.document))
-      in_tree.insert(layer->id);
+    for (const doc::Layer* layer : doc::layer_tree_flatten(*e.document)) in_tree.insert(layer->id);
     std::unordered_set<LayerId> seen;
     std::vector<LayerId> kept;
     kept.reserve(e.selected_layers.size());

@@ -26,10 +26,9 @@ CommandResult<Done> transaction_check(const Session& s, const PreparedEdit& p,
   // A tree already deeper than the limit (built by code) may still be edited
   // as long as the edit does not nest it further.
   if (depth > doc::kMaxGroupDepth && depth > doc::document_max_group_depth(*p.previous)) {
-    return core::Err{CommandError::failed(
-        fmt::format("{} would nest layers deeper than {} groups",
-                    s.command_label.empty() ? label : std::string_view(s.command_label),
-                    doc::kMaxGroupDepth))};
+    return core::Err{CommandError::failed(fmt::format(
+        "{} would nest layers deeper than {} groups",
+        s.command_label.empty() ? label : std::string_view(s.command_label), doc::kMaxGroupDepth))};
   }
   return Done{};
 }

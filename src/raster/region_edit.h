@@ -33,7 +33,6 @@ struct RegionRewrite {
 // changes them in place. Called from several threads at once.
 using PartRewrite = std::function<void(const Rect& part, std::vector<float>& samples)>;
 
-void surface_rewrite_region(Surface& surface, const RegionRewrite& job,
-                            const PartRewrite& compute);
+void surface_rewrite_region(Surface& surface, const RegionRewrite& job, const PartRewrite& compute);
 
 }  // namespace av::raster

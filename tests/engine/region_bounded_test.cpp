@@ -63,8 +63,8 @@ std::vector<std::uint8_t> bytes_around(const raster::Surface& s, const doc::Docu
 TEST(RegionBounded, MarqueeSelectionsMatchTheWholeCanvas) {
   // Existing selections: none, a rectangle, Select All (its default pixel
   // selected) and a feathered ellipse of partial values.
-  doc::Document base = doc::document_new("S", 300, 200, color::ColorMode::Rgb,
-                                         color::SampleDepth::U8);
+  doc::Document base =
+      doc::document_new("S", 300, 200, color::ColorMode::Rgb, color::SampleDepth::U8);
   std::vector<std::optional<raster::Surface>> existing{std::nullopt};
   {
     doc::Document d = base;
@@ -76,8 +76,11 @@ TEST(RegionBounded, MarqueeSelectionsMatchTheWholeCanvas) {
     marquee_selection_edit(d, soft);
     existing.push_back(d.selection);
   }
-  const color::Rect shapes[] = {{120, 80, 140, 100}, {-30, -10, 60, 70}, {250, 150, 400, 260},
-                                {500, 500, 520, 520}, {0, 0, 300, 200}};
+  const color::Rect shapes[] = {{120, 80, 140, 100},
+                                {-30, -10, 60, 70},
+                                {250, 150, 400, 260},
+                                {500, 500, 520, 520},
+                                {0, 0, 300, 200}};
   const float feathers[] = {0.0f, 3.0f, 12.5f, 70.0f};
   for (std::size_t e = 0; e < existing.size(); ++e) {
     for (const color::Rect& shape : shapes) {
@@ -106,10 +109,10 @@ TEST(RegionBounded, MarqueeSelectionsMatchTheWholeCanvas) {
 }
 
 TEST(RegionBounded, AFeatheredMarqueeOnAHugeCanvasStaysSmall) {
-  doc::Document d = doc::document_new("S", 300000, 300000, color::ColorMode::Rgb,
-                                      color::SampleDepth::U8);
-  marquee_selection_edit(d, MarqueeParams{color::Rect{150000, 150000, 150020, 150020}, false,
-                                          true, 3.0f, SelectionMode::Add});
+  doc::Document d =
+      doc::document_new("S", 300000, 300000, color::ColorMode::Rgb, color::SampleDepth::U8);
+  marquee_selection_edit(d, MarqueeParams{color::Rect{150000, 150000, 150020, 150020}, false, true,
+                                          3.0f, SelectionMode::Add});
   ASSERT_TRUE(d.selection);
   EXPECT_LE(d.selection->tile_count(), 4u);
   const color::Rect bounds = raster::surface_content_bounds(*d.selection);
@@ -202,7 +205,8 @@ TEST(RegionBounded, MergeDownAndFlattenMatchTheWholeArea) {
     run_ok(s, "layer.setProps", std::string(R"({"opacity":0.6,"blend":")") + blend + "\"}");
     edit_installed(s, [](doc::Document& d) {
       raster::Surface& px = std::get<raster::Surface>(d.layers[1].content.value);
-      raster::surface_fill_rect(px, {-50, 40, 700, 560}, std::array<float, 4>{0.9f, 0.5f, 0.1f, 0.8f});
+      raster::surface_fill_rect(px, {-50, 40, 700, 560},
+                                std::array<float, 4>{0.9f, 0.5f, 0.1f, 0.8f});
       raster::surface_fill_rect(px, {300, 0, 310, 600}, std::array<float, 4>{0, 1, 0, 1});
       d.layers[1].mask = doc::Mask();
       raster::surface_fill_rect(d.layers[1].mask->surface, {0, 0, 450, 600},
@@ -223,9 +227,9 @@ TEST(RegionBounded, MergeDownAndFlattenMatchTheWholeArea) {
         << blend;
     run_ok(s, "edit.undo");
     run_ok(s, "layer.flattenImage");
-    EXPECT_EQ(raster::surface_read_region_bytes(test::pixels(active_doc(s).layers[0]),
-                                                {0, 0, 900, 600}),
-              flat_expected)
+    EXPECT_EQ(
+        raster::surface_read_region_bytes(test::pixels(active_doc(s).layers[0]), {0, 0, 900, 600}),
+        flat_expected)
         << blend;
   }
 }

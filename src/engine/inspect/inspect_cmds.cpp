@@ -256,8 +256,7 @@ color::Rect nonzero_bounds_in(const raster::Surface& surface, const color::Rect&
 
 // ---- builders -----------------------------------------------------------------------
 
-Value inspect_layer(const doc::Layer& layer, std::span<const LayerId> selected,
-                    std::size_t depth) {
+Value inspect_layer(const doc::Layer& layer, std::span<const LayerId> selected, std::size_t depth) {
   json::Object o;
   o.insert_or_assign("bounds", layer_bounds_json(layer));
   o.insert_or_assign("id", Value(layer.id));

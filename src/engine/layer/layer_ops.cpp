@@ -153,8 +153,8 @@ void translate_layer_content(doc::Layer& layer, std::int32_t dx, std::int32_t dy
 
 std::string layer_name_from_base(const doc::Document& d, std::string_view base) {
   const std::vector<const doc::Layer*> flat = doc::layer_tree_flatten(d);
-  const bool taken = std::any_of(flat.begin(), flat.end(),
-                                 [&](const doc::Layer* l) { return l->name == base; });
+  const bool taken =
+      std::any_of(flat.begin(), flat.end(), [&](const doc::Layer* l) { return l->name == base; });
   return taken ? doc::unique_layer_name(d, base) : std::string(base);
 }
 

@@ -101,7 +101,8 @@ SelectionMode selection_mode_from_name(std::string_view name) {
 std::int32_t selection_feather_reach(float radius) {
   if (!(radius >= 0.1f)) return 0;
   std::int64_t reach = 0;
-  for (std::int64_t r : gauss_boxes(std::min(radius, 100000.0f) / 2.0)) reach += std::max<std::int64_t>(r, 0);
+  for (std::int64_t r : gauss_boxes(std::min(radius, 100000.0f) / 2.0))
+    reach += std::max<std::int64_t>(r, 0);
   return static_cast<std::int32_t>(std::min<std::int64_t>(reach, INT32_MAX));
 }
 

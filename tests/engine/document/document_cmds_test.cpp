@@ -125,11 +125,12 @@ TEST(FileNew, TheBackgroundEndsAtTheCanvasEdge) {
     const char* pixel;
   };
   const Case cases[] = {
-      {R"({"x":0,"y":0})", "[1.0,1.0,1.0,1.0]"},   {R"({"x":299,"y":1})", "[1.0,1.0,1.0,1.0]"},
-      {R"({"x":-1,"y":0})", "[0.0,0.0,0.0,0.0]"},  {R"({"x":300,"y":0})", "[0.0,0.0,0.0,0.0]"},
-      {R"({"x":10,"y":2})", "[0.0,0.0,0.0,0.0]"},  {R"({"x":0,"y":-1})", "[0.0,0.0,0.0,0.0]"},
+      {R"({"x":0,"y":0})", "[1.0,1.0,1.0,1.0]"},  {R"({"x":299,"y":1})", "[1.0,1.0,1.0,1.0]"},
+      {R"({"x":-1,"y":0})", "[0.0,0.0,0.0,0.0]"}, {R"({"x":300,"y":0})", "[0.0,0.0,0.0,0.0]"},
+      {R"({"x":10,"y":2})", "[0.0,0.0,0.0,0.0]"}, {R"({"x":0,"y":-1})", "[0.0,0.0,0.0,0.0]"},
   };
-  for (const Case& c : cases) EXPECT_EQ(run_ok(s, "document.pixel", c.params), J(c.pixel)) << c.params;
+  for (const Case& c : cases)
+    EXPECT_EQ(run_ok(s, "document.pixel", c.params), J(c.pixel)) << c.params;
 }
 
 TEST(FileNew, TransparentGivesOneUnlockedLayer) {

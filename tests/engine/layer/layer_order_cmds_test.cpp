@@ -158,8 +158,7 @@ TEST(CopyToDocument, AnUntouchedBackgroundCoversOnlyItsOwnSize) {
     EXPECT_EQ(test::composite_at(active_doc(s), at, at), (compose::Rgba{1, 1, 1, 1})) << params;
     EXPECT_EQ(test::composite_at(active_doc(s), at + 99, at + 99), (compose::Rgba{1, 1, 1, 1}))
         << params;
-    EXPECT_EQ(test::composite_at(active_doc(s), at + 100, at + 100), (compose::Rgba{}))
-        << params;
+    EXPECT_EQ(test::composite_at(active_doc(s), at + 100, at + 100), (compose::Rgba{})) << params;
     EXPECT_EQ(test::composite_at(active_doc(s), 250, 250), (compose::Rgba{})) << params;
   }
 }
