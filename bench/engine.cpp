@@ -8,6 +8,13 @@
 // the 8192^2 / 1024^2 ratios, and, after 200 paint-sized edits (one tile
 // each) on the 8192^2 document, the history's memory beside the ideal and
 // the heap each edit added (the same on 1024^2 for comparison).
+//
+// Region-bounded edits through the real command table on new 1000^2 and
+// 8000^2 documents (a white Background): a 20 x 20 "add" marquee, the same
+// feathered 3 px, Merge Down of an untouched layer, and Clear after Select
+// All (and Flatten Image beside them). Printed: time per command, the resident memory each added at
+// its peak and the 8000^2 / 1000^2 ratios (goal <= 1.5, <= 512 MiB); then the same commands once
+// each on a 300000^2 document, which must finish or refuse with a clear error.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -16,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <string>
 
@@ -23,7 +31,9 @@
 #include "engine/registry.h"
 #include "engine/runner.h"
 #include "engine/session.h"
+#include "engine/table/command_table.h"
 #include "engine/transaction.h"
+#include "json/reader.h"
 #include "raster/region.h"
 #include "raster/surface.h"
 
@@ -242,6 +252,133 @@ void paint_edits_report(std::int32_t side) {
               tile / 1024.0, heap_per_edit / tile);
 }
 
+// ---- region-bounded edits ----------------------------------------------------------
+
+struct RegionCase {
+  const char* name;
+  const char* setup_id;  // run once before (null: nothing)
+  const char* setup_params;
+  const char* id;
+  std::string (*params)(std::int32_t side);
+};
+
+std::string centre_rect(std::int32_t side, const char* extra) {
+  const std::int32_t at = side / 2 - 10;
+  return "{\"x\":" + std::to_string(at) + ",\"y\":" + std::to_string(at) +
+         ",\"width\":20,\"height\":20,\"mode\":\"add\"" + extra + "}";
+}
+
+const RegionCase kRegionCases[] = {
+    {"select.rect add 20x20", nullptr, nullptr, "select.rect",
+     [](std::int32_t side) { return centre_rect(side, ""); }},
+    {"select.rect add 20x20 feather 3", nullptr, nullptr, "select.rect",
+     [](std::int32_t side) { return centre_rect(side, ",\"feather\":3"); }},
+    {"layer.mergeDown (untouched layer)", "layer.new.layer", "{}", "layer.mergeDown",
+     [](std::int32_t) { return std::string("{}"); }},
+    {"edit.clear after select.all", "select.all", "{}", "edit.clear",
+     [](std::int32_t) { return std::string("{}"); }},
+    {"layer.flattenImage", "layer.new.layer", "{}", "layer.flattenImage",
+     [](std::int32_t) { return std::string("{}"); }},
+};
+
+Session region_session(std::int32_t side, const RegionCase& c) {
+  static const bool installed = (install_command_table(), true);
+  (void)installed;
+  Session s = session_new();
+  const std::string size = std::to_string(side);
+  if (!run_command(s, "file.new",
+                   json::parse("{\"width\":" + size + ",\"height\":" + size + "}").value(), false)
+           .ok()) {
+    std::fprintf(stderr, "file.new failed\n");
+    std::exit(1);
+  }
+  if (c.setup_id && !run_command(s, c.setup_id, json::parse(c.setup_params).value(), false).ok()) {
+    std::fprintf(stderr, "%s failed\n", c.setup_id);
+    std::exit(1);
+  }
+  return s;
+}
+
+void BM_RegionEdit(benchmark::State& state) {
+  const RegionCase& c = kRegionCases[state.range(1)];
+  const auto side = static_cast<std::int32_t>(state.range(0));
+  Session s = region_session(side, c);
+  const json::Value params = json::parse(c.params(side)).value();
+  for (auto _ : state) {
+    auto r = run_command(s, c.id, params, false);
+    if (!r.ok()) state.SkipWithError("command failed");
+    state.PauseTiming();
+    if (!run_command(s, "edit.undo", json::Value(), false).ok()) state.SkipWithError("undo failed");
+    state.ResumeTiming();
+  }
+  state.SetLabel(c.name);
+}
+BENCHMARK(BM_RegionEdit)
+    ->ArgsProduct({{1000, 8000}, {0, 1, 2, 3, 4}})
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(3);
+
+// Resident kilobytes: the current figure and the peak since the last reset.
+std::int64_t proc_status_kib(const char* key) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  const std::size_t n = std::strlen(key);
+  while (std::getline(in, line))
+    if (line.compare(0, n, key) == 0) return std::atoll(line.c_str() + n);
+  return -1;
+}
+void reset_peak_rss() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+struct RegionRun {
+  double ms = 0;
+  double peak_added_mib = 0;
+  std::string outcome;
+};
+
+RegionRun region_run_once(std::int32_t side, const RegionCase& c) {
+  Session s = region_session(side, c);
+  const json::Value params = json::parse(c.params(side)).value();
+  malloc_trim(0);
+  reset_peak_rss();
+  const std::int64_t base = proc_status_kib("VmRSS:");
+  const auto t0 = std::chrono::steady_clock::now();
+  auto r = run_command(s, c.id, params, false);
+  const auto t1 = std::chrono::steady_clock::now();
+  const std::int64_t peak = proc_status_kib("VmHWM:");
+  RegionRun out;
+  out.ms = std::chrono::duration<double, std::milli>(t1 - t0).count();
+  out.peak_added_mib = static_cast<double>(peak - base) / 1024.0;
+  out.outcome = r.ok() ? "ok" : "refused: " + command_error_fmt(r.error());
+  return out;
+}
+
+void region_edits_report(const std::map<std::string, double>& fastest_us) {
+  std::printf("\nRegion-bounded edits (time: fastest repetition; memory: peak resident added):\n");
+  for (std::size_t i = 0; i < std::size(kRegionCases); ++i) {
+    const RegionCase& c = kRegionCases[i];
+    const RegionRun small = region_run_once(1000, c);
+    const RegionRun large = region_run_once(8000, c);
+    const std::string key = "/" + std::to_string(i);
+    auto ts = fastest_us.find("BM_RegionEdit/1000" + key);
+    auto tl = fastest_us.find("BM_RegionEdit/8000" + key);
+    const double us_small = ts != fastest_us.end() ? ts->second : small.ms * 1000.0;
+    const double us_large = tl != fastest_us.end() ? tl->second : large.ms * 1000.0;
+    std::printf(
+        "  %-36s 1000^2 %9.1f us %7.1f MiB | 8000^2 %9.1f us %7.1f MiB | ratio %.2f "
+        "(goal <= 1.5, <= 512 MiB)\n",
+        c.name, us_small, small.peak_added_mib, us_large, large.peak_added_mib,
+        us_large / us_small);
+  }
+  std::printf("\nThe same once each on a 300000^2 document:\n");
+  for (const RegionCase& c : kRegionCases) {
+    const RegionRun huge = region_run_once(300000, c);
+    std::printf("  %-36s %10.1f ms %8.1f MiB  %s\n", c.name, huge.ms, huge.peak_added_mib,
+                huge.outcome.c_str());
+  }
+}
+
 // Keeps the fastest real time of each benchmark and argument for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
@@ -250,6 +387,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const Run& r : runs) {
       if (r.run_type != Run::RT_Iteration) continue;
       const std::string name = r.run_name.function_name + "/" + r.run_name.args;
+      if (r.error_occurred) continue;
       const double t = r.GetAdjustedRealTime();
       auto [it, inserted] = real_us.try_emplace(name, t);
       if (!inserted && t < it->second) it->second = t;
@@ -289,6 +427,7 @@ int main(int argc, char** argv) {
               m8192.heap_bytes / m1024.heap_bytes);
   paint_edits_report(8192);
   paint_edits_report(1024);
+  region_edits_report(reporter.real_us);
   benchmark::Shutdown();
   return 0;
 }

@@ -4,6 +4,8 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <vector>
 
 #include "cms/cmyk_transforms.h"
 #include "color/color_space.h"
@@ -25,6 +27,7 @@
 #include "doc/document.h"
 #include "doc/layer.h"
 #include "raster/region.h"
+#include "raster/region_edit.h"
 #include "raster/surface.h"
 
 namespace av::compose {
@@ -40,6 +43,40 @@ RgbaRegion transparent(Rect rect) {
 // The document's own CMYK pair (null: the process-wide defaults serve).
 color::CmykTransformsPtr document_cmyk(const doc::Document& document) {
   return cms::cmyk_transforms_for_profile(document.icc_profile.ptr());
+}
+
+// Only code can build a layer tree deeper than the nesting limit (every
+// command that deepens one refuses); the compositor's walks recurse once per
+// group level, so such a tree is composed as a copy whose groups below the
+// limit are emptied. A copy of a deep tree is made without deep recursion.
+void cut_below_nesting_limit(std::vector<doc::Layer>& layers) {
+  struct Entry {
+    std::vector<doc::Layer>* list;
+    std::size_t depth;
+  };
+  std::vector<Entry> stack{{&layers, 0}};
+  while (!stack.empty()) {
+    const Entry e = stack.back();
+    stack.pop_back();
+    for (doc::Layer& layer : *e.list) {
+      std::vector<doc::Layer>* kids = layer.content.children();
+      if (!kids || kids->empty()) continue;
+      if (e.depth >= doc::kMaxGroupDepth) {
+        kids->clear();
+      } else {
+        stack.push_back({kids, e.depth + 1});
+      }
+    }
+  }
+}
+
+// The document itself, or its copy cut at the nesting limit (held in `cut`).
+const doc::Document& within_nesting_limit(const doc::Document& document,
+                                          std::optional<doc::Document>& cut) {
+  if (doc::document_max_group_depth(document) <= doc::kMaxGroupDepth) return document;
+  cut.emplace(document);
+  cut_below_nesting_limit(cut->layers);
+  return *cut;
 }
 
 // Copies a tile's whole rows into the output at its place.
@@ -60,7 +97,9 @@ void place_tile(std::vector<Rgba>& out, Rect rect, const RgbaRegion& tile) {
 
 }  // namespace
 
-RgbaRegion compose_region(const doc::Document& document, Rect rect, std::int32_t side) {
+RgbaRegion compose_region(const doc::Document& whole, Rect rect, std::int32_t side) {
+  std::optional<doc::Document> cut;
+  const doc::Document& document = within_nesting_limit(whole, cut);
   PatternCache patterns(&document.patterns, PatternCache::kDefaultBudget);
   const ComposeContext context = compose_context_new(document, patterns);
   return compose_region_with(document, rect, side, context);
@@ -131,7 +170,10 @@ RgbaRegion compose_region_with(const doc::Document& document, Rect rect, std::in
   return RgbaRegion{std::move(out), rect};
 }
 
-RgbaRegion compose_region_plain(const doc::Layer& layer, Rect rect) {
+RgbaRegion compose_region_plain(const doc::Layer& whole, Rect rect) {
+  std::vector<doc::Layer> alone{whole};
+  cut_below_nesting_limit(alone);
+  const doc::Layer& layer = alone.front();
   RgbaRegion region = transparent(rect);
   const std::vector<doc::Pattern> no_patterns;
   PatternCache patterns(&no_patterns, PatternCache::kDefaultBudget);
@@ -168,8 +210,10 @@ RgbaRegion compose_preview(const doc::Document& document, std::uint32_t longest)
                                th, std::nullopt);
 }
 
-RgbaRegion compose_region_scaled(const doc::Document& document, Rect rect, std::uint32_t width,
+RgbaRegion compose_region_scaled(const doc::Document& whole, Rect rect, std::uint32_t width,
                                  std::uint32_t height, std::optional<Rect> view) {
+  std::optional<doc::Document> cut;
+  const doc::Document& document = within_nesting_limit(whole, cut);
   const std::uint64_t sw = rect.width(), sh = rect.height();
   const std::uint64_t tw = std::max<std::uint64_t>(std::min<std::uint64_t>(width, sw), 1);
   const std::uint64_t th = std::max<std::uint64_t>(std::min<std::uint64_t>(height, sh), 1);
@@ -267,8 +311,10 @@ std::uint32_t pack_pixel_format(color::PixelFormat f) noexcept {
          static_cast<std::uint32_t>(f.mode) << 16;
 }
 
-raster::Surface compose_to_surface(const doc::Document& document, std::uint32_t packed,
+raster::Surface compose_to_surface(const doc::Document& whole, std::uint32_t packed,
                                    std::optional<std::array<float, 3>> matte) {
+  std::optional<doc::Document> cut;
+  const doc::Document& document = within_nesting_limit(whole, cut);
   const std::uint32_t mode = (packed >> 16) & 0xFF, depth = (packed >> 8) & 0xFF;
   core::require(mode < static_cast<std::uint32_t>(color::kColorModeCount) &&
                     depth < static_cast<std::uint32_t>(color::kSampleDepthCount),
@@ -280,16 +326,17 @@ raster::Surface compose_to_surface(const doc::Document& document, std::uint32_t 
   if (W > 0 && H > 0) {
     PatternCache patterns(&document.patterns, PatternCache::kDefaultBudget);
     const ComposeContext context = compose_context_new(document, patterns);
-    std::int32_t strip = 256;
-    if (W <= 0x800000) strip = (0x800000 / W + 255) / 256 * 256;
     const std::size_t spp = color::sample_count(format);
     // CMYK samples come from the document's own pair, whatever the caller
     // has installed on this thread.
     const color::CmykTransformsPtr cmyk = document_cmyk(document);
-    std::vector<float> samples;
-    for (std::int32_t y = 0; y < H;) {
-      const std::int32_t y1 = std::min(core::sat_add(y, strip), H);
-      const Rect r{0, y, W, y1};
+    const Rect canvas{0, 0, W, H};
+    raster::RegionRewrite job{canvas, {}, canvas};
+    if (auto inputs = compose_tile_local_inputs(document)) {
+      job.inputs = std::move(*inputs);
+      job.varying = Rect{};
+    }
+    raster::surface_rewrite_region(surface, job, [&](const Rect& r, std::vector<float>& samples) {
       RgbaRegion part = compose_region_with(document, r, kComposeTile, context);
       if (matte) part = flatten_over_color(part, *matte);
       samples.assign(core::checked_size(part.pixels.size(), spp), 0.0f);
@@ -324,12 +371,24 @@ raster::Surface compose_to_surface(const doc::Document& document, std::uint32_t 
           if (format.alpha) out[spp - 1] = p[3];
         }
       });
-      raster::surface_write_region_f32(surface, r, samples);
-      y = y1;
-    }
+    });
   }
-  raster::surface_drop_default_tiles(surface);
   return surface;
+}
+
+std::optional<std::vector<const raster::Surface*>> compose_tile_local_inputs(
+    const doc::Document& document) {
+  if (document.mode == color::ColorMode::Multichannel) return std::nullopt;
+  std::vector<const raster::Surface*> inputs;
+  for (const doc::Layer& layer : document.layers) {
+    const auto* surface = std::get_if<raster::Surface>(&layer.content.value);
+    if (!surface || layer.vector_mask || effects_any_enabled(layer.effects) ||
+        layer.blend == doc::BlendMode::Dissolve || (layer.mask && layer.mask->feather != 0.0f))
+      return std::nullopt;
+    inputs.push_back(surface);
+    if (layer.mask) inputs.push_back(&layer.mask->surface);
+  }
+  return inputs;
 }
 
 std::vector<std::uint8_t> rgba_f32_to_rgba8(const RgbaRegion& region) {

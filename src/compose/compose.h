@@ -69,6 +69,14 @@ std::uint32_t pack_pixel_format(color::PixelFormat format) noexcept;
 raster::Surface compose_to_surface(const doc::Document& document, std::uint32_t packed_format,
                                    std::optional<std::array<float, 3>> matte = std::nullopt);
 
+// When the document's composite at a pixel depends on nothing but the
+// pixels there of a few surfaces (root raster layers without effects, vector
+// mask, mask feather or Dissolve, in a mode without spot inks), those
+// surfaces; none otherwise. Region-bounded edits compute identical tiles of
+// such a composite once (raster/region_edit.h).
+std::optional<std::vector<const raster::Surface*>> compose_tile_local_inputs(
+    const doc::Document& document);
+
 // 4 bytes per pixel, each channel clamp(v, 0, 1) x 255 + 0.5 truncated.
 std::vector<std::uint8_t> rgba_f32_to_rgba8(const RgbaRegion& region);
 std::vector<Rgba> rgba_vec_filled(Rgba color, std::size_t count);

@@ -97,6 +97,21 @@ std::vector<FlatLayer> layer_tree_flatten_paths(const Document& doc) {
   return out;
 }
 
+std::vector<const Layer*> layer_tree_flatten(const Document& doc) {
+  std::vector<const Layer*> out;
+  std::vector<const Layer*> stack;
+  for (auto it = doc.layers.rbegin(); it != doc.layers.rend(); ++it) stack.push_back(&*it);
+  while (!stack.empty()) {
+    const Layer* l = stack.back();
+    stack.pop_back();
+    out.push_back(l);
+    if (const auto* kids = l->content.children()) {
+      for (auto it = kids->rbegin(); it != kids->rend(); ++it) stack.push_back(&*it);
+    }
+  }
+  return out;
+}
+
 std::optional<LayerPath> layer_path_by_id(const Document& doc, LayerId id) {
   std::optional<LayerPath> found;
   walk(doc, [&](const LayerPath& path, const Layer& l) {

@@ -72,6 +72,9 @@ Document document_new(std::string name, std::int32_t width, std::int32_t height,
 
 // Depth-first pre-order, each list bottom-up: a group precedes its children.
 std::vector<FlatLayer> layer_tree_flatten_paths(const Document& doc);
+// The same order without the paths, whose total size grows with the square
+// of the tree's depth: for walks that need only the layers.
+std::vector<const Layer*> layer_tree_flatten(const Document& doc);
 std::optional<LayerPath> layer_path_by_id(const Document& doc, LayerId id);
 const Layer* layer_by_id(const Document& doc, LayerId id);
 Layer* layer_by_id(Document& doc, LayerId id);

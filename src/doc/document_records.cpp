@@ -66,31 +66,9 @@ Rect layers_bounds_union(std::span<const Layer* const> layers) {
   return u;
 }
 
-namespace {
-
-// Every layer in flattening order (pre-order, each list bottom-up), without
-// the per-layer path copies of layer_tree_flatten_paths, whose total size
-// grows with the square of the tree's depth.
-std::vector<const Layer*> layers_in_flattening_order(const Document& doc) {
-  std::vector<const Layer*> out;
-  std::vector<const Layer*> stack;
-  for (auto it = doc.layers.rbegin(); it != doc.layers.rend(); ++it) stack.push_back(&*it);
-  while (!stack.empty()) {
-    const Layer* l = stack.back();
-    stack.pop_back();
-    out.push_back(l);
-    if (const auto* kids = l->content.children()) {
-      for (auto it = kids->rbegin(); it != kids->rend(); ++it) stack.push_back(&*it);
-    }
-  }
-  return out;
-}
-
-}  // namespace
-
 std::vector<CompState> layer_comp_capture(const Document& doc) {
   std::vector<CompState> out;
-  for (const Layer* lp : layers_in_flattening_order(doc)) {
+  for (const Layer* lp : layer_tree_flatten(doc)) {
     const Layer& l = *lp;
     CompState s;
     s.layer = l.id;
@@ -105,7 +83,7 @@ std::vector<CompState> layer_comp_capture(const Document& doc) {
 
 std::vector<LayerId> layer_comp_missing_layers(const Document& doc, const LayerComp& comp) {
   std::unordered_set<LayerId> ids;
-  for (const Layer* l : layers_in_flattening_order(doc)) ids.insert(l->id);
+  for (const Layer* l : layer_tree_flatten(doc)) ids.insert(l->id);
   std::vector<LayerId> missing;
   for (const CompState& s : comp.states) {
     if (!ids.contains(s.layer)) missing.push_back(s.layer);

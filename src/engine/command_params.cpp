@@ -110,6 +110,13 @@ CommandResult<std::optional<std::string>> param_str_opt(std::string_view id_text
   return std::optional<std::string>(v->as_string());
 }
 
+namespace param::detail {
+CommandResult<std::optional<std::array<float, 4>>> read_color(const ParamContext& cx,
+                                                              std::string_view key) {
+  return param_color_opt(cx.id, cx.params, key);
+}
+}  // namespace param::detail
+
 CommandResult<std::array<float, 3>> param_rgb_color(std::string_view id_text, std::string_view key,
                                                     const json::Value& value) {
   if (const std::string* text = value.string_if()) {

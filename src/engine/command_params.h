@@ -993,6 +993,24 @@ CustomField<P> custom(std::string_view key, ParamType type,
   return f;
 }
 
+namespace detail {
+// param_color_opt (params.h) of the key under the command's id.
+CommandResult<std::optional<std::array<float, 4>>> read_color(const ParamContext& cx,
+                                                              std::string_view key);
+template <typename P, std::optional<std::array<float, 4>> P::*M>
+CommandResult<Done> read_color_into(const ParamContext& cx, std::string_view key, P& out) {
+  AV_TRY_ASSIGN(out.*M, read_color(cx, key));
+  return Done{};
+}
+}  // namespace detail
+
+// A colour as param_color_opt reads it: a value that is no colour is passed
+// over (none), a number that overflows f32 is refused.
+template <typename P, std::optional<std::array<float, 4>> P::*M>
+CustomField<P> color_opt(std::string_view key) {
+  return custom<P>(key, ParamType::Color, detail::read_color_into<P, M>);
+}
+
 }  // namespace param
 
 // ---- records

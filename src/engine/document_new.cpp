@@ -1,5 +1,6 @@
 #include "engine/document_new.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "color/color_space.h"
@@ -31,10 +32,12 @@ doc::Document document_new_with_background(std::string name, std::int32_t width,
   float pixel[5] = {};
   const std::size_t n =
       color_to_mode_pixel(true, format.mode, {rgb[0], rgb[1], rgb[2], color.alpha}, pixel);
-  // The colour is the default pixel: a plain background stores no tiles, so
-  // a new document costs nothing whatever its size.
-  raster::Surface surface =
-      raster::surface_new_with_default(format, std::span<const float>(pixel, n));
+  // The colour fills the canvas's tiles over a transparent default pixel,
+  // so nothing shows outside the canvas; tiles of the same coverage share
+  // one buffer, so a huge document costs little more than its tile map.
+  raster::Surface surface = raster::surface_new(format);
+  raster::surface_fill_rect(surface, color::Rect{0, 0, std::max(width, 0), std::max(height, 0)},
+                            std::span<const float>(pixel, n));
   doc::Layer background = layer_new_named("Background", doc::LayerContent(std::move(surface)));
   background.locks.transparency = true;
   background.locks.position = true;

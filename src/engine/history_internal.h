@@ -14,8 +14,8 @@ namespace av::engine {
 // the quick mask.
 template <typename F>
 void for_each_version_surface(const doc::Document& document, F&& f) {
-  for (const doc::FlatLayer& flat : doc::layer_tree_flatten_paths(document)) {
-    const doc::Layer& layer = *flat.layer;
+  for (const doc::Layer* each : doc::layer_tree_flatten(document)) {
+    const doc::Layer& layer = *each;
     const auto& value = layer.content.value;
     if (const auto* raster = std::get_if<raster::Surface>(&value)) {
       f(*raster);

@@ -17,6 +17,7 @@
 #include "engine/session.h"
 #include "engine/transaction.h"
 #include "raster/region.h"
+#include "raster/region_edit.h"
 #include "raster/surface.h"
 
 namespace av::engine {
@@ -109,29 +110,28 @@ CommandResult<Done> edit_clear_layer_pixels(doc::Document& d, LayerId id, const 
     color_to_mode_pixel(format.alpha, format.mode,
                         {background[0], background[1], background[2], 1.0f}, fill);
   }
-  for (std::int64_t y = area.y0; y < area.y1; y += raster::kTileSize) {
-    const color::Rect band{
-        area.x0, static_cast<std::int32_t>(y), area.x1,
-        static_cast<std::int32_t>(std::min<std::int64_t>(y + raster::kTileSize, area.y1))};
-    std::vector<float> samples = raster::surface_read_region_f32(surface, band);
-    std::vector<float> coverage;
-    if (selection) coverage = raster::surface_read_region_f32(*selection, band);
-    const std::size_t n = spp == 0 ? 0 : samples.size() / spp;
-    for (std::size_t i = 0; i < n; ++i) {
-      const float c = selection ? std::clamp(coverage[i], 0.0f, 1.0f) : 1.0f;
-      if (c <= 0.0f) continue;
-      float* px = samples.data() + i * spp;
-      if (is_background) {
-        for (std::size_t k = 0; k < spp; ++k) px[k] += c * (fill[k] - px[k]);
-      } else if (c >= 1.0f) {
-        std::fill(px, px + spp, 0.0f);
-      } else {
-        px[spp - 1] *= 1.0f - c;
-      }
-    }
-    raster::surface_write_region_f32(surface, band, samples);
-  }
-  raster::surface_drop_default_tiles(surface);
+  // Each tile's part of the area on its own; the result depends on nothing
+  // but the layer's and the selection's tiles there.
+  raster::RegionRewrite job{area, {}, color::Rect{}};
+  if (selection) job.inputs.push_back(selection);
+  raster::surface_rewrite_region(
+      surface, job, [&](const color::Rect& part, std::vector<float>& samples) {
+        std::vector<float> coverage;
+        if (selection) coverage = raster::surface_read_region_f32(*selection, part);
+        const std::size_t n = spp == 0 ? 0 : samples.size() / spp;
+        for (std::size_t i = 0; i < n; ++i) {
+          const float c = selection ? std::clamp(coverage[i], 0.0f, 1.0f) : 1.0f;
+          if (c <= 0.0f) continue;
+          float* px = samples.data() + i * spp;
+          if (is_background) {
+            for (std::size_t k = 0; k < spp; ++k) px[k] += c * (fill[k] - px[k]);
+          } else if (c >= 1.0f) {
+            std::fill(px, px + spp, 0.0f);
+          } else {
+            px[spp - 1] *= 1.0f - c;
+          }
+        }
+      });
   return Done{};
 }
 

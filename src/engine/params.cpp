@@ -39,9 +39,10 @@ std::optional<Rgba> parse_hex_color(std::string_view text) {
   return out;
 }
 
-std::optional<Rgba> param_color_opt(const json::Value& params, std::string_view key) {
+CommandResult<std::optional<Rgba>> param_color_opt(std::string_view id, const json::Value& params,
+                                                   std::string_view key) {
   const json::Value* v = params.find(key);
-  if (!v) return std::nullopt;
+  if (!v) return std::optional<Rgba>();
   if (const std::string* text = v->string_if()) return parse_hex_color(*text);
   if (const json::Array* items = v->array_if(); items && items->size() >= 3) {
     Rgba out{0.0f, 0.0f, 0.0f, 1.0f};
@@ -49,14 +50,22 @@ std::optional<Rgba> param_color_opt(const json::Value& params, std::string_view 
     for (std::size_t i = 0; i < n; ++i) {
       const json::Value& e = (*items)[i];
       out[i] = e.is_number() ? static_cast<float>(e.number_to_f64()) : 0.0f;
+      if (!std::isfinite(out[i])) {
+        return core::Err{CommandError::invalid_params(
+            id,
+            fmt::format("`{}` = {} is outside the 32-bit float range", key, json::to_string(*v)))};
+      }
     }
-    return out;
+    return std::optional<Rgba>(out);
   }
-  return std::nullopt;
+  return std::optional<Rgba>();
 }
 
-Rgba param_color(const json::Value& params, std::string_view key, const Rgba& fallback) {
-  return param_color_opt(params, key).value_or(fallback);
+CommandResult<Rgba> param_color(std::string_view id, const json::Value& params,
+                                std::string_view key, const Rgba& fallback) {
+  std::optional<Rgba> color;
+  AV_TRY_ASSIGN(color, param_color_opt(id, params, key));
+  return color.value_or(fallback);
 }
 
 CommandResult<std::uint32_t> param_id_u32(std::string_view id, std::string_view key,

@@ -31,10 +31,14 @@ using Rgba = std::array<float, 4>;
 // "#rrggbb" or "#rrggbbaa" (any number of leading "#").
 std::optional<Rgba> parse_hex_color(std::string_view text);
 // A hex text or an array of at least three numbers (elements that are no
-// number read 0; a fourth is the alpha); none otherwise.
-std::optional<Rgba> param_color_opt(const json::Value& params, std::string_view key);
+// number read 0; a fourth is the alpha); none otherwise. A number that
+// overflows f32 is refused (InvalidParams under `id`): an infinite colour
+// would poison every composite it reaches.
+CommandResult<std::optional<Rgba>> param_color_opt(std::string_view id, const json::Value& params,
+                                                   std::string_view key);
 // param_color_opt, else the default.
-Rgba param_color(const json::Value& params, std::string_view key, const Rgba& fallback);
+CommandResult<Rgba> param_color(std::string_view id, const json::Value& params,
+                                std::string_view key, const Rgba& fallback);
 // An unsigned integer up to 4294967295, else InvalidParams.
 CommandResult<std::uint32_t> param_id_u32(std::string_view id, std::string_view key,
                                           const json::Value& value);

@@ -22,6 +22,7 @@ struct RunningCommandGuard {
     s.jobs_allowed = false;
     s.coalesce_key.reset();
     s.target_channel.reset();
+    s.command_label.clear();
   }
 };
 
@@ -207,6 +208,7 @@ CommandResult<CommandOutcome> run_command(Session& s, std::string_view id_view, 
     if (auto restriction = family_services().target_channel_restriction)
       s.target_channel = restriction(s, id, copy);
     s.jobs_allowed = allow_jobs;
+    s.command_label = row->label;
     try {
       result.emplace(row->handler(s, copy));
     } catch (const std::exception& e) {

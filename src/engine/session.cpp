@@ -198,8 +198,7 @@ void doc_sync_layer_selection(OpenDocument& e) {
     e.selected_layers = {*e.active_layer};
   } else {
     std::unordered_set<LayerId> in_tree;
-    for (const doc::FlatLayer& flat : doc::layer_tree_flatten_paths(*e.document))
-      in_tree.insert(flat.layer->id);
+    for (const doc::Layer* layer : doc::layer_tree_flatten(*e.document)) in_tree.insert(layer->id);
     std::unordered_set<LayerId> seen;
     std::vector<LayerId> kept;
     kept.reserve(e.selected_layers.size());
@@ -265,8 +264,8 @@ std::vector<LayerId> doc_selected_layers_in_tree_order(const OpenDocument& e) {
   } else {
     wanted.insert(*e.active_layer);
   }
-  for (const doc::FlatLayer& flat : doc::layer_tree_flatten_paths(*e.document)) {
-    if (wanted.count(flat.layer->id)) out.push_back(flat.layer->id);
+  for (const doc::Layer* layer : doc::layer_tree_flatten(*e.document)) {
+    if (wanted.count(layer->id)) out.push_back(layer->id);
   }
   return out;
 }

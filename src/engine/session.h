@@ -164,6 +164,8 @@ struct Session : StateSlots {
   std::optional<std::uint32_t> target_channel;
   std::optional<std::string> coalesce_key;
   bool jobs_allowed = false;
+  // The running row's label: the name a refused edit reports itself by.
+  std::string command_label;
   std::optional<JobRecord> job_start_slot;
   CommandHook command_hook;
 

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <set>
 
+#include <fmt/format.h>
+
 #include "doc/document.h"
 #include "raster/surface.h"
 
@@ -16,6 +18,19 @@ CommandResult<PreparedEdit> transaction_prepare(Session& s) {
   PreparedEdit p{*s.active, entry->document, doc_selection_state(*entry), *entry->document,
                  entry->active_layer};
   return p;
+}
+
+CommandResult<Done> transaction_check(const Session& s, const PreparedEdit& p,
+                                      std::string_view label) {
+  const std::size_t depth = doc::document_max_group_depth(p.copy);
+  // A tree already deeper than the limit (built by code) may still be edited
+  // as long as the edit does not nest it further.
+  if (depth > doc::kMaxGroupDepth && depth > doc::document_max_group_depth(*p.previous)) {
+    return core::Err{CommandError::failed(fmt::format(
+        "{} would nest layers deeper than {} groups",
+        s.command_label.empty() ? label : std::string_view(s.command_label), doc::kMaxGroupDepth))};
+  }
+  return Done{};
 }
 
 void transaction_commit(Session& s, PreparedEdit p, std::string_view label) {

@@ -29,6 +29,11 @@ struct PreparedEdit {
 };
 
 CommandResult<PreparedEdit> transaction_prepare(Session& session);
+// Checks every edit's result must pass, whatever the command: a layer tree
+// that grew deeper than doc::kMaxGroupDepth is refused, named after the
+// running command (`label` outside run_command).
+CommandResult<Done> transaction_check(const Session& session, const PreparedEdit& prepared,
+                                      std::string_view label);
 void transaction_commit(Session& session, PreparedEdit prepared, std::string_view label);
 
 }  // namespace detail
@@ -42,6 +47,8 @@ auto edit_active_document(Session& session, std::string_view label, Edit&& edit)
   AV_TRY_ASSIGN(p, detail::transaction_prepare(session));
   auto value = edit(p.copy, p.active_layer);
   if (!value.ok()) return value;
+  if (auto checked = detail::transaction_check(session, p, label); !checked.ok())
+    return core::Err{std::move(checked).error()};
   detail::transaction_commit(session, std::move(p), label);
   return value;
 }

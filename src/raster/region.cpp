@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <map>
 
 #include "core/checked.h"
 #include "core/contract.h"
@@ -228,13 +229,27 @@ void surface_fill_rect(Surface& surface, Rect rect, std::span<const float> pixel
   if (rect.is_empty()) return;
   std::array<std::uint8_t, 20 * kTileSize> row;
   detail::fill_pixels(row.data(), kTileSize, bytes.data(), p);
-  TileBuffer solid;  // built at the first wholly covered tile, then shared
+  // Tiles the rect wholly covers share one solid buffer; tiles it covers in
+  // part that were not stored before share one buffer per covered part, so
+  // that a long, thin fill stores one buffer, not one per tile.
+  TileBuffer solid;
+  std::map<std::array<std::int32_t, 4>, TileBuffer> partial;
 
   walk_tiles(rect, [&](std::int32_t tx, std::int32_t ty, const Rect& part) {
-    if (part == tile_rect(tx, ty)) {
+    const Rect whole = tile_rect(tx, ty);
+    if (part == whole) {
       if (!solid) solid = make_filled_tile(surface.format(), bytes);
       surface.insert_tile(tx, ty, solid);
       return;
+    }
+    const bool fresh = surface.find_tile(tx, ty) == nullptr;
+    const std::array<std::int32_t, 4> local{part.x0 - whole.x0, part.y0 - whole.y0,
+                                            part.x1 - whole.x0, part.y1 - whole.y0};
+    if (fresh) {
+      if (auto it = partial.find(local); it != partial.end()) {
+        surface.insert_tile(tx, ty, it->second);
+        return;
+      }
     }
     const std::span<std::uint8_t> tile = surface_tile_mut(surface, tx, ty);
     const std::size_t len = part.width() * p;
@@ -242,6 +257,7 @@ void surface_fill_rect(Surface& surface, Rect rect, std::span<const float> pixel
     require_inside(off, len + (part.height() - 1) * kTileSize * p, tile.size());
     for (std::int32_t y = part.y0; y < part.y1; ++y, off += kTileSize * p)
       std::memcpy(tile.data() + off, row.data(), len);
+    if (fresh) partial.emplace(local, *surface.find_tile(tx, ty));
   });
 }
 

@@ -42,7 +42,8 @@ Surface surface_from_interleaved_region(PixelFormat format, Rect rect,
                                         std::span<const std::uint8_t> data);
 
 // Every pixel of the rect takes the first sample_count values of `pixel`.
-// Wholly covered tiles share one solid tile buffer.
+// Wholly covered tiles share one solid tile buffer; tiles not stored before
+// that the rect covers in the same part share one buffer too.
 void surface_fill_rect(Surface& surface, Rect rect, std::span<const float> pixel);
 // A new tile of the surface's format, every pixel equal to `pixel` (the
 // first min(size, sample_count) values; missing samples are zero).

@@ -87,6 +87,11 @@ class Surface {
   void insert_tile(std::int32_t tx, std::int32_t ty, TileBuffer tile) {
     tiles_mut().insert_or_assign(TileKey{tx, ty}, std::move(tile));
   }
+  // Removes the tile under the key, if stored (its pixels read as the
+  // default pixel again).
+  void erase_tile(std::int32_t tx, std::int32_t ty) {
+    if (find_tile(tx, ty)) tiles_mut().erase(TileKey{tx, ty});
+  }
 
   // Identity of the tile map this surface reads (not of its contents): two
   // surfaces with one identity hold the very same tile keys and buffers, and

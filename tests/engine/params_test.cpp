@@ -33,9 +33,30 @@ TEST(ParamColor, HexTextsArraysAndDefaults) {
       {json::Value(), kDefault},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(param_color(obj({{"c", c.value}}), "c", kDefault), c.expected);
-  EXPECT_EQ(param_color(json::Value(), "c", kDefault), kDefault);
-  EXPECT_EQ(param_color(obj({}), "c", kDefault), kDefault);
+    EXPECT_EQ(param_color("cmd", obj({{"c", c.value}}), "c", kDefault).value(), c.expected);
+  EXPECT_EQ(param_color("cmd", json::Value(), "c", kDefault).value(), kDefault);
+  EXPECT_EQ(param_color("cmd", obj({}), "c", kDefault).value(), kDefault);
+}
+
+TEST(ParamColor, NumbersThatOverflowF32AreRefused) {
+  struct Case {
+    json::Value value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {arr({1e39, 0, 0}), "[1e39,0,0]"},
+      {arr({0, -1e39, 0.5}), "[0,-1e39,0.5]"},
+      {arr({0, 0, 0, 4e38}), "[0,0,0,4e38]"},
+  };
+  for (const Case& c : cases) {
+    auto r = param_color_opt("tools.setColors", obj({{"foreground", c.value}}), "foreground");
+    ASSERT_FALSE(r.ok()) << c.text;
+    EXPECT_EQ(command_error_fmt(r.error()),
+              std::string("invalid parameters for `tools.setColors`: `foreground` = ") + c.text +
+                  " is outside the 32-bit float range");
+  }
+  // The largest f32 and elements past the fourth stay accepted.
+  EXPECT_TRUE(param_color_opt("c", obj({{"c", arr({3.4028234e38, 0, 0, 1, 1e300})}}), "c").ok());
 }
 
 TEST(ParamColor, HexParsing) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
 #include "color/cmyk_slot.h"
 #include "engine/command_error.h"
@@ -87,11 +88,31 @@ TEST(NewDocument, WhiteBackgroundShares) {
   EXPECT_TRUE(bg.locks.position);
   EXPECT_FALSE(bg.locks.pixels);
   const auto& surface = std::get<raster::Surface>(bg.content.value);
-  // The colour is held in the default pixel, without tiles.
-  EXPECT_EQ(surface.tile_count(), 0u);
+  // The colour fills the 4 x 3 tiles over the canvas; outside the canvas the
+  // default pixel is transparent.
+  EXPECT_EQ(surface.tile_count(), 12u);
+  for (auto b : surface.default_pixel()) EXPECT_EQ(b, 0);
   EXPECT_EQ(raster::surface_read_region_bytes(surface, color::Rect{999, 599, 1000, 600}),
             (std::vector<std::uint8_t>{255, 255, 255, 255}));
-  for (auto b : surface.default_pixel()) EXPECT_EQ(b, 255);
+  EXPECT_EQ(raster::surface_read_region_bytes(surface, color::Rect{1000, 599, 1001, 600}),
+            (std::vector<std::uint8_t>{0, 0, 0, 0}));
+  EXPECT_EQ(raster::surface_content_bounds(surface), (color::Rect{0, 0, 1000, 600}));
+  // Tiles of the same coverage share one buffer: the 3 x 2 interior tiles,
+  // the 2 right edge tiles, the 3 bottom edge tiles and the corner.
+  std::set<const void*> buffers;
+  for (const auto& [key, tile] : surface.tiles()) buffers.insert(tile.identity());
+  EXPECT_EQ(buffers.size(), 4u);
+}
+
+TEST(NewDocument, ALongThinBackgroundStoresOneBufferPerCoverage) {
+  const doc::Color white{color::ColorMode::Rgb, 1, 1, 1, 0, 1};
+  doc::Document d = document_new_with_background("W", 300000, 1, color::ColorMode::Rgb,
+                                                 color::SampleDepth::U8, white);
+  const auto& surface = std::get<raster::Surface>(d.layers[0].content.value);
+  EXPECT_EQ(surface.tile_count(), 1172u);
+  std::set<const void*> buffers;
+  for (const auto& [key, tile] : surface.tiles()) buffers.insert(tile.identity());
+  EXPECT_EQ(buffers.size(), 2u);  // 1171 whole-width tiles and the last, 224 wide
 }
 
 TEST(NewDocument, StorageFormatsAndPixelSizes) {

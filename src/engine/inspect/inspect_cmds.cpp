@@ -256,7 +256,7 @@ color::Rect nonzero_bounds_in(const raster::Surface& surface, const color::Rect&
 
 // ---- builders -----------------------------------------------------------------------
 
-Value inspect_layer(const doc::Layer& layer, std::span<const LayerId> selected) {
+Value inspect_layer(const doc::Layer& layer, std::span<const LayerId> selected, std::size_t depth) {
   json::Object o;
   o.insert_or_assign("bounds", layer_bounds_json(layer));
   o.insert_or_assign("id", Value(layer.id));
@@ -277,9 +277,10 @@ Value inspect_layer(const doc::Layer& layer, std::span<const LayerId> selected) 
     case doc::LayerContent::Kind::Group: {
       const auto& group = std::get<doc::GroupContent>(layer.content.value);
       json::Array children;
-      children.reserve(group.children.size());
-      for (auto it = group.children.rbegin(); it != group.children.rend(); ++it) {
-        children.push_back(inspect_layer(*it, selected));
+      if (depth < doc::kMaxGroupDepth) {
+        children.reserve(group.children.size());
+        for (auto it = group.children.rbegin(); it != group.children.rend(); ++it)
+          children.push_back(inspect_layer(*it, selected, depth + 1));
       }
       o.insert_or_assign("children", Value(std::move(children)));
       o.insert_or_assign("expanded", Value(group.expanded));
@@ -613,18 +614,9 @@ struct SetColorsParams {
   std::optional<Rgba> background;
 };
 
-template <std::optional<Rgba> SetColorsParams::*Color>
-CommandResult<Done> read_tool_color(const ParamContext& cx, std::string_view key,
-                                    SetColorsParams& out) {
-  out.*Color = param_color_opt(cx.params, key);
-  return Done{};
-}
-
 const auto kSetColors = param_record<SetColorsParams>(
-    param::custom<SetColorsParams>("foreground", ParamType::Color,
-                                   read_tool_color<&SetColorsParams::foreground>),
-    param::custom<SetColorsParams>("background", ParamType::Color,
-                                   read_tool_color<&SetColorsParams::background>));
+    param::color_opt<SetColorsParams, &SetColorsParams::foreground>("foreground"),
+    param::color_opt<SetColorsParams, &SetColorsParams::background>("background"));
 
 CommandResult<Value> cmd_set_colors(Session& session, const SetColorsParams& p) {
   if (p.foreground) session.foreground = *p.foreground;

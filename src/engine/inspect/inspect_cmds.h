@@ -23,8 +23,12 @@ struct OpenDocument;
 // ---- builders ---------------------------------------------------------------------
 
 // One layer (groups recursively); `selected` is the selected-layer list whose
-// membership gives each layer's "selected" flag. Never fails.
-json::Value inspect_layer(const doc::Layer& layer, std::span<const LayerId> selected);
+// membership gives each layer's "selected" flag. `depth` is the group level
+// of the layer's list (0 for the root list): a tree nested deeper than the
+// commands allow (only code builds one) is listed down to that limit, its
+// deeper groups with no children. Never fails.
+json::Value inspect_layer(const doc::Layer& layer, std::span<const LayerId> selected,
+                          std::size_t depth = 0);
 json::Value inspect_session(const Session& session);
 json::Value inspect_document(const OpenDocument& entry);
 

@@ -29,23 +29,14 @@ doc::Color rgb_color(const Rgba& c) {
   return doc::Color{color::ColorMode::Rgb, c[0], c[1], c[2], 0.0f, c[3]};
 }
 
-// A colour as param_color_opt reads it: a value that is no colour is passed
-// over, and a colour not given is the command's (the foreground or
-// background colour of the session).
-template <typename P, std::optional<Rgba> P::*member>
-CommandResult<Done> read_color(const ParamContext& cx, std::string_view key, P& p) {
-  p.*member = param_color_opt(cx.params, key);
-  return Done{};
-}
-
+// A colour not given is the command's (the foreground or background colour
+// of the session).
 struct SolidFillParams {
   std::optional<Rgba> color;
   json::Value path;  // null: not given
 };
 const auto kSolidFillParams = param_record<SolidFillParams>(
-    param::custom<SolidFillParams>("color", ParamType::Color,
-                                   read_color<SolidFillParams, &SolidFillParams::color>)
-        .with_default("foreground"),
+    param::color_opt<SolidFillParams, &SolidFillParams::color>("color").with_default("foreground"),
     param::new_layer_path(&SolidFillParams::path));
 
 struct GradientFillParams {
@@ -67,8 +58,7 @@ CommandResult<Done> read_style(const ParamContext& cx, std::string_view key,
 using GP = GradientFillParams;
 constexpr double kAnyAngle = std::numeric_limits<double>::infinity();
 const auto kGradientFillParams = param_record<GP>(
-    param::custom<GP>("from", ParamType::Color, read_color<GP, &GP::from>),
-    param::custom<GP>("to", ParamType::Color, read_color<GP, &GP::to>),
+    param::color_opt<GP, &GP::from>("from"), param::color_opt<GP, &GP::to>("to"),
     param::number("angle", &GP::angle, -kAnyAngle, kAnyAngle, 90).lenient(),
     param::custom<GP>("style", ParamType::Choice, read_style).with_choices(kGradientStyleNames),
     param::flag("reverse", &GP::reverse).lenient(), param::new_layer_path(&GP::path));

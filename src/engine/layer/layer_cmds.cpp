@@ -182,12 +182,12 @@ CommandResult<json::Value> multi_layer_delete(Session& s) {
         // The layer that becomes active: the nearest unselected layer before
         // the first removed one in tree order.
         std::optional<LayerId> candidate;
-        const auto flat = doc::layer_tree_flatten_paths(d);
+        const auto flat = doc::layer_tree_flatten(d);
         for (std::size_t i = 0; !roots.empty() && i < flat.size(); ++i) {
-          if (flat[i].layer->id != roots.front()) continue;
+          if (flat[i]->id != roots.front()) continue;
           for (std::size_t j = i; j-- > 0;) {
-            if (!selected_set.count(flat[j].layer->id)) {
-              candidate = flat[j].layer->id;
+            if (!selected_set.count(flat[j]->id)) {
+              candidate = flat[j]->id;
               break;
             }
           }

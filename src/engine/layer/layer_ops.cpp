@@ -152,9 +152,9 @@ void translate_layer_content(doc::Layer& layer, std::int32_t dx, std::int32_t dy
 }
 
 std::string layer_name_from_base(const doc::Document& d, std::string_view base) {
-  const std::vector<doc::FlatLayer> flat = doc::layer_tree_flatten_paths(d);
-  const bool taken = std::any_of(flat.begin(), flat.end(),
-                                 [&](const doc::FlatLayer& f) { return f.layer->name == base; });
+  const std::vector<const doc::Layer*> flat = doc::layer_tree_flatten(d);
+  const bool taken =
+      std::any_of(flat.begin(), flat.end(), [&](const doc::Layer* l) { return l->name == base; });
   return taken ? doc::unique_layer_name(d, base) : std::string(base);
 }
 
@@ -178,15 +178,25 @@ std::vector<LayerId> outermost_layers_in_tree_order(const doc::Document& d,
                                                     const std::vector<LayerId>& ids) {
   std::unordered_set<LayerId> wanted(ids.begin(), ids.end());
   std::vector<LayerId> out;
-  std::vector<doc::LayerPath> taken;
-  for (const doc::FlatLayer& flat : doc::layer_tree_flatten_paths(d)) {
-    if (!wanted.count(flat.layer->id)) continue;
-    const bool inside = std::any_of(taken.begin(), taken.end(), [&](const doc::LayerPath& p) {
-      return p.size() < flat.path.size() && std::equal(p.begin(), p.end(), flat.path.begin());
-    });
-    if (inside) continue;
-    taken.push_back(flat.path);
-    out.push_back(flat.layer->id);
+  // Tree order (pre-order, each list bottom-up), each layer with whether a
+  // listed group encloses it; no paths, so deep trees cost no more per layer.
+  struct Entry {
+    const doc::Layer* layer;
+    bool inside;
+  };
+  std::vector<Entry> stack;
+  for (auto it = d.layers.rbegin(); it != d.layers.rend(); ++it) stack.push_back({&*it, false});
+  while (!stack.empty()) {
+    const Entry e = stack.back();
+    stack.pop_back();
+    bool inside = e.inside;
+    if (!inside && wanted.count(e.layer->id)) {
+      out.push_back(e.layer->id);
+      inside = true;
+    }
+    if (const auto* kids = e.layer->content.children()) {
+      for (auto it = kids->rbegin(); it != kids->rend(); ++it) stack.push_back({&*it, inside});
+    }
   }
   return out;
 }

@@ -315,10 +315,6 @@ CommandResult<json::Value> cmd_layer_move_to(Session& s, const MoveToParams& p) 
                        std::make_move_iterator(taken.begin()),
                        std::make_move_iterator(taken.end()));
         }
-        if (doc::document_max_group_depth(d) > doc::kMaxGroupDepth) {
-          return core::Err{CommandError::failed(fmt::format(
-              "{} would nest layers deeper than {} groups", "Reorder Layer", doc::kMaxGroupDepth))};
-        }
         if (copy) {
           if (!copies.empty()) active = copies.back();
         } else if (given_list) {

@@ -13,6 +13,7 @@
 #include "engine/session.h"
 #include "engine/transaction.h"
 #include "raster/region.h"
+#include "raster/region_edit.h"
 
 namespace av::engine {
 
@@ -74,22 +75,27 @@ CommandResult<json::Value> cmd_merge_down(Session& s, const LayerParams& p) {
 
         const color::PixelFormat format = doc_layer_pixel_format(d.mode, d.depth);
         raster::Surface merged = raster::surface_new(format);
-        if (!region.is_empty()) {
-          const compose::RgbaRegion composite =
-              compose::compose_region(scratch, region, compose::kComposeTile);
-          const std::size_t spp = color::sample_count(format);
-          std::vector<float> samples(composite.pixels.size() * spp);
-          float pixel[5];
-          for (std::size_t i = 0; i < composite.pixels.size(); ++i) {
-            const auto& p = composite.pixels[i];
-            const std::size_t n =
-                color_to_mode_pixel(true, format.mode, {p[0], p[1], p[2], p[3]}, pixel);
-            std::copy(pixel, pixel + std::min(n, spp),
-                      samples.begin() + static_cast<std::ptrdiff_t>(i * spp));
-          }
-          raster::surface_write_region_f32(merged, composite.rect, samples);
-          raster::surface_drop_default_tiles(merged);
+        // Tile by tile over the merge area; identical tiles of plain layers
+        // are composed once.
+        raster::RegionRewrite job{region, {}, region};
+        if (auto inputs = compose::compose_tile_local_inputs(scratch)) {
+          job.inputs = std::move(*inputs);
+          job.varying = color::Rect{};
         }
+        const std::size_t spp = color::sample_count(format);
+        raster::surface_rewrite_region(
+            merged, job, [&](const color::Rect& part, std::vector<float>& samples) {
+              const compose::RgbaRegion composite =
+                  compose::compose_region(scratch, part, compose::kComposeTile);
+              float pixel[5];
+              for (std::size_t i = 0; i < composite.pixels.size(); ++i) {
+                const auto& p = composite.pixels[i];
+                const std::size_t n =
+                    color_to_mode_pixel(true, format.mode, {p[0], p[1], p[2], p[3]}, pixel);
+                std::copy(pixel, pixel + std::min(n, spp),
+                          samples.begin() + static_cast<std::ptrdiff_t>(i * spp));
+              }
+            });
 
         doc::Layer result(doc::LayerContent(std::move(merged)));
         result.id = lower->id;

@@ -5,12 +5,14 @@
 #include <cmath>
 
 #include "core/checked.h"
+#include "core/saturate.h"
 #include "doc/document.h"
 #include "engine/document_new.h"
 #include "engine/layer_helpers.h"
 #include "engine/params.h"
 #include "json/value.h"
 #include "raster/region.h"
+#include "raster/region_edit.h"
 #include "raster/surface.h"
 
 namespace av::engine {
@@ -18,6 +20,9 @@ namespace av::engine {
 namespace {
 
 constexpr color::PixelFormat kSelectionFormat{color::ColorMode::Grayscale, color::SampleDepth::U8,
+                                              false};
+// Feathered coverage before it is combined into a selection.
+constexpr color::PixelFormat kFeatheredFormat{color::ColorMode::Grayscale, color::SampleDepth::F32,
                                               false};
 
 // One box-blur pass of radius r along `count` lines of `length` samples,
@@ -93,37 +98,46 @@ SelectionMode selection_mode_from_name(std::string_view name) {
   return SelectionMode::Replace;
 }
 
-std::optional<raster::Surface> selection_combine_to_mask(std::span<const float> coverage,
+std::int32_t selection_feather_reach(float radius) {
+  if (!(radius >= 0.1f)) return 0;
+  std::int64_t reach = 0;
+  for (std::int64_t r : gauss_boxes(std::min(radius, 100000.0f) / 2.0))
+    reach += std::max<std::int64_t>(r, 0);
+  return static_cast<std::int32_t>(std::min<std::int64_t>(reach, INT32_MAX));
+}
+
+std::optional<raster::Surface> selection_combine_to_mask(const raster::Surface& coverage,
                                                          const raster::Surface* existing,
-                                                         const color::Rect& rect,
+                                                         const color::Rect& area,
                                                          SelectionMode mode) {
+  if (area.is_empty()) return std::nullopt;
+  if (mode != SelectionMode::Replace && !existing && mode != SelectionMode::Add)
+    return std::nullopt;
+  const bool combine = mode != SelectionMode::Replace && existing;
   raster::Surface out = selection_surface_new();
-  if (rect.is_empty()) return std::nullopt;
-  std::vector<float> values(coverage.begin(), coverage.end());
-  if (mode != SelectionMode::Replace) {
-    if (!existing) {
-      if (mode != SelectionMode::Add) return std::nullopt;
-    } else {
-      const std::vector<float> old = raster::surface_read_region_f32(*existing, rect);
-      for (std::size_t i = 0; i < values.size() && i < old.size(); ++i) {
-        const float n = values[i], o = old[i];
-        switch (mode) {
-          case SelectionMode::Add:
-            values[i] = std::isnan(n) ? o : std::max(o, n);
-            break;
-          case SelectionMode::Subtract:
-            values[i] = o * (1.0f - n);
-            break;
-          default:
-            values[i] = std::isnan(n) ? o : std::min(o, n);
-            break;
+  raster::RegionRewrite job{area, {&coverage}, color::Rect{}};
+  if (combine) job.inputs.push_back(existing);
+  raster::surface_rewrite_region(
+      out, job, [&](const color::Rect& part, std::vector<float>& values) {
+        values = raster::surface_read_region_f32(coverage, part);
+        if (!combine) return;
+        const std::vector<float> old = raster::surface_read_region_f32(*existing, part);
+        for (std::size_t i = 0; i < values.size() && i < old.size(); ++i) {
+          const float n = values[i], o = old[i];
+          switch (mode) {
+            case SelectionMode::Add:
+              values[i] = std::isnan(n) ? o : std::max(o, n);
+              break;
+            case SelectionMode::Subtract:
+              values[i] = o * (1.0f - n);
+              break;
+            default:
+              values[i] = std::isnan(n) ? o : std::min(o, n);
+              break;
+          }
         }
-      }
-    }
-  }
-  raster::surface_write_region_f32(out, rect, values);
-  raster::surface_drop_default_tiles(out);
-  if (raster::surface_content_bounds(out).is_empty()) return std::nullopt;
+      });
+  if (out.tile_count() == 0) return std::nullopt;
   return out;
 }
 
@@ -177,9 +191,34 @@ void marquee_selection_edit(doc::Document& d, const MarqueeParams& p) {
   const color::Rect canvas{0, 0, std::max(W, 0), std::max(H, 0)};
   const raster::Surface* existing = d.selection ? &*d.selection : nullptr;
   if (p.feather > 0.0f || p.mode != SelectionMode::Replace) {
-    std::vector<float> values = raster::surface_read_region_f32(coverage, canvas);
-    if (p.feather > 0.0f) selection_feather(values, W, H, std::min(p.feather, 1000.0f));
-    d.selection = selection_combine_to_mask(values, existing, canvas, p.mode);
+    // Only the shape grown by the feather's reach (and a pixel more) can
+    // hold new coverage: the blur runs over that part of the canvas alone,
+    // which gives the same values as over the whole canvas, since the rest
+    // is empty. The feathered values are kept as floats, as they were made.
+    const float radius = std::min(p.feather, 1000.0f);
+    const std::int32_t reach = p.feather > 0.0f ? selection_feather_reach(radius) : 0;
+    color::Rect shape = raster::surface_content_bounds(coverage);
+    if (!shape.is_empty() && reach > 0) {
+      const std::int32_t grow = reach == INT32_MAX ? reach : reach + 1;
+      shape = color::rect_intersect(
+          color::Rect{core::sat_add(shape.x0, -static_cast<std::int64_t>(grow)),
+                      core::sat_add(shape.y0, -static_cast<std::int64_t>(grow)),
+                      core::sat_add(shape.x1, static_cast<std::int64_t>(grow)),
+                      core::sat_add(shape.y1, static_cast<std::int64_t>(grow))},
+          canvas);
+      std::vector<float> values = raster::surface_read_region_f32(coverage, shape);
+      selection_feather(values, static_cast<std::int32_t>(shape.width()),
+                        static_cast<std::int32_t>(shape.height()), radius);
+      coverage = raster::surface_new(kFeatheredFormat);
+      raster::surface_write_region_f32(coverage, shape, values);
+    }
+    // Add and Subtract keep the old selection wherever the shape is not;
+    // Replace and Intersect leave nothing selected there.
+    color::Rect area = shape;
+    if (existing && (p.mode == SelectionMode::Add || p.mode == SelectionMode::Subtract))
+      area = color::rect_intersect(color::rect_unite(area, selection_extent(*existing, canvas)),
+                                   canvas);
+    d.selection = selection_combine_to_mask(coverage, existing, area, p.mode);
     return;
   }
   if (raster::surface_content_bounds(coverage).is_empty()) {

@@ -34,13 +34,18 @@ void selection_feather(std::span<float> mask, std::int32_t width, std::int32_t h
 enum class SelectionMode : std::uint8_t { Replace = 0, Add = 1, Subtract = 2, Intersect = 3 };
 SelectionMode selection_mode_from_name(std::string_view name);
 
-// The new coverage (row-major over `rect`) combined with the existing
-// selection over `rect` as an 8-bit selection, or none when nothing stays
-// selected.
-std::optional<raster::Surface> selection_combine_to_mask(std::span<const float> coverage,
+// The new coverage (a one-channel surface, 0 where it has no tile) combined
+// with the existing selection over `area` as an 8-bit selection, or none
+// when nothing stays selected. Outside `area` the result is unselected, so
+// the area must hold every pixel the mode can leave selected; it is
+// computed tile by tile (surface_rewrite_region).
+std::optional<raster::Surface> selection_combine_to_mask(const raster::Surface& coverage,
                                                          const raster::Surface* existing,
-                                                         const color::Rect& rect,
+                                                         const color::Rect& area,
                                                          SelectionMode mode);
+// How far selection_feather spreads a mask's content, in pixels, for the
+// radius (0 when it changes nothing).
+std::int32_t selection_feather_reach(float radius);
 
 // The marquee inputs.
 struct MarqueeParams {

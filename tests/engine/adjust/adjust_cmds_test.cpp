@@ -23,8 +23,9 @@ TEST(AdjustInPlace, InvertOnAFreshWhiteDocumentTurnsItBlack) {
   EXPECT_EQ(test::composite_at(d, 0, 0), (compose::Rgba{0, 0, 0, 1}));
   EXPECT_EQ(test::composite_at(d, 599, 299), (compose::Rgba{0, 0, 0, 1}));
   EXPECT_EQ(session_active_document(s)->history.label, "Invert");
-  // Still no tiles: the default pixel changed.
-  EXPECT_EQ(test::pixels(d.layers[0]).tile_count(), 0u);
+  // Transparent outside the canvas, as before.
+  EXPECT_EQ(test::composite_at(d, 600, 0), (compose::Rgba{0, 0, 0, 0}));
+  EXPECT_EQ(test::pixels(d.layers[0]).tile_count(), 6u);
 }
 
 TEST(AdjustInPlace, HalfSelectedPixelGetsTheAverage) {

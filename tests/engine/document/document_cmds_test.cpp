@@ -117,6 +117,22 @@ TEST(FileNew, Backgrounds) {
   EXPECT_EQ(test::composite_at(active_doc(s), 0, 0), (compose::Rgba{0, 0, 1, 1}));
 }
 
+TEST(FileNew, TheBackgroundEndsAtTheCanvasEdge) {
+  Session s;
+  run_ok(s, "file.new", R"({"width":300,"height":2})");
+  struct Case {
+    const char* params;
+    const char* pixel;
+  };
+  const Case cases[] = {
+      {R"({"x":0,"y":0})", "[1.0,1.0,1.0,1.0]"},  {R"({"x":299,"y":1})", "[1.0,1.0,1.0,1.0]"},
+      {R"({"x":-1,"y":0})", "[0.0,0.0,0.0,0.0]"}, {R"({"x":300,"y":0})", "[0.0,0.0,0.0,0.0]"},
+      {R"({"x":10,"y":2})", "[0.0,0.0,0.0,0.0]"}, {R"({"x":0,"y":-1})", "[0.0,0.0,0.0,0.0]"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(run_ok(s, "document.pixel", c.params), J(c.pixel)) << c.params;
+}
+
 TEST(FileNew, TransparentGivesOneUnlockedLayer) {
   Session s;
   run_ok(s, "file.new", R"({"width":2,"height":2,"background":"transparent"})");

@@ -32,7 +32,12 @@ TEST(Clear, BackgroundTakesTheBackgroundColourOthersBecomeTransparent) {
 
 TEST(Clear, AfterSelectAllClearsTheWholeCanvasOfADefaultPixelLayer) {
   Session s = test::session_with(R"({"width":300,"height":300})");
-  run_ok(s, "layer.duplicate");  // "Background copy": the white default pixel, no tiles, no locks
+  run_ok(s, "layer.duplicate");  // "Background copy", unlocked
+  // Its white held in the default pixel, without tiles.
+  test::edit_installed(s, [](doc::Document& d) {
+    d.layers[1].content = doc::LayerContent(raster::surface_new_with_default(
+        test::pixels(d.layers[1]).format(), std::array<float, 4>{1, 1, 1, 1}));
+  });
   run_ok(s, "select.all");
   run_ok(s, "edit.clear");
   const doc::Layer& copy = layer_named(active_doc(s), "Background copy");

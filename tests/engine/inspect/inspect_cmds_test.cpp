@@ -184,6 +184,18 @@ TEST_F(ToolColors, SetSwapAndDefault) {
   EXPECT_EQ(*session.find("background"), J("[0.0,0.0,0.0,1.0]"));
 }
 
+TEST_F(ToolColors, ColoursBeyondF32AreRefusedAndNothingChanges) {
+  using C = std::array<float, 4>;
+  EXPECT_EQ(error("tools.setColors", R"({"foreground":[1e39,-1e39,0.5]})"),
+            "invalid parameters for `tools.setColors`: `foreground` = [1e39,-1e39,0.5] is outside "
+            "the 32-bit float range");
+  EXPECT_EQ(error("tools.setColors", R"({"foreground":[1,0,0],"background":[0,0,0,1e39]})"),
+            "invalid parameters for `tools.setColors`: `background` = [0,0,0,1e39] is outside "
+            "the 32-bit float range");
+  EXPECT_EQ(s.foreground, (C{0, 0, 0, 1}));
+  EXPECT_EQ(s.background, (C{1, 1, 1, 1}));
+}
+
 TEST_F(ToolColors, ScannerImportIsNotOfferedHere) {
   const Value wia = ok("file.import.wiaSupport");
   EXPECT_EQ(*wia.find("available"), Value(false));

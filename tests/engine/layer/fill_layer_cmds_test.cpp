@@ -45,6 +45,26 @@ TEST(FillLayers, SolidColour) {
             (doc::Color{color::ColorMode::Rgb, 0, 0, 1, 0, 1}));
 }
 
+TEST(FillLayers, ColoursBeyondF32AreRefused) {
+  Session s = test::session_with(R"({"width":4,"height":4})");
+  struct Case {
+    const char* id;
+    const char* params;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"layer.newFillLayer.solidColor", R"({"color":[1e39,0,0]})",
+       "`color` = [1e39,0,0] is outside the 32-bit float range"},
+      {"layer.newFillLayer.gradient", R"({"to":[0,-1e39,0]})",
+       "`to` = [0,-1e39,0] is outside the 32-bit float range"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(run_err(s, c.id, c.params),
+              std::string("invalid parameters for `") + c.id + "`: " + c.error);
+  }
+  EXPECT_EQ(active_doc(s).layers.size(), 1u);
+}
+
 TEST(FillLayers, GradientStyleAndDefaults) {
   struct Case {
     const char* params;

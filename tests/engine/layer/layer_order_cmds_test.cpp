@@ -148,6 +148,21 @@ TEST(CopyToDocument, CentresTheCopiesInTheDestination) {
   EXPECT_EQ(active_doc(s).layers.size(), 1u);
 }
 
+TEST(CopyToDocument, AnUntouchedBackgroundCoversOnlyItsOwnSize) {
+  for (const char* params : {R"({"document":0})", R"({"document":0,"center":true})"}) {
+    Session s = test::session_with(R"({"width":300,"height":300,"background":"transparent"})");
+    run_ok(s, "file.new", R"({"width":100,"height":100})");
+    run_ok(s, "layer.copyToDocument", params);
+    const bool centred = std::string_view(params).find("center") != std::string_view::npos;
+    const std::int32_t at = centred ? 100 : 0;
+    EXPECT_EQ(test::composite_at(active_doc(s), at, at), (compose::Rgba{1, 1, 1, 1})) << params;
+    EXPECT_EQ(test::composite_at(active_doc(s), at + 99, at + 99), (compose::Rgba{1, 1, 1, 1}))
+        << params;
+    EXPECT_EQ(test::composite_at(active_doc(s), at + 100, at + 100), (compose::Rgba{})) << params;
+    EXPECT_EQ(test::composite_at(active_doc(s), 250, 250), (compose::Rgba{})) << params;
+  }
+}
+
 TEST(CopyToDocument, PlacementAndErrors) {
   Session s = test::session_with(R"({"width":50,"height":50,"name":"Dest"})");
   run_ok(s, "layer.new.layer", R"({"name":"Layer"})");
