@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <climits>
 
 #include <fmt/format.h>
@@ -32,10 +33,11 @@ std::string reply_line_body(const json::Value& reply) {
   return std::string(kLastResortReply);
 }
 
-bool send_all(int socket_fd, std::string_view bytes) {
+bool send_all(int socket_fd, std::string_view bytes, bool more) {
+  const int flags = MSG_NOSIGNAL | (more ? MSG_MORE : 0);
   while (!bytes.empty()) {
     const std::size_t chunk = std::min<std::size_t>(bytes.size(), INT_MAX);
-    const ssize_t n = ::send(socket_fd, bytes.data(), chunk, MSG_NOSIGNAL);
+    const ssize_t n = ::send(socket_fd, bytes.data(), chunk, flags);
     if (n < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -51,7 +53,8 @@ bool send_all(int socket_fd, std::string_view bytes) {
 
 bool write_reply_line(int socket_fd, const json::Value& reply) {
   const std::string body = reply_line_body(reply);
-  if (!send_all(socket_fd, body)) return false;
+  // Two sends, one segment: the body waits for its newline.
+  if (!send_all(socket_fd, body, /*more=*/true)) return false;
   return send_all(socket_fd, "\n");
 }
 

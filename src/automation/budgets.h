@@ -25,8 +25,10 @@ std::optional<std::string> encode_reply_within_budget(const json::Value& reply);
 std::string reply_line_body(const json::Value& reply);
 
 // Sends every byte on a connected socket (MSG_NOSIGNAL: a peer that went
-// away is an error, not a signal); false with errno set on failure.
-bool send_all(int socket_fd, std::string_view bytes);
+// away is an error, not a signal); false with errno set on failure. With
+// `more`, the system may hold the bytes back to join them with the next
+// send.
+bool send_all(int socket_fd, std::string_view bytes, bool more = false);
 
 // Writes one reply line: the body, then the newline as a second send.
 // false (errno set) when a send fails; the newline is then not sent.

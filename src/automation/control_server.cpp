@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -199,6 +200,9 @@ void reject_connection(int fd, const ServerLimits& limits) {
 
 void connection_loop(Shared& sh, int fd, int& read_fd) {
   if (!set_timeouts(fd, sh.limits.socket_timeout)) return;
+  // Request and answer: a reply is never held back waiting for an ACK.
+  const int one = 1;
+  (void)::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   read_fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (read_fd < 0) return;
   const int rfd = read_fd;
