@@ -23,29 +23,34 @@ namespace {
 
 constexpr std::string_view kUnchanged = "the original file was not changed";
 
+// Writes every byte, flushes them to the disk and closes the file.
+Result<Done, IoError> write_all_and_close(int fd, std::string_view bytes) {
+  auto fail = [&](IoError e) {
+    ::close(fd);
+    return Err{std::move(e)};
+  };
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(IoError::from_errno(errno));
+    }
+    if (n == 0) return fail(IoError{0, "failed to write whole buffer"});
+    done += static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd) != 0) return fail(IoError::from_errno(errno));
+  if (::close(fd) != 0) return Err{IoError::from_errno(errno)};
+  return Done{};
+}
+
 class RealSaveFileSystem final : public SaveFileSystem {
  public:
   Result<Done, IoError> write_new_file(const std::string& path,
                                        std::string_view bytes) const override {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) return Err{IoError::from_errno(errno)};
-    auto fail = [&](IoError e) {
-      ::close(fd);
-      return Err{std::move(e)};
-    };
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return fail(IoError::from_errno(errno));
-      }
-      if (n == 0) return fail(IoError{0, "failed to write whole buffer"});
-      done += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0) return fail(IoError::from_errno(errno));
-    if (::close(fd) != 0) return Err{IoError::from_errno(errno)};
-    return Done{};
+    return write_all_and_close(fd, bytes);
   }
 
   Result<Done, IoError> rename(const std::string& from, const std::string& to) const override {
@@ -79,6 +84,58 @@ class RealSaveFileSystem final : public SaveFileSystem {
     if (::chmod(to.c_str(), st.st_mode & 07777) != 0) return Err{IoError::from_errno(errno)};
     return Done{};
   }
+};
+
+// The same operations on names inside one open folder.
+class FolderSaveFileSystem final : public SaveFileSystem {
+ public:
+  explicit FolderSaveFileSystem(int dir_fd) : dir_(dir_fd) {}
+
+  Result<Done, IoError> write_new_file(const std::string& name,
+                                       std::string_view bytes) const override {
+    const int fd =
+        ::openat(dir_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0) return Err{IoError::from_errno(errno)};
+    return write_all_and_close(fd, bytes);
+  }
+
+  Result<Done, IoError> rename(const std::string& from, const std::string& to) const override {
+    struct stat st {};
+    if (::fstatat(dir_, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+        (st.st_mode & S_IWUSR) == 0) {
+      return Err{IoError::from_errno(EACCES)};
+    }
+    if (::renameat(dir_, from.c_str(), dir_, to.c_str()) != 0) {
+      return Err{IoError::from_errno(errno)};
+    }
+    return Done{};
+  }
+
+  Result<Done, IoError> remove_file(const std::string& name) const override {
+    if (::unlinkat(dir_, name.c_str(), 0) != 0) return Err{IoError::from_errno(errno)};
+    return Done{};
+  }
+
+  Result<Done, IoError> sync_folder(const std::string&) const override {
+    if (::fsync(dir_) != 0) return Err{IoError::from_errno(errno)};
+    return Done{};
+  }
+
+  Result<Done, IoError> copy_permissions(const std::string& from,
+                                         const std::string& to) const override {
+    struct stat st {};
+    if (::fstatat(dir_, from.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      return Err{IoError::from_errno(errno)};
+    }
+    if (!S_ISREG(st.st_mode)) return Err{IoError::from_errno(EINVAL)};
+    if (::fchmodat(dir_, to.c_str(), st.st_mode & 07777, 0) != 0) {
+      return Err{IoError::from_errno(errno)};
+    }
+    return Done{};
+  }
+
+ private:
+  int dir_;
 };
 
 std::atomic<std::uint64_t> g_save_sequence{0};
@@ -181,29 +238,28 @@ std::string temp_file_name(std::string_view file_name) {
                      static_cast<long long>(::getpid()), seq);
 }
 
-Result<Done, IoError> write_file_atomic(const SaveFileSystem& files,
-                                        std::uint64_t initial_delay_ms, std::uint32_t retries,
-                                        const std::string& path, std::string_view bytes) {
-  const std::string target = resolve_target(path);
-  SplitPath parts;
-  if (!split_target(target, parts)) {
-    return Err{IoError{EINVAL, fmt::format("{}: not a file path", path)}};
-  }
-  const std::string& folder = parts.folder;
-  {
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (ec) {
-      const IoError e = IoError::from_errno(ec.value());
-      return Err{IoError{e.os_error,
-                         fmt::format("cannot create the folder {}: {}", folder, e.text())}};
-    }
-  }
+namespace {
 
+// Which step of a replacement failed, with the step's own error.
+enum class SaveStep : std::uint8_t { Write, NoTemporaryName, Rename };
+struct SaveFailure {
+  SaveStep step;
+  IoError error;
+};
+
+// The temporary beside the target, the permissions of an existing target,
+// the rename with its retries and the folder flush: the steps both entries
+// share. `prefix` goes before the temporary's name in `files` ("" for names
+// in an open folder); `folder` is what the flush names.
+Result<Done, SaveFailure> replace_file(const SaveFileSystem& files, std::uint64_t initial_delay_ms,
+                                       std::uint32_t retries, const std::string& folder,
+                                       const std::string& prefix, const std::string& target,
+                                       bool target_exists, const std::string& name,
+                                       std::string_view bytes) {
   std::string temporary;
   bool created = false;
   for (int attempt = 0; attempt < 8; ++attempt) {
-    temporary = (folder == "/" ? "/" : folder + "/") + temp_file_name(parts.name);
+    temporary = prefix + temp_file_name(name);
     auto written = files.write_new_file(temporary, bytes);
     if (written.ok()) {
       created = true;
@@ -212,14 +268,11 @@ Result<Done, IoError> write_file_atomic(const SaveFileSystem& files,
     IoError e = std::move(written).error();
     if (e.os_error == EEXIST) continue;
     (void)files.remove_file(temporary);
-    return Err{IoError{e.os_error, write_message(path, folder, e)}};
+    return Err{SaveFailure{SaveStep::Write, std::move(e)}};
   }
-  if (!created) {
-    return Err{IoError{EEXIST, fmt::format("{}: could not create a temporary file", folder)}};
-  }
+  if (!created) return Err{SaveFailure{SaveStep::NoTemporaryName, IoError::from_errno(EEXIST)}};
 
-  struct stat st {};
-  if (::stat(target.c_str(), &st) == 0) (void)files.copy_permissions(target, temporary);
+  if (target_exists) (void)files.copy_permissions(target, temporary);
 
   std::uint64_t delay = initial_delay_ms;
   std::uint32_t left = retries;
@@ -239,8 +292,61 @@ Result<Done, IoError> write_file_atomic(const SaveFileSystem& files,
       continue;
     }
     (void)files.remove_file(temporary);
-    return Err{IoError{e.os_error, rename_message(path, e)}};
+    return Err{SaveFailure{SaveStep::Rename, std::move(e)}};
   }
+}
+
+}  // namespace
+
+Result<Done, IoError> write_file_atomic(const SaveFileSystem& files,
+                                        std::uint64_t initial_delay_ms, std::uint32_t retries,
+                                        const std::string& path, std::string_view bytes) {
+  const std::string target = resolve_target(path);
+  SplitPath parts;
+  if (!split_target(target, parts)) {
+    return Err{IoError{EINVAL, fmt::format("{}: not a file path", path)}};
+  }
+  const std::string& folder = parts.folder;
+  {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) {
+      const IoError e = IoError::from_errno(ec.value());
+      return Err{IoError{e.os_error,
+                         fmt::format("cannot create the folder {}: {}", folder, e.text())}};
+    }
+  }
+  struct stat st {};
+  const bool exists = ::stat(target.c_str(), &st) == 0;
+  auto replaced = replace_file(files, initial_delay_ms, retries, folder,
+                               folder == "/" ? "/" : folder + "/", target, exists, parts.name, bytes);
+  if (replaced.ok()) return Done{};
+  const SaveFailure& f = replaced.error();
+  switch (f.step) {
+    case SaveStep::Write:
+      return Err{IoError{f.error.os_error, write_message(path, folder, f.error)}};
+    case SaveStep::NoTemporaryName:
+      return Err{IoError{EEXIST, fmt::format("{}: could not create a temporary file", folder)}};
+    case SaveStep::Rename:
+      break;
+  }
+  return Err{IoError{f.error.os_error, rename_message(path, f.error)}};
+}
+
+Result<Done, IoError> write_file_atomic_at(int dir_fd, std::string_view name,
+                                           std::string_view bytes, std::uint64_t initial_delay_ms,
+                                           std::uint32_t retries) {
+  const std::string file(name);
+  if (file.empty() || file == "." || file == ".." || file.find('/') != std::string::npos) {
+    return Err{IoError{EINVAL, fmt::format("{}: not a file name", file)}};
+  }
+  const FolderSaveFileSystem files(dir_fd);
+  struct stat st {};
+  const bool exists = ::fstatat(dir_fd, file.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  auto replaced =
+      replace_file(files, initial_delay_ms, retries, ".", "", file, exists, file, bytes);
+  if (replaced.ok()) return Done{};
+  return Err{std::move(replaced).error().error};
 }
 
 Result<Done, IoError> write_file_atomic(const std::string& path, std::string_view bytes) {

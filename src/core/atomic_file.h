@@ -62,4 +62,14 @@ std::string temp_file_name(std::string_view file_name);
 [[nodiscard]] Result<Done, IoError> write_file_atomic(const std::string& path,
                                                       std::string_view bytes);
 
+// The same steps inside an open folder (`dir_fd`, open for reading): `name`
+// is one component, the temporary is created beside it exclusively and no
+// link is followed. Nothing outside the folder is touched, so a caller that
+// opened the folder beneath a root stays beneath it. The error is the failed
+// step's own (its kind and the system's text), without the save message.
+[[nodiscard]] Result<Done, IoError> write_file_atomic_at(int dir_fd, std::string_view name,
+                                                         std::string_view bytes,
+                                                         std::uint64_t initial_delay_ms = kSaveRetryDelayMs,
+                                                         std::uint32_t retries = kSaveRetries);
+
 }  // namespace av::core

@@ -146,6 +146,9 @@ void apply_command_outcome(Session& s, std::string_view id, const json::Value& p
 CommandResult<CommandOutcome> run_command(Session& s, std::string_view id_view, json::Value params,
                                           bool allow_jobs) {
   const std::string id(id_view);
+  // Before anything else, so that an automation client learns of a refused
+  // command whether or not this build has it.
+  if (s.automation_path_check) AV_TRY(s.automation_path_check(id, params));
   const CommandRow* row = session_registry(s).find(id);
   if (!row) return core::Err{CommandError::unknown_command(id)};
   if (!params.is_null() && !params.is_object()) {

@@ -148,6 +148,12 @@ struct HistoryPreferences {
   std::uint32_t memory_usage_mb = 8192;
 };
 
+// A check run before every command while the user interface runs one on
+// behalf of an automation client: it refuses commands that would reach
+// files outside what automation was granted. A plain function, no state.
+using AutomationPathCheck = CommandResult<Done> (*)(std::string_view id,
+                                                    const json::Value& params);
+
 struct Session : StateSlots {
   Session() = default;
   Session(const Session&) = delete;
@@ -168,6 +174,8 @@ struct Session : StateSlots {
   std::string command_label;
   std::optional<JobRecord> job_start_slot;
   CommandHook command_hook;
+  // Set only while a command runs for an automation client (null otherwise).
+  AutomationPathCheck automation_path_check = nullptr;
 
   // Background jobs.
   std::vector<JobRecord> jobs;

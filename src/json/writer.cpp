@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 
 #include "json/value.h"
 
@@ -31,9 +33,16 @@ constexpr auto kEscape = [] {
 // the sink ends, so that small pieces are stored without the bookkeeping of
 // one append each. Only a small step is sized ahead at a time: sizing fills
 // with zeros, and touching memory that is never written costs page faults.
+//
+// A bounded sink never sizes the string beyond its limit plus the few bytes
+// a number asks for ahead of its text: a piece that cannot fit throws
+// SinkFull, so a text far larger than the limit is never built.
+struct SinkFull {};
+
 class Sink {
  public:
   explicit Sink(std::string& s) : s_(s), len_(s.size()) {}
+  Sink(std::string& s, std::size_t bound) : s_(s), len_(s.size()), bound_(bound) {}
   ~Sink() { s_.resize(len_); }
   Sink(const Sink&) = delete;
   Sink& operator=(const Sink&) = delete;
@@ -54,13 +63,19 @@ class Sink {
 
  private:
   void grow(std::size_t n) {
-    const std::size_t want = len_ + n + kStep;
-    if (want > s_.capacity()) s_.reserve(std::max(want, 2 * s_.capacity()));
+    std::size_t want = len_ + n + kStep;
+    if (bound_ != kUnbounded) {
+      if (n > bound_ - len_) throw SinkFull{};
+      want = std::min(want, bound_);
+    }
+    if (want > s_.capacity()) s_.reserve(std::max(want, std::min(2 * s_.capacity(), bound_)));
     s_.resize(want);
   }
   static constexpr std::size_t kStep = 16384;
+  static constexpr std::size_t kUnbounded = static_cast<std::size_t>(-1);
   std::string& s_;
   std::size_t len_;
+  std::size_t bound_ = kUnbounded;  // the most the string is ever sized to
 };
 
 void put_escaped(Sink& out, std::string_view s) {
@@ -425,6 +440,25 @@ void write_json_compact(const Value& v, std::string& out) {
 
 void write_json_pretty(const Value& v, std::string& out) {
   append_pretty(out, v, 0, ExponentSign::OnlyMinus);
+}
+
+bool write_json_compact_within(const Value& v, std::size_t limit, std::string& out) {
+  const std::size_t start = out.size();
+  if (start > limit) return false;
+  try {
+    {
+      // Sized up to the limit plus a number's look-ahead; what went past
+      // the limit is caught once the text is complete.
+      Sink sink(out, limit + kNumberBufferSize);
+      put_compact(sink, v, ExponentSign::OnlyMinus);
+    }
+    if (out.size() <= limit) return true;
+  } catch (const SinkFull&) {
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  out.resize(start);
+  return false;
 }
 
 std::string to_string(const Value& v, Style style) {

@@ -119,6 +119,10 @@ void write_escaped(std::string& out, std::string_view s);
 
 void write_json_compact(const Value& v, std::string& out);
 void write_json_pretty(const Value& v, std::string& out);
+// Appends the compact text when `out` then holds at most `limit` bytes in
+// all; otherwise (or when memory runs out) leaves `out` as it was and
+// answers false. The text is never built beyond the limit.
+bool write_json_compact_within(const Value& v, std::size_t limit, std::string& out);
 std::string to_string(const Value& v, Style style = Style::Compact);
 
 // json_map_append: every member of added goes into target; where both hold a

@@ -245,3 +245,26 @@ TEST(JsonWriter, MapAppendLetsAddedWin) {
   json_map_append(target, std::move(added));
   EXPECT_EQ(to_string(Value(target)), "{\"a\":1,\"b\":2,\"c\":\"new\"}");
 }
+
+TEST(BoundedCompactWriter, WritesWithinTheLimitOrNothing) {
+  const Value v(Object{{"a", Value(std::string(100, 'x'))}, {"b", 1.5}});
+  const std::string text = to_string(v);
+  std::string out = "pre";
+  EXPECT_TRUE(write_json_compact_within(v, 3 + text.size(), out));
+  EXPECT_EQ(out, "pre" + text);
+  std::string shorter = "pre";
+  EXPECT_FALSE(write_json_compact_within(v, 2 + text.size(), shorter));
+  EXPECT_EQ(shorter, "pre");
+  // A value far beyond the limit is refused without being written whole.
+  const Value big(Array(1000, Value(std::string(1000, 'y'))));
+  std::string small;
+  EXPECT_FALSE(write_json_compact_within(big, 4096, small));
+  EXPECT_TRUE(small.empty());
+  EXPECT_LT(small.capacity(), 65536u);
+  // A number whose text ends right at the limit.
+  std::string n;
+  EXPECT_TRUE(write_json_compact_within(Value(12345), 5, n));
+  EXPECT_EQ(n, "12345");
+  std::string m;
+  EXPECT_FALSE(write_json_compact_within(Value(123456), 5, m));
+}
