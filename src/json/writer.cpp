@@ -215,9 +215,59 @@ void append_scalar(std::string& s, const Value& v, ExponentSign sign) {
   put_scalar(out, v, sign);
 }
 
+// The key of a map entry as a path segment: its escaped text without the
+// quotation marks at either end.
+void append_path_key(std::string& path, std::string_view key) {
+  std::string escaped;
+  write_escaped(escaped, key);
+  std::string_view v = escaped;
+  while (!v.empty() && v.front() == '"') v.remove_prefix(1);
+  while (!v.empty() && v.back() == '"') v.remove_suffix(1);
+  path.append(v);
+}
+
 }  // namespace
 
+void FiniteWalk::enter(bool array) {
+  Frame f;
+  f.array = array;
+  frames_.push_back(f);
+}
+
+void FiniteWalk::fail() {
+  failed_ = true;
+  std::string p;
+  for (const Frame& f : frames_) {
+    if (f.array) {
+      p.push_back('[');
+      char buf[kNumberBufferSize];
+      p.append(buf, format_u64(f.index, buf));
+      p.push_back(']');
+    } else {
+      p.push_back('.');
+      append_path_key(p, f.key);
+    }
+  }
+  const std::size_t lead = p.find_first_not_of('.');
+  path_ = lead == std::string::npos ? std::string() : p.substr(lead);
+}
+
 void write_escaped(std::string& s, std::string_view text) {
+  // Most texts need no escape: appended at once, without the cursor's room.
+  bool plain = true;
+  for (const char c : text) {
+    if (kEscape.c[static_cast<unsigned char>(c)] != 0) {
+      plain = false;
+      break;
+    }
+  }
+  if (plain) {
+    s.reserve(s.size() + text.size() + 2);
+    s.push_back('"');
+    s.append(text);
+    s.push_back('"');
+    return;
+  }
   Sink out(s);
   put_escaped(out, text);
 }
@@ -239,18 +289,30 @@ void Writer::before_value() {
 }
 
 void Writer::begin_object() {
+  if (walking_value()) {
+    walk_->enter(false);
+    return;
+  }
   before_value();
   out_.push_back('{');
   has_items_.push_back(false);
 }
 
 void Writer::begin_array() {
+  if (walking_value()) {
+    walk_->enter(true);
+    return;
+  }
   before_value();
   out_.push_back('[');
   has_items_.push_back(false);
 }
 
 void Writer::end_object() {
+  if (walk_ != nullptr) {
+    walk_->leave();
+    return;
+  }
   const bool had = has_items_.back();
   has_items_.pop_back();
   if (had && style_ == Style::Pretty) newline_indent();
@@ -258,6 +320,10 @@ void Writer::end_object() {
 }
 
 void Writer::end_array() {
+  if (walk_ != nullptr) {
+    walk_->leave();
+    return;
+  }
   const bool had = has_items_.back();
   has_items_.pop_back();
   if (had && style_ == Style::Pretty) newline_indent();
@@ -265,6 +331,10 @@ void Writer::end_array() {
 }
 
 void Writer::key(std::string_view k) {
+  if (walk_ != nullptr) {
+    if (!walk_->failed_) walk_->frames_.back().key.assign(k);
+    return;
+  }
   if (has_items_.back()) out_.push_back(',');
   has_items_.back() = true;
   if (style_ == Style::Pretty) newline_indent();
@@ -278,11 +348,13 @@ void Writer::key(std::string_view k) {
 }
 
 void Writer::null() {
+  if (walking_value()) return;
   before_value();
   out_.append("null", 4);
 }
 
 void Writer::boolean(bool b) {
+  if (walking_value()) return;
   before_value();
   if (b) {
     out_.append("true", 4);
@@ -292,18 +364,24 @@ void Writer::boolean(bool b) {
 }
 
 void Writer::u64(std::uint64_t v) {
+  if (walking_value()) return;
   before_value();
   char buf[kNumberBufferSize];
   out_.append(buf, format_u64(v, buf));
 }
 
 void Writer::i64(std::int64_t v) {
+  if (walking_value()) return;
   before_value();
   char buf[kNumberBufferSize];
   out_.append(buf, format_i64(v, buf));
 }
 
 void Writer::f64(double v) {
+  if (walking_value()) {
+    if (!walk_->failed_ && !std::isfinite(v)) walk_->fail();
+    return;
+  }
   before_value();
   if (!std::isfinite(v)) non_finite_ = true;
   char buf[kNumberBufferSize];
@@ -311,6 +389,10 @@ void Writer::f64(double v) {
 }
 
 void Writer::f32(float v) {
+  if (walking_value()) {
+    if (!walk_->failed_ && !std::isfinite(v)) walk_->fail();
+    return;
+  }
   before_value();
   if (!std::isfinite(v)) non_finite_ = true;
   char buf[kNumberBufferSize];
@@ -318,11 +400,13 @@ void Writer::f32(float v) {
 }
 
 void Writer::string(std::string_view s) {
+  if (walking_value()) return;
   before_value();
   write_escaped(out_, s);
 }
 
 void Writer::value(const Value& v) {
+  if (walking_value()) return;
   before_value();
   if (v.is_array() || v.is_object()) {
     if (style_ == Style::Pretty) {

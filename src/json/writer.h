@@ -20,6 +20,45 @@ namespace av::json {
 
 class Value;
 
+// Walks what a writer would write without writing anything: it follows the
+// JSON path of every value and stops at the first float that is NaN or
+// infinite, keeping that value's path ("document.layers[2].opacity": keys
+// joined by full stops, indices in brackets, nothing for the root). Run a
+// record's writer over it before the real pass, so that the walk visits
+// exactly what the text would hold, in the same order.
+class FiniteWalk {
+ public:
+  bool failed() const noexcept { return failed_; }
+  // The path of the first value that is not finite (empty while none was).
+  const std::string& path() const noexcept { return path_; }
+
+ private:
+  friend class Writer;
+  struct Frame {
+    std::string key;        // objects: the current member's key
+    std::size_t index = 0;  // arrays: the current element's index
+    bool array = false;
+    bool started = false;
+  };
+  void enter(bool array);
+  void leave() noexcept { frames_.pop_back(); }
+  void step() noexcept {
+    if (!frames_.empty() && frames_.back().array) {
+      Frame& f = frames_.back();
+      if (f.started) {
+        ++f.index;
+      } else {
+        f.started = true;
+      }
+    }
+  }
+  void fail();
+
+  std::vector<Frame> frames_;
+  std::string path_;
+  bool failed_ = false;
+};
+
 enum class Style : std::uint8_t { Compact, Pretty };
 
 class Writer {
@@ -27,6 +66,9 @@ class Writer {
   explicit Writer(std::string& out, Style style = Style::Compact,
                   ExponentSign exponent_sign = ExponentSign::OnlyMinus)
       : out_(out), style_(style), sign_(exponent_sign) {}
+  // A writer that writes nothing and tests every float it is given (see
+  // FiniteWalk).
+  explicit Writer(FiniteWalk& walk) : out_(scratch_), style_(Style::Compact), walk_(&walk) {}
 
   void begin_object();
   void end_object();
@@ -53,7 +95,14 @@ class Writer {
   // (members get theirs from key()).
   void before_value();
   void newline_indent();
+  // The walk's side of each operation: true when the writer only walks.
+  bool walking_value() {
+    if (walk_ == nullptr) return false;
+    if (!walk_->failed_) walk_->step();
+    return true;
+  }
 
+  std::string scratch_;
   std::string& out_;
   Style style_;
   ExponentSign sign_;
@@ -62,6 +111,7 @@ class Writer {
   std::vector<bool> has_items_;
   bool after_key_ = false;
   bool non_finite_ = false;
+  FiniteWalk* walk_ = nullptr;
 };
 
 // Appends the escaped string with its quotes.
