@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "doc/record_codecs.h"
+#include "format/manifest/manifest_records.h"
 #include "format/manifest/part_records.h"
 #include "json/record.h"
 #include "json/variant.h"
@@ -71,9 +72,7 @@ struct PairForm {
   }
 };
 
-// A colour: {"mode", "c", "alpha"} or [mode, c, alpha], written in that order.
-using ColorM = json::ViaFormCodec<color::Color, json::RecordCodec<json::kColorRecord<json::UnitText::Unit>>,
-                                  &doc::codec::color_form, &doc::codec::color_from_form>;
+using ColorM = ColorCodec;
 
 using F32 = json::Codec<float>;
 // [position, colour] and [position, opacity].
@@ -88,14 +87,7 @@ using PathM = json::RecordCodec<json::kPathRecord>;
 
 // ---- pixel formats and surfaces ----
 
-inline constexpr std::array<std::string_view, 3> kSampleDepthNames = {"U8", "U16", "F32"};
-using SampleDepthM = json::EnumNamesCodec<color::SampleDepth, kSampleDepthNames>;
-
-inline constexpr auto kPixelFormatRecord = record<color::PixelFormat>(
-    "PixelFormat", required<json::EnumCodec<color::ColorMode>>("mode", &color::PixelFormat::mode),
-    required<SampleDepthM>("sample", &color::PixelFormat::sample),
-    required("alpha", &color::PixelFormat::alpha));
-using PixelFormatM = json::RecordCodec<kPixelFormatRecord>;
+using PixelFormatM = PixelFormatCodec;
 
 inline constexpr auto kTileRefRecord =
     record<TileRef>("TileRef", required("tx", &TileRef::tx), required("ty", &TileRef::ty),
