@@ -589,3 +589,269 @@ TEST(ManifestParts, ReadErrors) {
 }
 
 }  // namespace
+
+namespace {
+
+// Writes x, reads the text back, and writes again: the two texts are equal.
+template <typename T, typename C>
+void expect_round_trip(const T& x, const char* what) {
+  std::string first;
+  manifest_write<T, C>(x, first);
+  auto v = parse_manifest_json(first);
+  ASSERT_TRUE(v.ok()) << what;
+  auto back = json::from_value_over<T, C>(start_value<T>(), std::move(v).value(),
+                                          json::Source::Buffered);
+  ASSERT_TRUE(back.ok()) << what << ": " << back.error().message() << "\n" << first;
+  std::string second;
+  manifest_write<T, C>(back.value(), second);
+  EXPECT_EQ(first, second) << what;
+}
+
+SurfaceM filled_surface() {
+  SurfaceM s;
+  s.format = {color::ColorMode::Cmyk, color::SampleDepth::U16, true};
+  s.default_pixel = "00ff00ff00ff00ff00ff";
+  s.tiles = {{-1, 0, std::string(64, 'a')}, {3, -7, std::string(64, 'b')}};
+  return s;
+}
+
+doc::Path filled_path() {
+  doc::Path p;
+  doc::Subpath sp;
+  sp.closed = true;
+  sp.op = doc::PathOp::Exclude;
+  sp.knots = {doc::Knot{{0.5, -1.25}, {1e-7, 3}, {1e16, -0.0}, true},
+              doc::Knot{{2, 2}, {2, 2}, {2, 2}, false}};
+  p.subpaths = {sp};
+  p.fill_rule = doc::FillRule::EvenOdd;
+  p.inverted = true;
+  return p;
+}
+
+const color::Color kLab{color::ColorMode::Lab, 0.25f, 0.5f, 0.75f, 0.0f, 0.5f};
+
+TEST(ManifestParts, RoundTripsByteIdentical) {
+  expect_round_trip<SurfaceM, json::Codec<SurfaceM>>(filled_surface(), "surface");
+  expect_round_trip<doc::Path, mc::PathM>(filled_path(), "path");
+
+  ChannelM ch{"Spot 1", filled_surface(), SpotInk{kLab, 0.3f}, kLab, 0.75f,
+              doc::ChannelIndicates::SelectedAreas};
+  expect_round_trip<ChannelM, mc::ChannelMCodec>(ch, "channel");
+
+  doc::Fill g{doc::Fill::Gradient{{{0, kLab}, {1, kLab}}, 45, 2, doc::GradientStyle::Diamond, true,
+                                  {{0, 1}, {1, 0.5f}}, {0.25f}, {0.1f, -0.2f}, true, false}};
+  expect_round_trip<doc::Fill, mc::FillM>(g, "gradient fill");
+  doc::Fill pat{doc::Fill::Pattern{"Bubbles", 50, "id-1", 30, false, {3, 4}}};
+  expect_round_trip<doc::Fill, mc::FillM>(pat, "pattern fill");
+  FillCacheM cache{doc::Fill{doc::Fill::Solid{kLab}}, filled_surface()};
+  expect_round_trip<FillCacheM, mc::FillCacheMCodec>(cache, "fill cache");
+
+  VideoDataM video{{filled_surface(), SurfaceM{}}, VideoSource{VideoSource::File{"clip.mp4"}},
+                   23.976f, true};
+  expect_round_trip<VideoDataM, mc::VideoDataMCodec>(video, "video");
+  expect_round_trip<MaskM, mc::MaskMCodec>(MaskM{filled_surface(), false, true, 0.5f, 2},
+                                           "mask");
+  expect_round_trip<doc::VectorMask, mc::VectorMaskM>(
+      doc::VectorMask{filled_path(), true, false, 0.25f, 1.5f}, "vector mask");
+
+  CompStateM full{9, false, std::array<std::int32_t, 2>{-3, 4},
+                  CompAppearanceM{color::BlendMode::Multiply, 0.5f, 0.25f, {}}};
+  LayerCompM comp{2, "Comp \"1\"", "line\nbreak", true, false, true, {full, CompStateM{10}}};
+  expect_round_trip<LayerCompM, mc::LayerCompMCodec>(comp, "layer comp");
+
+  expect_round_trip<PatternM, mc::PatternMCodec>(PatternM{"p", "Pattern", 7, 9, filled_surface()},
+                                                 "pattern");
+  expect_round_trip<NamedPathM, mc::NamedPathMCodec>(
+      NamedPathM{"Path 1", filled_path(), std::string(64, 'c')}, "named path");
+
+  doc::Measurement m;
+  m.ruler = doc::Ruler{{1, 2}, {3, 4}, std::array<double, 2>{5, 6}};
+  m.count_groups.push_back(doc::CountGroup{});
+  m.count_groups.back().points = {{1.5, 2.5}};
+  m.active_count_group = 3;
+  m.scale.units = "mm";
+  expect_round_trip<doc::Measurement, mc::MeasurementM>(m, "measurement");
+  doc::Note note;
+  note.text = "hello";
+  note.popup = {5, 6, 205, 106};
+  expect_round_trip<doc::Note, mc::NoteM>(note, "note");
+
+  SliceM slice;
+  slice.origin = SliceOriginM::Layer;
+  slice.layer = 4;
+  slice.background = std::array<std::uint8_t, 4>{255, 1, 2, 3};
+  slice.outsets = {-1, 2, -3, 4};
+  expect_round_trip<SlicesM, mc::SlicesMCodec>(SlicesM{"Group", {slice, SliceM{}}}, "slices");
+
+  doc::ColorTable table{{{255, 0, 0}, {0, 0, 0}}, std::uint8_t{1}};
+  expect_round_trip<doc::ColorTable, mc::ColorTableM>(table, "colour table");
+
+  doc::Variables vars;
+  vars.defs.push_back(doc::VariableDef{"v", 3, doc::VarKind{doc::VarKind::PixelReplacement{}}});
+  vars.data_sets.push_back(doc::DataSet{"s", {doc::DataValue{"v", doc::VarValue::Text{"x"}}}});
+  vars.active = 0;
+  expect_round_trip<doc::Variables, mc::VariablesM>(vars, "variables");
+}
+
+TEST(ManifestParts, AdjustmentsRoundTripEveryKind) {
+  using A = doc::Adjustment;
+  A::Levels levels;
+  levels.space = doc::ChannelSpace::Lab;
+  levels.per_channel[1].gamma = 1.5f;
+  A::Curves curves;
+  curves.master = {{0, 0}, {0.5f, 0.6f}};
+  curves.black = {{1, 1}};
+  A::ColorLookup lookup;
+  lookup.name = "Film";
+  lookup.lut = doc::Shared<std::vector<float>>(std::vector<float>{0, 0.5f, 1});
+  lookup.size = 2;
+  A::BlackWhite bw;
+  bw.tint = std::array<float, 3>{1, 0.5f, 0};
+  A::GradientMap gmap;
+  gmap.stops = {{0, {0, 0, 0}}, {1, {1, 1, 1}}};
+  const A kinds[] = {A{A::BrightnessContrast{10, -5, true}}, A{levels}, A{curves},
+                     A{A::Exposure{0.5f, 0, 1}}, A{A::Vibrance{1, 2}},
+                     A{mc::adjust::hue_saturation_start()}, A{A::ColorBalance{}}, A{bw},
+                     A{A::PhotoFilter{}}, A{A::ChannelMixer{}}, A{lookup}, A{A::Invert{}},
+                     A{A::Posterize{7}}, A{A::Threshold{0.25f}}, A{gmap}, A{A::SelectiveColor{}},
+                     A{A::Unsupported{"blwh", {0, 255, 7}}}};
+  for (const A& a : kinds) expect_round_trip<A, mc::AdjustmentM>(a, "adjustment");
+
+  std::string text;
+  manifest_write<A, mc::AdjustmentM>(A{A::Invert{}}, text);
+  EXPECT_EQ(text, "\"Invert\"");
+  text.clear();
+  manifest_write<A, mc::AdjustmentM>(A{A::Unsupported{"k", {0, 255}}}, text);
+  EXPECT_NE(text.find("\"raw\": [\n      0,\n      255\n    ]"), std::string::npos) << text;
+}
+
+TEST(ManifestParts, AbsentKeysTakeTheFormsDefaults) {
+  using A = doc::Adjustment;
+  const char* kLC = R"({"in_black":0,"in_white":1,"gamma":1,"out_black":0,"out_white":1})";
+  auto levels = read_ok<A, mc::AdjustmentM>(std::string(R"({"Levels":{"master":)") + kLC +
+                                                R"(,"per_channel":[)" + kLC + "," + kLC + "," +
+                                                kLC + "]}}",
+                                            kBuf);
+  const auto& l = std::get<A::Levels>(levels.params);
+  EXPECT_EQ(l.space, doc::ChannelSpace::Rgb);
+  EXPECT_EQ(l.black, (doc::LevelsChannel{0, 1, 1, 0, 1}));
+
+  auto hs = read_ok<A, mc::AdjustmentM>(
+      R"({"HueSaturation":{"hue":1,"saturation":0,"lightness":0,"colorize":true}})", kBuf);
+  const auto& ranges = std::get<A::HueSaturation>(hs.params).ranges;
+  EXPECT_EQ(ranges[0].bounds, (std::array<float, 4>{-45, -15, 15, 45}));
+  EXPECT_EQ(ranges[5].bounds, (std::array<float, 4>{255, 285, 315, 345}));
+
+  auto lut = read_ok<A, mc::AdjustmentM>(R"({"ColorLookup":["name",null,17]})", kBuf);
+  const auto& cl = std::get<A::ColorLookup>(lut.params);
+  EXPECT_FALSE(cl.lut);
+  EXPECT_EQ(cl.size, 17u);
+  EXPECT_FALSE(cl.tetrahedral || cl.dither);
+
+  auto thr = read_ok<A, mc::AdjustmentM>(R"({"Threshold":{"level":1e39}})", kBuf);
+  EXPECT_TRUE(std::isinf(std::get<A::Threshold>(thr.params).level));
+
+  auto g = read_ok<doc::Fill, mc::FillM>(
+      R"({"Gradient":{"stops":[],"angle":90,"scale":1,"style":"Linear","reverse":false}})");
+  const auto& fg = std::get<doc::Fill::Gradient>(g.paint);
+  EXPECT_TRUE(fg.align);
+  EXPECT_FALSE(fg.dither);
+  EXPECT_TRUE(fg.opacity_stops.empty() && fg.midpoints.empty());
+  auto p = read_ok<doc::Fill, mc::FillM>(R"({"Pattern":{"name":"N","scale":100}})");
+  const auto& fp = std::get<doc::Fill::Pattern>(p.paint);
+  EXPECT_TRUE(fp.link);
+  EXPECT_EQ(fp.id, "");
+  EXPECT_EQ(fp.phase, (std::array<float, 2>{0, 0}));
+
+  auto ch = read_ok<ChannelM, mc::ChannelMCodec>(
+      R"(["Alpha 1",{"format":["Grayscale","U8",false],"default":"00","tiles":[]},null])");
+  EXPECT_EQ(ch.color, (color::Color{color::ColorMode::Rgb, 1, 0, 0, 0, 1}));
+  EXPECT_EQ(ch.opacity, 0.5f);
+  EXPECT_EQ(ch.indicates, doc::ChannelIndicates::MaskedAreas);
+  EXPECT_FALSE(ch.spot);
+
+  auto comp = read_ok<LayerCompM, mc::LayerCompMCodec>(R"([1,"A","",true,true,true])");
+  EXPECT_TRUE(comp.states.empty());
+  auto state = read_ok<CompStateM, mc::CompStateMCodec>(R"({"layer":7})");
+  EXPECT_FALSE(state.visible || state.position || state.appearance);
+  std::string written;
+  manifest_write<CompStateM, mc::CompStateMCodec>(state, written);
+  EXPECT_EQ(written,
+            "{\n  \"layer\": 7,\n  \"visible\": null,\n  \"position\": null,\n  \"appearance\": "
+            "null\n}");
+
+  auto adv = read_ok<doc::AdvancedBlending>(R"(["deep"])");
+  EXPECT_EQ(adv.knockout, doc::Knockout::Deep);
+  EXPECT_TRUE(adv.blendClipped && adv.transparencyShapes);
+  auto measure = read_ok<doc::Measurement, mc::MeasurementM>(R"([{"units":"mm"}])");
+  EXPECT_EQ(measure.scale.pixel_length, 1.0);
+  EXPECT_EQ(measure.scale.units, "mm");
+  auto vars = read_ok<doc::Variables, mc::VariablesM>(R"({"active":null})");
+  EXPECT_FALSE(vars.active);
+  auto kind = read_ok<doc::VariableDef>(R"({"name":"v","layer":1,"kind":{"type":"pixelReplacement"}})");
+  const auto& pr = std::get<doc::VarKind::PixelReplacement>(kind.kind.kind);
+  EXPECT_EQ(pr.align, doc::PixelReplacementAlign::Center);
+}
+
+TEST(ManifestParts, WrittenKeysFollowDeclarationOrder) {
+  auto comp = read_ok<LayerCompM, mc::LayerCompMCodec>(
+      R"({"states":[],"apply_appearance":true,"apply_position":false,"apply_visibility":true,"name":"A","id":3})");
+  std::string text;
+  manifest_write<LayerCompM, mc::LayerCompMCodec>(comp, text);
+  EXPECT_EQ(text,
+            "{\n  \"id\": 3,\n  \"name\": \"A\",\n  \"comment\": \"\",\n  \"apply_visibility\": "
+            "true,\n  \"apply_position\": false,\n  \"apply_appearance\": true,\n  \"states\": []\n}");
+  text.clear();
+  manifest_write<color::Color, mc::ColorM>(kLab, text);
+  EXPECT_EQ(text.find("\"mode\""), 4u);
+  EXPECT_LT(text.find("\"c\""), text.find("\"alpha\""));
+  text.clear();
+  manifest_write<doc::Path, mc::PathM>(filled_path(), text);
+  EXPECT_LT(text.find("\"subpaths\""), text.find("\"fill_rule\""));
+  EXPECT_LT(text.find("\"fill_rule\""), text.find("\"inverted\""));
+  EXPECT_LT(text.find("\"in_ctrl\""), text.find("\"out_ctrl\""));
+  EXPECT_LT(text.find("\"out_ctrl\""), text.find("\"smooth\""));
+}
+
+template <typename T, typename C>
+std::string guard_path(const T& x) {
+  auto r = manifest_check_finite<T, C>(x);
+  return r.ok() ? "finite" : r.error().path;
+}
+
+// The guard names the first non-finite float by its path, as the writer
+// would reach it.
+TEST(ManifestParts, FiniteGuardPaths) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  using A = doc::Adjustment;
+  A::Levels levels;
+  levels.per_channel[1].gamma = nan;
+  EXPECT_EQ((guard_path<A, mc::AdjustmentM>(A{levels})), "Levels.per_channel[1].gamma");
+
+  LayerCompM comp{0, "c", "", true, true, true, {CompStateM{1}, CompStateM{2}}};
+  comp.states[1].appearance = CompAppearanceM{color::BlendMode::Normal, nan, 1, {}};
+  EXPECT_EQ((guard_path<LayerCompM, mc::LayerCompMCodec>(comp)), "states[1].appearance.opacity");
+
+  ChannelM ch;
+  ch.spot = SpotInk{kLab, nan};
+  EXPECT_EQ((guard_path<ChannelM, mc::ChannelMCodec>(ch)), "spot[1]");
+  ch.spot.reset();
+  ch.color.c2 = -inf;
+  EXPECT_EQ((guard_path<ChannelM, mc::ChannelMCodec>(ch)), "color.c[2]");
+
+  doc::Fill g{doc::Fill::Gradient{}};
+  std::get<doc::Fill::Gradient>(g.paint).midpoints = {0.5f, inf};
+  EXPECT_EQ((guard_path<doc::Fill, mc::FillM>(g)), "Gradient.midpoints[1]");
+
+  VideoDataM video;
+  video.fps = nan;
+  EXPECT_EQ((guard_path<VideoDataM, mc::VideoDataMCodec>(video)), "fps");
+
+  doc::Measurement m;
+  m.ruler = doc::Ruler{{0, 0}, {0, std::numeric_limits<double>::infinity()}, std::nullopt};
+  EXPECT_EQ((guard_path<doc::Measurement, mc::MeasurementM>(m)), "ruler.end[1]");
+  EXPECT_EQ((guard_path<doc::Path, mc::PathM>(filled_path())), "finite");
+}
+
+}  // namespace
