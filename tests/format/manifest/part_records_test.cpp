@@ -902,10 +902,13 @@ TEST(ManifestParts, WrittenKeysFollowDeclarationOrder) {
   EXPECT_LT(text.find("\"out_ctrl\""), text.find("\"smooth\""));
 }
 
+// The path the finite-number walk stops at, running the record's writer.
 template <typename T, typename C>
 std::string guard_path(const T& x) {
-  auto r = manifest_check_finite<T, C>(x);
-  return r.ok() ? "finite" : r.error().path;
+  json::FiniteWalk walk;
+  json::Writer w(walk);
+  C::write(w, x);
+  return walk.failed() ? walk.path() : "finite";
 }
 
 // The guard names the first non-finite float by its path, as the writer
