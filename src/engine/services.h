@@ -49,10 +49,6 @@ struct FamilyServices {
   // Smart objects: writes a modified child document back into its parent.
   // Default: nothing is written.
   CommandResult<Done> (*smart_object_write_back)(Session&, std::size_t index) = nullptr;
-  // Layer commands: the region in which two versions differ (none: anything
-  // may differ). Default: none, so the whole canvas is redrawn.
-  std::optional<color::Rect> (*doc_changed_region)(const doc::Document& old_doc,
-                                                   const doc::Document& new_doc) = nullptr;
   // Colour settings: applies the colour policy to an opened document and
   // reports it. Default: nothing changes, the report is null.
   json::Value (*apply_color_policy)(Session&, doc::Document&) = nullptr;
