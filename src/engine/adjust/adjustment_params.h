@@ -61,10 +61,6 @@ CommandResult<doc::Adjustment> adjustment_from_params(std::string_view kind,
                                                       const doc::Adjustment* base,
                                                       color::ColorMode mode);
 
-// A copy of the params object without the command-control keys ("layer",
-// "channel", "coalesce", "targetChannel" and every key starting with "__");
-// an empty object for anything but an object.
-json::Value adjustment_settings_params(const json::Value& params);
 
 // ---- the declarations ---------------------------------------------------------------
 

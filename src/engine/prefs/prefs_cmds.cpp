@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "core/ascii.h"
 #include "engine/command_params.h"
 #include "engine/prefs/prefs_colors_internal.h"
 #include "engine/prefs/prefs_rows.h"
@@ -17,6 +18,8 @@
 #include "engine/session.h"
 
 namespace av::engine {
+
+using core::ascii_lower;
 
 namespace {
 
@@ -259,13 +262,6 @@ const auto kShortcuts = param_record<ShortcutsParams>(
     param::flag("allowUnknown", &ShortcutsParams::allow_unknown, false).lenient(),
     param::text("filter", &ShortcutsParams::filter).lenient(),
     param::flag("list", &ShortcutsParams::list, false).lenient());
-
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 CommandResult<json::Value> cmd_keyboard_shortcuts(Session& s, const ShortcutsParams& p) {
   constexpr std::string_view kId = "edit.keyboardShortcuts";

@@ -1,3 +1,4 @@
+#include "engine/json_params.h"
 #include "engine/adjust/adjustment_params.h"
 
 #include <cstdio>
@@ -293,12 +294,14 @@ TEST(AdjustmentParams, SelectiveColor) {
 }
 
 TEST(AdjustmentParams, SettingsParamsDropControlKeys) {
-  EXPECT_EQ(adjustment_settings_params(J(R"({"layer":5,"__kind":"levels","coalesce":"x"})")),
+  EXPECT_EQ(params_without_reserved_keys(J(R"({"layer":5,"__kind":"levels","coalesce":"x"})"),
+                                         ReservedKeys::Adjustment),
             J("{}"));
-  EXPECT_EQ(adjustment_settings_params(
-                J(R"({"layer":5,"channel":1,"targetChannel":0,"gamma":2,"_x":1})")),
+  EXPECT_EQ(params_without_reserved_keys(
+                J(R"({"layer":5,"channel":1,"targetChannel":0,"gamma":2,"_x":1})"),
+                ReservedKeys::Adjustment),
             J(R"({"gamma":2,"_x":1})"));
-  EXPECT_EQ(adjustment_settings_params(J("[1]")), J("{}"));
+  EXPECT_EQ(params_without_reserved_keys(J("[1]"), ReservedKeys::Adjustment), J("{}"));
 }
 
 // ---- Levels and Curves ----------------------------------------------------------
