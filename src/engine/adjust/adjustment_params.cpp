@@ -548,4 +548,10 @@ CommandResult<Adjustment> adjustment_from_params(std::string_view kind, const js
   return entry->read(id, params.is_null() ? empty : params, base, mode);
 }
 
+CommandResult<Done> check_adjustment_params(std::string_view kind, const json::Value& params) {
+  AV_TRY(adjustment_from_params(kind, params, nullptr, color::ColorMode::Rgb));
+  AV_TRY(adjustment_from_params(kind, json::Value::object(), nullptr, color::ColorMode::Rgb));
+  return Done{};
+}
+
 }  // namespace av::engine

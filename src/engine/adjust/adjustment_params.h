@@ -62,6 +62,12 @@ CommandResult<doc::Adjustment> adjustment_from_params(std::string_view kind,
                                                       color::ColorMode mode);
 
 
+// Whether the parameters make an adjustment of `kind` (read for an RGB
+// document), and the kind's defaults too: Ok, or the reader's error. The
+// adjustment editors check a parameter object with it before running the
+// command.
+CommandResult<Done> check_adjustment_params(std::string_view kind, const json::Value& params);
+
 // ---- the declarations ---------------------------------------------------------------
 
 // The parameters of one kind, declared once: the schema its rows carry, the

@@ -135,8 +135,25 @@ TEST(AdjustmentParams, ErrorTexts) {
        "invalid parameters for `adjustment `curves``: `points` must be an array of 2..=19 [input, "
        "output] pairs in 0..255"},
   };
-  for (const Case& c : cases)
+  for (const Case& c : cases) {
     EXPECT_EQ(error_of(c.kind, J(c.params)), c.error) << c.kind << " " << c.params;
+    // The editors' check answers the reader's own error.
+    const auto checked = check_adjustment_params(c.kind, J(c.params));
+    ASSERT_FALSE(checked.ok()) << c.kind << " " << c.params;
+    EXPECT_EQ(command_error_fmt(checked.error()), c.error);
+  }
+}
+
+TEST(AdjustmentParams, CheckAcceptsWhatTheReaderAccepts) {
+  for (const auto& [kind, params] : std::vector<std::pair<std::string_view, std::string_view>>{
+           {"levels", "{}"},
+           {"levels", "null"},
+           {"curves", R"({"points":[[0,0],[255,255]]})"},
+           {"exposure", R"({"exposure":1.5,"layer":3})"},
+           {"photoFilter", R"({"color":"#ff8000"})"},
+       }) {
+    EXPECT_TRUE(check_adjustment_params(kind, J(params)).ok()) << kind << " " << params;
+  }
 }
 
 TEST(AdjustmentParams, NullReadsAsEmptyAndDefaultsHold) {
