@@ -85,6 +85,23 @@ inline Utf8Step utf8_step(const unsigned char* p, const unsigned char* end) noex
   return {cp, need + 1, true};
 }
 
+// Whether the bytes are well-formed UTF-8 throughout.
+inline bool is_valid_utf8(std::span<const std::uint8_t> bytes) {
+  const unsigned char* p = bytes.data();
+  const unsigned char* end = p + bytes.size();
+  while (p < end) {
+    const auto step = core::utf8_step(p, end);
+    if (!step.valid) return false;
+    p += step.length;
+  }
+  return true;
+}
+
+inline bool is_valid_utf8(std::string_view text) {
+  return is_valid_utf8(std::span<const std::uint8_t>(
+      reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
 // Bytes decoded to code points, each maximal ill-formed subpart as U+FFFD.
 std::u32string decode_utf8_lossy(std::span<const std::uint8_t> bytes);
 
