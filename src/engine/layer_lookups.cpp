@@ -74,6 +74,23 @@ std::vector<std::pair<doc::LayerPath, LayerId>> layers_under_roots(
   return out;
 }
 
+std::vector<LayerId> expand_with_linked_layers(const doc::Document& document,
+                                               std::span<const LayerId> ids) {
+  std::vector<LayerId> out(ids.begin(), ids.end());
+  std::vector<std::uint64_t> groups;
+  for (LayerId id : ids) {
+    const doc::Layer* layer = doc::layer_by_id(document, id);
+    if (layer && layer->link_group) groups.push_back(*layer->link_group);
+  }
+  if (groups.empty()) return out;
+  for (const doc::FlatLayer& f : doc::layer_tree_flatten_paths(document)) {
+    const auto& g = f.layer->link_group;
+    if (!g || std::find(groups.begin(), groups.end(), *g) == groups.end()) continue;
+    if (std::find(out.begin(), out.end(), f.layer->id) == out.end()) out.push_back(f.layer->id);
+  }
+  return out;
+}
+
 std::vector<LayerId> visible_layer_ids_top_down(std::span<const doc::Layer> layers) {
   std::vector<LayerId> out;
   // Explicit stack: trees of any depth.

@@ -36,6 +36,11 @@ std::vector<std::pair<doc::LayerPath, LayerId>> layers_under_roots(
     std::span<const doc::FlatLayer> flat, std::span<const doc::LayerPath> roots,
     doc::LabelColor label, bool& changed);
 
+// The ids given (in their order, repeats and unknown ids kept), then every
+// other layer, in tree order, that shares a link group with one of them.
+std::vector<LayerId> expand_with_linked_layers(const doc::Document& document,
+                                               std::span<const LayerId> ids);
+
 // The ids of the rows of the Layers panel, top to bottom: each layer, then
 // the children of an expanded group; collapsed groups hide theirs.
 std::vector<LayerId> visible_layer_ids_top_down(std::span<const doc::Layer> layers);
