@@ -1,5 +1,9 @@
 #include "engine/schema/session_defaults.h"
 
+#include <fmt/format.h>
+
+#include "engine/params.h"
+
 namespace av::engine {
 
 CloneSourceOverlay clone_source_overlay_default() {
@@ -31,6 +35,39 @@ DataPointChoice data_point_choice_default() {
       with({"length", "angle"}),
       with({"count"}),
   };
+}
+
+GradientPreset gradient_preset_from_colors(std::string name, std::span<const std::string> colors) {
+  std::vector<std::array<float, 3>> parsed;
+  for (const std::string& text : colors) {
+    if (auto c = parse_hex_color(text)) parsed.push_back({(*c)[0], (*c)[1], (*c)[2]});
+  }
+  GradientPreset preset;
+  preset.name = std::move(name);
+  const std::size_t n = parsed.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const float location =
+        n >= 3 ? static_cast<float>(i) / static_cast<float>(n - 1) : static_cast<float>(i);
+    preset.stops.push_back(GradientPresetStop{location, StopColor{StopColor::Rgb{parsed[i]}}});
+  }
+  return preset;
+}
+
+std::vector<GradientPreset> numbered_gradient_presets(
+    std::string_view group, std::size_t k, std::span<const std::vector<std::string>> lists) {
+  std::vector<GradientPreset> out;
+  out.reserve(lists.size());
+  for (std::size_t i = 0; i < lists.size(); ++i)
+    out.push_back(gradient_preset_from_colors(fmt::format("{} {:02}", group, k + i + 1), lists[i]));
+  return out;
+}
+
+GradientPreset foreground_to_background_gradient() {
+  GradientPreset preset;
+  preset.name = "Foreground to Background";
+  preset.stops = {GradientPresetStop{0.0f, StopColor{StopColor::Foreground{}}},
+                  GradientPresetStop{1.0f, StopColor{StopColor::Background{}}}};
+  return preset;
 }
 
 std::vector<BrushPreset> exportable_presets(std::span<const BrushPreset> presets,

@@ -8,10 +8,12 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "doc/layer.h"
 #include "engine/schema/brush_presets.h"
+#include "engine/schema/color_records.h"
 #include "engine/schema/status_records.h"
 #include "json/value.h"
 
@@ -55,6 +57,17 @@ struct DataPointChoice {
   friend bool operator==(const DataPointChoice&, const DataPointChoice&) = default;
 };
 DataPointChoice data_point_choice_default();
+
+// A gradient preset of the colours ("#rrggbb" texts; others are left out),
+// evenly spaced: stop i at i / (n - 1), or at i for one or two stops.
+GradientPreset gradient_preset_from_colors(std::string name, std::span<const std::string> colors);
+// One preset per colour list, named "<group> NN" from k + 1 on (at least two
+// digits).
+std::vector<GradientPreset> numbered_gradient_presets(
+    std::string_view group, std::size_t k, std::span<const std::vector<std::string>> lists);
+// The current gradient of a new session: the foreground colour at 0, the
+// background colour at 1, no opacity stops.
+GradientPreset foreground_to_background_gradient();
 
 // Copies of the presets a brush-preset export writes: the user's, and the
 // built-in ones too when the parameters hold "includeBuiltins": true.

@@ -62,5 +62,29 @@ TEST(SessionDefaults, ExportablePresets) {
             (std::vector<std::string>{"Soft Round", "Mine", "Chalk"}));
 }
 
+TEST(SessionDefaults, GradientPresets) {
+  const GradientPreset fg_bg = foreground_to_background_gradient();
+  EXPECT_EQ(fg_bg.name, "Foreground to Background");
+  ASSERT_EQ(fg_bg.stops.size(), 2u);
+  EXPECT_EQ(fg_bg.stops[0], (GradientPresetStop{0.0f, StopColor{StopColor::Foreground{}}}));
+  EXPECT_EQ(fg_bg.stops[1], (GradientPresetStop{1.0f, StopColor{StopColor::Background{}}}));
+  EXPECT_TRUE(fg_bg.opacity.empty());
+
+  const std::vector<std::vector<std::string>> lists = {
+      {"#ff0000", "#0000ff"}, {"#000000", "#808080", "#ffffff"}, {"#00ff00"}};
+  const auto presets = numbered_gradient_presets("Blue", 9, lists);
+  ASSERT_EQ(presets.size(), 3u);
+  EXPECT_EQ(presets[0].name, "Blue 10");
+  EXPECT_EQ(presets[1].name, "Blue 11");
+  EXPECT_EQ(numbered_gradient_presets("Blue", 0, lists)[0].name, "Blue 01");
+  // Two stops at 0 and 1; three at 0, 0.5, 1; one at 0.
+  EXPECT_EQ(presets[0].stops[1], (GradientPresetStop{1.0f, StopColor{StopColor::Rgb{{0, 0, 1}}}}));
+  ASSERT_EQ(presets[1].stops.size(), 3u);
+  EXPECT_EQ(presets[1].stops[1].location, 0.5f);
+  EXPECT_EQ(presets[1].stops[2].location, 1.0f);
+  ASSERT_EQ(presets[2].stops.size(), 1u);
+  EXPECT_EQ(presets[2].stops[0].location, 0.0f);
+}
+
 }  // namespace
 }  // namespace av::engine
