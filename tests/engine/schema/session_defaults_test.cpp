@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/schema/preset_rows.h"
 #include "engine/schema/session_defaults.h"
 #include "json_test_util.h"
 
@@ -84,6 +85,23 @@ TEST(SessionDefaults, GradientPresets) {
   EXPECT_EQ(presets[1].stops[2].location, 1.0f);
   ASSERT_EQ(presets[2].stops.size(), 1u);
   EXPECT_EQ(presets[2].stops[0].location, 0.0f);
+}
+
+TEST(ToolPresetRows, KeysAndFilter) {
+  for (const auto& [name, key] : std::vector<std::pair<std::string, std::string>>{
+           {"Clone Stamp Tool", "clonestamp"}, {"clone_stamp", "clonestamp"},
+           {"cloneStamp", "clonestamp"}, {"Brush Tool", "brush"}, {"toolTool", ""},
+           {"Mixer-Brush", "mixerbrush"}, {"tools", "tools"}}) {
+    EXPECT_EQ(tool_name_normalize(name), key) << name;
+  }
+  const std::vector<ToolPreset> presets = {{"Soft", "Brush Tool", J("{}")},
+                                           {"Stamp", "clone_stamp", J("{}")},
+                                           {"Hard", "brush", J("{}")}};
+  EXPECT_EQ(tool_preset_rows(presets, std::nullopt).size(), 3u);
+  const auto brushes = tool_preset_rows(presets, std::string("brush"));
+  ASSERT_EQ(brushes.size(), 2u);
+  EXPECT_EQ(brushes[0], J(R"({"name":"Soft","tool":"Brush Tool"})"));
+  EXPECT_TRUE(tool_preset_rows(presets, std::string("eraser")).empty());
 }
 
 }  // namespace
