@@ -142,5 +142,29 @@ TEST(FxCommonKeys, LenientOverwrites) {
   }
 }
 
+TEST(FxContourKey, KnownNamesOnly) {
+  const doc::Contour cone{doc::Contour::Custom{"Cone", {{0, 0}, {0.5f, 1}, {1, 1}}}};
+  struct Case {
+    const char* json;
+    doc::Contour want;
+  };
+  const std::vector<Case> cases = {
+      {R"({"contour":"Cone"})", cone},
+      {R"({"contour":"LINEAR"})", doc::Contour{}},
+      {R"({"contour":"cone"})", cone},  // built-in names match exactly: unknown, unchanged
+      {R"({"contour":3})", cone},
+      {R"({"contour":"Nope"})", cone},
+      {R"({})", cone},
+  };
+  for (const Case& c : cases) {
+    doc::Contour got = cone;
+    fx_contour_apply_json(got, J(c.json));
+    EXPECT_EQ(got, c.want) << c.json;
+  }
+  doc::Contour linear;
+  fx_contour_apply_json(linear, J(R"j({"contour":"Diagonal (Descending)"})j"));
+  EXPECT_EQ(linear, (doc::Contour{doc::Contour::Custom{"Diagonal (Descending)", {{0, 1}, {1, 0}}}}));
+}
+
 }  // namespace
 }  // namespace av::engine
