@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "engine/adjust/adjustment_params.h"
+#include "engine/json_params.h"
 #include "json/reader.h"
 #include "json/value.h"
 
@@ -27,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   av::json::Value params = std::move(parsed).value();
   // "file" names a file to read: the fuzzer must not open paths.
   if (auto* o = params.object_if()) o->erase("file");
-  (void)av::engine::adjustment_settings_params(params);
+  (void)av::engine::params_without_reserved_keys(params, av::engine::ReservedKeys::Adjustment);
   using av::color::ColorMode;
   for (ColorMode mode : {ColorMode::Rgb, ColorMode::Cmyk, ColorMode::Lab}) {
     for (const av::engine::AdjustmentKindParams& k : av::engine::adjustment_kind_params()) {

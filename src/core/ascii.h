@@ -21,6 +21,15 @@ inline bool ascii_iequals(std::string_view a, std::string_view b) noexcept {
   return true;
 }
 
+// The text with A-Z lowered; every other byte unchanged.
+inline std::string ascii_lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
 // Labels compared loosely: ASCII letters lowered; spaces, "-", "_", "(" and
 // ")" removed; every other byte kept.
 inline std::string normalise_label(std::string_view text) {

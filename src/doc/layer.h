@@ -54,6 +54,8 @@ struct ShapeContent {
   std::optional<LiveShape> live;
   std::optional<Surface> cache;  // rasterised shape (derived)
   SharedBytes psd_raw;
+
+  friend bool operator==(const ShapeContent&, const ShapeContent&) = default;
 };
 
 // What a layer is.
@@ -99,6 +101,8 @@ const raster::Surface* layer_shown_surface(const Layer& layer) noexcept;
 struct FillCache {
   Fill fill;
   Surface surface;
+
+  friend bool operator==(const FillCache&, const FillCache&) = default;
 };
 
 struct VideoSource {

@@ -66,6 +66,8 @@ struct Mask {
   bool linked = true;
   float density = 1.0f;
   float feather = 0.0f;  // pixels; applied by the compositor
+
+  friend bool operator==(const Mask&, const Mask&) = default;
 };
 
 // A mask that hides everything (default pixel 0); callers paint what it

@@ -187,6 +187,8 @@ struct Pattern {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   Surface surface{color::PixelFormat{}};
+
+  friend bool operator==(const Pattern&, const Pattern&) = default;
 };
 
 struct DuotoneInk {
@@ -221,6 +223,8 @@ struct Channel {
   float opacity = 0.5f;
   bool spot = false;
   ChannelIndicates indicates = ChannelIndicates::MaskedAreas;
+
+  friend bool operator==(const Channel&, const Channel&) = default;
 };
 
 struct Guides {
@@ -416,6 +420,8 @@ struct SmartFilter {
   BlendMode blend = BlendMode::Normal;
   float opacity = 1.0f;
   bool visible = true;
+
+  friend bool operator==(const SmartFilter&, const SmartFilter&) = default;
 };
 
 enum class StackMode : std::uint8_t {
@@ -443,6 +449,8 @@ struct SmartContent {
   std::optional<std::array<std::array<double, 3>, 3>> perspective;
   std::optional<Surface> cache;
   SharedBytes psd_raw;
+
+  friend bool operator==(const SmartContent&, const SmartContent&) = default;
 };
 
 std::string_view stack_mode_name(StackMode m) noexcept;

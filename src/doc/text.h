@@ -60,6 +60,8 @@ struct TextContent {
   TextOrientation orientation = TextOrientation::Horizontal;
   TextAntialias antialias = TextAntialias::Smooth;
   std::optional<TextWarp> warp;
+
+  friend bool operator==(const TextContent&, const TextContent&) = default;
 };
 
 struct CharacterStyleDef {

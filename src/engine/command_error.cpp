@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "engine/debug_names.h"
+
 namespace av::engine {
 
 CommandError CommandError::unknown_command(std::string_view id) {
@@ -39,7 +41,7 @@ std::string command_error_fmt(const CommandError& e) {
     case CommandErrorKind::NoActiveDocument:
       return "no active document";
     case CommandErrorKind::NoSuchLayer:
-      return fmt::format("no such layer LayerId({})", e.layer);
+      return "no such layer " + layer_id_debug_text(e.layer);
     case CommandErrorKind::Failed:
       return e.text;
     case CommandErrorKind::Cancelled:

@@ -18,6 +18,11 @@
 
 namespace av::doc {
 struct Document;
+struct SmartContent;
+struct TextContent;
+}  // namespace av::doc
+namespace av::raster {
+class Surface;
 }
 
 namespace av::engine {
@@ -49,10 +54,14 @@ struct FamilyServices {
   // Smart objects: writes a modified child document back into its parent.
   // Default: nothing is written.
   CommandResult<Done> (*smart_object_write_back)(Session&, std::size_t index) = nullptr;
-  // Layer commands: the region in which two versions differ (none: anything
-  // may differ). Default: none, so the whole canvas is redrawn.
-  std::optional<color::Rect> (*doc_changed_region)(const doc::Document& old_doc,
-                                                   const doc::Document& new_doc) = nullptr;
+  // Type engine: lays a text layer out again for the document and replaces
+  // its rendered pixels. Default: the text keeps the pixels it has.
+  void (*type_layer_relayout)(const doc::Document&, doc::TextContent&) = nullptr;
+  // Smart objects: renders a smart object's contents for the document: new
+  // pixels, none (keep the old ones) or an error (the old ones stay too).
+  // Default: none.
+  CommandResult<std::optional<raster::Surface>> (*smart_object_render)(
+      const doc::Document&, const doc::SmartContent&) = nullptr;
   // Colour settings: applies the colour policy to an opened document and
   // reports it. Default: nothing changes, the report is null.
   json::Value (*apply_color_policy)(Session&, doc::Document&) = nullptr;

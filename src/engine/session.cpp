@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "doc/document.h"
+#include "engine/change_region.h"
 #include "engine/jobs.h"
 #include "engine/services.h"
 
@@ -170,9 +171,7 @@ bool history_step(Session& s, bool undo) {
   std::optional<RestoredVersion> restored = undo ? history_undo(entry->history, entry->document)
                                                  : history_redo(entry->history, entry->document);
   if (!restored) return false;
-  ChangedRegion region;
-  if (auto changed = family_services().doc_changed_region)
-    region = changed(*entry->document, *restored->snapshot);
+  const ChangedRegion region = doc_changed_region(*entry->document, *restored->snapshot);
   entry->document = std::move(restored->snapshot);
   doc_restore_layer_selection(*entry, std::move(restored->selection));
   entry->revision += 1;

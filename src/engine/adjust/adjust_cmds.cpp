@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "doc/adjustment.h"
+#include "engine/json_params.h"
 #include "engine/adjust/adjust_in_place.h"
 #include "engine/adjust/adjust_rows.h"
 #include "engine/adjust/adjustment_params.h"
@@ -84,7 +85,7 @@ CommandResult<json::Value> cmd_set_adjustment(Session& s, const LayerParams& p,
                                               const json::Value& params) {
   LayerId id = 0;
   AV_TRY_ASSIGN(id, target_layer_id(s, p.layer));
-  const json::Value settings = adjustment_settings_params(params);
+  const json::Value settings = params_without_reserved_keys(params, ReservedKeys::Adjustment);
   const bool has_settings = settings.is_object() && !settings.as_object().empty();
   AV_TRY(edit_active_document(
       s, "Modify Adjustment",

@@ -548,17 +548,10 @@ CommandResult<Adjustment> adjustment_from_params(std::string_view kind, const js
   return entry->read(id, params.is_null() ? empty : params, base, mode);
 }
 
-json::Value adjustment_settings_params(const json::Value& params) {
-  json::Object out;
-  if (const json::Object* o = params.object_if()) {
-    for (const json::Member& m : *o) {
-      if (m.key == "layer" || m.key == "channel" || m.key == "coalesce" || m.key == "targetChannel")
-        continue;
-      if (m.key.starts_with("__")) continue;
-      out.push_back_sorted(m.key, m.value);
-    }
-  }
-  return json::Value(std::move(out));
+CommandResult<Done> check_adjustment_params(std::string_view kind, const json::Value& params) {
+  AV_TRY(adjustment_from_params(kind, params, nullptr, color::ColorMode::Rgb));
+  AV_TRY(adjustment_from_params(kind, json::Value::object(), nullptr, color::ColorMode::Rgb));
+  return Done{};
 }
 
 }  // namespace av::engine

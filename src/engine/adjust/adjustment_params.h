@@ -61,10 +61,12 @@ CommandResult<doc::Adjustment> adjustment_from_params(std::string_view kind,
                                                       const doc::Adjustment* base,
                                                       color::ColorMode mode);
 
-// A copy of the params object without the command-control keys ("layer",
-// "channel", "coalesce", "targetChannel" and every key starting with "__");
-// an empty object for anything but an object.
-json::Value adjustment_settings_params(const json::Value& params);
+
+// Whether the parameters make an adjustment of `kind` (read for an RGB
+// document), and the kind's defaults too: Ok, or the reader's error. The
+// adjustment editors check a parameter object with it before running the
+// command.
+CommandResult<Done> check_adjustment_params(std::string_view kind, const json::Value& params);
 
 // ---- the declarations ---------------------------------------------------------------
 

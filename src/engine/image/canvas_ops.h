@@ -10,6 +10,7 @@
 #include "color/rect.h"
 #include "doc/affine.h"
 #include "engine/command_error.h"
+#include "engine/layer_passes.h"
 #include "json/fwd.h"
 
 namespace av::doc {
@@ -24,18 +25,6 @@ namespace av::engine {
 
 struct Session;
 
-// Canvas operations: 0 flip horizontal, 1 flip vertical, 2 rotate 180°,
-// 3 rotate 90° clockwise, 4 rotate 90° counter-clockwise (other values act
-// as 1).
-struct CanvasOp {
-  std::uint8_t kind = 0;
-  std::int32_t width = 0;  // canvas size before the operation
-  std::int32_t height = 0;
-};
-
-// A new surface of the same format and default pixel with every pixel of
-// the old one's content moved as the operation moves canvas pixels.
-raster::Surface surface_canvas_transform(const raster::Surface& surface, const CanvasOp& op);
 // The map the operation applies to vector and position data.
 doc::Affine canvas_op_affine(const CanvasOp& op);
 // Applies an affine map to a layer's vector and position data (vector mask,

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/change_region.h"
 #include "engine/document_new.h"
 #include "engine/history.h"
 #include "engine/layer/layer_ops.h"
@@ -297,6 +298,7 @@ CommandResult<json::Value> cmd_layer_delete(Session& s, const LayerParams& p) {
 CommandResult<json::Value> cmd_layer_set_props(Session& s, const LayerPropsParams& p) {
   LayerId id = 0;
   AV_TRY_ASSIGN(id, target_layer_id(s, p.layer));
+  const DocumentPtr before = session_active_document(s)->document;
   AV_TRY(
       edit_active_document(s, p.visibility_only ? "Layer Visibility" : "Layer Properties",
                            [&](doc::Document& d, std::optional<LayerId>&) -> CommandResult<Done> {
@@ -325,6 +327,11 @@ CommandResult<json::Value> cmd_layer_set_props(Session& s, const LayerPropsParam
                              }
                              return Done{};
                            }));
+  // Clipping and channel changes reach layers other than this one; anything
+  // else is bounded by the layers that changed.
+  OpenDocument& entry = *session_active_document(s);
+  if (!p.clipped && !p.excluded_channels && before->size == entry.document->size)
+    entry.changed_region = layer_change_region(*before, *entry.document);
   return json::Value();
 }
 

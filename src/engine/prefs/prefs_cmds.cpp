@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <span>
 
 #include <fmt/format.h>
 
+#include "core/ascii.h"
 #include "engine/command_params.h"
+#include "engine/param_lists.h"
 #include "engine/prefs/prefs_colors_internal.h"
 #include "engine/prefs/prefs_rows.h"
 #include "engine/prefs/prefs_values.h"
@@ -17,6 +20,8 @@
 #include "engine/session.h"
 
 namespace av::engine {
+
+using core::ascii_lower;
 
 namespace {
 
@@ -244,6 +249,44 @@ std::optional<std::string> effective_shortcut(const Preferences& prefs,
   return std::nullopt;
 }
 
+// The listing rows of the commands the filter (lower-cased) lets through:
+// with neither a filter nor "list", only the customised ones.
+json::Array shortcut_listing_rows(std::span<const ShortcutCommand> commands,
+                                  const Preferences& prefs,
+                                  const std::optional<std::string>& filter, bool list) {
+  json::Array rows;
+  for (const ShortcutCommand& c : commands) {
+    if (filter && ascii_lower(c.id).find(*filter) == std::string::npos &&
+        ascii_lower(c.label).find(*filter) == std::string::npos)
+      continue;
+    const bool customised = prefs.shortcuts.contains(std::string(c.id));
+    if (!list && !filter && !customised) continue;
+    json::Array menu;
+    for (const std::string& m : c.menu) menu.push_back(json::Value(m));
+    const auto effective = effective_shortcut(prefs, c);
+    json::Object row{
+        {"id", json::Value(c.id)},
+        {"label", json::Value(c.label)},
+        {"menu", json::Value(std::move(menu))},
+        {"default", c.default_shortcut ? json::Value(*c.default_shortcut) : json::Value()},
+        {"shortcut", effective ? json::Value(*effective) : json::Value()},
+    };
+    if (c.hold) row.insert_or_assign("hold", json::Value(true));
+    rows.push_back(json::Value(std::move(row)));
+  }
+  return rows;
+}
+
+// (id, effective shortcut) of every command that has one, in command order.
+std::vector<std::pair<std::string_view, std::string>> effective_shortcuts(
+    std::span<const ShortcutCommand> commands, const Preferences& prefs) {
+  std::vector<std::pair<std::string_view, std::string>> out;
+  for (const ShortcutCommand& c : commands) {
+    if (auto effective = effective_shortcut(prefs, c)) out.emplace_back(c.id, std::move(*effective));
+  }
+  return out;
+}
+
 struct ShortcutsParams {
   json::Value set;
   json::Value reset;
@@ -259,13 +302,6 @@ const auto kShortcuts = param_record<ShortcutsParams>(
     param::flag("allowUnknown", &ShortcutsParams::allow_unknown, false).lenient(),
     param::text("filter", &ShortcutsParams::filter).lenient(),
     param::flag("list", &ShortcutsParams::list, false).lenient());
-
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 CommandResult<json::Value> cmd_keyboard_shortcuts(Session& s, const ShortcutsParams& p) {
   constexpr std::string_view kId = "edit.keyboardShortcuts";
@@ -314,32 +350,11 @@ CommandResult<json::Value> cmd_keyboard_shortcuts(Session& s, const ShortcutsPar
   // 5-6. The commands report.
   const std::optional<std::string> filter =
       p.filter ? std::optional(ascii_lower(*p.filter)) : std::nullopt;
-  json::Array reported;
-  for (const ShortcutCommand& c : commands) {
-    if (filter && ascii_lower(c.id).find(*filter) == std::string::npos &&
-        ascii_lower(c.label).find(*filter) == std::string::npos)
-      continue;
-    const bool customised = prefs.shortcuts.contains(std::string(c.id));
-    if (!p.list && !filter && !customised) continue;
-    json::Array menu;
-    for (const std::string& m : c.menu) menu.push_back(json::Value(m));
-    const auto effective = effective_shortcut(prefs, c);
-    json::Object row{
-        {"id", json::Value(c.id)},
-        {"label", json::Value(c.label)},
-        {"menu", json::Value(std::move(menu))},
-        {"default", c.default_shortcut ? json::Value(*c.default_shortcut) : json::Value()},
-        {"shortcut", effective ? json::Value(*effective) : json::Value()},
-    };
-    if (c.hold) row.insert_or_assign("hold", json::Value(true));
-    reported.push_back(json::Value(std::move(row)));
-  }
+  json::Array reported = shortcut_listing_rows(commands, prefs, filter, p.list);
   // 7. Conflicts: normal forms held by two or more commands.
   std::map<std::string, std::vector<std::string_view>> holders;
-  for (const ShortcutCommand& c : commands) {
-    const auto effective = effective_shortcut(prefs, c);
-    const auto normal = effective ? shortcut_text_normalize(*effective) : std::nullopt;
-    if (normal) holders[*normal].push_back(c.id);
+  for (const auto& [id, effective] : effective_shortcuts(commands, prefs)) {
+    if (const auto normal = shortcut_text_normalize(effective)) holders[*normal].push_back(id);
   }
   json::Array conflicts;
   for (const auto& [normal, ids] : holders) {
@@ -361,12 +376,10 @@ CommandResult<json::Value> cmd_keyboard_shortcuts(Session& s, const ShortcutsPar
 constexpr std::array<std::string_view, 8> kMenuColors = {"none",  "red",  "orange", "yellow",
                                                          "green", "blue", "violet", "gray"};
 
+// The strings of an array (other elements skipped); empty for a non-array.
 std::vector<std::string> strings_of(const json::Value& v) {
-  std::vector<std::string> out;
-  if (const json::Array* items = v.array_if())
-    for (const json::Value& e : *items)
-      if (const std::string* t = e.string_if()) out.push_back(*t);
-  return out;
+  const json::Array* items = v.array_if();
+  return items ? json_collect_strings(*items) : std::vector<std::string>{};
 }
 
 json::Value strings_value(const std::vector<std::string>& items) {

@@ -8,18 +8,14 @@
 #include <unicode/ustring.h>
 #include <unicode/utypes.h>
 
+#include "core/ascii.h"
 #include "core/utf8.h"
 
 namespace av::engine {
 
-namespace {
+using core::ascii_lower;
 
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
+namespace {
 
 bool is_ascii_letter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');

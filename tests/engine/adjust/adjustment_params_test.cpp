@@ -1,3 +1,4 @@
+#include "engine/json_params.h"
 #include "engine/adjust/adjustment_params.h"
 
 #include <cstdio>
@@ -134,8 +135,25 @@ TEST(AdjustmentParams, ErrorTexts) {
        "invalid parameters for `adjustment `curves``: `points` must be an array of 2..=19 [input, "
        "output] pairs in 0..255"},
   };
-  for (const Case& c : cases)
+  for (const Case& c : cases) {
     EXPECT_EQ(error_of(c.kind, J(c.params)), c.error) << c.kind << " " << c.params;
+    // The editors' check answers the reader's own error.
+    const auto checked = check_adjustment_params(c.kind, J(c.params));
+    ASSERT_FALSE(checked.ok()) << c.kind << " " << c.params;
+    EXPECT_EQ(command_error_fmt(checked.error()), c.error);
+  }
+}
+
+TEST(AdjustmentParams, CheckAcceptsWhatTheReaderAccepts) {
+  for (const auto& [kind, params] : std::vector<std::pair<std::string_view, std::string_view>>{
+           {"levels", "{}"},
+           {"levels", "null"},
+           {"curves", R"({"points":[[0,0],[255,255]]})"},
+           {"exposure", R"({"exposure":1.5,"layer":3})"},
+           {"photoFilter", R"({"color":"#ff8000"})"},
+       }) {
+    EXPECT_TRUE(check_adjustment_params(kind, J(params)).ok()) << kind << " " << params;
+  }
 }
 
 TEST(AdjustmentParams, NullReadsAsEmptyAndDefaultsHold) {
@@ -293,12 +311,14 @@ TEST(AdjustmentParams, SelectiveColor) {
 }
 
 TEST(AdjustmentParams, SettingsParamsDropControlKeys) {
-  EXPECT_EQ(adjustment_settings_params(J(R"({"layer":5,"__kind":"levels","coalesce":"x"})")),
+  EXPECT_EQ(params_without_reserved_keys(J(R"({"layer":5,"__kind":"levels","coalesce":"x"})"),
+                                         ReservedKeys::Adjustment),
             J("{}"));
-  EXPECT_EQ(adjustment_settings_params(
-                J(R"({"layer":5,"channel":1,"targetChannel":0,"gamma":2,"_x":1})")),
+  EXPECT_EQ(params_without_reserved_keys(
+                J(R"({"layer":5,"channel":1,"targetChannel":0,"gamma":2,"_x":1})"),
+                ReservedKeys::Adjustment),
             J(R"({"gamma":2,"_x":1})"));
-  EXPECT_EQ(adjustment_settings_params(J("[1]")), J("{}"));
+  EXPECT_EQ(params_without_reserved_keys(J("[1]"), ReservedKeys::Adjustment), J("{}"));
 }
 
 // ---- Levels and Curves ----------------------------------------------------------
