@@ -33,6 +33,8 @@ PACKAGES=(
   xvfb xauth xdotool x11-utils
   # native bundle: Zstandard entries; BLAKE3 and ZIP oracles for tests and benchmarks
   libzstd-dev b3sum unzip zip
+  # PSD/PSB container: the plane oracle of the tests and the benchmark
+  python3-psd-tools
 )
 
 missing=()

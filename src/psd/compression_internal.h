@@ -1,0 +1,14 @@
+#pragma once
+// What the file reader uses of the compression code and tests reach.
+
+#include "psd/compression.h"
+
+namespace av::psd::detail {
+
+// Streams a zlib stream through fixed buffers (32768 bytes in, 8192 out)
+// without keeping the output; fails on a stream error or when the stream
+// ends before `expected` bytes. Stops once more than expected + 1 MiB came
+// out.
+PsdResult<core::Done> zlib_check_stream(ByteView stream, std::uint64_t expected);
+
+}  // namespace av::psd::detail
