@@ -24,8 +24,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# -displayfd makes the server pick a free display and write its number.
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+# -displayfd makes the server pick a free display and write its number;
+# -noreset keeps it from resetting when its last client leaves, which would
+# refuse the next test's connection for a moment.
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$tmp/display" 2>"$tmp/xvfb.log" &
 xvfb_pid=$!
 
 display=""

@@ -14,6 +14,9 @@ done
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
 export AMBERVALE_CONFIG_DIR="$WORK/cfg"
+# Under the sanitizers, the window libraries' own lifetime allocations are
+# not the editor's leaks.
+export LSAN_OPTIONS="suppressions=$ROOT/tests/app/lsan_window.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 "$ROOT/tools/xvfb-run.sh" bash -c '
   "$0" 2>"$1/stderr" &
   pid=$!
