@@ -40,6 +40,8 @@ constexpr Reader kPaint = read_as<doc::FxPaint, mfx::FxPaintM>;
 constexpr Reader kGradient = read_as<doc::Gradient, mfx::GradientM>;
 constexpr Reader kCommon = read_as<doc::FxCommon>;
 constexpr Reader kLight = read_as<doc::GlobalLight, mfx::GlobalLightM>;
+constexpr Reader kKnockout = read_as<doc::Knockout>;
+constexpr Reader kDataValue = read_as<doc::DataValue>;
 
 // Valid parts to build contents from.
 #define COMMON R"({"enabled":true,"blend":"Normal","opacity":1})"
@@ -304,6 +306,30 @@ const Case kCases[] = {
      "invalid type: string \"on\", expected struct FxCommon"},
     {"common short", kCommon, kBuf, "[true,\"Normal\"]",
      "invalid length 2, expected struct FxCommon with 3 elements"},
+    {"blend by label", kCommon, kTree, R"({"enabled":true,"blend":"normal","opacity":1})",
+     "unknown variant `normal`, expected one of `PassThrough`, `Normal`, `Dissolve`, `Darken`, "
+     "`Multiply`, `ColorBurn`, `LinearBurn`, `DarkerColor`, `Lighten`, `Screen`, `ColorDodge`, "
+     "`LinearDodge`, `LighterColor`, `Overlay`, `SoftLight`, `HardLight`, `VividLight`, "
+     "`LinearLight`, `PinLight`, `HardMix`, `Difference`, `Exclusion`, `Subtract`, `Divide`, "
+     "`Hue`, `Saturation`, `Color`, `Luminosity`"},
+    {"blend with a payload", kCommon, kTree, R"({"enabled":true,"blend":{"Screen":true},"opacity":1})",
+     "invalid type: boolean `true`, expected unit"},
+    {"blend unknown with a payload", kCommon, kTree, R"({"enabled":true,"blend":{"Glow":5},"opacity":1})",
+     "unknown variant `Glow`, expected one of `PassThrough`, `Normal`, `Dissolve`, `Darken`, "
+     "`Multiply`, `ColorBurn`, `LinearBurn`, `DarkerColor`, `Lighten`, `Screen`, `ColorDodge`, "
+     "`LinearDodge`, `LighterColor`, `Overlay`, `SoftLight`, `HardLight`, `VividLight`, "
+     "`LinearLight`, `PinLight`, `HardMix`, `Difference`, `Exclusion`, `Subtract`, `Divide`, "
+     "`Hue`, `Saturation`, `Color`, `Luminosity`"},
+    // Knockout and variable values, read by the same enumeration steps.
+    {"knockout", kKnockout, kTree, R"({"shallow":null})", "ok"},
+    {"knockout payload", kKnockout, kTree, R"({"shallow":true})",
+     "invalid type: boolean `true`, expected unit"},
+    {"knockout capital", kKnockout, kTree, R"("Shallow")",
+     "unknown variant `Shallow`, expected one of `none`, `shallow`, `deep`"},
+    {"visibility as text", kDataValue, kTree, R"({"variable":"v","kind":"visibility","value":"true"})",
+     "invalid type: string \"true\", expected a boolean"},
+    {"text as a flag", kDataValue, kTree, R"({"variable":"v","kind":"text","value":true})",
+     "invalid type: boolean `true`, expected a string"},
     // The effects record.
     {"effects", kEffects, kTree, R"({"enabled":true,"items":[]})", "ok"},
     {"effects no enabled", kEffects, kTree, R"({"items":[]})", "missing field `enabled`"},
