@@ -3,26 +3,22 @@
 #include <limits>
 #include <string>
 
+#include "doc/shape.h"
 #include "format/manifest/manifest_effect_codecs.h"
 #include "format/manifest/manifest_text.h"
 #include "json/reader.h"
+#include "record_test_util.h"
 
 using namespace av;
 namespace mfx = format::mfx;
 
 namespace {
 
-using Reader = std::string (*)(std::string_view text, json::Source source);
+using manifest_test::compact;
+using manifest_test::read_as;
+using manifest_test::written;
 
-// "ok", or the error of reading the text's value by codec C from the tree or
-// as buffered content.
-template <typename T, typename C = json::Codec<T>>
-std::string read_as(std::string_view text, json::Source source) {
-  auto v = json::parse(text);
-  if (!v.ok()) return "parse: " + v.error().text();
-  auto r = json::from_value<T, C>(std::move(v).value(), source);
-  return r.ok() ? "ok" : r.error().message();
-}
+using Reader = std::string (*)(std::string_view text, json::Source source);
 
 constexpr auto kTree = json::Source::Tree;
 constexpr auto kBuf = json::Source::Buffered;
@@ -374,32 +370,6 @@ TEST(ManifestEffects, ReadErrorsByRecordAndSource) {
 
 namespace {
 
-// The text without the layout: whitespace outside strings removed.
-std::string compact(std::string_view text) {
-  std::string out;
-  bool in_string = false;
-  bool escaped = false;
-  for (const char c : text) {
-    if (in_string) {
-      escaped = !escaped && c == '\\';
-      if (c == '"' && !escaped) in_string = false;
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == ' ' || c == '\n') {
-      continue;
-    }
-    out += c;
-  }
-  return out;
-}
-
-template <typename T, typename C = json::Codec<T>>
-std::string written(const T& x) {
-  std::string out;
-  format::manifest_write<T, C>(x, out);
-  return out;
-}
-
 doc::FxCommon common(color::BlendMode blend, float opacity) { return {true, blend, opacity}; }
 
 color::Color rgb(float r, float g, float b) { return {color::ColorMode::Rgb, r, g, b, 0.0f, 1.0f}; }
@@ -592,6 +562,23 @@ TEST(ManifestEffects, ValuesReadWithTheirDefaults) {
   EXPECT_FALSE(fx.value().enabled);
   EXPECT_FALSE(fx.value().psd_raw.has_value());
   EXPECT_EQ(fx.value().reference, (std::array<double, 2>{3.0, -4.5}));
+}
+
+TEST(ManifestEffects, ShapeStrokeAndEffectStrokeNamesKeepTheirOwnIndices) {
+  auto read = [](auto e, const char* text) {
+    auto r = json::from_value<decltype(e)>(json::parse(text).value(), kBuf);
+    EXPECT_TRUE(r.ok()) << text;
+    return r.ok() ? static_cast<int>(r.value()) : -1;
+  };
+  EXPECT_EQ(read(doc::StrokePosition{}, R"("Outside")"), 0);
+  EXPECT_EQ(read(doc::StrokeAlign{}, R"("Outside")"), 2);
+  EXPECT_EQ(read(doc::StrokePosition{}, R"("Center")"), 2);
+  EXPECT_EQ(read(doc::GlowOrigin{}, R"("Center")"), 0);
+  EXPECT_EQ(read(doc::LineCap{}, R"("Round")"), 1);
+  EXPECT_EQ(read(doc::LineJoin{}, R"("Round")"), 1);
+  EXPECT_EQ(read(doc::LineJoin{}, R"("Bevel")"), 2);
+  EXPECT_EQ((read_as<doc::LineCap>(R"("Bevel")", kBuf)),
+            "unknown variant `Bevel`, expected one of `Butt`, `Round`, `Square`");
 }
 
 TEST(ManifestEffects, GuardNamesTheFirstNonFiniteValueByItsPath) {

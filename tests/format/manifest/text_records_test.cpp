@@ -6,11 +6,16 @@
 #include "format/manifest/manifest_text.h"
 #include "format/manifest/manifest_text_records.h"
 #include "json/reader.h"
+#include "record_test_util.h"
 
 using namespace av;
 namespace mtext = format::mtext;
 
 namespace {
+
+using manifest_test::compact;
+using manifest_test::read_as;
+using manifest_test::written;
 
 // A stand-in for the bundle's surface record: the text content only hands
 // its cache to the surface codec it is declared with.
@@ -43,44 +48,10 @@ using ContentCodec = json::VariantCodec<kContentVariant>;
 using Reader = std::string (*)(std::string_view text, json::Source source);
 
 template <typename T, typename C = json::Codec<T>>
-std::string read_as(std::string_view text, json::Source source) {
-  auto v = json::parse(text);
-  if (!v.ok()) return "parse: " + v.error().text();
-  auto r = json::from_value<T, C>(std::move(v).value(), source);
-  return r.ok() ? "ok" : r.error().message();
-}
-
-template <typename T, typename C = json::Codec<T>>
 T read_ok(std::string_view text, json::Source source = json::Source::Buffered) {
   auto r = json::from_value<T, C>(json::parse(text).value(), source);
   EXPECT_TRUE(r.ok()) << text << ": " << (r.ok() ? "" : r.error().message());
   return r.ok() ? std::move(r).value() : T{};
-}
-
-template <typename T, typename C = json::Codec<T>>
-std::string written(const T& x) {
-  std::string out;
-  format::manifest_write<T, C>(x, out);
-  return out;
-}
-
-// The text without the layout: whitespace outside strings removed.
-std::string compact(std::string_view text) {
-  std::string out;
-  bool in_string = false;
-  bool escaped = false;
-  for (const char c : text) {
-    if (in_string) {
-      escaped = !escaped && c == '\\';
-      if (c == '"' && !escaped) in_string = false;
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == ' ' || c == '\n') {
-      continue;
-    }
-    out += c;
-  }
-  return out;
 }
 
 constexpr auto kTree = json::Source::Tree;
