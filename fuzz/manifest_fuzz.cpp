@@ -11,8 +11,10 @@
 #include <string>
 #include <string_view>
 
+#include "format/manifest/manifest_effect_codecs.h"
 #include "format/manifest/manifest_records.h"
 #include "format/manifest/manifest_text.h"
+#include "format/manifest/manifest_text_records.h"
 
 namespace {
 
@@ -21,6 +23,12 @@ using namespace av;
 void check(bool condition) {
   if (!condition) std::abort();
 }
+
+// Text content with any value standing in for its cached surface.
+using TextM = format::TextContentM<json::Value>;
+inline constexpr const auto& kTextRecord =
+    format::mtext::kTextContentRecord<json::Value, json::Codec<json::Value>>;
+using TextCodec = json::RecordCodec<kTextRecord>;
 
 // Every shared record of the manifest, each optional so that most inputs
 // reach several readers.
@@ -37,6 +45,9 @@ struct Probe {
   std::optional<color::PixelFormat> format;
   std::optional<color::Color> color;
   std::optional<doc::WarpStyle> style;
+  std::optional<format::EffectsM> effects;
+  std::optional<TextM> text;
+  std::optional<doc::TextStyles> text_styles;
   friend bool operator==(const Probe&, const Probe&) = default;
 };
 
@@ -49,7 +60,9 @@ inline constexpr auto kProbeRecord = json::record<Probe>(
     json::optional<format::SampleDepthCodec>("depth", &Probe::depth),
     json::optional<format::PixelFormatCodec>("format", &Probe::format),
     json::optional<format::ColorCodec>("color", &Probe::color),
-    json::optional<format::WarpStyleCodec>("style", &Probe::style));
+    json::optional<format::WarpStyleCodec>("style", &Probe::style),
+    json::optional("effects", &Probe::effects), json::optional<TextCodec>("text", &Probe::text),
+    json::optional<format::mtext::TextStylesM>("text_styles", &Probe::text_styles));
 struct ProbeCodec : json::RecordCodec<kProbeRecord> {};
 
 void round_trip(const json::Value& tree, json::Source source) {
