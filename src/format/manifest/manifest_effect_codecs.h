@@ -25,6 +25,7 @@
 #include "doc/record_codecs.h"
 #include "format/manifest/manifest_effects.h"
 #include "format/manifest/manifest_records.h"
+#include "format/manifest/paint_codecs.h"
 #include "json/record.h"
 #include "json/variant.h"
 
@@ -34,53 +35,12 @@ using json::defaulted;
 using json::record;
 using json::required;
 
-using F32 = json::Codec<float>;
-using F32Pair = json::ArrayAsTuple<float, 2>;
-
-// A colour stop, [location, colour]: "a tuple of size 2", the colour in the
-// manifest's own form.
-struct ColorStopM {
-  using value_type = doc::ColorStop;
-  static bool read(json::Value&& v, doc::ColorStop& out, json::ValueCtx& cx) {
-    return json::detail::read_fixed_value<2>(
-        std::move(v), json::detail::tuple_expectation(2), cx,
-        [&](std::size_t i, json::Value&& e) {
-          return i == 0 ? F32::read(std::move(e), out.location, cx)
-                        : ColorCodec::read(std::move(e), out.color, cx);
-        });
-  }
-  static bool read(json::TextReader& r, doc::ColorStop& out) {
-    return json::detail::read_fixed_text<2>(r, json::detail::tuple_expectation(2),
-                                            [&](std::size_t i) {
-                                              return i == 0 ? F32::read(r, out.location)
-                                                            : ColorCodec::read(r, out.color);
-                                            });
-  }
-  static json::Value to_value(const doc::ColorStop& x) {
-    json::Array a;
-    a.push_back(F32::to_value(x.location));
-    a.push_back(ColorCodec::to_value(x.color));
-    return json::Value(std::move(a));
-  }
-  static void write(json::Writer& w, const doc::ColorStop& x) {
-    w.begin_array();
-    F32::write(w, x.location);
-    ColorCodec::write(w, x.color);
-    w.end_array();
-  }
-};
-using ColorStopsM = json::ListOf<doc::ColorStop, ColorStopM>;
-
-// The gradient of effects and paints: eight keys, all required; the fill
-// layer's gradient is another record.
-inline constexpr auto kGradientRecord = record<doc::Gradient>(
-    "Gradient", required<ColorStopsM>("stops", &doc::Gradient::stops),
-    required("opacity_stops", &doc::Gradient::opacity_stops),
-    required("style", &doc::Gradient::style), required("angle", &doc::Gradient::angle),
-    required("scale", &doc::Gradient::scale), required("reverse", &doc::Gradient::reverse),
-    required("align", &doc::Gradient::align),
-    required<F32Pair>("offset", &doc::Gradient::offset));
-using GradientM = json::RecordCodec<kGradientRecord>;
+using mcodec::ColorStopM;
+using mcodec::ColorStopsM;
+using mcodec::F32;
+using mcodec::F32Pair;
+using mcodec::GradientM;
+using mcodec::kGradientRecord;
 
 // "Linear", or {"Custom": {"name", "points"}}.
 inline constexpr auto kContourCustomRecord = record<doc::Contour::Custom>(

@@ -21,7 +21,9 @@
 #include <string_view>
 
 #include "doc/record_codecs.h"
+#include "format/manifest/manifest_effect_codecs.h"
 #include "format/manifest/manifest_records.h"
+#include "format/manifest/paint_codecs.h"
 #include "format/manifest/part_records.h"
 #include "json/record.h"
 #include "json/variant.h"
@@ -76,12 +78,6 @@ struct PairForm {
 
 using ColorM = ColorCodec;
 
-using F32 = json::Codec<float>;
-// [position, colour] and [position, opacity].
-using ColorStopM = PairForm<doc::ColorStop, &doc::ColorStop::location, F32,
-                            &doc::ColorStop::color, ColorM>;
-using ColorStopsM = json::ListOf<doc::ColorStop, ColorStopM>;
-using F32Pair = json::ArrayAsTuple<float, 2>;
 
 // A path, its subpaths, knots and points: the document model's records,
 // written in declaration order.
@@ -158,15 +154,6 @@ inline constexpr auto kFillVariant = json::tagged<doc::Fill>(
     json::struct_variant<doc::Fill::Pattern>("Pattern", kFillPatternRecord));
 using FillM = json::StreamVariantCodec<kFillVariant>;
 
-// The gradient of layer-effect paints: all eight keys required.
-inline constexpr auto kGradientRecord = record<doc::Gradient>(
-    "Gradient", required<ColorStopsM>("stops", &doc::Gradient::stops),
-    required("opacity_stops", &doc::Gradient::opacity_stops),
-    required("style", &doc::Gradient::style), required("angle", &doc::Gradient::angle),
-    required("scale", &doc::Gradient::scale), required("reverse", &doc::Gradient::reverse),
-    required("align", &doc::Gradient::align),
-    required<F32Pair>("offset", &doc::Gradient::offset));
-using GradientM = json::RecordCodec<kGradientRecord>;
 
 inline constexpr auto kFillCacheRecord = record<FillCacheM>(
     "FillCacheM", required<FillM>("fill", &FillCacheM::fill),
@@ -257,7 +244,7 @@ inline constexpr auto kCompAppearanceRecord = record<CompAppearanceM>(
     "CompAppearanceM", required("blend", &CompAppearanceM::blend),
     required("opacity", &CompAppearanceM::opacity),
     required("fill_opacity", &CompAppearanceM::fill_opacity),
-    required("effects", &CompAppearanceM::effects));
+    required<mfx::EffectsMCodec>("effects", &CompAppearanceM::effects));
 using CompAppearanceMCodec = json::RecordCodec<kCompAppearanceRecord>;
 
 // Only "layer" is required; the array form may end after it.

@@ -22,6 +22,7 @@
 #include "doc/fill.h"
 #include "doc/path.h"
 #include "doc/records.h"
+#include "format/manifest/manifest_effects.h"
 #include "json/enum_traits.h"
 
 namespace av::format {
@@ -130,7 +131,7 @@ struct CompAppearanceM {
   color::BlendMode blend = color::BlendMode::Normal;
   float opacity = 1.0f;
   float fill_opacity = 1.0f;
-  doc::Effects effects;
+  EffectsM effects;
 
   friend bool operator==(const CompAppearanceM&, const CompAppearanceM&) = default;
 };
