@@ -111,7 +111,7 @@ namespace av::format::mcodec {
 inline constexpr auto kVideoFileRecord = record<VideoSource::File>(
     "variant VideoSource::File", required("path", &VideoSource::File::path));
 inline constexpr auto kVideoSourceVariant = json::tagged<VideoSource>(
-    &VideoSource::value, json::unit<VideoSource::Blank>("Blank"),
+    &VideoSource::source, json::unit<VideoSource::Blank>("Blank"),
     json::struct_variant<VideoSource::File>("File", kVideoFileRecord));
 using VideoSourceM = json::StreamVariantCodec<kVideoSourceVariant>;
 

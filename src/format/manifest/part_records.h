@@ -20,6 +20,7 @@
 #include "doc/blend_mode.h"
 #include "doc/effects.h"
 #include "doc/fill.h"
+#include "doc/layer.h"
 #include "doc/path.h"
 #include "doc/records.h"
 #include "format/manifest/manifest_effects.h"
@@ -47,19 +48,8 @@ struct SurfaceM {
   friend bool operator==(const SurfaceM&, const SurfaceM&) = default;
 };
 
-// Where a video layer's frames came from.
-struct VideoSource {
-  struct Blank {
-    friend bool operator==(const Blank&, const Blank&) = default;
-  };
-  struct File {
-    std::string path;
-    friend bool operator==(const File&, const File&) = default;
-  };
-  std::variant<Blank, File> value;
-
-  friend bool operator==(const VideoSource&, const VideoSource&) = default;
-};
+// Where a video layer's frames came from: the document model's record.
+using VideoSource = doc::VideoSource;
 
 struct VideoDataM {
   std::vector<SurfaceM> frames;
