@@ -181,6 +181,17 @@ TEST(ControlDispatch, RepliesAndErrorTexts) {
   EXPECT_EQ(h.app->last_command, "test.value");
 }
 
+TEST(ControlDispatch, EngineCommandsListsEveryRegisteredRowInOrder) {
+  Harness h;
+  const Value reply = h.call("engine.commands");
+  ASSERT_TRUE(reply.find("ok")->as_bool()) << text(reply);
+  std::vector<std::string> listed, registered;
+  for (const Value& row : reply.find("result")->as_array()) listed.push_back(row.find("id")->as_string());
+  for (const engine::CommandRow& row : engine::registry_rows()) registered.push_back(row.id);
+  EXPECT_FALSE(registered.empty());
+  EXPECT_EQ(listed, registered);
+}
+
 // Every method of the protocol is either served or answers the interim text;
 // none is unknown.
 TEST(ControlDispatch, EveryMethodIsKnownAndUnbuiltOnesSaySo) {
