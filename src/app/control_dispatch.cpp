@@ -400,13 +400,13 @@ json::Value ui_state_snapshot(const EditorApp& app, const ui::Context& ctx) {
     o.insert_or_assign("window", Value(std::move(w)));
   }
   o.insert_or_assign("tool", ui::tool_name(app.active_tool));
-  o.insert_or_assign("toolOptions", Value::object());
+  o.insert_or_assign("toolOptions", ui::tool_options_to_json(app.tool_options));
   o.insert_or_assign("magnetic", magnetic_idle_json());
   for (std::string_view key : {"textEdit", "typeTransform", "layerMenu", "brushPicker",
                                "canvasToolMenu", "gpuFallbackNotice", "cameraRaw"}) {
     o.insert_or_assign(std::string(key), Value());
   }
-  o.insert_or_assign("panels", Value::object());
+  o.insert_or_assign("panels", ui::panels_to_json(app.panels));
   o.insert_or_assign("view", Value::object());
   o.insert_or_assign("views", Value::array());
   o.insert_or_assign("dialogs", Value::array());

@@ -125,19 +125,32 @@ std::size_t app_open_paths(EditorApp& app, const std::vector<std::string>& paths
   return started;
 }
 
-void push_notice(EditorApp& app, std::string title, std::vector<std::string> lines,
-                 NoticeKind kind) {
+std::uint64_t notices_push_with_action(EditorApp& app, std::string title,
+                                       std::vector<std::string> lines, bool error,
+                                       std::optional<std::string> dismiss_pref) {
   Notice n;
   n.id = app.ui_id_counter++;
   n.title = std::move(title);
   n.lines = std::move(lines);
-  n.error = kind == NoticeKind::Error;
+  n.error = error;
+  n.dismiss_pref = std::move(dismiss_pref);
+  const std::uint64_t id = n.id;
   app.notices.push_back(std::move(n));
   while (app.notices.size() > kMaxNotices) {
     auto it = std::find_if(app.notices.begin(), app.notices.end(),
-                           [](const Notice& x) { return !x.has_action; });
+                           [](const Notice& x) { return !x.dismiss_pref; });
     app.notices.erase(it == app.notices.end() ? app.notices.begin() : it);
   }
+  return id;
+}
+
+void notices_push(EditorApp& app, std::string title, std::vector<std::string> lines, bool error) {
+  notices_push_with_action(app, std::move(title), std::move(lines), error, std::nullopt);
+}
+
+void push_notice(EditorApp& app, std::string title, std::vector<std::string> lines,
+                 NoticeKind kind) {
+  notices_push(app, std::move(title), std::move(lines), kind == NoticeKind::Error);
 }
 
 void record_perf_stat(EditorApp& app, std::string_view key, double ms) {

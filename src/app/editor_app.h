@@ -17,7 +17,10 @@
 #include "automation/control_channel.h"
 #include "engine/session.h"
 #include "json/value.h"
+#include "ui/panels.h"
+#include "ui/show.h"
 #include "ui/tool.h"
+#include "ui/tool_options.h"
 #include "ui/toolkit/shell.h"
 
 namespace av::automation {
@@ -47,14 +50,17 @@ std::vector<std::string> gpu_status_lines(const GpuStatus& status);
 // Fills "adapter", "backend", "deviceType" and "driver".
 void record_adapter_info(GpuStatus& status, const ui::AdapterInfo& adapter);
 
+// A dismissible card over the window's bottom-right corner. A notice with a
+// dismissal key (the user may hide it for good) outlives ordinary ones when
+// the list is full.
 struct Notice {
   std::uint64_t id = 0;
   std::string title;
   std::vector<std::string> lines;
   bool error = false;
   std::optional<std::string> dismiss_pref;
+  // Values of "{name}" placeholders in the title and lines.
   std::vector<std::pair<std::string, std::string>> args;
-  bool has_action = false;
 };
 enum class NoticeKind : std::uint8_t { Plain, Error };
 inline constexpr std::size_t kMaxNotices = 3;
@@ -130,6 +136,11 @@ class EditorApp final : public ui::App {
   std::vector<Notice> notices;
   std::uint64_t ui_id_counter = 0;
   ui::Tool active_tool = ui::Tool::Move;
+  ui::ToolOptions tool_options;
+  ui::Panels panels;
+  ui::DockLayout dock_layout;
+  ui::DockTabs dock_tabs;
+  ui::Show show;
 
   // ---- commands
   std::string last_command;
@@ -184,6 +195,13 @@ RunResult run_command_observed(EditorApp& app, std::string_view id, json::Value 
 // {"job": id, "pending": true}; without background jobs it is waited for.
 RunResult engine_run_from_ui(EditorApp& app, std::string_view id, json::Value params);
 
+// Appends a notice (ids from the running id counter); while more than three
+// are listed, the oldest without a dismissal key goes, or the oldest when
+// all have one.
+void notices_push(EditorApp& app, std::string title, std::vector<std::string> lines, bool error);
+std::uint64_t notices_push_with_action(EditorApp& app, std::string title,
+                                       std::vector<std::string> lines, bool error,
+                                       std::optional<std::string> dismiss_pref);
 void push_notice(EditorApp& app, std::string title, std::vector<std::string> lines,
                  NoticeKind kind);
 void record_perf_stat(EditorApp& app, std::string_view key, double ms);

@@ -471,16 +471,33 @@ TEST(UiStateSnapshot, NoticeArgsOnlyWhenPresent) {
             R"({"args":[["name","value"]],"dismiss_pref":null,"error":true,"id":1,"lines":["x","y"],"title":"Bad"}])");
 }
 
-TEST(Notices, AFourthPushesOutTheOldestWithoutAction) {
-  Harness h;
-  push_notice(*h.app, "a", {}, NoticeKind::Plain);
-  h.app->notices.back().has_action = true;
-  push_notice(*h.app, "b", {}, NoticeKind::Plain);
-  push_notice(*h.app, "c", {}, NoticeKind::Plain);
-  push_notice(*h.app, "d", {}, NoticeKind::Plain);
-  std::string titles;
-  for (const Notice& n : h.app->notices) titles += n.title;
-  EXPECT_EQ(titles, "acd");
+TEST(Notices, TheCapDropsOrdinaryNoticesFirst) {
+  // Each push: title, whether it carries a dismissal key. Result: the titles
+  // left, oldest first.
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, bool>> pushes;
+    std::string left;
+  };
+  const Case cases[] = {
+      {"four ordinary", {{"a", false}, {"b", false}, {"c", false}, {"d", false}}, "bcd"},
+      {"three keyed, then ordinary", {{"a", true}, {"b", true}, {"c", true}, {"d", false}}, "abc"},
+      {"oldest ordinary goes", {{"a", false}, {"b", false}, {"c", true}, {"d", true}}, "bcd"},
+      {"all keyed", {{"a", true}, {"b", true}, {"c", true}, {"d", true}}, "bcd"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness h;
+    std::uint64_t last = 0;
+    for (const auto& [title, keyed] : c.pushes) {
+      last = notices_push_with_action(*h.app, title, {}, false,
+                                      keyed ? std::optional<std::string>("k." + title) : std::nullopt);
+    }
+    std::string titles;
+    for (const Notice& n : h.app->notices) titles += n.title;
+    EXPECT_EQ(titles, c.left);
+    EXPECT_EQ(last, 3u);  // the id is returned even when the cap removed it at once
+  }
 }
 
 // ---- screenshots ---------------------------------------------------------------------
