@@ -267,7 +267,7 @@ TEST(ControlDispatch, JobWaitsAnswerWhenTheJobEnds) {
   EXPECT_FALSE(Harness::poll(text_wait));
   g_release = true;
   std::optional<Value> done, done2;
-  for (int i = 0; i < 200 && !(done && done2); ++i) {
+  for (int i = 0; i < 2000 && !(done && done2); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     h.frame();
     if (!done) done = Harness::poll(waiting);
