@@ -16,8 +16,6 @@ std::string lossy(std::string_view s) {
       std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(s.data()), s.size()));
 }
 
-std::mutex g_configurator_mutex;
-ControlAccessConfigurator g_configurator;
 
 }  // namespace
 
@@ -115,25 +113,6 @@ OptionsRead read_startup_options(const std::vector<std::string>& args, const Env
     }
   }
   return out;
-}
-
-void set_control_access_configurator(ControlAccessConfigurator configurator) {
-  std::lock_guard lock(g_configurator_mutex);
-  g_configurator = std::move(configurator);
-}
-
-std::optional<ControlServerConfig> configure_control_access(const StartupOptions& options,
-                                                            std::FILE* err) {
-  ControlAccessConfigurator configurator;
-  {
-    std::lock_guard lock(g_configurator_mutex);
-    configurator = g_configurator;
-  }
-  if (configurator) return configurator(options, err);
-  std::fputs("ambervale: cannot configure control authentication: "
-             "the control server is not available yet\n",
-             err);
-  return std::nullopt;
 }
 
 }  // namespace av::app

@@ -42,20 +42,4 @@ struct OptionsRead {
 // Reads the variables, then the arguments after the program name.
 OptionsRead read_startup_options(const std::vector<std::string>& args, const EnvLookup& env);
 
-// Configures control access when a port was given: answers the configuration,
-// or none after writing its line to standard error (the process then ends
-// with status 0). The control server installs it; until then a port gets the
-// interim answer.
-struct ControlServerConfig {
-  std::string token;
-  std::uint16_t port = 0;
-  std::optional<std::string> read_root;
-  std::optional<std::string> write_root;
-};
-using ControlAccessConfigurator =
-    std::function<std::optional<ControlServerConfig>(const StartupOptions&, std::FILE* err)>;
-void set_control_access_configurator(ControlAccessConfigurator configurator);
-std::optional<ControlServerConfig> configure_control_access(const StartupOptions& options,
-                                                            std::FILE* err);
-
 }  // namespace av::app

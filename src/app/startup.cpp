@@ -3,10 +3,17 @@
 #include <atomic>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 
 #include <fmt/format.h>
 
 #include "app/crash_guard.h"
+#include "app/editor_app.h"
+#include "app/host_services.h"
+#include "automation/control_server.h"
+#include "cms/cmyk_transforms.h"
+#include "core/utf8.h"
+#include "engine/table/command_table.h"
 #include "app/logger.h"
 #include "app/ui_state.h"
 #include "ui/toolkit/state_file.h"
@@ -20,6 +27,14 @@ namespace av::app {
 namespace {
 constexpr std::string_view kEntry = "quillmere";
 }  // namespace
+
+void install_process_hooks() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    cms::install_cms_hooks();
+    engine::install_command_table();
+  });
+}
 
 EntryServices process_entry_services() {
   EntryServices s;
@@ -67,43 +82,120 @@ CpuRecovery cpu_recovery_for(const AppCreatorInput& in) {
 
 namespace {
 
-// The frame until the application object exists: empty, and the start is
-// confirmed once the first frames are drawn.
-class StartupFrame final : public ui::App {
- public:
-  StartupFrame(CpuRecovery recovery, GpuBackend current)
-      : recovery_(std::move(recovery)), current_(current) {}
-  void logic(ui::Context&) override {
-    if (confirmed_ || ++frames_ < kFramesBeforeConfirming) return;
-    confirmed_ = true;
-    remember_cpu_recovery(recovery_, current_, [](std::string_view id, json::Value)
-                              -> core::Result<json::Value, std::string> {
-      return core::Err{fmt::format("`{}` is not available yet", id)};
-    });
-  }
-  void ui(ui::Context&) override {}
+constexpr std::string_view kSoftwareAdapterNote =
+    "No compatible hardware graphics adapter; using software graphics.";
 
- private:
-  static constexpr int kFramesBeforeConfirming = 3;
-  CpuRecovery recovery_;
-  GpuBackend current_;
-  int frames_ = 0;
-  bool confirmed_ = false;
-};
+std::string backend_name(GpuBackend b) { return std::string(json::enum_name(b)); }
+
+void start_control_server(EditorApp& app, const automation::ControlServerConfig& control,
+                          ui::CreationContext& context, std::FILE* err) {
+  auto [tx, rx] = automation::make_request_channel();
+  app.control_requests = std::move(rx);
+  auto listener = automation::bind_control_listener(control.port);
+  if (!listener.ok()) {
+    std::fprintf(err, "ambervale: control server failed to bind 127.0.0.1:%u: %s\n",
+                 unsigned{control.port}, listener.error().text().c_str());
+    std::fflush(err);
+    return;  // the sending end goes: the receiver never yields a request
+  }
+  const std::uint16_t port = automation::listener_port(listener.value().get());
+  std::fprintf(err, "ambervale: control server listening on 127.0.0.1:%u\n", unsigned{port});
+  std::fflush(err);
+  app.control_server = automation::ControlServer::start(
+      std::move(listener).value(), control.token, std::move(tx),
+      [repaint = context.repaint] { repaint.request(); });
+}
 
 }  // namespace
 
 core::Result<std::unique_ptr<ui::App>, ui::RunError> app_create(AppCreatorInput input,
-                                                               ui::CreationContext&) {
+                                                               ui::CreationContext& context) {
+  // 1: the entry learns that the application exists.
   input.created->store(true);
-  return std::unique_ptr<ui::App>(
-      std::make_unique<StartupFrame>(cpu_recovery_for(input), input.preferred_backend));
+  auto env = [&](std::string_view name) {
+    return input.env ? input.env(name) : std::optional<std::string>{};
+  };
+
+  // 3, 5: host services, with the automation entries only under a control
+  // server.
+  HostServices host = standard_host_services(input.settings_dir);
+  if (input.control) add_automation_services(host, input.control->grants);
+
+  // 6-8: the session and the application object.
+  auto app = std::make_unique<EditorApp>(engine::session_new(), std::move(host));
+  app->custom_title_bar = input.custom_title_bar;
+  app->background_jobs = !env("AMBERVALE_INLINE_JOBS").has_value();
+
+  // 9-11: graphics diagnostics.
+  app->gpu_status.preference = backend_name(input.preferred_backend);
+  app->gpu_status.selected = input.plan.env ? "env" : backend_name(input.plan.backend);
+  std::optional<std::string> adapter_note;
+  if (input.adapter_note) {
+    std::lock_guard lock(input.adapter_note->mutex);
+    adapter_note = input.adapter_note->text;
+  }
+  std::optional<std::string> gpu_note;
+  if (input.plan.reason && adapter_note) {
+    gpu_note = *input.plan.reason + ". " + *adapter_note;
+  } else if (input.plan.reason) {
+    gpu_note = input.plan.reason;
+  } else {
+    gpu_note = adapter_note;
+  }
+  std::string renderer = "cpu";
+
+  // 12: the window's adapter. The GPU canvas does not exist yet: the canvas
+  // always draws through its CPU path.
+  if (context.adapter) {
+    record_adapter_info(app->gpu_status, *context.adapter);
+    if (context.adapter->device_type == ui::DeviceType::Cpu &&
+        input.rendering_mode != RenderingMode::Cpu) {
+      gpu_note = std::string(kSoftwareAdapterNote);
+    }
+  }
+  app->gpu_status.canvas = renderer;
+
+  // 13: the text shown after a failed GPU start.
+  if (std::optional<std::string> failure = env(kGpuStartupFailureVariable);
+      failure && core::is_valid_utf8(*failure)) {
+    app->gpu_startup_failure = std::move(failure);
+  } else if (renderer == "cpu" && input.rendering_mode != RenderingMode::Cpu && gpu_note) {
+    app->gpu_startup_failure = gpu_note;
+  }
+
+  // 14-15: the start-up time and the CPU-recovery callback.
+  record_perf_stat(*app, "gpuSentinel", input.gpu_startup_ms);
+  app->cpu_recovery_callback = [recovery = cpu_recovery_for(input),
+                                current = input.preferred_backend](EditorApp& a) {
+    remember_cpu_recovery(recovery, current, [&a](std::string_view id, json::Value params) {
+      return app_run_command(a, id, std::move(params));
+    });
+  };
+
+  // 16: the control server.
+  if (input.control) start_control_server(*app, *input.control, context, stderr);
+
+  // 18-20: files of the command line and the start-up notices.
+  app_open_paths(*app, input.options.open_paths);
+  if (!input.options.bad_paths.empty()) {
+    std::vector<std::string> lines;
+    for (const std::string& p : input.options.bad_paths) {
+      lines.push_back(p + ": the path is not valid Unicode; rename the file and open it again.");
+    }
+    push_notice(*app, "Could not open", std::move(lines), NoticeKind::Error);
+  }
+  if (input.settings_note) {
+    push_notice(*app, "Portable mode is off", {*input.settings_note}, NoticeKind::Plain);
+  }
+  return std::unique_ptr<ui::App>(std::move(app));
 }
 
 int run_entry(const std::vector<std::string>& args, EntryServices& sv) {
   // 1-2: the logger, then the internal-error hook around the previous one.
   Logger* logger = install_logger(sv.env(kLogVariable));
   install_crash_guard();
+  // The process-wide hooks: default CMYK transforms and the command table.
+  install_process_hooks();
 
   // 3: environment and command line.
   OptionsRead read = read_startup_options(args, sv.env);
@@ -125,10 +217,14 @@ int run_entry(const std::vector<std::string>& args, EntryServices& sv) {
   open_log_file(logger, settings.dir, version);
 
   // 6: control access, only when a port was given.
-  std::optional<ControlServerConfig> control;
+  std::optional<automation::ControlServerConfig> control;
   if (options.control_port) {
-    control = configure_control_access(options, sv.err);
-    if (!control) return 0;
+    auto configured = automation::configure_control_access(
+        {*options.control_port, options.control_token, options.control_token_file,
+         options.automation_read_root, options.automation_write_root},
+        [&sv](const char* name) { return sv.env(name); }, sv.err);
+    if (!configured.ok()) return 0;
+    control = std::move(configured).value();
   }
 
   // 8-9: first-run preferences, then the one preference that shapes the window.
@@ -154,6 +250,9 @@ int run_entry(const std::vector<std::string>& args, EntryServices& sv) {
   auto created = std::make_shared<std::atomic<bool>>(false);
   AppCreatorInput input{options,
                         control,
+                        sv.env,
+                        settings.dir,
+                        settings.note,
                         gpu.plan,
                         gpu.mode,
                         gpu.preferred,

@@ -20,6 +20,7 @@
 #include "app/app_dirs.h"
 #include "app/gpu_startup.h"
 #include "app/options.h"
+#include "automation/control_access.h"
 #include "ui/toolkit/shell.h"
 
 namespace av::app {
@@ -38,7 +39,10 @@ using WindowRunner =
 // What the application creator is given.
 struct AppCreatorInput {
   StartupOptions options;
-  std::optional<ControlServerConfig> control;
+  std::optional<automation::ControlServerConfig> control;
+  EnvLookup env;
+  std::optional<std::string> settings_dir;
+  std::optional<std::string> settings_note;  // the portable-mode message
   Plan plan;
   RenderingMode rendering_mode = RenderingMode::Auto;
   GpuBackend preferred_backend = GpuBackend::Auto;
@@ -51,8 +55,10 @@ struct AppCreatorInput {
 };
 // The CPU-recovery callback's two choices.
 CpuRecovery cpu_recovery_for(const AppCreatorInput& input);
-// Builds the application (an empty frame until the application object
-// exists) and marks it created.
+// Builds the editor (session, host services, the application object, the
+// control server when configured) and marks it created. Never fails: a
+// problem becomes a field of the application, a notice or a line on
+// standard error.
 core::Result<std::unique_ptr<ui::App>, ui::RunError> app_create(AppCreatorInput input,
                                                                ui::CreationContext& context);
 
@@ -73,6 +79,9 @@ EntryServices process_entry_services();
 
 // The window-failure message box's text.
 std::string window_failure_text(std::string_view error);
+
+// Once per process: cms::install_cms_hooks and engine::install_command_table.
+void install_process_hooks();
 
 int run_entry(const std::vector<std::string>& args, EntryServices& services);
 

@@ -36,8 +36,11 @@ struct Close {};
 // Cancels this frame's close request.
 struct CancelClose {};
 // Reads the picture of this frame after it is drawn; it arrives as a
-// ScreenshotEvent in the next frame.
-struct Screenshot {};
+// ScreenshotEvent in the next frame, carrying the same user data (one event
+// per command when several are sent in one frame).
+struct Screenshot {
+  std::uint64_t user_data = 0;
+};
 }  // namespace viewport
 
 using ViewportCommand =

@@ -288,7 +288,10 @@ FrameDriver::Output FrameDriver::run(App& app, RawInput input, Vec2 display_size
   bool cancelled = false;
   for (const ViewportCommand& c : ctx_.commands_) {
     if (std::holds_alternative<viewport::CancelClose>(c)) cancelled = true;
-    if (std::holds_alternative<viewport::Screenshot>(c)) out.screenshot = true;
+    if (const auto* shot = std::get_if<viewport::Screenshot>(&c)) {
+      out.screenshot = true;
+      out.screenshot_tags.push_back(shot->user_data);
+    }
   }
   out.close = ctx_.input_.viewport.close_requested && !cancelled;
   out.commands = std::move(ctx_.commands_);
@@ -296,8 +299,9 @@ FrameDriver::Output FrameDriver::run(App& app, RawInput input, Vec2 display_size
   return out;
 }
 
-void FrameDriver::deliver_screenshot(std::shared_ptr<const ColorImage> image) {
-  next_events_.push_back(ScreenshotEvent{std::move(image)});
+void FrameDriver::deliver_screenshot(std::shared_ptr<const ColorImage> image,
+                                     std::span<const std::uint64_t> tags) {
+  for (std::uint64_t tag : tags) next_events_.push_back(ScreenshotEvent{image, tag});
 }
 
 bool FrameDriver::frame_wanted() const {
@@ -377,7 +381,7 @@ std::vector<ViewportCommand> HeadlessShell::run_frame() {
     img->width = static_cast<std::uint32_t>(options_.display_size.x);
     img->height = static_cast<std::uint32_t>(options_.display_size.y);
     img->rgba.assign(std::size_t{img->width} * img->height * 4, 0);
-    driver_->deliver_screenshot(std::move(img));
+    driver_->deliver_screenshot(std::move(img), out.screenshot_tags);
   }
   if (out.close) {
     closed_ = true;

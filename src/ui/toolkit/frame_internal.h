@@ -51,13 +51,16 @@ class FrameDriver {
     std::vector<ViewportCommand> commands;
     bool close = false;       // a close request that was not cancelled
     bool screenshot = false;  // the frame's picture is asked for
+    std::vector<std::uint64_t> screenshot_tags;  // the user data of each request
   };
   // One frame: the raw-input hook, the feed to ImGui, ImGui's new frame, the
   // logic and drawing steps, ImGui's render (its draw data is then ready).
   Output run(App& app, RawInput input, Vec2 display_size);
 
-  // Given to the next frame as a ScreenshotEvent after its real events.
-  void deliver_screenshot(std::shared_ptr<const ColorImage> image);
+  // Given to the next frame as one ScreenshotEvent per tag, after its real
+  // events.
+  void deliver_screenshot(std::shared_ptr<const ColorImage> image,
+                          std::span<const std::uint64_t> tags);
 
   // A frame is wanted now: a repaint request since the last frame began,
   // held-back input, or a screenshot to deliver.

@@ -80,6 +80,7 @@ struct FocusEvent {
 // whose picture it holds.
 struct ScreenshotEvent {
   std::shared_ptr<const ColorImage> image;
+  std::uint64_t user_data = 0;  // the Screenshot command's
 };
 
 using Event = std::variant<KeyEvent, TextEvent, PointerMovedEvent, PointerButtonEvent,

@@ -322,7 +322,7 @@ core::Result<core::Done, RunError> Shell::run(std::string_view name, NativeOptio
     glClearColor(0.12f, 0.12f, 0.13f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-    if (out.screenshot) w.driver->deliver_screenshot(read_back_buffer(dw, dh));
+    if (out.screenshot) w.driver->deliver_screenshot(read_back_buffer(dw, dh), out.screenshot_tags);
     SDL_GL_SwapWindow(w.window);
 
     for (const ViewportCommand& c : out.commands) {

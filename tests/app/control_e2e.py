@@ -1,0 +1,72 @@
+#!/usr/bin/env python3
+"""Drives a running editor over its control server: authentication, the
+command list, commands with and without waiting, the UI state, synthetic
+input, a screenshot under the write root, a refused path, and quitting.
+Usage: control_e2e.py PORT WORK_DIR"""
+import os
+import struct
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from control_client import ControlClient  # noqa: E402
+
+
+def check(cond, what):
+    if not cond:
+        raise AssertionError(what)
+
+
+def main():
+    port, work = int(sys.argv[1]), sys.argv[2]
+    token = open(os.path.join(work, "token")).read().strip()
+    c = ControlClient(port)
+    check(c.request("ui.inspect") == {"id": 1, "ok": False, "error": "authentication required"},
+          "a request before authentication is refused")
+    c = ControlClient(port)
+    c.ok("auth", {"token": token})
+
+    commands = c.ok("engine.commands")
+    ids = [row["id"] for row in commands]
+    check(len(ids) == len(set(ids)), "command ids are unique")
+    for expected in ("file.new", "file.close", "command.list", "jobs.list", "edit.undo"):
+        check(expected in ids, f"{expected} is listed")
+
+    before = c.ok("ui.inspect")
+    check(before["document"] is None, "no document at start")
+    c.ok("engine.execute", {"command": "file.new", "params": {"width": 64, "height": 48}})
+    c.ok("engine.execute", {"command": "file.new", "params": {"width": 32, "height": 16},
+                            "wait": False})
+    state = c.ok("ui.inspect")
+    check(state["document"]["width"] == 32 and state["document"]["height"] == 16,
+          f"the active document is the second one: {state['document']}")
+    check(state["frame"] > before["frame"], "the frame counter advances")
+
+    frame = state["frame"]
+    check(c.ok("ui.type", {"text": "abc"}) is None, "ui.type answers null")
+    after_type = c.ok("ui.inspect")["frame"]
+    check(after_type >= frame + 1, "ui.type is answered after a frame consumed it")
+    check(c.ok("ui.key", {"key": "Escape"}) is None, "ui.key answers null")
+    check(c.ok("ui.inspect")["frame"] > after_type, "ui.key is answered after its frame")
+
+    window = c.ok("ui.inspect")["window"]
+    shot = c.ok("ui.screenshot", {"path": "shot.png"})
+    check(shot["path"] == "shot.png", "the path as given")
+    png = open(os.path.join(work, "write", "shot.png"), "rb").read()
+    check(png[:8] == b"\x89PNG\r\n\x1a\n", "a PNG file")
+    width, height = struct.unpack(">II", png[16:24])
+    check((width, height) == (shot["width"], shot["height"]), "the reply gives the file's size")
+    expected = (round(window["width"] * window["pixelsPerPoint"]),
+                round(window["height"] * window["pixelsPerPoint"]))
+    check((width, height) == expected, f"the window's pixel size {expected}, got {(width, height)}")
+
+    outside = c.request("ui.screenshot", {"path": "/tmp/outside.png"})
+    check(outside.get("ok") is False and outside.get("error") ==
+          "automation path rejected: absolute paths are not allowed: `/tmp/outside.png`",
+          f"a path outside the root is refused: {outside}")
+
+    check(c.ok("app.quit") is None, "app.quit answers null")
+    print("control end-to-end: all checks passed")
+
+
+if __name__ == "__main__":
+    main()
