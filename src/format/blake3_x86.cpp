@@ -21,6 +21,11 @@ namespace {
 #define AV_SSE41 __attribute__((target("sse4.1")))
 #define AV_AVX2 __attribute__((target("avx2")))
 
+// How far ahead of the block being hashed each input is prefetched: the
+// lanes read several inputs side by side, more streams than the hardware
+// prefetcher follows.
+constexpr std::size_t kPrefetchAhead = 2 * kBlockLen;
+
 // ---- 4 lanes ----
 
 AV_SSE41 inline __m128i add4(__m128i a, __m128i b) { return _mm_add_epi32(a, b); }
@@ -81,8 +86,9 @@ AV_SSE41 void hash4(const std::uint8_t* const* inputs, std::size_t blocks,
     __m128i m[16];
     for (int q = 0; q < 4; ++q) {
       for (int l = 0; l < 4; ++l) {
-        m[4 * q + l] = _mm_loadu_si128(
-            reinterpret_cast<const __m128i*>(inputs[l] + b * kBlockLen + 16 * q));
+        const std::uint8_t* at = inputs[l] + b * kBlockLen + 16 * q;
+        if (q == 0) _mm_prefetch(reinterpret_cast<const char*>(at + kPrefetchAhead), _MM_HINT_T0);
+        m[4 * q + l] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
       }
       transpose4(m[4 * q], m[4 * q + 1], m[4 * q + 2], m[4 * q + 3]);
     }
@@ -205,8 +211,9 @@ AV_AVX2 void hash8(const std::uint8_t* const* inputs, std::size_t blocks,
     __m256i m[16];
     for (int half = 0; half < 2; ++half) {
       for (int l = 0; l < 8; ++l) {
-        m[8 * half + l] = _mm256_loadu_si256(
-            reinterpret_cast<const __m256i*>(inputs[l] + b * kBlockLen + 32 * half));
+        const std::uint8_t* at = inputs[l] + b * kBlockLen + 32 * half;
+        if (half == 0) _mm_prefetch(reinterpret_cast<const char*>(at + kPrefetchAhead), _MM_HINT_T0);
+        m[8 * half + l] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
       }
       transpose8(m + 8 * half);
     }
@@ -247,44 +254,77 @@ AV_AVX2 void hash8(const std::uint8_t* const* inputs, std::size_t blocks,
 
 // ---- 16 lanes ----
 
-// GCC 12's AVX-512 unpack intrinsics pass _mm512_undefined_epi32() as their
-// unused merge source, which -Wmaybe-uninitialized reports in every caller.
+// GCC 12's AVX-512 unpack and rotate intrinsics pass _mm512_undefined_epi32()
+// as their unused merge source, which -W(maybe-)uninitialized reports in
+// every caller.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 
 #define AV_AVX512 __attribute__((target("avx512f")))
+#define AV_INLINE __attribute__((always_inline)) inline
 
-AV_AVX512 inline void g16(__m512i* v, int a, int b, int c, int d, __m512i x, __m512i y) {
-  v[a] = _mm512_add_epi32(_mm512_add_epi32(v[a], v[b]), x);
-  v[d] = _mm512_ror_epi32(_mm512_xor_si512(v[d], v[a]), 16);
-  v[c] = _mm512_add_epi32(v[c], v[d]);
-  v[b] = _mm512_ror_epi32(_mm512_xor_si512(v[b], v[c]), 12);
-  v[a] = _mm512_add_epi32(_mm512_add_epi32(v[a], v[b]), y);
-  v[d] = _mm512_ror_epi32(_mm512_xor_si512(v[d], v[a]), 8);
-  v[c] = _mm512_add_epi32(v[c], v[d]);
-  v[b] = _mm512_ror_epi32(_mm512_xor_si512(v[b], v[c]), 7);
+// Four of the eight mixes of a round side by side (the columns or the
+// diagonals), so each step has four independent operations.
+template <int a0, int b0, int c0, int d0, int a1, int b1, int c1, int d1, int a2, int b2, int c2,
+          int d2, int a3, int b3, int c3, int d3>
+AV_AVX512 AV_INLINE void half16(__m512i* v, const __m512i* m, int x0, int x1, int x2, int x3, int y0,
+                             int y1, int y2, int y3) {
+  v[a0] = _mm512_add_epi32(_mm512_add_epi32(v[a0], m[x0]), v[b0]);
+  v[a1] = _mm512_add_epi32(_mm512_add_epi32(v[a1], m[x1]), v[b1]);
+  v[a2] = _mm512_add_epi32(_mm512_add_epi32(v[a2], m[x2]), v[b2]);
+  v[a3] = _mm512_add_epi32(_mm512_add_epi32(v[a3], m[x3]), v[b3]);
+  v[d0] = _mm512_ror_epi32(_mm512_xor_si512(v[d0], v[a0]), 16);
+  v[d1] = _mm512_ror_epi32(_mm512_xor_si512(v[d1], v[a1]), 16);
+  v[d2] = _mm512_ror_epi32(_mm512_xor_si512(v[d2], v[a2]), 16);
+  v[d3] = _mm512_ror_epi32(_mm512_xor_si512(v[d3], v[a3]), 16);
+  v[c0] = _mm512_add_epi32(v[c0], v[d0]);
+  v[c1] = _mm512_add_epi32(v[c1], v[d1]);
+  v[c2] = _mm512_add_epi32(v[c2], v[d2]);
+  v[c3] = _mm512_add_epi32(v[c3], v[d3]);
+  v[b0] = _mm512_ror_epi32(_mm512_xor_si512(v[b0], v[c0]), 12);
+  v[b1] = _mm512_ror_epi32(_mm512_xor_si512(v[b1], v[c1]), 12);
+  v[b2] = _mm512_ror_epi32(_mm512_xor_si512(v[b2], v[c2]), 12);
+  v[b3] = _mm512_ror_epi32(_mm512_xor_si512(v[b3], v[c3]), 12);
+  v[a0] = _mm512_add_epi32(_mm512_add_epi32(v[a0], m[y0]), v[b0]);
+  v[a1] = _mm512_add_epi32(_mm512_add_epi32(v[a1], m[y1]), v[b1]);
+  v[a2] = _mm512_add_epi32(_mm512_add_epi32(v[a2], m[y2]), v[b2]);
+  v[a3] = _mm512_add_epi32(_mm512_add_epi32(v[a3], m[y3]), v[b3]);
+  v[d0] = _mm512_ror_epi32(_mm512_xor_si512(v[d0], v[a0]), 8);
+  v[d1] = _mm512_ror_epi32(_mm512_xor_si512(v[d1], v[a1]), 8);
+  v[d2] = _mm512_ror_epi32(_mm512_xor_si512(v[d2], v[a2]), 8);
+  v[d3] = _mm512_ror_epi32(_mm512_xor_si512(v[d3], v[a3]), 8);
+  v[c0] = _mm512_add_epi32(v[c0], v[d0]);
+  v[c1] = _mm512_add_epi32(v[c1], v[d1]);
+  v[c2] = _mm512_add_epi32(v[c2], v[d2]);
+  v[c3] = _mm512_add_epi32(v[c3], v[d3]);
+  v[b0] = _mm512_ror_epi32(_mm512_xor_si512(v[b0], v[c0]), 7);
+  v[b1] = _mm512_ror_epi32(_mm512_xor_si512(v[b1], v[c1]), 7);
+  v[b2] = _mm512_ror_epi32(_mm512_xor_si512(v[b2], v[c2]), 7);
+  v[b3] = _mm512_ror_epi32(_mm512_xor_si512(v[b3], v[c3]), 7);
 }
 
-// One round with the message positions as constants, so every operand can
-// stay in a register.
+// One round on 16 lanes. The state stays in registers; the message words are read from memory where they
+// are used (a load folded into the add), which leaves the registers to the
+// state and the temporaries.
 template <int R>
-AV_AVX512 inline void round16(__m512i* v, const __m512i* m) {
+AV_AVX512 AV_INLINE void round16(__m512i* v, const __m512i* m) {
   constexpr const std::uint8_t* w = kSchedule.at[R];
-  g16(v, 0, 4, 8, 12, m[w[0]], m[w[1]]);
-  g16(v, 1, 5, 9, 13, m[w[2]], m[w[3]]);
-  g16(v, 2, 6, 10, 14, m[w[4]], m[w[5]]);
-  g16(v, 3, 7, 11, 15, m[w[6]], m[w[7]]);
-  g16(v, 0, 5, 10, 15, m[w[8]], m[w[9]]);
-  g16(v, 1, 6, 11, 12, m[w[10]], m[w[11]]);
-  g16(v, 2, 7, 8, 13, m[w[12]], m[w[13]]);
-  g16(v, 3, 4, 9, 14, m[w[14]], m[w[15]]);
+  // The message is read through a pointer the compiler cannot see through,
+  // once per round: otherwise it keeps all sixteen words in registers
+  // across the rounds and spills the state instead.
+  asm("" : "+r"(m));
+  half16<0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15>(v, m, w[0], w[2], w[4], w[6], w[1],
+                                                            w[3], w[5], w[7]);
+  half16<0, 5, 10, 15, 1, 6, 11, 12, 2, 7, 8, 13, 3, 4, 9, 14>(v, m, w[8], w[10], w[12], w[14],
+                                                            w[9], w[11], w[13], w[15]);
 }
 
 // Row i (the 16 words of input i's block) becomes column i: word j of every
 // input in m[j].
-AV_AVX512 inline void transpose16(__m512i* m) {
+AV_AVX512 AV_INLINE void transpose16(__m512i* m) {
   __m512i t[16], w[16];
   for (int k = 0; k < 8; ++k) {
     t[2 * k] = _mm512_unpacklo_epi32(m[2 * k], m[2 * k + 1]);
@@ -327,8 +367,13 @@ AV_AVX512 void hash16(const std::uint8_t* const* inputs, std::size_t blocks,
     std::uint8_t f = flags;
     if (b == 0) f |= flags_start;
     if (b + 1 == blocks) f |= flags_end;
-    __m512i m[16];
-    for (int l = 0; l < 16; ++l) m[l] = _mm512_loadu_si512(inputs[l] + b * kBlockLen);
+    alignas(64) __m512i m[16];
+#pragma GCC unroll 16
+    for (int l = 0; l < 16; ++l) {
+      const std::uint8_t* at = inputs[l] + b * kBlockLen;
+      _mm_prefetch(reinterpret_cast<const char*>(at + kPrefetchAhead), _MM_HINT_T0);
+      m[l] = _mm512_loadu_si512(at);
+    }
     transpose16(m);
     __m512i v[16] = {h[0],
                      h[1],
