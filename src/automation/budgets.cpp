@@ -52,10 +52,11 @@ bool send_all(int socket_fd, std::string_view bytes, bool more) {
 }
 
 bool write_reply_line(int socket_fd, const json::Value& reply) {
-  const std::string body = reply_line_body(reply);
-  // Two sends, one segment: the body waits for its newline.
-  if (!send_all(socket_fd, body, /*more=*/true)) return false;
-  return send_all(socket_fd, "\n");
+  // One send per line: the peer gets it in one segment, and the thread
+  // makes one call into the kernel instead of two.
+  std::string line = reply_line_body(reply);
+  line.push_back('\n');
+  return send_all(socket_fd, line);
 }
 
 }  // namespace av::automation
