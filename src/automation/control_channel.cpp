@@ -22,11 +22,14 @@ struct ReplySlot {
   std::atomic<bool> settled{false};  // an answer came or the sender went
 };
 
-// How long a connection watches for its answer before it sleeps: about
-// what the UI thread takes for a trivial request while others queue.
-constexpr std::chrono::microseconds kReplySpin{50};
-// How long the UI side watches for the next request before it sleeps.
-constexpr std::chrono::microseconds kRequestSpin{50};
+// How long a connection watches for its answer before it sleeps: enough
+// for the UI thread to answer every connection's trivial request once
+// (a full set of them queued) with room for scheduling delays; a slow
+// answer costs the connection no more than this of yielded processor time.
+constexpr std::chrono::microseconds kReplySpin{500};
+// How long the UI side watches for the next request before it sleeps:
+// about one round trip of a client that sends its requests back to back.
+constexpr std::chrono::microseconds kRequestSpin{200};
 
 // Watches `flag` until it is set or `spin` has passed (never past `until`),
 // giving the processor to other threads meanwhile.
