@@ -131,7 +131,7 @@ HashManyFn hash_many_for(Path path) {
 }
 
 // How many inputs one call hands to a path at once.
-constexpr std::size_t kBatch = 32;
+constexpr std::size_t kBatch = 128;
 
 // Chaining values of `n` whole chunks starting at chunk number `counter`.
 void full_chunk_cvs(HashManyFn hash_many, const std::uint8_t* input, std::size_t n,

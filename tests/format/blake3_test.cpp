@@ -107,8 +107,9 @@ TEST(Blake3, EveryPathHashesManyInputsLikeThePortableOne) {
     std::vector<std::uint8_t> want(c.n * 32), got(c.n * 32);
     hash_many_portable(inputs.data(), c.n, c.blocks, kIv, c.counter, c.increment, c.flags,
                        c.start, c.end, want.data());
-    const std::pair<Path, HashManyFn> paths[] = {
-        {Path::Sse41, hash_many_sse41}, {Path::Avx2, hash_many_avx2}, {Path::Avx512, hash_many_avx512}};
+    const std::pair<Path, HashManyFn> paths[] = {{Path::Sse41, hash_many_sse41},
+                                                 {Path::Avx2, hash_many_avx2},
+                                                 {Path::Avx512, hash_many_avx512}};
     for (const auto& [path, fn] : paths) {
       if (!path_supported(path)) continue;
       std::fill(got.begin(), got.end(), 0);
