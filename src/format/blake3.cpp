@@ -100,7 +100,8 @@ Output chunk_output(const std::uint8_t* input, std::size_t len, std::uint64_t co
   }
   const std::size_t last = (blocks - 1) * kBlockLen;
   o.block_len = static_cast<std::uint8_t>(len - last);
-  std::memcpy(o.block, input + last, len - last);
+  // An empty input may come as a null pointer, which memcpy must not get.
+  if (len > last) std::memcpy(o.block, input + last, len - last);
   o.counter = counter;
   o.flags = static_cast<std::uint8_t>((blocks == 1 ? kChunkStart : 0) | kChunkEnd);
   return o;

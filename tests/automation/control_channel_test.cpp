@@ -132,5 +132,41 @@ TEST(ControlChannel, ADroppedSenderWakesItsReceiverAndNoAnswerAfterTheReceiverGo
   }
 }
 
+// Several connections at once against one UI thread that takes requests
+// in batches: every answer reaches its own sender, and nobody waits for a
+// wake-up that never comes.
+TEST(ControlChannel, ManySendersOneReceiverEveryAnswerReachesItsSender) {
+  constexpr int kSenders = 8;
+  constexpr int kEach = 200;
+  auto [tx, rx] = make_request_channel();
+  std::thread ui([rx = std::move(rx)]() mutable {
+    for (int answered = 0; answered < kSenders * kEach;) {
+      auto r = answered % 2 ? rx.try_recv() : rx.recv_until(far());
+      if (!r) continue;
+      // The answer echoes the request: "sender:index".
+      EXPECT_TRUE(r->reply.send(json::Value(r->method)));
+      ++answered;
+    }
+  });
+  std::vector<std::thread> senders;
+  std::vector<int> bad(kSenders, 0);
+  for (int s = 0; s < kSenders; ++s) {
+    senders.emplace_back([s, &bad, tx = tx] {
+      for (int i = 0; i < kEach; ++i) {
+        const std::string name = std::to_string(s) + ":" + std::to_string(i);
+        auto [reply_tx, reply_rx] = make_reply_channel();
+        if (!tx.send(request_named(name, std::move(reply_tx)))) ++bad[s];
+        json::Value out;
+        if (reply_rx.wait_until(far(), out) != ReplyReceiver::Status::Reply ||
+            out != json::Value(name))
+          ++bad[s];
+      }
+    });
+  }
+  for (auto& t : senders) t.join();
+  ui.join();
+  EXPECT_EQ(bad, std::vector<int>(kSenders, 0));
+}
+
 }  // namespace
 }  // namespace av::automation
