@@ -20,6 +20,7 @@ struct ReplySlot {
   bool receiver_gone = false;
   bool sleeping = false;             // the receiver waits on `cv`
   std::atomic<bool> settled{false};  // an answer came or the sender went
+  bool watched = false;              // the receiver's own: it watched once
 };
 
 // How long a connection watches for its answer before it sleeps: enough
@@ -103,7 +104,12 @@ ReplyReceiver::~ReplyReceiver() {
 }
 
 ReplyReceiver::Status ReplyReceiver::wait_until(SteadyTime until, json::Value& out) {
-  detail::watch(slot_->settled, until, detail::kReplySpin);
+  // Only the first wait watches: a connection that waits in slices for a
+  // slow answer sleeps through the later ones.
+  if (!slot_->watched) {
+    slot_->watched = true;
+    detail::watch(slot_->settled, until, detail::kReplySpin);
+  }
   std::unique_lock lock(slot_->m);
   slot_->sleeping = true;
   slot_->cv.wait_until(lock, until, [&] { return slot_->value || slot_->sender_gone; });
