@@ -32,6 +32,8 @@ constexpr std::chrono::microseconds kReplySpin{500};
 // about one round trip of a client that sends its requests back to back.
 constexpr std::chrono::microseconds kRequestSpin{200};
 
+namespace {
+
 // Watches `flag` until it is set or `spin` has passed (never past `until`),
 // giving the processor to other threads meanwhile.
 void watch(const std::atomic<bool>& flag, SteadyTime until, std::chrono::microseconds spin) {
@@ -40,6 +42,8 @@ void watch(const std::atomic<bool>& flag, SteadyTime until, std::chrono::microse
   while (!flag.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < end)
     std::this_thread::yield();
 }
+
+}  // namespace
 
 // Like the reply slot, the receiver watches `queued` a short while before
 // it sleeps, and a sender wakes it only when it sleeps.
