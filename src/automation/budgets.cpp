@@ -33,8 +33,8 @@ std::string reply_line_body(const json::Value& reply) {
   return std::string(kLastResortReply);
 }
 
-bool send_all(int socket_fd, std::string_view bytes, bool more) {
-  const int flags = MSG_NOSIGNAL | (more ? MSG_MORE : 0);
+bool send_all(int socket_fd, std::string_view bytes) {
+  const int flags = MSG_NOSIGNAL;
   while (!bytes.empty()) {
     const std::size_t chunk = std::min<std::size_t>(bytes.size(), INT_MAX);
     const ssize_t n = ::send(socket_fd, bytes.data(), chunk, flags);
@@ -52,10 +52,10 @@ bool send_all(int socket_fd, std::string_view bytes, bool more) {
 }
 
 bool write_reply_line(int socket_fd, const json::Value& reply) {
-  const std::string body = reply_line_body(reply);
-  // Two sends, one segment: the body waits for its newline.
-  if (!send_all(socket_fd, body, /*more=*/true)) return false;
-  return send_all(socket_fd, "\n");
+  // One call into the kernel per line, which leaves as one segment.
+  std::string line = reply_line_body(reply);
+  line.push_back('\n');
+  return send_all(socket_fd, line);
 }
 
 }  // namespace av::automation

@@ -25,13 +25,11 @@ std::optional<std::string> encode_reply_within_budget(const json::Value& reply);
 std::string reply_line_body(const json::Value& reply);
 
 // Sends every byte on a connected socket (MSG_NOSIGNAL: a peer that went
-// away is an error, not a signal); false with errno set on failure. With
-// `more`, the system may hold the bytes back to join them with the next
-// send.
-bool send_all(int socket_fd, std::string_view bytes, bool more = false);
+// away is an error, not a signal); false with errno set on failure.
+bool send_all(int socket_fd, std::string_view bytes);
 
-// Writes one reply line: the body, then the newline as a second send.
-// false (errno set) when a send fails; the newline is then not sent.
+// Writes one reply line, the body and its newline in one send.
+// false (errno set) when the send fails.
 bool write_reply_line(int socket_fd, const json::Value& reply);
 
 }  // namespace av::automation

@@ -98,7 +98,11 @@ class RequestReceiver {
 
  private:
   void close() noexcept;
+  std::optional<ControlRequest> take_front();
   std::shared_ptr<detail::RequestQueue> q_;
+  // Requests taken from the channel in one go, oldest first, not yet
+  // handed out.
+  std::deque<ControlRequest> taken_;
 };
 
 std::pair<RequestSender, RequestReceiver> make_request_channel();

@@ -100,6 +100,7 @@ Output chunk_output(const std::uint8_t* input, std::size_t len, std::uint64_t co
   }
   const std::size_t last = (blocks - 1) * kBlockLen;
   o.block_len = static_cast<std::uint8_t>(len - last);
+  // An empty input may come as a null pointer, which memcpy must not get.
   if (len > last) std::memcpy(o.block, input + last, len - last);
   o.counter = counter;
   o.flags = static_cast<std::uint8_t>((blocks == 1 ? kChunkStart : 0) | kChunkEnd);
@@ -131,7 +132,7 @@ HashManyFn hash_many_for(Path path) {
 }
 
 // How many inputs one call hands to a path at once.
-constexpr std::size_t kBatch = 32;
+constexpr std::size_t kBatch = 128;
 
 // Chaining values of `n` whole chunks starting at chunk number `counter`.
 void full_chunk_cvs(HashManyFn hash_many, const std::uint8_t* input, std::size_t n,
@@ -163,13 +164,15 @@ std::size_t reduce_level(HashManyFn hash_many, const std::uint8_t* in, std::size
 // A run of chunks (at least two) reduced to two chaining values, the
 // children of the node that covers them: with the left-complete shape of
 // the tree, pairing level by level (an odd last value carried up) gives
-// exactly the subtrees of the tree.
-void reduce_to_children(HashManyFn hash_many, std::vector<std::uint8_t>& a,
-                        std::vector<std::uint8_t>& b, std::size_t count) {
+// exactly the subtrees of the tree. `a` holds the values at first; returns
+// the buffer (`a` or `b`) that holds the two at the end.
+std::uint8_t* reduce_to_children(HashManyFn hash_many, std::uint8_t* a, std::uint8_t* b,
+                                 std::size_t count) {
   while (count > 2) {
-    count = reduce_level(hash_many, a.data(), count, b.data());
-    a.swap(b);
+    count = reduce_level(hash_many, a, count, b);
+    std::swap(a, b);
   }
+  return a;
 }
 
 // Chaining values of the chunks of one span (counter = its first chunk).
@@ -189,14 +192,15 @@ constexpr std::size_t kGroupChunks = 1024;
 // The chaining value of one whole aligned group of chunks (never the root).
 void group_cv(HashManyFn hash_many, std::span<const std::uint8_t> bytes, std::uint64_t counter,
               std::uint8_t out[32]) {
-  std::vector<std::uint8_t> a(kGroupChunks * 32), b(kGroupChunks * 32);
-  const std::size_t count = chunk_cvs(hash_many, bytes, counter, a.data());
+  // Left uninitialised: only what the chunks write is read.
+  alignas(64) std::uint8_t a[kGroupChunks * 32];
+  alignas(64) std::uint8_t b[kGroupChunks * 32];
+  const std::size_t count = chunk_cvs(hash_many, bytes, counter, a);
   if (count == 1) {
-    std::memcpy(out, a.data(), 32);
+    std::memcpy(out, a, 32);
     return;
   }
-  reduce_to_children(hash_many, a, b, count);
-  parent_output(a.data()).chaining_value(out);
+  parent_output(reduce_to_children(hash_many, a, b, count)).chaining_value(out);
 }
 
 Blake3Digest hash_tree(HashManyFn hash_many, std::span<const std::uint8_t> bytes, bool parallel) {
@@ -208,8 +212,7 @@ Blake3Digest hash_tree(HashManyFn hash_many, std::span<const std::uint8_t> bytes
     a.resize(chunks * 32);
     b.resize(chunks * 32);
     chunk_cvs(hash_many, bytes, 0, a.data());
-    reduce_to_children(hash_many, a, b, chunks);
-    return parent_output(a.data()).root();
+    return parent_output(reduce_to_children(hash_many, a.data(), b.data(), chunks)).root();
   }
   const std::size_t group_bytes = kGroupChunks * kChunkLen;
   auto one = [&](std::size_t g) {
@@ -222,8 +225,7 @@ Blake3Digest hash_tree(HashManyFn hash_many, std::span<const std::uint8_t> bytes
   } else {
     for (std::size_t g = 0; g < groups; ++g) one(g);
   }
-  reduce_to_children(hash_many, a, b, groups);
-  return parent_output(a.data()).root();
+  return parent_output(reduce_to_children(hash_many, a.data(), b.data(), groups)).root();
 }
 
 bool cpu_has(const char* feature) {

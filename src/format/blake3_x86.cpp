@@ -21,6 +21,18 @@ namespace {
 #define AV_SSE41 __attribute__((target("sse4.1")))
 #define AV_AVX2 __attribute__((target("avx2")))
 
+// The lanes read several inputs side by side, more streams than the
+// hardware prefetcher follows, so each lane prefetches itself: while it
+// hashes block b, block b of the input the next call gives this lane (when
+// the caller has more inputs), else the block two ahead in its own input.
+// Only an address: a prefetch never faults, so it may point past the input.
+inline const char* prefetch_address(const std::uint8_t* const* next, std::size_t lane,
+                                    const std::uint8_t* at, std::size_t block) {
+  const std::uintptr_t p = next ? reinterpret_cast<std::uintptr_t>(next[lane]) + block * kBlockLen
+                                : reinterpret_cast<std::uintptr_t>(at) + 2 * kBlockLen;
+  return reinterpret_cast<const char*>(p);
+}
+
 // ---- 4 lanes ----
 
 AV_SSE41 inline __m128i add4(__m128i a, __m128i b) { return _mm_add_epi32(a, b); }
@@ -60,7 +72,8 @@ AV_SSE41 inline void transpose4(__m128i& a, __m128i& b, __m128i& c, __m128i& d) 
   d = _mm_unpackhi_epi64(ab_hi, cd_hi);
 }
 
-AV_SSE41 void hash4(const std::uint8_t* const* inputs, std::size_t blocks,
+AV_SSE41 void hash4(const std::uint8_t* const* inputs, const std::uint8_t* const* next,
+                    std::size_t blocks,
                     const std::uint32_t key[8], std::uint64_t counter, bool increment,
                     std::uint8_t flags, std::uint8_t flags_start, std::uint8_t flags_end,
                     std::uint8_t* out) {
@@ -79,10 +92,13 @@ AV_SSE41 void hash4(const std::uint8_t* const* inputs, std::size_t blocks,
     if (b == 0) f |= flags_start;
     if (b + 1 == blocks) f |= flags_end;
     __m128i m[16];
+#pragma GCC unroll 4
     for (int q = 0; q < 4; ++q) {
+#pragma GCC unroll 4
       for (int l = 0; l < 4; ++l) {
-        m[4 * q + l] = _mm_loadu_si128(
-            reinterpret_cast<const __m128i*>(inputs[l] + b * kBlockLen + 16 * q));
+        const std::uint8_t* at = inputs[l] + b * kBlockLen + 16 * q;
+        if (q == 0) _mm_prefetch(prefetch_address(next, l, at, b), _MM_HINT_T0);
+        m[4 * q + l] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
       }
       transpose4(m[4 * q], m[4 * q + 1], m[4 * q + 2], m[4 * q + 3]);
     }
@@ -114,6 +130,7 @@ AV_SSE41 void hash4(const std::uint8_t* const* inputs, std::size_t blocks,
       g4(v, 2, 7, 8, 13, m[w[12]], m[w[13]]);
       g4(v, 3, 4, 9, 14, m[w[14]], m[w[15]]);
     }
+#pragma GCC unroll 8
     for (int i = 0; i < 8; ++i) h[i] = xor4(v[i], v[i + 8]);
   }
   transpose4(h[0], h[1], h[2], h[3]);
@@ -184,7 +201,8 @@ AV_AVX2 inline void transpose8(__m256i* x) {
   x[7] = _mm256_permute2x128_si256(u3, u7, 0x31);
 }
 
-AV_AVX2 void hash8(const std::uint8_t* const* inputs, std::size_t blocks,
+AV_AVX2 void hash8(const std::uint8_t* const* inputs, const std::uint8_t* const* next,
+                   std::size_t blocks,
                    const std::uint32_t key[8], std::uint64_t counter, bool increment,
                    std::uint8_t flags, std::uint8_t flags_start, std::uint8_t flags_end,
                    std::uint8_t* out) {
@@ -203,10 +221,13 @@ AV_AVX2 void hash8(const std::uint8_t* const* inputs, std::size_t blocks,
     if (b == 0) f |= flags_start;
     if (b + 1 == blocks) f |= flags_end;
     __m256i m[16];
+#pragma GCC unroll 2
     for (int half = 0; half < 2; ++half) {
+#pragma GCC unroll 8
       for (int l = 0; l < 8; ++l) {
-        m[8 * half + l] = _mm256_loadu_si256(
-            reinterpret_cast<const __m256i*>(inputs[l] + b * kBlockLen + 32 * half));
+        const std::uint8_t* at = inputs[l] + b * kBlockLen + 32 * half;
+        if (half == 0) _mm_prefetch(prefetch_address(next, l, at, b), _MM_HINT_T0);
+        m[8 * half + l] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
       }
       transpose8(m + 8 * half);
     }
@@ -238,6 +259,7 @@ AV_AVX2 void hash8(const std::uint8_t* const* inputs, std::size_t blocks,
       g8(v, 2, 7, 8, 13, m[w[12]], m[w[13]]);
       g8(v, 3, 4, 9, 14, m[w[14]], m[w[15]]);
     }
+#pragma GCC unroll 8
     for (int i = 0; i < 8; ++i) h[i] = xor8(v[i], v[i + 8]);
   }
   transpose8(h);
@@ -247,56 +269,92 @@ AV_AVX2 void hash8(const std::uint8_t* const* inputs, std::size_t blocks,
 
 // ---- 16 lanes ----
 
-// GCC 12's AVX-512 unpack intrinsics pass _mm512_undefined_epi32() as their
-// unused merge source, which -Wmaybe-uninitialized reports in every caller.
+// GCC 12's AVX-512 unpack and rotate intrinsics pass _mm512_undefined_epi32()
+// as their unused merge source, which -W(maybe-)uninitialized reports in
+// every caller.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 
 #define AV_AVX512 __attribute__((target("avx512f")))
+#define AV_INLINE __attribute__((always_inline)) inline
 
-AV_AVX512 inline void g16(__m512i* v, int a, int b, int c, int d, __m512i x, __m512i y) {
-  v[a] = _mm512_add_epi32(_mm512_add_epi32(v[a], v[b]), x);
-  v[d] = _mm512_ror_epi32(_mm512_xor_si512(v[d], v[a]), 16);
-  v[c] = _mm512_add_epi32(v[c], v[d]);
-  v[b] = _mm512_ror_epi32(_mm512_xor_si512(v[b], v[c]), 12);
-  v[a] = _mm512_add_epi32(_mm512_add_epi32(v[a], v[b]), y);
-  v[d] = _mm512_ror_epi32(_mm512_xor_si512(v[d], v[a]), 8);
-  v[c] = _mm512_add_epi32(v[c], v[d]);
-  v[b] = _mm512_ror_epi32(_mm512_xor_si512(v[b], v[c]), 7);
+// Four of the eight mixes of a round side by side (the columns or the
+// diagonals), so each step has four independent operations.
+template <int a0, int b0, int c0, int d0, int a1, int b1, int c1, int d1, int a2, int b2, int c2,
+          int d2, int a3, int b3, int c3, int d3>
+AV_AVX512 AV_INLINE void half16(__m512i* v, const __m512i* m, int x0, int x1, int x2, int x3,
+                                int y0, int y1, int y2, int y3) {
+  v[a0] = _mm512_add_epi32(_mm512_add_epi32(v[a0], m[x0]), v[b0]);
+  v[a1] = _mm512_add_epi32(_mm512_add_epi32(v[a1], m[x1]), v[b1]);
+  v[a2] = _mm512_add_epi32(_mm512_add_epi32(v[a2], m[x2]), v[b2]);
+  v[a3] = _mm512_add_epi32(_mm512_add_epi32(v[a3], m[x3]), v[b3]);
+  v[d0] = _mm512_ror_epi32(_mm512_xor_si512(v[d0], v[a0]), 16);
+  v[d1] = _mm512_ror_epi32(_mm512_xor_si512(v[d1], v[a1]), 16);
+  v[d2] = _mm512_ror_epi32(_mm512_xor_si512(v[d2], v[a2]), 16);
+  v[d3] = _mm512_ror_epi32(_mm512_xor_si512(v[d3], v[a3]), 16);
+  v[c0] = _mm512_add_epi32(v[c0], v[d0]);
+  v[c1] = _mm512_add_epi32(v[c1], v[d1]);
+  v[c2] = _mm512_add_epi32(v[c2], v[d2]);
+  v[c3] = _mm512_add_epi32(v[c3], v[d3]);
+  v[b0] = _mm512_ror_epi32(_mm512_xor_si512(v[b0], v[c0]), 12);
+  v[b1] = _mm512_ror_epi32(_mm512_xor_si512(v[b1], v[c1]), 12);
+  v[b2] = _mm512_ror_epi32(_mm512_xor_si512(v[b2], v[c2]), 12);
+  v[b3] = _mm512_ror_epi32(_mm512_xor_si512(v[b3], v[c3]), 12);
+  v[a0] = _mm512_add_epi32(_mm512_add_epi32(v[a0], m[y0]), v[b0]);
+  v[a1] = _mm512_add_epi32(_mm512_add_epi32(v[a1], m[y1]), v[b1]);
+  v[a2] = _mm512_add_epi32(_mm512_add_epi32(v[a2], m[y2]), v[b2]);
+  v[a3] = _mm512_add_epi32(_mm512_add_epi32(v[a3], m[y3]), v[b3]);
+  v[d0] = _mm512_ror_epi32(_mm512_xor_si512(v[d0], v[a0]), 8);
+  v[d1] = _mm512_ror_epi32(_mm512_xor_si512(v[d1], v[a1]), 8);
+  v[d2] = _mm512_ror_epi32(_mm512_xor_si512(v[d2], v[a2]), 8);
+  v[d3] = _mm512_ror_epi32(_mm512_xor_si512(v[d3], v[a3]), 8);
+  v[c0] = _mm512_add_epi32(v[c0], v[d0]);
+  v[c1] = _mm512_add_epi32(v[c1], v[d1]);
+  v[c2] = _mm512_add_epi32(v[c2], v[d2]);
+  v[c3] = _mm512_add_epi32(v[c3], v[d3]);
+  v[b0] = _mm512_ror_epi32(_mm512_xor_si512(v[b0], v[c0]), 7);
+  v[b1] = _mm512_ror_epi32(_mm512_xor_si512(v[b1], v[c1]), 7);
+  v[b2] = _mm512_ror_epi32(_mm512_xor_si512(v[b2], v[c2]), 7);
+  v[b3] = _mm512_ror_epi32(_mm512_xor_si512(v[b3], v[c3]), 7);
 }
 
-// One round with the message positions as constants, so every operand can
-// stay in a register.
+// One round on 16 lanes. The state stays in registers; the message words
+// are read from memory where they are used (a load folded into the add),
+// which leaves the registers to the state and the temporaries.
 template <int R>
-AV_AVX512 inline void round16(__m512i* v, const __m512i* m) {
+AV_AVX512 AV_INLINE void round16(__m512i* v, const __m512i* m) {
   constexpr const std::uint8_t* w = kSchedule.at[R];
-  g16(v, 0, 4, 8, 12, m[w[0]], m[w[1]]);
-  g16(v, 1, 5, 9, 13, m[w[2]], m[w[3]]);
-  g16(v, 2, 6, 10, 14, m[w[4]], m[w[5]]);
-  g16(v, 3, 7, 11, 15, m[w[6]], m[w[7]]);
-  g16(v, 0, 5, 10, 15, m[w[8]], m[w[9]]);
-  g16(v, 1, 6, 11, 12, m[w[10]], m[w[11]]);
-  g16(v, 2, 7, 8, 13, m[w[12]], m[w[13]]);
-  g16(v, 3, 4, 9, 14, m[w[14]], m[w[15]]);
+  // The message is read through a pointer the compiler cannot see through,
+  // once per round: otherwise it keeps all sixteen words in registers
+  // across the rounds and spills the state instead.
+  asm("" : "+r"(m));
+  half16<0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15>(v, m, w[0], w[2], w[4], w[6], w[1],
+                                                            w[3], w[5], w[7]);
+  half16<0, 5, 10, 15, 1, 6, 11, 12, 2, 7, 8, 13, 3, 4, 9, 14>(v, m, w[8], w[10], w[12], w[14],
+                                                            w[9], w[11], w[13], w[15]);
 }
 
 // Row i (the 16 words of input i's block) becomes column i: word j of every
 // input in m[j].
-AV_AVX512 inline void transpose16(__m512i* m) {
+AV_AVX512 AV_INLINE void transpose16(__m512i* m) {
   __m512i t[16], w[16];
+#pragma GCC unroll 8
   for (int k = 0; k < 8; ++k) {
     t[2 * k] = _mm512_unpacklo_epi32(m[2 * k], m[2 * k + 1]);
     t[2 * k + 1] = _mm512_unpackhi_epi32(m[2 * k], m[2 * k + 1]);
   }
   // w[4k + r]: in 128-bit lane L, word 4L + r of inputs 4k .. 4k + 3.
+#pragma GCC unroll 4
   for (int k = 0; k < 4; ++k) {
     w[4 * k + 0] = _mm512_unpacklo_epi64(t[4 * k], t[4 * k + 2]);
     w[4 * k + 1] = _mm512_unpackhi_epi64(t[4 * k], t[4 * k + 2]);
     w[4 * k + 2] = _mm512_unpacklo_epi64(t[4 * k + 1], t[4 * k + 3]);
     w[4 * k + 3] = _mm512_unpackhi_epi64(t[4 * k + 1], t[4 * k + 3]);
   }
+#pragma GCC unroll 4
   for (int r = 0; r < 4; ++r) {
     const __m512i lo01 = _mm512_shuffle_i32x4(w[r], w[4 + r], _MM_SHUFFLE(1, 0, 1, 0));
     const __m512i hi01 = _mm512_shuffle_i32x4(w[r], w[4 + r], _MM_SHUFFLE(3, 2, 3, 2));
@@ -309,11 +367,14 @@ AV_AVX512 inline void transpose16(__m512i* m) {
   }
 }
 
-AV_AVX512 void hash16(const std::uint8_t* const* inputs, std::size_t blocks,
-                      const std::uint32_t key[8], std::uint64_t counter, bool increment,
-                      std::uint8_t flags, std::uint8_t flags_start, std::uint8_t flags_end,
-                      std::uint8_t* out) {
+AV_AVX512 void hash16(const std::uint8_t* const* inputs, const std::uint8_t* const* next,
+                      std::size_t blocks, const std::uint32_t key[8], std::uint64_t counter,
+                      bool increment, std::uint8_t flags, std::uint8_t flags_start,
+                      std::uint8_t flags_end, std::uint8_t* out) {
+  // The small loops are unrolled by hand (pragmas): left as loops, their
+  // arrays live in memory and every block makes a round trip through it.
   __m512i h[8];
+#pragma GCC unroll 8
   for (int i = 0; i < 8; ++i) h[i] = _mm512_set1_epi32(static_cast<int>(key[i]));
   alignas(64) std::uint32_t lo[16], hi[16];
   for (int l = 0; l < 16; ++l) {
@@ -327,9 +388,17 @@ AV_AVX512 void hash16(const std::uint8_t* const* inputs, std::size_t blocks,
     std::uint8_t f = flags;
     if (b == 0) f |= flags_start;
     if (b + 1 == blocks) f |= flags_end;
-    __m512i m[16];
-    for (int l = 0; l < 16; ++l) m[l] = _mm512_loadu_si512(inputs[l] + b * kBlockLen);
-    transpose16(m);
+    __m512i rows[16];
+#pragma GCC unroll 16
+    for (int l = 0; l < 16; ++l) {
+      const std::uint8_t* at = inputs[l] + b * kBlockLen;
+      _mm_prefetch(prefetch_address(next, l, at, b), _MM_HINT_T0);
+      rows[l] = _mm512_loadu_si512(at);
+    }
+    transpose16(rows);
+    alignas(64) __m512i m[16];
+#pragma GCC unroll 16
+    for (int i = 0; i < 16; ++i) m[i] = rows[i];
     __m512i v[16] = {h[0],
                      h[1],
                      h[2],
@@ -353,9 +422,11 @@ AV_AVX512 void hash16(const std::uint8_t* const* inputs, std::size_t blocks,
     round16<4>(v, m);
     round16<5>(v, m);
     round16<6>(v, m);
+#pragma GCC unroll 8
     for (int i = 0; i < 8; ++i) h[i] = _mm512_xor_si512(v[i], v[i + 8]);
   }
   alignas(64) std::uint32_t words[8][16];
+#pragma GCC unroll 8
   for (int i = 0; i < 8; ++i) _mm512_store_si512(words[i], h[i]);
   for (int l = 0; l < 16; ++l)
     for (int i = 0; i < 8; ++i) std::memcpy(out + 32 * l + 4 * i, &words[i][l], 4);
@@ -371,7 +442,8 @@ void hash_many_sse41(const std::uint8_t* const* inputs, std::size_t n, std::size
                      std::uint8_t flags, std::uint8_t flags_start, std::uint8_t flags_end,
                      std::uint8_t* out) {
   while (n >= 4) {
-    hash4(inputs, blocks, key, counter, increment, flags, flags_start, flags_end, out);
+    hash4(inputs, n >= 8 ? inputs + 4 : nullptr, blocks, key, counter, increment, flags,
+          flags_start, flags_end, out);
     inputs += 4;
     n -= 4;
     if (increment) counter += 4;
@@ -386,7 +458,8 @@ void hash_many_avx2(const std::uint8_t* const* inputs, std::size_t n, std::size_
                     std::uint8_t flags, std::uint8_t flags_start, std::uint8_t flags_end,
                     std::uint8_t* out) {
   while (n >= 8) {
-    hash8(inputs, blocks, key, counter, increment, flags, flags_start, flags_end, out);
+    hash8(inputs, n >= 16 ? inputs + 8 : nullptr, blocks, key, counter, increment, flags,
+          flags_start, flags_end, out);
     inputs += 8;
     n -= 8;
     if (increment) counter += 8;
@@ -400,7 +473,8 @@ void hash_many_avx512(const std::uint8_t* const* inputs, std::size_t n, std::siz
                       std::uint8_t flags, std::uint8_t flags_start, std::uint8_t flags_end,
                       std::uint8_t* out) {
   while (n >= 16) {
-    hash16(inputs, blocks, key, counter, increment, flags, flags_start, flags_end, out);
+    hash16(inputs, n >= 32 ? inputs + 16 : nullptr, blocks, key, counter, increment, flags,
+           flags_start, flags_end, out);
     inputs += 16;
     n -= 16;
     if (increment) counter += 16;

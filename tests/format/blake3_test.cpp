@@ -81,6 +81,46 @@ TEST(Blake3, EveryPathAndTheParallelTreeGiveTheSameBits) {
   }
 }
 
+// The vector paths take many inputs at once, each with its own counter:
+// lanes whose counters cross 2^32 within one call, whole chunks and
+// single-block parents, and input counts that leave a tail for the
+// narrower paths.
+TEST(Blake3, EveryPathHashesManyInputsLikeThePortableOne) {
+  using namespace blake3_detail;
+  const auto bytes = random_bytes(37 * kChunkLen, 11);
+  struct Case {
+    std::size_t n, blocks;
+    std::uint64_t counter;
+    bool increment;
+    std::uint8_t flags, start, end;
+  };
+  const Case cases[] = {
+      {37, 16, 0xFFFFFFF0u, true, 0, kChunkStart, kChunkEnd},
+      {16, 16, 0x1FFFFFFFFull - 7, true, 0, kChunkStart, kChunkEnd},
+      {33, 1, 0, false, kParent, 0, 0},
+      {5, 3, 42, true, 0, kChunkStart, 0},
+  };
+  std::vector<const std::uint8_t*> inputs;
+  for (const Case& c : cases) {
+    inputs.clear();
+    for (std::size_t i = 0; i < c.n; ++i) inputs.push_back(bytes.data() + i * c.blocks * kBlockLen);
+    std::vector<std::uint8_t> want(c.n * 32), got(c.n * 32);
+    hash_many_portable(inputs.data(), c.n, c.blocks, kIv, c.counter, c.increment, c.flags,
+                       c.start, c.end, want.data());
+    const std::pair<Path, HashManyFn> paths[] = {{Path::Sse41, hash_many_sse41},
+                                                 {Path::Avx2, hash_many_avx2},
+                                                 {Path::Avx512, hash_many_avx512}};
+    for (const auto& [path, fn] : paths) {
+      if (!path_supported(path)) continue;
+      std::fill(got.begin(), got.end(), 0);
+      fn(inputs.data(), c.n, c.blocks, kIv, c.counter, c.increment, c.flags, c.start, c.end,
+         got.data());
+      EXPECT_EQ(got, want) << "path " << static_cast<int>(path) << ", " << c.n << " inputs of "
+                           << c.blocks << " blocks from counter " << c.counter;
+    }
+  }
+}
+
 TEST(Blake3, OneFlippedBitChangesTheHash) {
   auto bytes = random_bytes(5000, 3);
   const auto before = blake3(bytes);
