@@ -1,6 +1,6 @@
 // Descriptors, versioned and plain: whatever reads must write back to the
 // bytes it was read from (up to the bool normalisation), and what is
-// written must read back to the same tree and the same bytes.
+// written must read back and write the same bytes again.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,7 +13,8 @@ using namespace av::psd;
 void check_round_trip(const Descriptor& d) {
   const Bytes out = d.to_body_bytes();
   auto again = descriptor_from_body_bytes(out);
-  if (!again.ok() || !(*again == d) || again->to_body_bytes() != out) std::abort();
+  // Bytes, not trees: a NaN double never equals itself.
+  if (!again.ok() || again->to_body_bytes() != out) std::abort();
   (void)d.get("Nm  ");
   (void)descriptor_enum_value(d.items, "Type");
 }
