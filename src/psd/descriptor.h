@@ -298,10 +298,4 @@ DescValue desc_text(std::string_view text);
 std::optional<std::string> descriptor_enum_value(std::span<const DescItem> items,
                                                  std::string_view key);
 
-// Names other parts of the program call the same operations by.
-inline PsdResult<Descriptor> read_descriptor_bytes(ByteView b) { return descriptor_from_body_bytes(b); }
-inline Bytes descriptor_to_bytes(const Descriptor& d) { return d.to_body_bytes(); }
-inline DescKey desc_key_from_str(std::string_view s) { return DescKey::from_bytes(s); }
-inline Units utf16_with_nul(std::string_view text) { return psd_unicode_from_str(text); }
-
 }  // namespace av::psd

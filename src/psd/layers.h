@@ -101,12 +101,4 @@ Bytes write_metadata_items(const std::vector<MetadataItem>& items);
 // over 255.
 std::vector<float> samples_to_unit_floats(ByteView samples, std::uint16_t depth);
 
-// Names other parts of the program call the same operations by.
-inline TaggedBlock psd_unicode_name_block(std::string_view text) { return unicode_name_block(text); }
-inline TaggedBlock psd_label_color_block(std::uint16_t color) { return sheet_color_block(color); }
-inline Bytes psd_default_blending_ranges(std::size_t n) { return default_blending_ranges(n); }
-inline PsdResult<std::optional<LayerBlockValue>> psd_decode_simple_block(const TaggedBlock& b) {
-  return decode_layer_block(b);
-}
-
 }  // namespace av::psd

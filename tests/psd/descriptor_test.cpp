@@ -1,4 +1,5 @@
 #include "psd/descriptor.h"
+#include "psd/names.h"
 
 #include <gtest/gtest.h>
 
@@ -207,6 +208,13 @@ TEST(Descriptor, VersionedForm) {
   EXPECT_EQ(r->consumed, bytes.size() - 1);
   EXPECT_EQ(r->descriptor.descriptor, d);
   EXPECT_EQ(r->descriptor.to_versioned_bytes(), d.to_versioned_bytes());
+
+  // The body alone under the name other code uses, trailing bytes refused.
+  Bytes body_bytes = descriptor_to_bytes(d);
+  EXPECT_EQ(read_descriptor_bytes(body_bytes).value(), d);
+  body_bytes.push_back(0);
+  EXPECT_EQ(err_text(read_descriptor_bytes(body_bytes)),
+            "invalid data: trailing bytes after descriptor");
 
   bytes[3] = 15;
   EXPECT_EQ(err_text(descriptor_from_bytes(bytes)),
