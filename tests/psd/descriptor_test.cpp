@@ -152,7 +152,9 @@ TEST(Descriptor, NestingStopsAtLevel64) {
   for (const Case& c : cases) {
     auto d = descriptor_from_body_bytes(c.bytes);
     EXPECT_EQ(d.ok(), c.ok) << c.what << ": " << err_text(d);
-    if (!c.ok) EXPECT_EQ(err_text(d), "limit exceeded: descriptor nesting too deep") << c.what;
+    if (!c.ok) {
+      EXPECT_EQ(err_text(d), "limit exceeded: descriptor nesting too deep") << c.what;
+    }
   }
 }
 
