@@ -161,7 +161,4 @@ PsdResult<core::Done> pad_layer_info(LayerInfo& info, bool is_psb, std::uint64_t
 ImageResource version_info_resource(bool has_real_merged_data);
 Bytes hdr_toning_default_bytes();
 
-// Names other parts of the program call the same operations by.
-inline PsdResult<Bytes> write_psd_bytes(const PsdFile& file) { return write_psd(file); }
-
 }  // namespace av::psd
