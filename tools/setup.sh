@@ -31,6 +31,14 @@ PACKAGES=(
   # software OpenGL and xdotool for headless runs of the window
   libsdl2-dev libimgui-dev libepoxy-dev libgl1-mesa-dri libegl-mesa0 mesa-utils
   xvfb xauth xdotool x11-utils
+  # the text engine: FreeType outlines and metrics, HarfBuzz shaping (bidi and
+  # line breaking come from ICU above), fontconfig's font list for the system
+  # fonts; the built-in Inter and JetBrains Mono fonts, woff2_decompress for
+  # the variable test fonts, and the SCOWL word lists of the spell checker
+  libfreetype-dev libharfbuzz-dev libfontconfig-dev fonts-inter fonts-jetbrains-mono
+  woff2 scowl
+  # DejaVu Sans: Arabic and Hebrew outlines for the layout tests
+  fonts-dejavu-core
 )
 
 missing=()
