@@ -76,7 +76,7 @@ std::vector<Char> decode_chars(std::string_view s) {
 std::u32string upper_form(char32_t c) {
   if (c >= 'a' && c <= 'z') return std::u32string(1, c & ~char32_t{0x20});
   if (c == 0xB5) return U"\u039C";
-  if (c == 0xDF) return U"SS";
+  if (c == 0xDF) return std::u32string(1, c);  // "SS": sharp s stays itself
   if (c == 0xFF) return U"\u0178";
   if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return std::u32string(1, c - 0x20);
   if (c < 0x80) return std::u32string(1, c);
