@@ -383,6 +383,43 @@ bool small_caps_native(FontCollection& fonts, const doc::CharStyle& s) {
   return found;
 }
 
+// Manual and optical kerning after each cluster of a line but the last
+// (visual order), in pixels.
+template <typename StyleAt>
+std::vector<float> kerning_extras(const std::vector<const Cluster*>& cl,
+                                  const std::vector<const Item*>& items, std::size_t mark,
+                                  StyleAt&& style_at, OpticalKerningState& optical) {
+  std::vector<float> extra(cl.size(), 0.0f);
+  for (std::size_t i = 0; i + 1 < cl.size(); ++i) {
+    const Cluster& a = *cl[i];
+    const Cluster& b = *cl[i + 1];
+    if (a.start < mark) continue;
+    const doc::CharStyle& ls = style_at(a.start);
+    const doc::CharStyle& rs = style_at(b.start);
+    float k = std::isfinite(ls.kern) ? ls.kern : 0.0f;
+    const Item& ia = *items[i];
+    const Item& ib = *items[i + 1];
+    auto kernable = [mark](const Cluster& c, const Item& it) {
+      return !c.glyphs.empty() && !c.space && !(mark > 0 && c.end <= mark) && !(it.level & 1);
+    };
+    if (ls.kerning == doc::Kerning::Optical && ls.kern == 0.0f &&
+        rs.kerning == doc::Kerning::Optical && rs.kern == 0.0f && kernable(a, ia) &&
+        kernable(b, ib) && ia.face && ia.face == ib.face && ia.coords == ib.coords &&
+        std::fabs(ia.size - ib.size) < 0.001f) {
+      if (auto m = optical_kern_pair(optical, ia.face, ia.coords, a.glyphs.back().id,
+                                     b.glyphs.front().id)) {
+        const float s = ls.size_pt;
+        const float z = s > 0.0f && std::isfinite(s)
+                            ? 11.0f * std::log(95.0f / std::min(95.0f, std::max(15.0f, s)))
+                            : 0.0f;
+        k = k + *m + z;
+      }
+    }
+    extra[i] = k / 1000.0f * ia.size;
+  }
+  return extra;
+}
+
 }  // namespace
 
 TextLayout layout_text(FontSystem& system, FontCollection& fonts, const doc::TextContent& content,
@@ -815,7 +852,24 @@ TextLayout layout_text(FontSystem& system, FontCollection& fonts, const doc::Tex
         break;
       }
       const float v = line.advance - line.trailing_white;
-      const float E = 0.0f;  // kerning extras after shaping
+      const std::uint64_t line_index = out.lines.size();
+      const std::size_t first_cluster = out.clusters.size();
+      const std::size_t first_glyph = out.glyphs.size();
+      // Extras of each cluster of the line, in visual order.
+      std::vector<const Cluster*> visual;
+      std::vector<const Item*> visual_item;
+      for (const auto& p : line.pieces) {
+        const Item& it = items[p.item];
+        for (std::uint32_t j = 0; j < p.last - p.first; ++j) {
+          visual.push_back(&it.clusters[(it.level & 1) ? p.last - 1 - j : p.first + j]);
+          visual_item.push_back(&it);
+        }
+      }
+      const std::vector<float> cluster_extra = kerning_extras(
+          visual, visual_item, P, [&](std::size_t q) { return out.styles[run_at(run_starts, to_text(q))]; },
+          *system.optical_kerning);
+      float E = 0.0f;
+      for (float e : cluster_extra) E += e;
       const float o = line.align_offset;
       float x_start = 0.0f;
       const doc::TextAlign al = pstyle.align;
@@ -834,16 +888,13 @@ TextLayout layout_text(FontSystem& system, FontCollection& fonts, const doc::Tex
         x_start = scale * pstyle.start_indent_pt;
       }
 
-      const std::uint64_t line_index = out.lines.size();
       float extras = 0.0f;
-      std::vector<bool> seen(items.size(), false);
+      std::size_t vc = 0;  // index into the line's visual clusters
       for (const auto& p : line.pieces) {
         const Item& it = items[p.item];
         const doc::CharStyle& st = out.styles[it.brush];
         const float hs = st.horizontal_scale > 0.0f ? st.horizontal_scale : 1.0f;
         const bool rtl = it.level & 1;
-        const bool again = seen[p.item];
-        seen[p.item] = true;
         LayoutGlyphRun gr;
         gr.coords = it.coords;
         if (it.face) gr.font = it.face->data, gr.face_index = it.face->index;
@@ -853,36 +904,31 @@ TextLayout layout_text(FontSystem& system, FontCollection& fonts, const doc::Tex
         const auto run_index = static_cast<std::uint32_t>(out.glyph_runs.size());
         out.glyph_runs.push_back(std::move(gr));
         const float extras_before = extras;
-        // Clusters in visual order.
-        if (!again) {
-          float cx = x_start + p.offset + extras;
-          for (std::uint32_t j = 0; j < p.last - p.first; ++j) {
-            const std::uint32_t ci = rtl ? p.last - 1 - j : p.first + j;
-            const Cluster& c = it.clusters[ci];
-            float shaped = 0.0f;
-            for (const auto& g : c.glyphs) shaped += g.advance;
-            if (c.glyphs.empty()) shaped = c.advance;
-            const float adv = hs * shaped;
-            if (!(P > 0 && c.end <= P)) {
-              out.clusters.push_back({to_text(c.start), to_text(c.end), line_index, cx, adv, rtl});
-            }
-            cx += adv;
-          }
-        }
-        // Glyphs in visual order.
+        float extras_after_glyph = extras;
         float pen = p.offset;
-        for (std::uint32_t j = 0; j < p.last - p.first; ++j) {
-          const std::uint32_t ci = rtl ? p.last - 1 - j : p.first + j;
-          for (const auto& g : it.clusters[ci].glyphs) {
+        for (std::uint32_t j = 0; j < p.last - p.first; ++j, ++vc) {
+          const Cluster& c = it.clusters[rtl ? p.last - 1 - j : p.first + j];
+          float shaped = 0.0f;
+          for (const auto& g : c.glyphs) shaped += g.advance;
+          if (c.glyphs.empty()) shaped = c.advance;
+          const float cx = x_start + pen + extras;
+          if (!(P > 0 && c.end <= P)) {
+            out.clusters.push_back(
+                {to_text(c.start), to_text(c.end), line_index, cx, cluster_extra[vc] + hs * shaped, rtl});
+          }
+          for (const auto& g : c.glyphs) {
             out.glyphs.push_back({run_index, g.id, x_start + pen + g.x_offset + extras,
                                   g.y_offset + B, static_cast<std::uint32_t>(it.brush), 0});
             extras += (hs - 1.0f) * g.advance;
             pen += g.advance;
           }
+          if (c.glyphs.empty()) pen += shaped;
+          extras_after_glyph = extras;
+          extras += cluster_extra[vc];
         }
         const float t = scale * st.baseline_shift_pt;
         const float x0 = x_start + p.offset + extras_before;
-        const float x1 = x_start + p.offset + p.advance + extras;
+        const float x1 = x_start + p.offset + p.advance + extras_after_glyph;
         if (st.underline) {
           const float y0 = B - it.underline_offset - t;
           out.decorations.push_back({x0, y0, x1, y0 + std::max(it.underline_size, 1.0f), it.brush});
@@ -890,6 +936,27 @@ TextLayout layout_text(FontSystem& system, FontCollection& fonts, const doc::Tex
         if (st.strikethrough) {
           const float y0 = B - it.strike_offset - t;
           out.decorations.push_back({x0, y0, x1, y0 + std::max(it.strike_size, 1.0f), it.brush});
+        }
+      }
+      // Full justification of a last line: the spare width spread between
+      // the clusters.
+      if (geo.box && al == doc::TextAlign::JustifyAll && n + 1 == N) {
+        const float spare = W - (v + extras);
+        const std::size_t count = out.clusters.size() - first_cluster;
+        if (spare > 0.0f && count >= 2) {
+          const float inc = spare / static_cast<float>(count - 1);
+          std::vector<float> xs;
+          for (std::size_t j = 0; j < count; ++j) {
+            xs.push_back(out.clusters[first_cluster + j].x);
+            out.clusters[first_cluster + j].x += static_cast<float>(j) * inc;
+          }
+          for (std::size_t g = first_glyph; g < out.glyphs.size(); ++g) {
+            std::size_t jj = 0;
+            for (std::size_t j = 0; j < count; ++j) {
+              if (xs[j] <= out.glyphs[g].x + 0.001f) jj = j;
+            }
+            out.glyphs[g].x += static_cast<float>(jj) * inc;
+          }
         }
       }
       const std::size_t qs = line.first < order.size() && n > 0 ? cluster_of(order[line.first]).start : 0;

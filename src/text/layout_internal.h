@@ -6,14 +6,13 @@
 #include <vector>
 
 #include "text/fonts.h"
+#include "text/optical.h"
 
 namespace av::text {
 
 struct LayoutContext {
   std::vector<char16_t> utf16;  // scratch: the paragraph for bidi analysis and breaking
 };
-
-struct OpticalKerningState {};
 
 std::unique_ptr<LayoutContext> make_layout_context();
 
