@@ -1,0 +1,25 @@
+// Engine data of PSD type layers from hostile bytes: parsing ends in a value
+// or a positioned error text; a parsed value goes through the lookups and
+// the writer, and the written text is parsed again.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+
+#include "text/engine_data.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::span<const std::uint8_t> bytes(data, size);
+  auto parsed = av::text::engine_data_parse(bytes);
+  if (!parsed.ok()) {
+    if (parsed.error().text().empty()) std::abort();
+  } else {
+    (void)av::text::engine_data_font_names(&parsed.value());
+    (void)av::text::engine_data_sheet_parent(&parsed.value(), {"a", "b"}, 2, 0);
+    // Keys and names are written unchecked, so the text need not read back
+    // the same; it must still parse without harm.
+    (void)av::text::engine_data_parse(av::text::engine_data_to_text(parsed.value()));
+  }
+  (void)av::text::engine_data_parse_dict_body(bytes);
+  return 0;
+}
