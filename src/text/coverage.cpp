@@ -69,15 +69,15 @@ void CoverageRaster::line(double dx0, double dy0, double dx1, double dy1) {
 }
 
 std::vector<float> CoverageRaster::accumulate() && {
+  // In place: each cell is read once before its slot is overwritten.
   const std::size_t n = static_cast<std::size_t>(width_) * height_;
-  std::vector<float> out(n);
+  std::vector<float> out = std::move(cells_);
   float sum = 0.0f;
   for (std::size_t i = 0; i < n; ++i) {
-    sum += cells_[i];
+    sum += out[i];
     out[i] = std::min(std::fabs(sum), 1.0f);
   }
-  cells_.clear();
-  cells_.shrink_to_fit();
+  out.resize(n);
   return out;
 }
 

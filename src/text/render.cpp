@@ -185,10 +185,11 @@ Matrix glyph_placement(const LayoutGlyph& g, const doc::CharStyle& s, const Layo
   }
 }
 
-color::Rect text_raster_bounds(const TextLayout& layout, const Matrix& transform,
-                               const TextWarpParams* warp) {
+namespace {
+
+color::Rect raster_bounds(const TextLayout& layout, const Matrix& transform,
+                          const TextWarpParams* warp, Faces& faces) {
   BoundsAccumulator acc;
-  Faces faces;
   for (const auto& g : layout.glyphs) glyph_pass(layout, faces, g, transform, warp, acc, &acc, nullptr);
   for (const auto& d : layout.decorations) decoration_pass(d, transform, warp, acc, &acc, nullptr, true);
   if (!acc.has) return {0, 0, 0, 0};
@@ -201,10 +202,19 @@ color::Rect text_raster_bounds(const TextLayout& layout, const Matrix& transform
   return {x0, y0, x1, y1};
 }
 
+}  // namespace
+
+color::Rect text_raster_bounds(const TextLayout& layout, const Matrix& transform,
+                               const TextWarpParams* warp) {
+  Faces faces;
+  return raster_bounds(layout, transform, warp, faces);
+}
+
 TextRaster render_text_layout(const TextLayout& layout, const Matrix& transform,
                               color::PixelFormat format, doc::TextAntialias antialias,
                               const TextWarpParams* warp) {
-  const color::Rect r = text_raster_bounds(layout, transform, warp);
+  Faces faces;  // opened once for measuring and drawing
+  const color::Rect r = raster_bounds(layout, transform, warp, faces);
   const std::int64_t w = std::max<std::int64_t>(std::int64_t{r.x1} - r.x0, 0);
   const std::int64_t h = std::max<std::int64_t>(std::int64_t{r.y1} - r.y0, 0);
   color::PixelFormat out_format{format.mode, format.sample, true};
@@ -221,7 +231,6 @@ TextRaster render_text_layout(const TextLayout& layout, const Matrix& transform,
   for (const auto& s : layout.styles) {
     if (std::find(colours.begin(), colours.end(), s.color) == colours.end()) colours.push_back(s.color);
   }
-  Faces faces;
   for (const color::Color& c : colours) {
     CoverageRaster raster(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));
     for (const auto& g : layout.glyphs) {
