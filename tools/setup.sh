@@ -39,6 +39,8 @@ PACKAGES=(
   woff2 scowl
   # DejaVu Sans: Arabic and Hebrew outlines for the layout tests
   fonts-dejavu-core
+  # Noto Sans CJK: upright glyphs and vertical alternates for vertical text tests
+  fonts-noto-cjk
 )
 
 missing=()

@@ -23,6 +23,7 @@
 #include "text/fonts_internal.h"
 #include "text/layout_internal.h"
 #include "text/run_style.h"
+#include "text/cjk.h"
 
 namespace av::text {
 
@@ -147,7 +148,97 @@ struct PropSet {
   std::vector<const OpenFace*> faces;  // the font stack, resolved
   std::vector<hb_feature_t> features;
   std::vector<SettingItem> variations;
+  std::uint8_t orientation = 0;  // vertical text: 0 sideways, 1 upright, 2 upright alternates
 };
+
+// How a character stands in vertical text: 2 upright with vertical
+// alternates, 1 upright, 0 on its side.
+std::uint8_t orientation_class(char32_t c) {
+  struct Range {
+    char32_t lo, hi;
+  };
+  static constexpr Range kAlternates[] = {
+      {0x2014, 0x2016}, {0x2025, 0x2026}, {0x2329, 0x232A}, {0x3008, 0x3011}, {0x3014, 0x301F},
+      {0x3030, 0x3030}, {0x30A0, 0x30A0}, {0x30FC, 0x30FC}, {0xFE59, 0xFE5E}, {0xFF08, 0xFF09},
+      {0xFF0D, 0xFF0D}, {0xFF1A, 0xFF1E}, {0xFF3B, 0xFF3B}, {0xFF3D, 0xFF3D}, {0xFF3F, 0xFF3F},
+      {0xFF5B, 0xFF60}, {0xFFE3, 0xFFE3}};
+  static constexpr Range kUpright[] = {
+      {0xA7, 0xA7},     {0xA9, 0xA9},     {0xAE, 0xAE},     {0xB1, 0xB1},   {0xBC, 0xBE},
+      {0xD7, 0xD7},     {0xF7, 0xF7},     {0x2E80, 0x2EFF}, {0xFE10, 0xFE1F}, {0xFE30, 0xFE4F},
+      {0x1F000, 0x1FAFF}};
+  for (const auto& r : kAlternates) {
+    if (c >= r.lo && c <= r.hi) return 2;
+  }
+  if (c >= 0xFF61 && c <= 0xFFDC) return 0;
+  if (cjk_script_of(c)) return 1;
+  for (const auto& r : kUpright) {
+    if (c >= r.lo && c <= r.hi) return 1;
+  }
+  return 0;
+}
+
+std::uint16_t be16(const std::uint8_t* p) { return static_cast<std::uint16_t>((p[0] << 8) | p[1]); }
+
+// Where an upright glyph's outline starts below the pen on the column.
+float vertical_origin(const OpenFace& face, std::uint32_t glyph, float size) {
+  const float p = size / static_cast<float>(std::max(face.upem, 1u));
+  auto table = [&](hb_tag_t tag) {
+    hb_blob_t* b = hb_face_reference_table(face.hb_face, tag);
+    unsigned len = 0;
+    const char* d = hb_blob_get_data(b, &len);
+    std::vector<std::uint8_t> out(d, d + len);
+    hb_blob_destroy(b);
+    return out;
+  };
+  const std::vector<std::uint8_t> vorg = table(HB_TAG('V', 'O', 'R', 'G'));
+  if (vorg.size() >= 8) {
+    auto y = static_cast<std::int16_t>(be16(&vorg[4]));
+    const std::size_t n = be16(&vorg[6]);
+    for (std::size_t i = 0; i < n && 8 + 4 * i + 4 <= vorg.size(); ++i) {
+      if (be16(&vorg[8 + 4 * i]) == glyph) {
+        y = static_cast<std::int16_t>(be16(&vorg[8 + 4 * i + 2]));
+        break;
+      }
+    }
+    const float v = static_cast<float>(y) * p;
+    if (std::isfinite(v)) return v;
+  } else {
+    const std::vector<std::uint8_t> vhea = table(HB_TAG('v', 'h', 'e', 'a'));
+    const std::vector<std::uint8_t> vmtx = table(HB_TAG('v', 'm', 't', 'x'));
+    if (vhea.size() >= 36 && !vmtx.empty()) {
+      const std::size_t longs = be16(&vhea[34]);
+      std::optional<std::int16_t> tsb;
+      if (glyph < longs) {
+        if (4 * glyph + 4 <= vmtx.size()) tsb = static_cast<std::int16_t>(be16(&vmtx[4 * glyph + 2]));
+      } else {
+        const std::size_t at = 4 * longs + 2 * (glyph - longs);
+        if (at + 2 <= vmtx.size()) tsb = static_cast<std::int16_t>(be16(&vmtx[at]));
+      }
+      FT_Face ft = face.ft;
+      if (tsb && FT_Load_Glyph(ft, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0 &&
+          ft->glyph->format == FT_GLYPH_FORMAT_OUTLINE && ft->glyph->outline.n_points > 0) {
+        FT_BBox box;
+        FT_Outline_Get_CBox(&ft->glyph->outline, &box);
+        const float v = (static_cast<float>(*tsb) + static_cast<float>(box.yMax)) * p;
+        if (std::isfinite(v)) return v;
+      }
+    }
+  }
+  hb_font_extents_t ext{};
+  hb_font_get_h_extents(face.hb_font, &ext);
+  const float asc = static_cast<float>(ext.ascender), desc = static_cast<float>(ext.descender);
+  float r = 0.88f;
+  if (std::isfinite(asc) && std::isfinite(desc) && asc - desc > 0.0f) r = std::clamp(asc / (asc - desc), 0.0f, 1.0f);
+  return size * r;
+}
+
+bool in_set(char32_t c, std::span<const char32_t> set) {
+  return std::find(set.begin(), set.end(), c) != set.end();
+}
+constexpr char32_t kClosing[] = {0x3001, 0x3002, 0x3009, 0x300B, 0x300D, 0x300F, 0x3011, 0x3015,
+                                 0x3017, 0x3019, 0xFF09, 0xFF0C, 0xFF0E, 0xFF3D, 0xFF5D};
+constexpr char32_t kOpening[] = {0x3008, 0x300A, 0x300C, 0x300E, 0x3010, 0x3014,
+                                 0x3016, 0x3018, 0xFF08, 0xFF3B, 0xFF5B};
 
 std::vector<const OpenFace*> resolve_stack(FontCollection& fonts, const RunStyleProperties& p) {
   std::vector<const OpenFace*> out;
@@ -345,7 +436,7 @@ float first_baseline_offset(const Item& item) {
 
 struct Geometry {
   bool box = false;
-  float origin = 0.0f, extent = 0.0f, x = 0.0f, y = 0.0f, height = 0.0f;
+  float origin = 0.0f, extent = 0.0f, x = 0.0f, y = 0.0f, height = 0.0f, extent_x = 0.0f;
 };
 
 std::size_t run_at(const std::vector<std::size_t>& starts, std::size_t p) {
@@ -460,14 +551,15 @@ TextLayout layout_text(FontSystem& system, FontCollection& fonts, const doc::Tex
     }
   }
 
+  const bool vertical = content.orientation == doc::TextOrientation::Vertical;
   Geometry geo;
   if (const auto* box = std::get_if<doc::TextShape::Box>(&content.shape.frame)) {
     geo.box = true;
-    const bool vertical = content.orientation == doc::TextOrientation::Vertical;
     geo.origin = vertical ? box->y : box->x;
     geo.extent = vertical ? box->height : box->width;
     geo.x = box->x;
     geo.y = box->y;
+    geo.extent_x = box->width;
     geo.height = box->height;
   }
 
@@ -553,6 +645,25 @@ TextLayout layout_text(FontSystem& system, FontCollection& fonts, const doc::Tex
         if (a >= b) continue;
         const std::uint32_t id = make_set(ri);
         for (std::size_t q = a - pstart + P; q < b - pstart + P && q < s.size(); ++q) byte_set[q] = id;
+        if (vertical) {
+          // Upright stretches ask for vertical alternates.
+          std::uint32_t upright[3] = {id, 0, 0};
+          const std::vector<Char> run_chars =
+              decode_chars(std::string_view(s).substr(a - pstart + P, b - a));
+          for (const Char& c : run_chars) {
+            const std::uint8_t cls = orientation_class(c.cp);
+            if (cls == 0) continue;
+            if (upright[cls] == 0) {
+              PropSet ps = sets[id];
+              ps.orientation = cls;
+              ps.features.push_back({HB_TAG('v', 'e', 'r', 't'), 1, HB_FEATURE_GLOBAL_START,
+                                     HB_FEATURE_GLOBAL_END});
+              sets.push_back(std::move(ps));
+              upright[cls] = static_cast<std::uint32_t>(sets.size() - 1);
+            }
+            for (std::size_t q = 0; q < c.len; ++q) byte_set[a - pstart + P + c.byte + q] = upright[cls];
+          }
+        }
       }
       for (const auto& r : sc_ranges) {
         for (std::size_t q = r.start; q < r.end; ++q) byte_size[q] = r.size;
@@ -829,13 +940,20 @@ TextLayout layout_text(FontSystem& system, FontCollection& fonts, const doc::Tex
         L = pdef.leading_pt ? scale * *pdef.leading_pt : scale * pdef.size_pt * pstyle.auto_leading;
       }
       float A = line.ascent, D = line.descent;
-      if (!(A > 0.0f) && !(D > 0.0f)) {
+      if (vertical) {
+        float half = 0.0f;
+        for (const auto& p : line.pieces) half = std::max(half, 0.5f * items[p.item].size);
+        if (!(half > 0.0f)) half = 0.5f * scale * pdef.size_pt;
+        A = D = half;
+      } else if (!(A > 0.0f) && !(D > 0.0f)) {
         A = 0.8f * scale * pdef.size_pt;
         D = 0.2f * scale * pdef.size_pt;
       }
       float B = 0.0f;
       if (placed) {
         B = last_baseline + L + pending;
+      } else if (vertical) {
+        B = geo.box ? A - (geo.x + geo.extent_x) : 0.0f;
       } else if (geo.box) {
         float off = 0.0f;
         bool any = false;
@@ -846,7 +964,8 @@ TextLayout layout_text(FontSystem& system, FontCollection& fonts, const doc::Tex
         }
         B = geo.y + (any ? off : A);
       }
-      if (geo.box && B + D > geo.y + geo.height + 0.5f) {
+      const bool overflow = vertical ? B + A > 0.5f - geo.x : B + D > geo.y + geo.height + 0.5f;
+      if (geo.box && overflow) {
         pending = 0.0f;
         paragraph_over = true;
         break;
@@ -888,6 +1007,11 @@ TextLayout layout_text(FontSystem& system, FontCollection& fonts, const doc::Tex
         x_start = scale * pstyle.start_indent_pt;
       }
 
+      struct VerticalRecord {
+        float w, v, m;
+        bool upright;
+      };
+      std::vector<VerticalRecord> vrec;
       float extras = 0.0f;
       std::size_t vc = 0;  // index into the line's visual clusters
       for (const auto& p : line.pieces) {
@@ -906,6 +1030,14 @@ TextLayout layout_text(FontSystem& system, FontCollection& fonts, const doc::Tex
         const float extras_before = extras;
         float extras_after_glyph = extras;
         float pen = p.offset;
+        const std::uint8_t orient = vertical ? sets[it.props].orientation : 0;
+        std::vector<std::uint32_t> nominal;  // glyphs not replaced by vertical alternates
+        if (orient == 2 && it.face) {
+          for (const Char& ch : decode_chars(std::string_view(s).substr(it.start, it.end - it.start))) {
+            hb_codepoint_t g = 0;
+            if (hb_font_get_nominal_glyph(it.face->hb_font, ch.cp, &g)) nominal.push_back(g);
+          }
+        }
         for (std::uint32_t j = 0; j < p.last - p.first; ++j, ++vc) {
           const Cluster& c = it.clusters[rtl ? p.last - 1 - j : p.first + j];
           float shaped = 0.0f;
@@ -919,6 +1051,12 @@ TextLayout layout_text(FontSystem& system, FontCollection& fonts, const doc::Tex
           for (const auto& g : c.glyphs) {
             out.glyphs.push_back({run_index, g.id, x_start + pen + g.x_offset + extras,
                                   g.y_offset + B, static_cast<std::uint32_t>(it.brush), 0});
+            if (vertical) {
+              const bool up = orient == 1 ||
+                              (orient == 2 && std::find(nominal.begin(), nominal.end(), g.id) == nominal.end());
+              vrec.push_back({g.advance * hs, up && it.face ? vertical_origin(*it.face, g.id, it.size) : 0.0f,
+                              (it.ascent - it.descent) * 0.5f, up});
+            }
             extras += (hs - 1.0f) * g.advance;
             pen += g.advance;
           }
@@ -929,6 +1067,20 @@ TextLayout layout_text(FontSystem& system, FontCollection& fonts, const doc::Tex
         const float t = scale * st.baseline_shift_pt;
         const float x0 = x_start + p.offset + extras_before;
         const float x1 = x_start + p.offset + p.advance + extras_after_glyph;
+        if (vertical) {
+          // Along the column: the underline at its right side, the
+          // strike-through on its centre line.
+          const float sz = it.size;
+          if (st.underline) {
+            out.decorations.push_back(
+                {-B + 0.5f * sz, x0, -B + 0.5f * sz + std::max(it.underline_size, 1.0f), x1, it.brush});
+          }
+          if (st.strikethrough) {
+            const float h = 0.5f * std::max(it.strike_size, 1.0f);
+            out.decorations.push_back({-B - h, x0, -B + h, x1, it.brush});
+          }
+          continue;
+        }
         if (st.underline) {
           const float y0 = B - it.underline_offset - t;
           out.decorations.push_back({x0, y0, x1, y0 + std::max(it.underline_size, 1.0f), it.brush});
@@ -936,6 +1088,46 @@ TextLayout layout_text(FontSystem& system, FontCollection& fonts, const doc::Tex
         if (st.strikethrough) {
           const float y0 = B - it.strike_offset - t;
           out.decorations.push_back({x0, y0, x1, y0 + std::max(it.strike_size, 1.0f), it.brush});
+        }
+      }
+      // Vertical text: East Asian punctuation squeezed against its
+      // neighbour.
+      if (vertical) {
+        const std::size_t count = out.clusters.size() - first_cluster;
+        std::vector<float> shift(count, 0.0f);
+        float total = 0.0f;
+        auto char_at = [&](std::uint64_t at, bool last) -> char32_t {
+          const auto& c = out.clusters[first_cluster + at];
+          const std::vector<Char> cs = decode_chars(std::string_view(text).substr(c.start, c.end - c.start));
+          if (cs.empty()) return 0;
+          return last ? cs.back().cp : cs.front().cp;
+        };
+        for (std::size_t j = 0; j + 1 < count; ++j) {
+          const auto& cj = out.clusters[first_cluster + j];
+          const auto& ck = out.clusters[first_cluster + j + 1];
+          float squeeze = 0.0f;
+          if (!cj.rtl && !ck.rtl) {
+            const char32_t a = char_at(j, true), b = char_at(j + 1, false);
+            if (in_set(a, kClosing) && (in_set(b, kOpening) || in_set(b, kClosing))) squeeze = 0.5f * cj.advance;
+            else if (in_set(a, kOpening) && in_set(b, kOpening)) squeeze = 0.5f * ck.advance;
+          }
+          total += squeeze;
+          shift[j + 1] = total;
+        }
+        if (total > 0.0f) {
+          std::vector<float> xs;
+          for (std::size_t j = 0; j < count; ++j) {
+            xs.push_back(out.clusters[first_cluster + j].x);
+            out.clusters[first_cluster + j].x -= shift[j];
+          }
+          for (std::size_t g = first_glyph; g < out.glyphs.size(); ++g) {
+            float sh = 0.0f;
+            for (std::size_t j = 0; j < count; ++j) {
+              if (xs[j] <= out.glyphs[g].x + 0.001f) sh = shift[j];
+            }
+            out.glyphs[g].x -= sh;
+          }
+          extras -= total;
         }
       }
       // Full justification of a last line: the spare width spread between
@@ -956,6 +1148,23 @@ TextLayout layout_text(FontSystem& system, FontCollection& fonts, const doc::Tex
               if (xs[j] <= out.glyphs[g].x + 0.001f) jj = j;
             }
             out.glyphs[g].x += static_cast<float>(jj) * inc;
+          }
+        }
+      }
+      // Vertical text: the glyphs move into their column.
+      if (vertical) {
+        for (std::size_t g = first_glyph; g < out.glyphs.size(); ++g) {
+          LayoutGlyph& gl = out.glyphs[g];
+          const VerticalRecord& r = vrec[g - first_glyph];
+          const float x = gl.x, y = gl.y;
+          if (r.upright) {
+            gl.x = -B - 0.5f * r.w;
+            gl.y = x + r.v;
+            gl.mode = 1;
+          } else {
+            gl.x = -(y + r.m);
+            gl.y = x;
+            gl.mode = 2;
           }
         }
       }

@@ -45,3 +45,14 @@ inline std::optional<std::filesystem::path> dejavu_sans() {
 }
 
 }  // namespace av::text::testing
+
+namespace av::text::testing {
+
+// Noto Sans CJK (upright glyphs, vertical alternates), when installed.
+inline std::optional<std::filesystem::path> noto_cjk() {
+  const std::filesystem::path p = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
+  if (std::filesystem::exists(p)) return p;
+  return std::nullopt;
+}
+
+}  // namespace av::text::testing
