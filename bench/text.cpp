@@ -3,7 +3,8 @@
 // with FreeType's rasteriser glyph by glyph, at 12 px and 72 px. Our side
 // lays the text out (runs, bidi, line breaking, clusters) and renders it
 // through its own coverage rasteriser. A summary prints the ratio of our
-// time to the plain loop's (goal: at most 1.3).
+// time to the plain loop's (goal: at most 1.3), and the spell checker's
+// words per second over 1 MB of text.
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +19,7 @@
 #include "text/layout.h"
 #include "text/layout_internal.h"
 #include "text/render.h"
+#include "text/spell.h"
 
 #include FT_OUTLINE_H
 
@@ -134,7 +136,23 @@ void BM_PlainLoop(benchmark::State& state) {
 BENCHMARK(BM_Ours)->Arg(12)->Arg(72)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainLoop)->Arg(12)->Arg(72)->Unit(benchmark::kMillisecond);
 
-// Spell checking is measured once the word list is built in.
+// Spell checking of 1 MB of text (the mixed words again, with a few
+// misspellings), words per second in the counters.
+void BM_SpellCheck(benchmark::State& state) {
+  std::string text;
+  while (text.size() < (1u << 20)) text += words() + " recieve teh Größe ";
+  text.resize(1u << 20);
+  const text::SpellDictionary& dict = text::spell_dictionary();
+  const text::TextSet accepted;
+  const auto n_words = static_cast<double>(text::word_ranges(text).size());
+  for (auto _ : state) {
+    auto bad = text::misspelled_words(dict, text, accepted);
+    benchmark::DoNotOptimize(bad.data());
+  }
+  state.counters["words_per_s"] =
+      benchmark::Counter(n_words * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_SpellCheck)->Unit(benchmark::kMillisecond);
 
 class SummaryReporter : public benchmark::ConsoleReporter {
  public:
@@ -142,6 +160,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     for (const Run& r : runs) {
       if (r.error_occurred || r.iterations == 0) continue;
       times_[r.run_name.str()] = r.real_accumulated_time / static_cast<double>(r.iterations);
+      if (auto it = r.counters.find("words_per_s"); it != r.counters.end()) words_per_s_ = it->second.value;
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -154,10 +173,12 @@ class SummaryReporter : public benchmark::ConsoleReporter {
       std::printf("  %s px: ours %.2f ms, plain loop %.2f ms, ratio %.2f\n", size,
                   ours->second * 1e3, plain->second * 1e3, ours->second / plain->second);
     }
+    if (words_per_s_ > 0) std::printf("  spell check of 1 MB: %.0f words per second\n", words_per_s_);
   }
 
  private:
   std::map<std::string, double> times_;
+  double words_per_s_ = 0;
 };
 
 }  // namespace
