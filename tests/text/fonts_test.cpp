@@ -197,3 +197,25 @@ TEST_F(FontFolder, DescendsAtMostEightFolders) {
 
 }  // namespace
 }  // namespace av::text
+
+namespace av::text {
+namespace {
+
+// The only test of this program that builds the process-wide font system.
+TEST(FontSystem, BuiltOnceWithoutSystemFontsWhenAsked) {
+  testing::EnvGuard env;
+  env.set("AMBERVALE_NO_SYSTEM_FONTS", std::string(""));  // set, even empty
+  {
+    FontSystemGuard fs = font_system();
+    EXPECT_FALSE(fs->fonts.system_fonts_loaded());
+    EXPECT_EQ(list_font_families(fs->fonts),
+              (std::vector<std::string>{"Bricolage Grotesque", "Inter", "JetBrains Mono", "Newsreader",
+                                        "Space Mono"}));
+  }
+  env.set("AMBERVALE_NO_SYSTEM_FONTS", std::nullopt);
+  FontSystemGuard again = font_system();  // the same system: never rebuilt
+  EXPECT_FALSE(again->fonts.system_fonts_loaded());
+}
+
+}  // namespace
+}  // namespace av::text
