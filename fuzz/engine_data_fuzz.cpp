@@ -1,11 +1,13 @@
 // Engine data of PSD type layers from hostile bytes: parsing ends in a value
 // or a positioned error text; a parsed value goes through the lookups and
-// the writer, and the written text is parsed again.
+// the writer, and the written text is parsed again. The same bytes are read
+// as a type-tool block (descriptors), and a block that reads is written back.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <span>
 
+#include "text/descriptor.h"
 #include "text/engine_data.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -21,5 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)av::text::engine_data_parse(av::text::engine_data_to_text(parsed.value()));
   }
   (void)av::text::engine_data_parse_dict_body(bytes);
+  if (auto block = av::text::type_tool_block_read(bytes)) {
+    const auto written = av::text::type_tool_block_write(*block);
+    if (!av::text::type_tool_block_read(written)) std::abort();
+  }
   return 0;
 }
