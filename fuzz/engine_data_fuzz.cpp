@@ -1,7 +1,8 @@
 // Engine data of PSD type layers from hostile bytes: parsing ends in a value
 // or a positioned error text; a parsed value goes through the lookups and
 // the writer, and the written text is parsed again. The same bytes are read
-// as a type-tool block (descriptors), and a block that reads is written back.
+// as a type-tool block (descriptors), a block that reads is written back, and
+// the block is imported as a type layer.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 
 #include "text/descriptor.h"
 #include "text/engine_data.h"
+#include "text/type_import.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> bytes(data, size);
@@ -27,5 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto written = av::text::type_tool_block_write(*block);
     if (!av::text::type_tool_block_read(written)) std::abort();
   }
+  (void)av::text::text_content_from_type_tool_block(bytes, 300.0f);
+  (void)av::text::type_layer_text_is_blank(bytes);
   return 0;
 }

@@ -157,6 +157,12 @@ void put_utf16(std::vector<std::uint8_t>& o, const std::vector<std::uint16_t>& u
 void put_key(std::vector<std::uint8_t>& o, const DescKey& k) {
   if (k.code && k.bytes.size() == 4) {
     put32(o, 0);
+  } else if (k.bytes.empty()) {
+    // A length of 0 announces a code: an empty key is written as the code
+    // of four zero bytes, so that the stream stays readable.
+    put32(o, 0);
+    put32(o, 0);
+    return;
   } else {
     put32(o, static_cast<std::uint32_t>(k.bytes.size()));
   }

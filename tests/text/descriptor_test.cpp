@@ -58,6 +58,15 @@ TEST(Descriptor, MalformedBytesAreRefused) {
   EXPECT_FALSE(descriptor_from_bytes(deep.to_versioned_bytes()));
 }
 
+TEST(Descriptor, AnEmptyKeyStillWritesAReadableStream) {
+  Descriptor d;  // no class given
+  d.with_item("x", DescValue{1.0});
+  const auto back = descriptor_from_bytes(d.to_versioned_bytes());
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->first.class_id, (DescKey{std::string(4, '\0'), true}));
+  EXPECT_EQ(back->first.items, d.items);
+}
+
 TEST(Descriptor, SetItemReplacesInPlaceOrAppends) {
   Descriptor d = sample();
   descriptor_set_item(d, "TextIndex", DescValue{std::int32_t{3}});
