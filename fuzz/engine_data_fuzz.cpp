@@ -11,6 +11,7 @@
 #include "text/descriptor.h"
 #include "text/engine_data.h"
 #include "text/type_import.h"
+#include "text/type_styles.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> bytes(data, size);
@@ -31,5 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   (void)av::text::text_content_from_type_tool_block(bytes, 300.0f);
   (void)av::text::type_layer_text_is_blank(bytes);
+  (void)av::text::type_layer_has_named_styles(bytes);
+  (void)av::text::psd_text_styles_from_type_layer(bytes, 300.0f);
   return 0;
 }
