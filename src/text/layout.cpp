@@ -783,9 +783,12 @@ TextLayout layout_text(FontSystem& system, FontCollection& fonts, const doc::Tex
         const PropSet& ps = sets[it.props];
         shape_item(it, ps, s, chars, item_first_char[ii]);
         const doc::CharStyle& st = out.styles[it.brush];
-        const bool wants_bold = ps.props.font_weight >= 600.0f;
-        it.embolden = wants_bold && st.weight >= 600 && it.face->weight <= 500.0f;
         hb_ot_var_axis_info_t axis;
+        // Synthetic bold only for a face that cannot be set heavier itself:
+        // a weight axis takes the requested weight instead.
+        const bool weight_axis = hb_ot_var_find_axis_info(it.face->hb_face, HB_TAG('w', 'g', 'h', 't'), &axis);
+        const bool wants_bold = ps.props.font_weight >= 600.0f && !weight_axis;
+        it.embolden = wants_bold && st.weight >= 600 && it.face->weight <= 500.0f;
         const bool slant_axis =
             hb_ot_var_find_axis_info(it.face->hb_face, HB_TAG('s', 'l', 'n', 't'), &axis) ||
             hb_ot_var_find_axis_info(it.face->hb_face, HB_TAG('i', 't', 'a', 'l'), &axis);
