@@ -7,8 +7,10 @@
 
 namespace av::text {
 
-CoverageRaster::CoverageRaster(std::uint32_t width, std::uint32_t height)
-    : cells_(static_cast<std::size_t>(width) * height + 2, 0.0f), width_(width), height_(height) {}
+CoverageRaster::CoverageRaster(std::uint32_t width, std::uint32_t height, std::vector<float> storage)
+    : cells_(std::move(storage)), width_(width), height_(height) {
+  cells_.assign(static_cast<std::size_t>(width) * height + 2, 0.0f);
+}
 
 void CoverageRaster::line(double dx0, double dy0, double dx1, double dy1) {
   const float x0 = static_cast<float>(dx0), y0 = static_cast<float>(dy0);

@@ -22,7 +22,8 @@ class SegmentSink {
 
 class CoverageRaster final : public SegmentSink {
  public:
-  CoverageRaster(std::uint32_t width, std::uint32_t height);
+  // `storage` only lends its capacity (the cells start at 0 whatever it holds).
+  CoverageRaster(std::uint32_t width, std::uint32_t height, std::vector<float> storage = {});
   void segment(double x0, double y0, double x1, double y1) override { line(x0, y0, x1, y1); }
   void line(double x0, double y0, double x1, double y1);
   // width × height coverages in 0..1, row-major; the raster is spent.

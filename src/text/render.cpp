@@ -5,6 +5,8 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
+#include <unordered_map>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -66,54 +68,94 @@ class Faces {
   std::map<std::uint32_t, FT_Face> faces_;
 };
 
+// A glyph outline as pen operations at the run's size, decomposed once per
+// rendering and replayed for every copy and every pass.
+struct OutlineOp {
+  std::uint8_t kind;  // 0 move, 1 line, 2 quad, 3 cubic
+  float p[6];
+};
+struct Outline {
+  std::vector<OutlineOp> ops;
+  bool complete = false;  // the outline facility reported success
+};
+
 struct Decompose {
-  GlyphPen* pen;
+  Outline* out;
   float k;  // font units to pixels
+  float x(FT_Pos v) const { return static_cast<float>(v) * k; }
 };
 
 int cb_move(const FT_Vector* to, void* u) {
   auto* d = static_cast<Decompose*>(u);
-  d->pen->move_to(static_cast<float>(to->x) * d->k, static_cast<float>(to->y) * d->k);
+  d->out->ops.push_back({0, {d->x(to->x), d->x(to->y)}});
   return 0;
 }
 int cb_line(const FT_Vector* to, void* u) {
   auto* d = static_cast<Decompose*>(u);
-  d->pen->line_to(static_cast<float>(to->x) * d->k, static_cast<float>(to->y) * d->k);
+  d->out->ops.push_back({1, {d->x(to->x), d->x(to->y)}});
   return 0;
 }
 int cb_conic(const FT_Vector* c, const FT_Vector* to, void* u) {
   auto* d = static_cast<Decompose*>(u);
-  d->pen->quad_to(static_cast<float>(c->x) * d->k, static_cast<float>(c->y) * d->k,
-                  static_cast<float>(to->x) * d->k, static_cast<float>(to->y) * d->k);
+  d->out->ops.push_back({2, {d->x(c->x), d->x(c->y), d->x(to->x), d->x(to->y)}});
   return 0;
 }
 int cb_cubic(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* u) {
   auto* d = static_cast<Decompose*>(u);
-  d->pen->curve_to(static_cast<float>(c1->x) * d->k, static_cast<float>(c1->y) * d->k,
-                   static_cast<float>(c2->x) * d->k, static_cast<float>(c2->y) * d->k,
-                   static_cast<float>(to->x) * d->k, static_cast<float>(to->y) * d->k);
+  d->out->ops.push_back({3, {d->x(c1->x), d->x(c1->y), d->x(c2->x), d->x(c2->y), d->x(to->x), d->x(to->y)}});
   return 0;
+}
+
+// Outlines of one rendering by glyph run and glyph id; null: no outline.
+class Outlines {
+ public:
+  const Outline* get(const TextLayout& layout, Faces& faces, const LayoutGlyph& g) {
+    const auto key = (std::uint64_t{g.run} << 32) | g.glyph_id;
+    if (auto it = cache_.find(key); it != cache_.end()) return it->second ? &*it->second : nullptr;
+    std::optional<Outline> o;
+    FT_Face f = faces.face(layout, g.run);
+    if (f && FT_Load_Glyph(f, g.glyph_id, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0 &&
+        f->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
+      static const FT_Outline_Funcs funcs = {cb_move, cb_line, cb_conic, cb_cubic, 0, 0};
+      o.emplace();
+      Decompose d{&*o, layout.glyph_runs[g.run].font_size_px /
+                           static_cast<float>(f->units_per_EM ? f->units_per_EM : 1)};
+      o->complete = FT_Outline_Decompose(&f->glyph->outline, &funcs, &d) == 0;
+    }
+    auto& slot = cache_[key];
+    slot = std::move(o);
+    return slot ? &*slot : nullptr;
+  }
+
+ private:
+  std::unordered_map<std::uint64_t, std::optional<Outline>> cache_;
+};
+
+void replay(const Outline& o, GlyphPen& pen) {
+  for (const auto& op : o.ops) {
+    switch (op.kind) {
+      case 0: pen.move_to(op.p[0], op.p[1]); break;
+      case 1: pen.line_to(op.p[0], op.p[1]); break;
+      case 2: pen.quad_to(op.p[0], op.p[1], op.p[2], op.p[3]); break;
+      default: pen.curve_to(op.p[0], op.p[1], op.p[2], op.p[3], op.p[4], op.p[5]); break;
+    }
+  }
+  if (o.complete) pen.finish();
 }
 
 // Draws one glyph (every emboldening copy) into a target: straight through
 // T, or through the warp and then T.
-void glyph_pass(const TextLayout& layout, Faces& faces, const LayoutGlyph& g, const Matrix& t,
-                const TextWarpParams* warp, SegmentSink& target, BoundsAccumulator* bounds_target,
-                CoverageRaster* raster_target) {
-  FT_Face f = faces.face(layout, g.run);
-  if (!f) return;
-  if (FT_Load_Glyph(f, g.glyph_id, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0 ||
-      f->glyph->format != FT_GLYPH_FORMAT_OUTLINE) {
-    return;
-  }
+void glyph_pass(const TextLayout& layout, Faces& faces, Outlines& outlines, const LayoutGlyph& g,
+                const Matrix& t, const TextWarpParams* warp, SegmentSink& target,
+                BoundsAccumulator* bounds_target, CoverageRaster* raster_target) {
+  const Outline* outline = outlines.get(layout, faces, g);
+  if (!outline) return;
   const LayoutGlyphRun& run = layout.glyph_runs[g.run];
   const doc::CharStyle& style = layout.styles[g.style];
   const Matrix base = glyph_placement(g, style, run, layout.scale);
   const bool bold = style.faux_bold || run.embolden;
   const float radius = run.font_size_px * 0.018f;
   const int copies = bold ? 8 : 1;
-  static const FT_Outline_Funcs funcs = {cb_move, cb_line, cb_conic, cb_cubic, 0, 0};
-  Decompose d{nullptr, run.font_size_px / static_cast<float>(f->units_per_EM ? f->units_per_EM : 1)};
   for (int i = 0; i < copies; ++i) {
     Matrix p = base;
     if (bold) {
@@ -130,8 +172,7 @@ void glyph_pass(const TextLayout& layout, Faces& faces, const LayoutGlyph& g, co
       sink = warp_sink.get();
     }
     GlyphPen pen(*sink, pen_matrix, kTolerance);
-    d.pen = &pen;
-    if (FT_Outline_Decompose(&f->glyph->outline, &funcs, &d) == 0) pen.finish();
+    replay(*outline, pen);
   }
 }
 
@@ -188,9 +229,9 @@ Matrix glyph_placement(const LayoutGlyph& g, const doc::CharStyle& s, const Layo
 namespace {
 
 color::Rect raster_bounds(const TextLayout& layout, const Matrix& transform,
-                          const TextWarpParams* warp, Faces& faces) {
+                          const TextWarpParams* warp, Faces& faces, Outlines& outlines) {
   BoundsAccumulator acc;
-  for (const auto& g : layout.glyphs) glyph_pass(layout, faces, g, transform, warp, acc, &acc, nullptr);
+  for (const auto& g : layout.glyphs) glyph_pass(layout, faces, outlines, g, transform, warp, acc, &acc, nullptr);
   for (const auto& d : layout.decorations) decoration_pass(d, transform, warp, acc, &acc, nullptr, true);
   if (!acc.has) return {0, 0, 0, 0};
   const std::int32_t x0 = clamp_i32(std::floor(acc.min_x) - 1.0);
@@ -207,14 +248,16 @@ color::Rect raster_bounds(const TextLayout& layout, const Matrix& transform,
 color::Rect text_raster_bounds(const TextLayout& layout, const Matrix& transform,
                                const TextWarpParams* warp) {
   Faces faces;
-  return raster_bounds(layout, transform, warp, faces);
+  Outlines outlines;
+  return raster_bounds(layout, transform, warp, faces, outlines);
 }
 
 TextRaster render_text_layout(const TextLayout& layout, const Matrix& transform,
                               color::PixelFormat format, doc::TextAntialias antialias,
                               const TextWarpParams* warp) {
-  Faces faces;  // opened once for measuring and drawing
-  const color::Rect r = raster_bounds(layout, transform, warp, faces);
+  Faces faces;  // opened once, outlines decomposed once, for measuring and drawing
+  Outlines outlines;
+  const color::Rect r = raster_bounds(layout, transform, warp, faces, outlines);
   const std::int64_t w = std::max<std::int64_t>(std::int64_t{r.x1} - r.x0, 0);
   const std::int64_t h = std::max<std::int64_t>(std::int64_t{r.y1} - r.y0, 0);
   color::PixelFormat out_format{format.mode, format.sample, true};
@@ -222,7 +265,11 @@ TextRaster render_text_layout(const TextLayout& layout, const Matrix& transform,
   if (w == 0 || h == 0 || w * h > kMaxSide) return out;
   const std::size_t n = color::channel_count(format.mode);
   const auto pixels = static_cast<std::size_t>(w * h);
-  std::vector<float> buf(pixels * (n + 1), 0.0f);
+  // Buffers lent by the thread's last rendering: their pages are mapped
+  // already. Their contents are reset here; large ones are not kept.
+  thread_local std::vector<float> spare_buf, spare_cells;
+  std::vector<float> buf = std::move(spare_buf);
+  buf.assign(pixels * (n + 1), 0.0f);
   Matrix t = transform;
   t[4] -= r.x0;
   t[5] -= r.y0;
@@ -232,14 +279,14 @@ TextRaster render_text_layout(const TextLayout& layout, const Matrix& transform,
     if (std::find(colours.begin(), colours.end(), s.color) == colours.end()) colours.push_back(s.color);
   }
   for (const color::Color& c : colours) {
-    CoverageRaster raster(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));
+    CoverageRaster raster(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h), std::move(spare_cells));
     for (const auto& g : layout.glyphs) {
-      if (layout.styles[g.style].color == c) glyph_pass(layout, faces, g, t, warp, raster, nullptr, &raster);
+      if (layout.styles[g.style].color == c) glyph_pass(layout, faces, outlines, g, t, warp, raster, nullptr, &raster);
     }
     for (const auto& d : layout.decorations) {
       if (layout.styles[d.style].color == c) decoration_pass(d, t, warp, raster, nullptr, &raster, false);
     }
-    const std::vector<float> coverage = std::move(raster).accumulate();
+    std::vector<float> coverage = std::move(raster).accumulate();
     float samples[raster::kMaxSamples] = {};
     if (c.mode == format.mode) {
       const float comps[4] = {c.c0, c.c1, c.c2, c.c3};
@@ -259,6 +306,7 @@ TextRaster render_text_layout(const TextLayout& layout, const Matrix& transform,
       for (std::size_t j = 0; j < n; ++j) px[j] = px[j] * (1.0f - v) + samples[j] * v;
       px[n] = px[n] * (1.0f - v) + v;
     }
+    spare_cells = std::move(coverage);
   }
   for (std::size_t k = 0; k < pixels; ++k) {
     float* px = buf.data() + k * (n + 1);
@@ -269,6 +317,9 @@ TextRaster render_text_layout(const TextLayout& layout, const Matrix& transform,
   raster::surface_write_region_f32(out.surface, r, buf);
   raster::surface_drop_default_tiles(out.surface);
   out.bounds = r;
+  constexpr std::size_t kKeep = std::size_t{4} << 20;  // floats kept for the next rendering
+  if (buf.capacity() <= kKeep) spare_buf = std::move(buf);
+  if (spare_cells.capacity() > kKeep) std::vector<float>().swap(spare_cells);
   return out;
 }
 
