@@ -181,7 +181,7 @@ ParseResult engine_data_parse(EngineParser& p, unsigned depth) {
         std::string key = read_name(p);
         auto value = engine_data_parse(p, depth + 1);
         if (!value) return core::Err{std::move(value).error()};
-        dict.entries.emplace_back(std::move(key), std::move(value).value());
+        dict.entries.push_back({std::move(key), std::move(value).value()});
       } else if (b[p.pos] == '>' && p.pos + 1 < b.size() && b[p.pos + 1] == '>') {
         p.pos += 2;
         return EngineValue{std::move(dict)};

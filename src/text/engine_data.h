@@ -19,12 +19,12 @@
 namespace av::text {
 
 struct EngineValue;
-using EngineEntry = std::pair<std::string, EngineValue>;
+struct EngineEntry;
 
 struct EngineValue {
   struct Dict {
     std::vector<EngineEntry> entries;  // file order; repeated keys kept
-    friend bool operator==(const Dict&, const Dict&) = default;
+    friend bool operator==(const Dict&, const Dict&);
   };
   struct Array {
     std::vector<EngineValue> items;
@@ -44,6 +44,15 @@ struct EngineValue {
   // The first entry with this key, when the value is a dictionary.
   const EngineValue* find(std::string_view key) const;
 };
+
+// One key and its value in a dictionary.
+struct EngineEntry {
+  std::string first;
+  EngineValue second;
+  friend bool operator==(const EngineEntry&, const EngineEntry&) = default;
+};
+
+inline bool operator==(const EngineValue::Dict& a, const EngineValue::Dict& b) { return a.entries == b.entries; }
 
 // "<message> at byte <offset>".
 struct EngineDataError {

@@ -60,7 +60,7 @@ void engine_dict_set(EngineValue& d, std::string_view key, EngineValue value) {
       return;
     }
   }
-  x->entries.emplace_back(std::string(key), std::move(value));
+  x->entries.push_back({std::string(key), std::move(value)});
 }
 
 EngineValue style_sheet_data_from_char_style(const doc::CharStyle& s, std::uint64_t font_index, float sc) {
