@@ -35,6 +35,16 @@ PACKAGES=(
   libzstd-dev b3sum unzip zip
   # PSD/PSB container: the plane oracle of the tests and the benchmark
   python3-psd-tools
+  # the text engine: FreeType outlines and metrics, HarfBuzz shaping (bidi and
+  # line breaking come from ICU above), fontconfig's font list for the system
+  # fonts; the built-in Inter and JetBrains Mono fonts, woff2_decompress for
+  # the variable test fonts, and the SCOWL word lists of the spell checker
+  libfreetype-dev libharfbuzz-dev libfontconfig-dev fonts-inter fonts-jetbrains-mono
+  woff2 scowl
+  # DejaVu Sans: Arabic and Hebrew outlines for the layout tests
+  fonts-dejavu-core
+  # Noto Sans CJK: upright glyphs and vertical alternates for vertical text tests
+  fonts-noto-cjk
 )
 
 missing=()

@@ -1,0 +1,229 @@
+#include "text/render.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "raster/region.h"
+#include "text/fonts_internal.h"
+#include FT_OUTLINE_H
+
+namespace av::text {
+namespace {
+
+constexpr Matrix kIdentity{1, 0, 0, 1, 0, 0};
+constexpr color::PixelFormat kRgb8{color::ColorMode::Rgb, color::SampleDepth::U8, false};
+
+doc::CharStyle colored(float r, float g, float b, float a = 1.0f) {
+  doc::CharStyle s;
+  s.color = color::Color{color::ColorMode::Rgb, r, g, b, 0.0f, a};
+  return s;
+}
+
+// A layout of decoration rectangles only: rendering without any font.
+TextLayout rects(std::vector<doc::CharStyle> styles, std::vector<LayoutDecoration> decorations) {
+  TextLayout l;
+  l.styles = std::move(styles);
+  l.decorations = std::move(decorations);
+  return l;
+}
+
+// RGBA bytes of a pixel of the raster (transparent outside its tiles).
+std::array<std::uint8_t, 4> pixel(const TextRaster& r, std::int32_t x, std::int32_t y) {
+  const auto bytes = raster::surface_read_region_bytes(r.surface, {x, y, x + 1, y + 1});
+  return {bytes[0], bytes[1], bytes[2], bytes[3]};
+}
+
+TEST(RenderText, EmptyLayoutGivesTheEmptyRaster) {
+  const TextRaster r = render_text_layout(TextLayout{}, kIdentity, kRgb8, doc::TextAntialias::Smooth, nullptr);
+  EXPECT_EQ(r.bounds, (color::Rect{0, 0, 0, 0}));
+  EXPECT_EQ(r.surface.tile_count(), 0u);
+  EXPECT_TRUE(r.surface.format().alpha);  // always with alpha
+}
+
+TEST(RenderText, BoundsKeepAOnePixelMargin) {
+  const auto l = rects({colored(0, 0, 0)}, {{10.2f, 5.0f, 20.0f, 8.5f, 0}});
+  EXPECT_EQ(text_raster_bounds(l, kIdentity, nullptr), (color::Rect{9, 4, 21, 10}));
+  EXPECT_EQ(text_raster_bounds(l, {2, 0, 0, 2, 1, 0}, nullptr), (color::Rect{20, 9, 42, 18}));
+  // Too large: nothing.
+  const auto huge = rects({colored(0, 0, 0)}, {{0, 0, 3e8f, 1, 0}});
+  EXPECT_EQ(text_raster_bounds(huge, kIdentity, nullptr), (color::Rect{0, 0, 0, 0}));
+  const auto area = rects({colored(0, 0, 0)}, {{0, 0, 20000, 20000, 0}});
+  const TextRaster r = render_text_layout(area, kIdentity, kRgb8, doc::TextAntialias::Smooth, nullptr);
+  EXPECT_EQ(r.bounds, (color::Rect{0, 0, 0, 0}));
+}
+
+TEST(RenderText, ColoursCompositeInStyleOrderAndNeverDoubleUp) {
+  // Style 0 (red, half transparent) twice over itself; style 1 (blue) over
+  // the right half.
+  const auto l = rects({colored(1, 0, 0, 0.5f), colored(0, 0, 1)},
+                       {{0, 0, 10, 4, 0}, {0, 0, 10, 4, 0}, {5, 0, 10, 4, 1}});
+  const TextRaster r = render_text_layout(l, kIdentity, kRgb8, doc::TextAntialias::Smooth, nullptr);
+  EXPECT_EQ(pixel(r, 2, 2), (std::array<std::uint8_t, 4>{255, 0, 0, 128}));
+  EXPECT_EQ(pixel(r, 7, 2), (std::array<std::uint8_t, 4>{0, 0, 255, 255}));
+  EXPECT_EQ(pixel(r, 12, 2)[3], 0);
+}
+
+TEST(RenderText, OpacityLimits) {
+  const std::pair<float, std::uint8_t> cases[] = {{0.0f, 0}, {2.0f, 255}, {0.25f, 64}};
+  for (const auto& [alpha, want] : cases) {
+    const auto l = rects({colored(0, 1, 0, alpha)}, {{0, 0, 4, 4, 0}});
+    const TextRaster r = render_text_layout(l, kIdentity, kRgb8, doc::TextAntialias::Crisp, nullptr);
+    EXPECT_EQ(pixel(r, 1, 1)[3], want) << alpha;
+  }
+}
+
+TEST(RenderText, NoAntiAliasingThresholdsAtHalfCoverage) {
+  // Column 1 is 0.49 covered, column 4 is 0.5 covered.
+  const auto l = rects({colored(0, 0, 0, 0.8f)}, {{1.51f, 0, 4.5f, 2, 0}});
+  const TextRaster none = render_text_layout(l, kIdentity, kRgb8, doc::TextAntialias::None, nullptr);
+  EXPECT_EQ(pixel(none, 1, 1)[3], 0);
+  EXPECT_EQ(pixel(none, 4, 1)[3], 204);
+  EXPECT_EQ(pixel(none, 2, 1)[3], 204);
+  const TextRaster smooth = render_text_layout(l, kIdentity, kRgb8, doc::TextAntialias::Smooth, nullptr);
+  EXPECT_EQ(pixel(smooth, 1, 1)[3], 100);  // 0.49 × 0.8
+  for (auto mode : {doc::TextAntialias::Sharp, doc::TextAntialias::Strong,
+                    doc::TextAntialias::Windows, doc::TextAntialias::WindowsLcd}) {
+    const TextRaster other = render_text_layout(l, kIdentity, kRgb8, mode, nullptr);
+    EXPECT_EQ(raster::surface_read_region_bytes(other.surface, other.bounds),
+              raster::surface_read_region_bytes(smooth.surface, smooth.bounds));
+  }
+}
+
+TEST(RenderText, ColourOfAnotherModeGoesThroughDisplayRgb) {
+  const auto l = rects({colored(1, 1, 1)}, {{0, 0, 4, 4, 0}});
+  const color::PixelFormat gray{color::ColorMode::Grayscale, color::SampleDepth::U16, false};
+  const TextRaster r = render_text_layout(l, kIdentity, gray, doc::TextAntialias::Smooth, nullptr);
+  ASSERT_EQ(r.surface.format(), (color::PixelFormat{color::ColorMode::Grayscale, color::SampleDepth::U16, true}));
+  std::vector<float> px;
+  raster::surface_read_region_into(r.surface, {1, 1, 2, 2}, px);
+  ASSERT_EQ(px.size(), 2u);
+  EXPECT_NEAR(px[0], 1.0f, 1e-4f);
+  EXPECT_NEAR(px[1], 1.0f, 1e-4f);
+}
+
+TEST(GlyphPlacement, ScalesSlantsAndShifts) {
+  LayoutGlyph g;
+  g.x = 10;
+  g.y = 20;
+  LayoutGlyphRun run;
+  run.skew_deg = 33.0f;
+  doc::CharStyle s;
+  s.horizontal_scale = 0.0f;  // at or below 0: scale 1
+  s.vertical_scale = 2.0f;
+  s.faux_italic = true;
+  s.baseline_shift_pt = 3.0f;
+  const Matrix m = glyph_placement(g, s, run, 2.0f);
+  EXPECT_EQ(m[0], 1.0);
+  EXPECT_NEAR(m[2], 2.0, 1e-6);  // tan 45° × 2
+  EXPECT_EQ(m[3], -2.0);
+  EXPECT_EQ(m[5], 14.0);  // moved up by the shift
+  g.mode = 2;             // sideways: turned a quarter clockwise
+  const Matrix side = glyph_placement(g, s, run, 2.0f);
+  EXPECT_EQ(side[0], 0.0);
+  EXPECT_EQ(side[1], 1.0);
+  EXPECT_EQ(side[2], 2.0);
+  EXPECT_EQ(side[4], 16.0);
+}
+
+class RenderGlyph : public ::testing::Test {
+ protected:
+  FontCollection fonts = FontCollection::with_builtin_fonts();
+};
+
+TEST_F(RenderGlyph, CoverageMatchesFreeTypesRasteriser) {
+  const FontFace* face = fonts.match_face("Newsreader", 400, false);
+  const OpenFace* of = fonts.loaded_faces().open(*face);
+  ASSERT_NE(of, nullptr);
+  const float px = 37.0f;
+  for (char32_t ch : {U'g', U'@', U'Q'}) {
+    const FT_UInt gid = FT_Get_Char_Index(of->ft, ch);
+    TextLayout l;
+    l.styles = {colored(0, 0, 0)};
+    LayoutGlyphRun run;
+    run.font = face->data;
+    run.font_size_px = px;
+    l.glyph_runs = {run};
+    l.glyphs = {{0, gid, 10.3f, 40.6f, 0, 0}};
+    const TextRaster r = render_text_layout(l, kIdentity, kRgb8, doc::TextAntialias::Smooth, nullptr);
+    ASSERT_GT(r.bounds.x1, r.bounds.x0);
+    const int w = r.bounds.x1 - r.bounds.x0, h = r.bounds.y1 - r.bounds.y0;
+    const auto ours = raster::surface_read_region_bytes(r.surface, r.bounds);
+
+    // FreeType's own rendering of the same outline at the same place.
+    ASSERT_EQ(FT_Load_Glyph(of->ft, gid, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING), 0);
+    FT_Outline* o = &of->ft->glyph->outline;
+    const double k = px / of->upem * 64.0;
+    const FT_Matrix m{static_cast<FT_Fixed>(std::lround(k * 65536)), 0, 0,
+                      static_cast<FT_Fixed>(std::lround(k * 65536))};
+    FT_Outline_Transform(o, &m);
+    FT_Outline_Translate(o, std::lround((10.3 - r.bounds.x0) * 64), std::lround((h - 40.6 + r.bounds.y0) * 64));
+    std::vector<unsigned char> gray(static_cast<std::size_t>(w * h), 0);
+    FT_Bitmap bm{};
+    bm.rows = static_cast<unsigned>(h);
+    bm.width = static_cast<unsigned>(w);
+    bm.pitch = w;
+    bm.buffer = gray.data();
+    bm.num_grays = 256;
+    bm.pixel_mode = FT_PIXEL_MODE_GRAY;
+    ASSERT_EQ(FT_Outline_Get_Bitmap(fonts.loaded_faces().library, o, &bm), 0);
+    double worst = 0, total = 0, ink = 0;
+    for (int i = 0; i < w * h; ++i) {
+      const double a = ours[static_cast<std::size_t>(i) * 4 + 3] / 255.0;
+      const double b = gray[static_cast<std::size_t>(i)] / 255.0;
+      worst = std::max(worst, std::fabs(a - b));
+      total += std::fabs(a - b);
+      ink += b;
+    }
+    EXPECT_LT(worst, 0.08) << static_cast<char>(ch);
+    EXPECT_LT(total / ink, 0.02) << static_cast<char>(ch);
+    EXPECT_GT(ink, 20.0);
+  }
+}
+
+TEST_F(RenderGlyph, UnreadableFontLeavesOnlyThatGlyphOut) {
+  const FontFace* face = fonts.match_face("Inter", 400, false);
+  const OpenFace* of = fonts.loaded_faces().open(*face);
+  static const std::uint8_t junk[32] = {};
+  TextLayout l;
+  l.styles = {colored(0, 0, 0)};
+  LayoutGlyphRun good, bad;
+  good.font = face->data;
+  good.font_size_px = 20;
+  bad.font = static_font_data(junk);
+  bad.font_size_px = 20;
+  l.glyph_runs = {good, bad};
+  const FT_UInt h = FT_Get_Char_Index(of->ft, 'H');
+  l.glyphs = {{0, h, 0, 20, 0, 0}, {1, h, 30, 20, 0, 0}};
+  const TextRaster r = render_text_layout(l, kIdentity, kRgb8, doc::TextAntialias::Smooth, nullptr);
+  EXPECT_LT(r.bounds.x1, 30);
+  EXPECT_GT(r.bounds.x1, 10);
+}
+
+TEST_F(RenderGlyph, FauxBoldWidensTheInkOnce) {
+  const FontFace* face = fonts.match_face("Inter", 400, false);
+  const OpenFace* of = fonts.loaded_faces().open(*face);
+  TextLayout l;
+  l.styles = {colored(0, 0, 0)};
+  LayoutGlyphRun run;
+  run.font = face->data;
+  run.font_size_px = 50;
+  l.glyph_runs = {run};
+  l.glyphs = {{0, FT_Get_Char_Index(of->ft, 'l'), 10, 50, 0, 0}};
+  auto ink = [&](const TextLayout& lay) {
+    const TextRaster r = render_text_layout(lay, kIdentity, kRgb8, doc::TextAntialias::Smooth, nullptr);
+    double sum = 0;
+    const auto bytes = raster::surface_read_region_bytes(r.surface, r.bounds);
+    for (std::size_t i = 3; i < bytes.size(); i += 4) sum += bytes[i] / 255.0;
+    return sum;
+  };
+  const double plain = ink(l);
+  l.styles[0].faux_bold = true;
+  const double bold = ink(l);
+  l.glyph_runs[0].embolden = true;  // both ask: still eight copies
+  EXPECT_DOUBLE_EQ(ink(l), bold);
+  EXPECT_GT(bold, plain * 1.1);
+}
+
+}  // namespace
+}  // namespace av::text
