@@ -17,6 +17,10 @@ WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
 mkdir -p "$WORK/read" "$WORK/write"
 export AMBERVALE_CONFIG_DIR="$WORK/cfg"
+# Under the sanitizers the leak check stays with the in-process tests: the
+# system's OpenGL driver unloads itself at exit, so its lifetime allocations
+# cannot be told apart from the editor's here.
+export LSAN_OPTIONS="detect_leaks=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 "$ROOT/tools/xvfb-run.sh" bash -c '
   BIN="$0"; WORK="$1"; HERE="$2"
   port="$(python3 -c "import socket; s = socket.socket(); s.bind((\"127.0.0.1\", 0)); print(s.getsockname()[1])")"

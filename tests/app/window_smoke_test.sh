@@ -14,9 +14,10 @@ done
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
 export AMBERVALE_CONFIG_DIR="$WORK/cfg"
-# Under the sanitizers, the window libraries' own lifetime allocations are
-# not the editor's leaks.
-export LSAN_OPTIONS="suppressions=$ROOT/tests/app/lsan_window.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+# Under the sanitizers the leak check stays with the in-process tests: the
+# system's OpenGL driver unloads itself at exit, so its lifetime allocations
+# cannot be told apart from the editor's here.
+export LSAN_OPTIONS="detect_leaks=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 "$ROOT/tools/xvfb-run.sh" bash -c '
   "$0" 2>"$1/stderr" &
   pid=$!
