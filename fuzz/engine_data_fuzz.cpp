@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "text/descriptor.h"
+#include "text/type_tool_block.h"
 #include "text/engine_data.h"
 #include "text/type_import.h"
 #include "text/type_styles.h"

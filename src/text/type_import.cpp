@@ -37,21 +37,21 @@ std::optional<double> number(const V* v) {
   return std::nullopt;
 }
 
-std::optional<double> desc_number(const Descriptor& d, std::string_view key) {
-  const DescValue* v = descriptor_find(d, key);
+std::optional<double> desc_number(const psd::Descriptor& d, std::string_view key) {
+  const psd::DescValue* v = d.get(key);
   if (!v) return std::nullopt;
-  if (const auto* x = std::get_if<double>(&v->v)) return *x;
-  if (const auto* u = std::get_if<DescUnitFloat>(&v->v)) return u->value;
-  if (const auto* i = std::get_if<std::int32_t>(&v->v)) return static_cast<double>(*i);
+  if (const auto* x = v->as<psd::DescDouble>()) return x->value;
+  if (const auto* u = v->as<psd::DescUnitFloat>()) return u->value;
+  if (const auto* i = v->as<psd::DescInteger>()) return static_cast<double>(i->value);
   return std::nullopt;
 }
 
-std::optional<EngineValue> parsed_engine_data(const Descriptor& d) {
-  const DescValue* item = descriptor_find(d, "EngineData");
+std::optional<EngineValue> parsed_engine_data(const psd::Descriptor& d) {
+  const psd::DescValue* item = d.get("EngineData");
   if (!item) return std::nullopt;
-  const auto* raw = std::get_if<DescRaw>(&item->v);
+  const auto* raw = item->as<psd::DescRawData>();
   if (!raw) return std::nullopt;
-  auto parsed = engine_data_parse(raw->bytes);
+  auto parsed = engine_data_parse(raw->data);
   if (!parsed) return std::nullopt;
   return std::move(parsed).value();
 }
@@ -112,13 +112,14 @@ std::vector<std::uint64_t> utf16_run_lengths_to_utf8(std::string_view text, cons
   return out;
 }
 
-std::optional<std::array<double, 4>> descriptor_bounding_box(const Descriptor& d) {
-  const DescValue* v = descriptor_find(d, "boundingBox");
+std::optional<std::array<double, 4>> descriptor_bounding_box(const psd::Descriptor& d) {
+  const psd::DescValue* v = d.get("boundingBox");
   if (!v) return std::nullopt;
-  const auto* obj = std::get_if<DescValue::Object>(&v->v);
-  if (!obj || !obj->d) return std::nullopt;
-  const auto l = desc_number(*obj->d, "Left"), t = desc_number(*obj->d, "Top ");
-  const auto r = desc_number(*obj->d, "Rght"), b = desc_number(*obj->d, "Btom");
+  const auto* obj = v->as<psd::DescObject>();
+  if (!obj) return std::nullopt;
+  const psd::Descriptor& box = *obj->value;
+  const auto l = desc_number(box, "Left"), t = desc_number(box, "Top ");
+  const auto r = desc_number(box, "Rght"), b = desc_number(box, "Btom");
   if (!l || !t || !r || !b) return std::nullopt;
   if (!std::isfinite(*l) || !std::isfinite(*t) || !std::isfinite(*r) || !std::isfinite(*b)) return std::nullopt;
   if (!(*l < *r) || !(*t < *b)) return std::nullopt;
@@ -131,22 +132,18 @@ std::optional<doc::TextContent> text_content_from_type_tool_block(std::span<cons
   if (!block) return std::nullopt;
   doc::TextContent c;
   c.transform.m = block->transform;
-  const Descriptor& d = block->text;
+  const psd::Descriptor& d = block->text;
 
   std::optional<std::string> desc_text;
-  if (const DescValue* t = descriptor_find(d, "Txt ")) {
-    if (const auto* units = std::get_if<DescText>(&t->v)) {
-      std::vector<std::uint16_t> u = units->units;
-      while (!u.empty() && u.back() == 0) u.pop_back();
-      std::string s = string_from_utf16_lossy(u);
-      while (!s.empty() && s.back() == '\0') s.pop_back();
-      desc_text = std::move(s);
+  if (const psd::DescValue* t = d.get("Txt ")) {
+    if (const auto* units = t->as<psd::DescText>()) {
+      desc_text = psd::psd_unicode_to_string(units->units);  // trailing NUL units dropped
     }
   }
-  const bool has_ornt = descriptor_find(d, "Ornt") != nullptr;
-  if (descriptor_enum_value(d, "Ornt") == "Vrtc") c.orientation = doc::TextOrientation::Vertical;
+  const bool has_ornt = d.get("Ornt") != nullptr;
+  if (psd::descriptor_enum_value(d.items, "Ornt") == "Vrtc") c.orientation = doc::TextOrientation::Vertical;
   c.antialias = doc::TextAntialias::Smooth;
-  if (auto a = descriptor_enum_value(d, "AntA")) {
+  if (auto a = psd::descriptor_enum_value(d.items, "AntA")) {
     if (*a == "Anno" || *a == "antiAliasNone") c.antialias = doc::TextAntialias::None;
     else if (*a == "AnSh" || *a == "antiAliasSharp") c.antialias = doc::TextAntialias::Sharp;
     else if (*a == "AnCr" || *a == "antiAliasCrisp") c.antialias = doc::TextAntialias::Crisp;
@@ -155,14 +152,14 @@ std::optional<doc::TextContent> text_content_from_type_tool_block(std::span<cons
     else if (*a == "antiAliasPlatformLCD") c.antialias = doc::TextAntialias::WindowsLcd;
   }
   if (block->warp) {
-    const auto style = descriptor_enum_value(*block->warp, "warpStyle");
+    const auto style = psd::descriptor_enum_value(block->warp->items, "warpStyle");
     if (style && *style != "warpNone") {
       doc::TextWarp w;
       w.style = *style;
       w.value = static_cast<float>(desc_number(*block->warp, "warpValue").value_or(0.0));
       w.horizontal_distortion = static_cast<float>(desc_number(*block->warp, "warpPerspective").value_or(0.0));
       w.vertical_distortion = static_cast<float>(desc_number(*block->warp, "warpPerspectiveOther").value_or(0.0));
-      w.horizontal = descriptor_enum_value(*block->warp, "warpRotate") != "Vrtc";
+      w.horizontal = psd::descriptor_enum_value(block->warp->items, "warpRotate") != "Vrtc";
       c.warp = std::move(w);
     }
   }

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "doc/text.h"
-#include "text/descriptor.h"
+#include "text/type_tool_block.h"
 #include "text/engine_data.h"
 
 namespace av::text {
@@ -24,6 +24,6 @@ bool type_layer_text_is_blank(std::span<const std::uint8_t> block);
 // UTF-16 run lengths as UTF-8 byte lengths over the text.
 std::vector<std::uint64_t> utf16_run_lengths_to_utf8(std::string_view text, const std::vector<double>& lengths);
 std::vector<double> engine_data_numbers(const EngineValue* value);
-std::optional<std::array<double, 4>> descriptor_bounding_box(const Descriptor& d);
+std::optional<std::array<double, 4>> descriptor_bounding_box(const psd::Descriptor& d);
 
 }  // namespace av::text

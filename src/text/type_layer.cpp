@@ -5,7 +5,7 @@
 #include "color/color_space.h"
 #include "core/saturate.h"
 #include "core/utf8.h"
-#include "text/descriptor.h"
+#include "text/type_tool_block.h"
 
 namespace av::text {
 
@@ -370,9 +370,9 @@ std::vector<std::uint8_t> psd_type_descriptor_from_text(const doc::TextContent& 
   if (content.psd_raw) stored = type_tool_block_read(*content.psd_raw);
   std::optional<EngineValue> previous;
   if (stored) {
-    if (const DescValue* ed = descriptor_find(stored->text, "EngineData")) {
-      if (const auto* raw = std::get_if<DescRaw>(&ed->v)) {
-        if (auto parsed = engine_data_parse(raw->bytes)) previous = std::move(parsed).value();
+    if (const psd::DescValue* ed = stored->text.get("EngineData")) {
+      if (const auto* raw = ed->as<psd::DescRawData>()) {
+        if (auto parsed = engine_data_parse(raw->data)) previous = std::move(parsed).value();
       }
     }
   }
@@ -381,29 +381,24 @@ std::vector<std::uint8_t> psd_type_descriptor_from_text(const doc::TextContent& 
 
   TypeToolBlock block;
   if (stored) block.text = stored->text;
-  else block.text.class_id = DescKey::from("TxLr");
-  Descriptor& d = block.text;
+  psd::Descriptor& d = block.text;
   std::string txt = content.text;
   for (char& c : txt) {
     if (c == '\n') c = '\r';
   }
-  std::vector<std::uint16_t> units = string_to_utf16(txt);
-  units.push_back(0);
-  descriptor_set_item(d, "Txt ", DescValue{DescText{std::move(units)}});
+  descriptor_set_item(d, "Txt ", psd::desc_text(txt));
   auto has_string_key = [&d](std::string_view key) {
     return std::any_of(d.items.begin(), d.items.end(),
-                       [key](const auto& it) { return !it.first.code && it.first.bytes == key; });
+                       [key](const psd::DescItem& it) { return !it.key.is_code && it.key.matches(key); });
   };
   if (!has_string_key("textGridding")) {
-    descriptor_set_item(d, "textGridding", DescValue{DescEnum{DescKey::from("textGridding"), DescKey::from("None")}});
+    descriptor_set_item(d, "textGridding", desc_enum("textGridding", "None"));
   }
   const bool vertical = content.orientation == doc::TextOrientation::Vertical;
-  descriptor_set_item(d, "Ornt", DescValue{DescEnum{DescKey::from("Ornt"), DescKey::from(vertical ? "Vrtc" : "Hrzn")}});
+  descriptor_set_item(d, "Ornt", desc_enum("Ornt", vertical ? "Vrtc" : "Hrzn"));
   static constexpr std::string_view kAnti[] = {"Anno", "antiAliasSharp", "AnCr", "AnSt", "AnSm",
                                                "antiAliasPlatformGray", "antiAliasPlatformLCD"};
-  descriptor_set_item(d, "AntA",
-                      DescValue{DescEnum{DescKey::from("Annt"),
-                                         DescKey::from(kAnti[static_cast<std::size_t>(content.antialias) % 7])}});
+  descriptor_set_item(d, "AntA", desc_enum("Annt", kAnti[static_cast<std::size_t>(content.antialias) % 7]));
   std::array<float, 4> r{0, 0, 0, 0};
   if (const auto* box = std::get_if<doc::TextShape::Box>(&content.shape.frame)) {
     r = {box->x, box->y, box->x + box->width, box->y + box->height};
@@ -411,30 +406,27 @@ std::vector<std::uint8_t> psd_type_descriptor_from_text(const doc::TextContent& 
     r = *rect;
   }
   auto bounds_desc = [&r](std::string_view cls) {
-    Descriptor b;
-    b.class_id = DescKey::from(cls);
+    psd::Descriptor b = psd::descriptor_new(cls);
     const char* keys[] = {"Left", "Top ", "Rght", "Btom"};
-    for (int i = 0; i < 4; ++i) {
-      b.with_item(keys[i], DescValue{DescUnitFloat{{'#', 'P', 'n', 't'}, static_cast<double>(r[static_cast<std::size_t>(i)])}});
+    for (std::size_t i = 0; i < 4; ++i) {
+      b = std::move(b).with_item(keys[i], psd::DescUnitFloat{psd::fourcc("#Pnt"), static_cast<double>(r[i])});
     }
-    return DescValue{DescValue::Object(std::move(b))};
+    return psd::DescValue{psd::DescObject{std::move(b)}};
   };
   descriptor_set_item(d, "bounds", bounds_desc("bounds"));
   descriptor_set_item(d, "boundingBox", bounds_desc("boundingBox"));
-  if (!has_string_key("TextIndex")) descriptor_set_item(d, "TextIndex", DescValue{std::int32_t{0}});
-  descriptor_set_item(d, "EngineData", DescValue{DescRaw{engine_text}});
+  if (!has_string_key("TextIndex")) descriptor_set_item(d, "TextIndex", psd::DescInteger{0});
+  descriptor_set_item(d, "EngineData", psd::DescRawData{engine_text});
 
   if (content.warp) {
     const doc::TextWarp& w = *content.warp;
-    Descriptor wd;
-    wd.class_id = DescKey::from("warp");
-    wd.with_item("warpStyle", DescValue{DescEnum{DescKey::from("warpStyle"), DescKey::from(w.style)}});
-    wd.with_item("warpValue", DescValue{static_cast<double>(w.value)});
-    wd.with_item("warpPerspective", DescValue{static_cast<double>(w.horizontal_distortion)});
-    wd.with_item("warpPerspectiveOther", DescValue{static_cast<double>(w.vertical_distortion)});
-    wd.with_item("warpRotate", DescValue{DescEnum{DescKey::from("Ornt"), DescKey::from(w.horizontal ? "Hrzn" : "Vrtc")}});
-    block.warp = std::move(wd);
-  } else if (stored && stored->warp && descriptor_enum_value(*stored->warp, "warpStyle") == "warpNone") {
+    block.warp = psd::descriptor_new("warp")
+                     .with_item("warpStyle", desc_enum("warpStyle", w.style))
+                     .with_item("warpValue", psd::DescDouble{static_cast<double>(w.value)})
+                     .with_item("warpPerspective", psd::DescDouble{static_cast<double>(w.horizontal_distortion)})
+                     .with_item("warpPerspectiveOther", psd::DescDouble{static_cast<double>(w.vertical_distortion)})
+                     .with_item("warpRotate", desc_enum("Ornt", w.horizontal ? "Hrzn" : "Vrtc"));
+  } else if (stored && stored->warp && psd::descriptor_enum_value(stored->warp->items, "warpStyle") == "warpNone") {
     block.warp = stored->warp;
   }
   block.transform = content.transform.m;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "doc/text.h"
-#include "text/descriptor.h"
+#include "text/type_tool_block.h"
 #include "text/engine_data.h"
 
 namespace av::text {

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/saturate.h"
-#include "text/descriptor.h"
+#include "text/type_tool_block.h"
 #include "text/engine_styles.h"
 #include "text/type_import.h"
 #include "text/type_layer.h"
@@ -70,11 +70,11 @@ struct ReadBlock {
 std::optional<ReadBlock> read_engine(std::span<const std::uint8_t> bytes) {
   auto block = type_tool_block_read(bytes);
   if (!block) return std::nullopt;
-  const DescValue* item = descriptor_find(block->text, "EngineData");
+  const psd::DescValue* item = block->text.get("EngineData");
   if (!item) return std::nullopt;
-  const auto* raw = std::get_if<DescRaw>(&item->v);
+  const auto* raw = item->as<psd::DescRawData>();
   if (!raw) return std::nullopt;
-  auto parsed = engine_data_parse(raw->bytes);
+  auto parsed = engine_data_parse(raw->data);
   if (!parsed) return std::nullopt;
   return ReadBlock{std::move(*block), std::move(parsed).value()};
 }
@@ -199,9 +199,9 @@ std::optional<std::vector<std::uint8_t>> type_tool_block_sync_styles(std::span<c
     }
   }
   TypeToolBlock& b = read->block;
-  for (auto& [k, v] : b.text.items) {
-    if (k.bytes == "EngineData") {
-      v = DescValue{DescRaw{engine_data_to_text(root)}};
+  for (psd::DescItem& item : b.text.items) {
+    if (item.key.matches("EngineData")) {
+      item.value = psd::DescRawData{engine_data_to_text(root)};
       break;
     }
   }
@@ -309,9 +309,9 @@ void apply_global_text_kerning(doc::TextContent& content, std::span<const std::u
                                const EngineValue& global) {
   const auto block = type_tool_block_read(bytes);
   if (!block) return;
-  const DescValue* ti = descriptor_find(block->text, "TextIndex");
-  const auto* index = ti ? std::get_if<std::int32_t>(&ti->v) : nullptr;
-  if (!index || *index < 0) return;
+  const psd::DescValue* ti = block->text.get("TextIndex");
+  const auto* index = ti ? ti->as<psd::DescInteger>() : nullptr;
+  if (!index || index->value < 0) return;
   auto nonempty = [](const V* v) {
     const auto* d = v ? std::get_if<V::Dict>(&v->v) : nullptr;
     return d && !d->entries.empty();
@@ -320,8 +320,8 @@ void apply_global_text_kerning(doc::TextContent& content, std::span<const std::u
   const V* one = global.find("1");
   if (!nonempty(one)) return;
   const auto* frames = array_of(one->find("1"));
-  if (!frames || frames->items.size() <= static_cast<std::size_t>(*index)) return;
-  const V& frame = frames->items[static_cast<std::size_t>(*index)];
+  if (!frames || frames->items.size() <= static_cast<std::size_t>(index->value)) return;
+  const V& frame = frames->items[static_cast<std::size_t>(index->value)];
   if (!nonempty(&frame)) return;
   const V* F = frame.find("0");
   if (!nonempty(F)) return;

@@ -13,20 +13,21 @@ std::vector<std::uint8_t> block_with(std::optional<std::string> engine, std::opt
                                      std::optional<std::array<double, 4>> bbox = std::nullopt) {
   TypeToolBlock b;
   b.transform = transform;
-  b.text.class_id = DescKey::from("TxLr");
+  psd::Descriptor& d = b.text;
   if (txt) {
-    auto u = string_to_utf16(*txt);
+    auto u = psd::psd_unicode_from_str(*txt);
     u.push_back(0);
-    u.push_back(0);
-    b.text.with_item("Txt ", DescValue{DescText{u}});
+    d = std::move(d).with_item("Txt ", psd::DescText{u});
   }
   if (bbox) {
-    Descriptor box;
+    psd::Descriptor box = psd::descriptor_new("boundingBox");
     const char* keys[] = {"Left", "Top ", "Rght", "Btom"};
-    for (int i = 0; i < 4; ++i) box.with_item(keys[i], DescValue{(*bbox)[static_cast<std::size_t>(i)]});
-    b.text.with_item("boundingBox", DescValue{DescValue::Object(box)});
+    for (std::size_t i = 0; i < 4; ++i) box = std::move(box).with_item(keys[i], psd::DescDouble{(*bbox)[i]});
+    d = std::move(d).with_item("boundingBox", psd::DescObject{box});
   }
-  if (engine) b.text.with_item("EngineData", DescValue{DescRaw{std::vector<std::uint8_t>(engine->begin(), engine->end())}});
+  if (engine) {
+    d = std::move(d).with_item("EngineData", psd::DescRawData{std::vector<std::uint8_t>(engine->begin(), engine->end())});
+  }
   return type_tool_block_write(b);
 }
 

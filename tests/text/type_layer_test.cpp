@@ -192,46 +192,45 @@ TEST(PsdTypeDescriptor, NewAndMergedBlocks) {
   const auto block = type_tool_block_read(bytes);
   ASSERT_TRUE(block);
   std::vector<std::string> names;
-  for (const auto& [k, v] : block->text.items) names.push_back(k.bytes);
+  for (const psd::DescItem& item : block->text.items) names.push_back(item.key.text());
   EXPECT_EQ(names, (std::vector<std::string>{"Txt ", "textGridding", "Ornt", "AntA", "bounds", "boundingBox",
                                              "TextIndex", "EngineData"}));
-  EXPECT_EQ(std::get<DescText>(descriptor_find(block->text, "Txt ")->v).units,
+  EXPECT_EQ(block->text.get("Txt ")->as<psd::DescText>()->units,
             (std::vector<std::uint16_t>{'a', '\r', 'b', 0}));
   EXPECT_EQ(block->bounds, (std::array<std::int32_t, 4>{0, 0, 0, 0}));
-  EXPECT_EQ(descriptor_enum_value(*block->warp, "warpStyle"), std::optional<std::string>("warpNone"));
+  EXPECT_EQ(psd::descriptor_enum_value(block->warp->items, "warpStyle"), std::optional<std::string>("warpNone"));
 
   // Over a stored block: extra items and a stored TextIndex stay.
   TypeToolBlock stored = *block;
-  stored.text.with_item("extra", DescValue{std::int32_t{9}});
-  descriptor_set_item(stored.text, "TextIndex", DescValue{std::int32_t{3}});
-  descriptor_set_item(stored.text, "EngineData", DescValue{DescRaw{{'<', '<'}}});  // does not parse
-  Descriptor arc;
-  arc.class_id = DescKey::from("warp");
-  arc.with_item("warpStyle", DescValue{DescEnum{DescKey::from("warpStyle"), DescKey::from("warpArc")}});
-  stored.warp = arc;
+  stored.text = std::move(stored.text).with_item("extra", psd::DescInteger{9});
+  descriptor_set_item(stored.text, "TextIndex", psd::DescInteger{3});
+  descriptor_set_item(stored.text, "EngineData", psd::DescRawData{{'<', '<'}});  // does not parse
+  stored.warp = psd::descriptor_new("warp").with_item("warpStyle", desc_enum("warpStyle", "warpArc"));
   c.psd_raw = doc::SharedBytes(type_tool_block_write(stored));
   c.shape.frame = doc::TextShape::Box{10.5f, 20.25f, 100, 50};
   const auto merged = type_tool_block_read(psd_type_descriptor_from_text(c, 72, std::nullopt));
   ASSERT_TRUE(merged);
   EXPECT_EQ(merged->text.items.size(), 9u);
-  EXPECT_EQ(merged->text.items[8].first.bytes, "extra");
-  EXPECT_EQ(*descriptor_find(merged->text, "TextIndex"), DescValue{std::int32_t{3}});
+  EXPECT_EQ(merged->text.items[8].key.text(), "extra");
+  EXPECT_EQ(*merged->text.get("TextIndex"), psd::DescValue(psd::DescInteger{3}));
   EXPECT_EQ(merged->bounds, (std::array<std::int32_t, 4>{10, 20, 111, 71}));
-  const auto& left = std::get<DescValue::Object>(descriptor_find(merged->text, "bounds")->v);
-  EXPECT_EQ(std::get<DescUnitFloat>(left.d->items[0].second.v).value, 10.5);
+  const auto* left = merged->text.get("bounds")->as<psd::DescObject>();
+  ASSERT_TRUE(left);
+  EXPECT_EQ(left->value->items[0].value.as<psd::DescUnitFloat>()->value, 10.5);
   // The stored warpArc is gone with the layer's warp: the default is written.
-  EXPECT_EQ(descriptor_enum_value(*merged->warp, "warpStyle"), std::optional<std::string>("warpNone"));
+  EXPECT_EQ(psd::descriptor_enum_value(merged->warp->items, "warpStyle"), std::optional<std::string>("warpNone"));
   // The engine data was rebuilt from the default root.
-  const auto& raw = std::get<DescRaw>(descriptor_find(merged->text, "EngineData")->v);
-  EXPECT_TRUE(engine_data_parse(raw.bytes).ok());
+  const auto* raw = merged->text.get("EngineData")->as<psd::DescRawData>();
+  ASSERT_TRUE(raw);
+  EXPECT_TRUE(engine_data_parse(raw->data).ok());
   // A stored block shorter than 52 bytes is ignored.
   c.psd_raw = doc::SharedBytes(std::vector<std::uint8_t>(40, 0));
   EXPECT_EQ(type_tool_block_read(psd_type_descriptor_from_text(c, 72, std::nullopt))->text.items.size(), 8u);
   // The layer's own warp.
   c.warp = doc::TextWarp{"warpFlag", 20, 0, 0, false};
   const auto warped = type_tool_block_read(psd_type_descriptor_from_text(c, 72, std::nullopt));
-  EXPECT_EQ(descriptor_enum_value(*warped->warp, "warpStyle"), std::optional<std::string>("warpFlag"));
-  EXPECT_EQ(descriptor_enum_value(*warped->warp, "warpRotate"), std::optional<std::string>("Vrtc"));
+  EXPECT_EQ(psd::descriptor_enum_value(warped->warp->items, "warpStyle"), std::optional<std::string>("warpFlag"));
+  EXPECT_EQ(psd::descriptor_enum_value(warped->warp->items, "warpRotate"), std::optional<std::string>("Vrtc"));
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "text/descriptor.h"
+#include "text/type_tool_block.h"
 #include "text/type_layer.h"
 
 namespace av::text {
@@ -14,15 +14,15 @@ std::vector<std::uint8_t> block_with(const std::string& engine, int text_index =
   TypeToolBlock b;
   b.transform = {2, 0, 0, 2, 7, 8};
   b.bounds = {1, 2, 3, 4};
-  b.text.class_id = DescKey::from("TxLr");
-  b.text.with_item("TextIndex", DescValue{std::int32_t{text_index}});
-  b.text.with_item("EngineData", DescValue{DescRaw{std::vector<std::uint8_t>(engine.begin(), engine.end())}});
+  b.text = psd::descriptor_new("TxLr")
+               .with_item("TextIndex", psd::DescInteger{text_index})
+               .with_item("EngineData", psd::DescRawData{std::vector<std::uint8_t>(engine.begin(), engine.end())});
   return type_tool_block_write(b);
 }
 
 V engine_of(const std::vector<std::uint8_t>& bytes) {
   const auto b = type_tool_block_read(bytes);
-  return engine_data_parse(std::get<DescRaw>(descriptor_find(b->text, "EngineData")->v).bytes).value();
+  return engine_data_parse(b->text.get("EngineData")->as<psd::DescRawData>()->data).value();
 }
 
 const V& at(const V& v, std::initializer_list<std::string_view> keys) {
