@@ -369,6 +369,14 @@ void write_psd_unicode(std::span<const std::uint16_t> units, Bytes& out) {
 }
 
 void write_desc_key(const DescKey& key, Bytes& out) {
+  // A length of 0 announces a four-byte code, so an empty string key cannot
+  // be written as itself: it goes out as the code of four zero bytes, which
+  // a reader takes back, rather than as bytes no reader could follow.
+  if (!key.is_code && key.bytes.empty()) {
+    put_u32(out, 0);
+    out.insert(out.end(), 4, std::uint8_t{0});
+    return;
+  }
   put_u32(out, key.is_code ? 0 : key.bytes.size());
   out.insert(out.end(), key.bytes.begin(), key.bytes.end());
 }

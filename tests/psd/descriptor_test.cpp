@@ -91,6 +91,17 @@ TEST(Descriptor, KeysKeepTheirStoredForm) {
   EXPECT_EQ(built.get("Nm "), nullptr);
   // A code key does not answer a longer lookup with the same prefix.
   EXPECT_EQ(built.get("Nm  x"), nullptr);
+
+  // An empty key cannot be written as itself (length 0 announces a code):
+  // it goes out as the code of four zero bytes and the bytes read back.
+  Descriptor empty_keys = descriptor_new("").with_item("", DescInteger{7});
+  const Bytes written = descriptor_to_bytes(empty_keys);
+  auto back = read_descriptor_bytes(written);
+  ASSERT_TRUE(back.ok()) << err_text(back);
+  ASSERT_EQ(back->items.size(), 1u);
+  EXPECT_EQ(back->items[0].key.bytes, (Bytes{0, 0, 0, 0}));
+  EXPECT_EQ(back->get(std::string_view("\0\0\0\0", 4))->as<DescInteger>()->value, 7);
+  EXPECT_EQ(descriptor_to_bytes(*back), written);
 }
 
 TEST(Descriptor, BoolOtherThanOneWritesAsOne) {
