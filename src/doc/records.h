@@ -450,6 +450,10 @@ std::string_view stack_mode_name(StackMode m) noexcept;
 }  // namespace av::doc
 
 template <>
+struct av::json::EnumTraits<av::doc::ChannelIndicates> {
+  static constexpr std::array<std::string_view, 2> names = {"maskedAreas", "selectedAreas"};
+};
+template <>
 struct av::json::EnumTraits<av::doc::SliceOrigin> {
   static constexpr std::array<std::string_view, 2> names = {"auto", "user"};
 };

@@ -97,6 +97,15 @@ struct StructAlt {
   using alt_type = A;
   std::string_view name;
   Def def;
+  // The value read over, when the form's defaults differ from A{} (absent
+  // defaulted fields keep its values); none: A{}.
+  A (*start)() = nullptr;
+
+  constexpr StructAlt starting_from(A (*first)()) const {
+    StructAlt s = *this;
+    s.start = first;
+    return s;
+  }
 };
 
 template <typename A>
@@ -280,6 +289,14 @@ auto& emplace_alt(V& var) {
   return var.template emplace<I>(std::variant_alternative_t<I, V>{});
 }
 
+// The alternative of a struct variant, set to its start value.
+template <std::size_t I, typename V, typename Alt>
+auto& emplace_struct_alt(V& var, const Alt& alt) {
+  auto& a = emplace_alt<I>(var);
+  if (alt.start) a = alt.start();
+  return a;
+}
+
 // Reads the content (none for a bare name) of alternative idx.
 template <typename Alts, typename V>
 bool read_alt(const Alts& alts, std::size_t idx, std::optional<Value>&& content, V& var,
@@ -300,8 +317,9 @@ bool read_alt(const Alts& alts, std::size_t idx, std::optional<Value>&& content,
     } else {
       if (!content) return fail_missing_payload(true, cx);
       using R = typename decltype(alt.def)::record_type;
-      return read_struct_variant(alt.def, std::move(*content),
-                                 static_cast<R&>(emplace_alt<decltype(index)::value>(var)), cx);
+      return read_struct_variant(
+          alt.def, std::move(*content),
+          static_cast<R&>(emplace_struct_alt<decltype(index)::value>(var, alt)), cx);
     }
   });
 }
@@ -385,7 +403,8 @@ bool read_tagged(const TaggedDef<W, V, Alts...>& def, TextReader& r, W& out) {
     } else {
       if (!has_content) return r.fail(invalid_type(kFoundUnitVariant, kExpectStructVariant));
       using R = typename decltype(alt.def)::record_type;
-      return read_record(alt.def, r, static_cast<R&>(detail::emplace_alt<decltype(idx)::value>(var)));
+      return read_record(alt.def, r,
+                         static_cast<R&>(detail::emplace_struct_alt<decltype(idx)::value>(var, alt)));
     }
   });
   return ok && (!has_content || close_variant_text(r));
