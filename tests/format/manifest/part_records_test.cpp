@@ -656,7 +656,7 @@ TEST(ManifestParts, RoundTripsByteIdentical) {
 
   CompStateM full{9, false, std::array<std::int32_t, 2>{-3, 4},
                   CompAppearanceM{color::BlendMode::Multiply, 0.5f, 0.25f, {}}};
-  LayerCompM comp{2, "Comp \"1\"", "line\nbreak", true, false, true, {full, CompStateM{10}}};
+  LayerCompM comp{2, "Comp \"1\"", "line\nbreak", true, false, true, {full, CompStateM{10, {}, {}, {}}}};
   expect_round_trip<LayerCompM, mc::LayerCompMCodec>(comp, "layer comp");
 
   expect_round_trip<PatternM, mc::PatternMCodec>(PatternM{"p", "Pattern", 7, 9, filled_surface()},
@@ -816,7 +816,7 @@ TEST(ManifestParts, WrittenKeysFollowDeclarationOrder) {
 template <typename T, typename C>
 std::string guard_path(const T& x) {
   auto r = manifest_check_finite<T, C>(x);
-  return r.ok() ? "finite" : r.error().path;
+  return r.ok() ? "finite" : r.error().template as<FormatError::NonFinite>()->path;
 }
 
 // The guard names the first non-finite float by its path, as the writer
@@ -829,7 +829,7 @@ TEST(ManifestParts, FiniteGuardPaths) {
   levels.per_channel[1].gamma = nan;
   EXPECT_EQ((guard_path<A, mc::AdjustmentM>(A{levels})), "Levels.per_channel[1].gamma");
 
-  LayerCompM comp{0, "c", "", true, true, true, {CompStateM{1}, CompStateM{2}}};
+  LayerCompM comp{0, "c", "", true, true, true, {CompStateM{1, {}, {}, {}}, CompStateM{2, {}, {}, {}}}};
   comp.states[1].appearance = CompAppearanceM{color::BlendMode::Normal, nan, 1, {}};
   EXPECT_EQ((guard_path<LayerCompM, mc::LayerCompMCodec>(comp)), "states[1].appearance.opacity");
 
