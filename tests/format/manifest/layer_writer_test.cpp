@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <string>
 
@@ -407,4 +409,22 @@ TEST(ManifestGuard, PathsIntoEveryRecordFamily) {
       EXPECT_EQ(out, "kept");
     }
   }
+}
+
+// The fuzz seed of a whole manifest reaches every reader it is meant to:
+// it reads (layers and contents in object and array forms) and round trips.
+TEST(ManifestRoundTrip, WholeManifestSeedReads) {
+  std::ifstream in(std::string(AV_SOURCE_DIR) + "/fuzz/corpus/manifest/whole_manifest.json");
+  ASSERT_TRUE(in.good());
+  const std::string seed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto m = read_manifest_record(parse_manifest_json(seed).value());
+  ASSERT_TRUE(m.ok()) << m.error().message();
+  ASSERT_EQ(m.value().document.layers.size(), 2u);
+  const auto& group = std::get<ContentM::Group>(m.value().document.layers[1].content.value);
+  ASSERT_EQ(group.children.size(), 1u);
+  EXPECT_EQ(group.children[0].content.kind(), ContentM::Kind::Smart);
+  const std::string text = written(m.value());
+  auto back = read_manifest_record(parse_manifest_json(text).value());
+  ASSERT_TRUE(back.ok()) << back.error().message();
+  EXPECT_EQ(written(back.value()), text);
 }
