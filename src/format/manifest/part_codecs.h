@@ -41,18 +41,20 @@ using json::Writer;
 // ---- shared value forms ----
 
 // A record of two members whose form is the array [a, b] ("a tuple of size
-// 2"), each member read with its own codec.
-template <typename T, auto A, typename CA, auto B, typename CB>
+// 2", or "an array of length 2" where the form is a fixed array), each member
+// read with its own codec.
+template <typename T, auto A, typename CA, auto B, typename CB,
+          json::Fixed Form = json::Fixed::Tuple>
 struct PairForm {
   using value_type = T;
   static bool read(Value&& v, T& out, ValueCtx& cx) {
     return json::detail::read_fixed_value<2>(
-        std::move(v), json::detail::tuple_expectation(2), cx, [&](std::size_t i, Value&& e) {
+        std::move(v), json::detail::fixed_expectation(Form, 2), cx, [&](std::size_t i, Value&& e) {
           return i == 0 ? CA::read(std::move(e), out.*A, cx) : CB::read(std::move(e), out.*B, cx);
         });
   }
   static bool read(TextReader& r, T& out) {
-    return json::detail::read_fixed_text<2>(r, json::detail::tuple_expectation(2),
+    return json::detail::read_fixed_text<2>(r, json::detail::fixed_expectation(Form, 2),
                                             [&](std::size_t i) {
                                               return i == 0 ? CA::read(r, out.*A)
                                                             : CB::read(r, out.*B);
@@ -170,6 +172,49 @@ inline constexpr auto kFillCacheRecord = record<FillCacheM>(
     "FillCacheM", required<FillM>("fill", &FillCacheM::fill),
     required("surface", &FillCacheM::surface));
 using FillCacheMCodec = json::RecordCodec<kFillCacheRecord>;
+
+// ---- warps and shape strokes (inside buffered content only) ----
+
+// A mesh point is the array [x, y].
+using PointArrayM = PairForm<doc::Point, &doc::Point::x, json::Codec<double>, &doc::Point::y,
+                             json::Codec<double>, json::Fixed::Array>;
+inline constexpr auto kBezierMeshRecord = record<doc::BezierMesh>(
+    "BezierMesh", required("us", &doc::BezierMesh::us), required("vs", &doc::BezierMesh::vs),
+    required<json::ListOf<doc::Point, PointArrayM>>("points", &doc::BezierMesh::points));
+using BezierMeshM = json::RecordCodec<kBezierMeshRecord>;
+
+// Only the style and the bounds are required; the style is spelt in lower
+// camel case ("arcLower").
+inline constexpr auto kWarpRecord = record<doc::Warp>(
+    "Warp", required<WarpStyleCodec>("style", &doc::Warp::style),
+    defaulted("bend", &doc::Warp::bend), defaulted("hDistort", &doc::Warp::h_distort),
+    defaulted("vDistort", &doc::Warp::v_distort), defaulted("vertical", &doc::Warp::vertical),
+    required("bounds", &doc::Warp::bounds), defaulted<json::OptionalOf<BezierMeshM>>("mesh", &doc::Warp::mesh));
+using WarpM = json::RecordCodec<kWarpRecord>;
+
+// Defaulted as a whole: every key may be absent (3 px, solid opaque black,
+// centred, butt caps, miter joins limited at 100, no dashes).
+inline constexpr auto kShapeStrokeRecord = record<doc::ShapeStroke>(
+    "ShapeStroke", defaulted("width", &doc::ShapeStroke::width),
+    defaulted<FillM>("paint", &doc::ShapeStroke::paint),
+    defaulted("opacity", &doc::ShapeStroke::opacity), defaulted("align", &doc::ShapeStroke::align),
+    defaulted("cap", &doc::ShapeStroke::cap), defaulted("join", &doc::ShapeStroke::join),
+    defaulted("miter_limit", &doc::ShapeStroke::miter_limit),
+    defaulted("dashes", &doc::ShapeStroke::dashes),
+    defaulted("dash_offset", &doc::ShapeStroke::dash_offset));
+using ShapeStrokeM =
+    json::RecordCodec<kShapeStrokeRecord, &doc::codec::shape_stroke_json_default>;
+
+// ---- artboard background (inside buffered content only) ----
+
+// "white", "black", "transparent", or {"custom": colour}.
+inline constexpr auto kArtboardBackgroundVariant = json::tagged<doc::ArtboardBackground>(
+    &doc::ArtboardBackground::value, json::unit<doc::ArtboardBackground::White>("white"),
+    json::unit<doc::ArtboardBackground::Black>("black"),
+    json::unit<doc::ArtboardBackground::Transparent>("transparent"),
+    json::newtype_field<doc::ArtboardBackground::Custom, ColorM>(
+        "custom", &doc::ArtboardBackground::Custom::color, "color"));
+using ArtboardBackgroundM = json::StreamVariantCodec<kArtboardBackgroundVariant>;
 
 // ---- masks, channels, patterns, saved paths ----
 

@@ -4,10 +4,6 @@
 
 namespace av::format {
 
-bool operator==(const FillCacheM& a, const FillCacheM& b) {
-  return doc::fill_eq(a.fill, b.fill) && a.surface == b.surface;
-}
-
 namespace mcodec::adjust {
 
 A::HueSaturation hue_saturation_start() {

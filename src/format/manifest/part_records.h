@@ -73,8 +73,9 @@ struct VideoDataM {
 struct FillCacheM {
   doc::Fill fill;
   SurfaceM surface;
+
+  friend bool operator==(const FillCacheM&, const FillCacheM&) = default;
 };
-bool operator==(const FillCacheM& a, const FillCacheM& b);
 
 // The raster mask of a layer.
 struct MaskM {

@@ -95,6 +95,9 @@ constexpr Reader kBlend = read_as<color::BlendMode>;
 constexpr Reader kAdjust = read_as<doc::Adjustment, mc::AdjustmentM>;
 constexpr Reader kLevelsChannel = read_as<doc::LevelsChannel>;
 constexpr Reader kCap = read_as<doc::LineCap>;
+constexpr Reader kWarp = read_as<doc::Warp, mc::WarpM>;
+constexpr Reader kStroke = read_as<doc::ShapeStroke, mc::ShapeStrokeM>;
+constexpr Reader kBackground = read_as<doc::ArtboardBackground, mc::ArtboardBackgroundM>;
 constexpr Reader kJoin = read_as<doc::LineJoin>;
 
 #define SURF R"({"format":{"mode":"Rgb","sample":"U8","alpha":false},"default":"ffffff","tiles":[]})"
@@ -295,6 +298,40 @@ const Case kCases[] = {
     {"fill cache one element", kFillCache, kTree, R"([{"Solid":)" COLOR "}]",
      "invalid length 1, expected struct FillCacheM with 2 elements"},
 
+    // Warps, strokes and artboard backgrounds (buffered content).
+    {"warp minimal", kWarp, kBuf, R"({"style":"arc","bounds":[0,0,100,50]})", "ok"},
+    {"warp no bounds", kWarp, kBuf, R"({"style":"arc"})", "missing field `bounds`"},
+    {"warp three bounds", kWarp, kBuf, R"({"style":"arc","bounds":[0,0,1]})",
+     "invalid length 3, expected an array of length 4"},
+    {"warp mesh no points", kWarp, kBuf,
+     R"({"style":"custom","bounds":[0,0,1,1],"mesh":{"us":[0,1],"vs":[0,1]}})",
+     "missing field `points`"},
+    {"warp bad bend before missing style", kWarp, kBuf, R"({"bend":"x"})",
+     "invalid type: string \"x\", expected f64"},
+    {"mesh point object", kWarp, kBuf,
+     R"({"style":"custom","bounds":[0,0,1,1],"mesh":{"us":[],"vs":[],"points":[{"x":0,"y":0}]}})",
+     "invalid type: map, expected an array of length 2"},
+    {"mesh point three", kWarp, kBuf,
+     R"({"style":"custom","bounds":[0,0,1,1],"mesh":{"us":[],"vs":[],"points":[[0,0,0]]}})",
+     "invalid length 3, expected 2 elements in sequence"},
+    {"warp six elements", kWarp, kBuf, R"(["arc",0,0,0,false,[0,0,1,1]])", "ok"},
+    {"warp five elements", kWarp, kBuf, R"(["arc",0,0,0,false])",
+     "invalid length 5, expected struct Warp with 7 elements"},
+    {"warp capital bend skipped", kWarp, kBuf, R"({"style":"none","bounds":[0,0,1,1],"Bend":"x"})",
+     "ok"},
+    {"stroke empty", kStroke, kBuf, "{}", "ok"},
+    {"stroke empty array", kStroke, kBuf, "[]", "ok"},
+    {"stroke width null", kStroke, kBuf, R"({"width":null})", "invalid type: null, expected f32"},
+    {"stroke cap case", kStroke, kBuf, R"({"cap":"butt"})",
+     "unknown variant `butt`, expected one of `Butt`, `Round`, `Square`"},
+    {"stroke dash text", kStroke, kBuf, R"({"dashes":[4,"2"]})",
+     "invalid type: string \"2\", expected f32"},
+    {"background custom", kBackground, kBuf, R"({"custom":)" COLOR "}", "ok"},
+    {"background custom bare", kBackground, kBuf, R"("custom")",
+     "invalid type: unit variant, expected newtype variant"},
+    {"background capital", kBackground, kBuf, R"("White")",
+     "unknown variant `White`, expected one of `white`, `black`, `transparent`, `custom`"},
+
     // Masks and clipping path.
     {"mask no feather", kMask, kTree, R"({"surface":)" SURF R"(,"enabled":true,"linked":true,"density":1})",
      "missing field `feather`"},
@@ -480,6 +517,17 @@ const Case kCases[] = {
     {"dataset name only", kDataSet, kTree, R"(["s"])", "ok"},
     {"dataset empty array", kDataSet, kTree, "[]",
      "invalid length 0, expected struct DataSet with 2 elements"},
+    {"datavalue kind empty object", kDataValue, kTree,
+     R"({"variable":"v","kind":{"pixels":{}},"value":"p.png"})", "ok"},
+    {"datavalue kind null object", kDataValue, kTree,
+     R"({"variable":"v","kind":{"pixels":null},"value":"p.png"})", "ok"},
+    {"datavalue kind with data", kDataValue, kTree,
+     R"({"variable":"v","kind":{"pixels":1},"value":"p.png"})",
+     "invalid type: integer `1`, expected unit"},
+    {"datavalue kind case", kDataValue, kTree, R"({"variable":"v","kind":"Text","value":"x"})",
+     "unknown variant `Text`, expected one of `visibility`, `text`, `pixels`"},
+    {"datavalue extra key", kDataValue, kTree,
+     R"({"variable":"title","kind":"text","value":"Hello","note":1})", "ok"},
     {"datavalue array", kDataValue, kTree, R"(["v","text","x"])",
      "invalid type: sequence, expected struct DataValue"},
     {"datavalue no variable", kDataValue, kTree, R"({"value":true})", "missing field `variable`"},
@@ -546,6 +594,20 @@ const Case kCases[] = {
     {"curves minimal", kAdjust, kBuf, R"({"Curves":{"master":[],"per_channel":[[],[],[]]}})", "ok"},
     {"curve point one", kAdjust, kBuf, R"({"Curves":{"master":[[0]],"per_channel":[[],[],[]]}})",
      "invalid length 1, expected struct CurvePoint with 2 elements"},
+    {"exposure capital key", kAdjust, kBuf, R"({"Exposure":{"exposure":1.0,"offset":0,"Gamma":2.2}})",
+     "missing field `gamma`"},
+    {"lut text", kAdjust, kBuf, R"({"ColorLookup":{"name":"n","lut":"abc","size":2}})",
+     "invalid type: string \"abc\", expected a sequence"},
+    {"hue range no lightness", kAdjust, kBuf,
+     R"({"HueSaturation":[0,0,0,false,[{"hue":0,"saturation":0,"bounds":[0,0,0,0]}]]})",
+     "missing field `lightness`"},
+    {"hue range three bounds", kAdjust, kBuf,
+     R"({"HueSaturation":[0,0,0,false,[[0,0,0,[0,0,0]]]]})",
+     "invalid length 3, expected an array of length 4"},
+    {"hue range short", kAdjust, kBuf, R"({"HueSaturation":[0,0,0,false,[[0,0,0]]]})",
+     "invalid length 3, expected struct HueRange with 4 elements"},
+    {"hue range string", kAdjust, kBuf, R"({"HueSaturation":[0,0,0,false,["reds"]]})",
+     "invalid type: string \"reds\", expected struct HueRange"},
     {"exposure short", kAdjust, kBuf, R"({"Exposure":[1,0]})",
      "invalid length 2, expected struct variant Adjustment::Exposure with 3 elements"},
     {"exposure long", kAdjust, kBuf, R"({"Exposure":[1,0,1,2]})",
@@ -628,6 +690,12 @@ doc::Path filled_path() {
   return p;
 }
 
+CompStateM state_of(std::uint64_t layer) {
+  CompStateM s;
+  s.layer = layer;
+  return s;
+}
+
 const color::Color kLab{color::ColorMode::Lab, 0.25f, 0.5f, 0.75f, 0.0f, 0.5f};
 
 TEST(ManifestParts, RoundTripsByteIdentical) {
@@ -656,7 +724,7 @@ TEST(ManifestParts, RoundTripsByteIdentical) {
 
   CompStateM full{9, false, std::array<std::int32_t, 2>{-3, 4},
                   CompAppearanceM{color::BlendMode::Multiply, 0.5f, 0.25f, {}}};
-  LayerCompM comp{2, "Comp \"1\"", "line\nbreak", true, false, true, {full, CompStateM{10, {}, {}, {}}}};
+  LayerCompM comp{2, "Comp \"1\"", "line\nbreak", true, false, true, {full, state_of(10)}};
   expect_round_trip<LayerCompM, mc::LayerCompMCodec>(comp, "layer comp");
 
   expect_round_trip<PatternM, mc::PatternMCodec>(PatternM{"p", "Pattern", 7, 9, filled_surface()},
@@ -682,6 +750,19 @@ TEST(ManifestParts, RoundTripsByteIdentical) {
   slice.background = std::array<std::uint8_t, 4>{255, 1, 2, 3};
   slice.outsets = {-1, 2, -3, 4};
   expect_round_trip<SlicesM, mc::SlicesMCodec>(SlicesM{"Group", {slice, SliceM{}}}, "slices");
+
+  doc::Warp warp;
+  warp.style = doc::WarpStyle::ArcLower;
+  warp.bend = 12.5;
+  warp.bounds = {0, 0, 10, 20};
+  warp.mesh = doc::BezierMesh{{0, 1}, {0, 1}, {{0, 0}, {1, 1}}};
+  expect_round_trip<doc::Warp, mc::WarpM>(warp, "warp");
+  doc::ShapeStroke stroke = doc::codec::shape_stroke_json_default();
+  stroke.dashes = {4, 2.5f};
+  stroke.paint = doc::Fill{doc::Fill::Solid{kLab}};
+  expect_round_trip<doc::ShapeStroke, mc::ShapeStrokeM>(stroke, "stroke");
+  expect_round_trip<doc::ArtboardBackground, mc::ArtboardBackgroundM>(
+      doc::ArtboardBackground{doc::ArtboardBackground::Custom{kLab}}, "background");
 
   doc::ColorTable table{{{255, 0, 0}, {0, 0, 0}}, std::uint8_t{1}};
   expect_round_trip<doc::ColorTable, mc::ColorTableM>(table, "colour table");
@@ -780,6 +861,14 @@ TEST(ManifestParts, AbsentKeysTakeTheFormsDefaults) {
             "{\n  \"layer\": 7,\n  \"visible\": null,\n  \"position\": null,\n  \"appearance\": "
             "null\n}");
 
+  auto stroke = read_ok<doc::ShapeStroke, mc::ShapeStrokeM>("{}", kBuf);
+  EXPECT_EQ(stroke, doc::codec::shape_stroke_json_default());
+  EXPECT_EQ(stroke.width, 3.0f);
+  EXPECT_EQ(stroke.align, doc::StrokeAlign::Center);
+  auto warp = read_ok<doc::Warp, mc::WarpM>(R"({"style":"arc","bounds":[0,0,100,50]})", kBuf);
+  EXPECT_EQ(warp.style, doc::WarpStyle::Arc);
+  EXPECT_FALSE(warp.vertical || warp.mesh);
+
   auto adv = read_ok<doc::AdvancedBlending>(R"(["deep"])");
   EXPECT_EQ(adv.knockout, doc::Knockout::Deep);
   EXPECT_TRUE(adv.blendClipped && adv.transparencyShapes);
@@ -813,10 +902,13 @@ TEST(ManifestParts, WrittenKeysFollowDeclarationOrder) {
   EXPECT_LT(text.find("\"out_ctrl\""), text.find("\"smooth\""));
 }
 
+// The path the finite-number walk stops at, running the record's writer.
 template <typename T, typename C>
 std::string guard_path(const T& x) {
-  auto r = manifest_check_finite<T, C>(x);
-  return r.ok() ? "finite" : r.error().template as<FormatError::NonFinite>()->path;
+  json::FiniteWalk walk;
+  json::Writer w(walk);
+  C::write(w, x);
+  return walk.failed() ? walk.path() : "finite";
 }
 
 // The guard names the first non-finite float by its path, as the writer
@@ -829,7 +921,7 @@ TEST(ManifestParts, FiniteGuardPaths) {
   levels.per_channel[1].gamma = nan;
   EXPECT_EQ((guard_path<A, mc::AdjustmentM>(A{levels})), "Levels.per_channel[1].gamma");
 
-  LayerCompM comp{0, "c", "", true, true, true, {CompStateM{1, {}, {}, {}}, CompStateM{2, {}, {}, {}}}};
+  LayerCompM comp{0, "c", "", true, true, true, {state_of(1), state_of(2)}};
   comp.states[1].appearance = CompAppearanceM{color::BlendMode::Normal, nan, 1, {}};
   EXPECT_EQ((guard_path<LayerCompM, mc::LayerCompMCodec>(comp)), "states[1].appearance.opacity");
 
