@@ -37,16 +37,6 @@ using SmartSourceMCodec = json::VariantCodec<kSmartSourceVariant>;
 
 // ---- artboards ----
 
-// "white", "black", "transparent", or {"custom": colour}, the colour in the
-// manifest's own form.
-inline constexpr auto kArtboardBackgroundVariant = json::tagged<doc::ArtboardBackground>(
-    &doc::ArtboardBackground::value, json::unit<doc::ArtboardBackground::White>("white"),
-    json::unit<doc::ArtboardBackground::Black>("black"),
-    json::unit<doc::ArtboardBackground::Transparent>("transparent"),
-    json::newtype_field<doc::ArtboardBackground::Custom, ColorM>(
-        "custom", &doc::ArtboardBackground::Custom::color, "color"));
-using ArtboardBackgroundM = json::StreamVariantCodec<kArtboardBackgroundVariant>;
-
 inline constexpr auto kArtboardRecord = record<doc::Artboard>(
     "Artboard", required("rect", &doc::Artboard::rect),
     required<ArtboardBackgroundM>("background", &doc::Artboard::background),
@@ -81,7 +71,8 @@ inline constexpr auto kText = record<C::Text>(
 inline constexpr auto kShape = record<C::Shape>(
     "variant ContentM::Shape", optional<FillM>("fill", &C::Shape::fill),
     optional("cache", &C::Shape::cache), optional("psd_raw", &C::Shape::psd_raw),
-    defaulted<PathM>("path", &C::Shape::path), defaulted("stroke", &C::Shape::stroke),
+    defaulted<PathM>("path", &C::Shape::path),
+    defaulted<json::OptionalOf<ShapeStrokeM>>("stroke", &C::Shape::stroke),
     defaulted("live", &C::Shape::live));
 // "perspective" is left out when there is none; the other absent values
 // are written as null.
@@ -92,7 +83,8 @@ inline constexpr auto kSmart = record<C::Smart>(
     optional("psd_raw", &C::Smart::psd_raw),
     defaulted("filters_enabled", &C::Smart::filters_enabled),
     defaulted<json::OptionalOf<MaskMCodec>>("filter_mask", &C::Smart::filter_mask),
-    defaulted("warp", &C::Smart::warp), defaulted("stack_mode", &C::Smart::stack_mode),
+    defaulted<json::OptionalOf<WarpM>>("warp", &C::Smart::warp),
+    defaulted("stack_mode", &C::Smart::stack_mode),
     defaulted("perspective", &C::Smart::perspective).omitted_when_absent());
 }  // namespace content
 

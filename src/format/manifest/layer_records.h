@@ -3,9 +3,9 @@
 // the top level of "manifest.json", as read and written.
 //
 // Members held as json::Value stand for records whose manifest form is read
-// and written elsewhere (layer effects, text runs and paragraphs, text and
-// smart-object warps, shape strokes, text style sheets): they are kept whole
-// and written back as read, keys in byte order.
+// and written elsewhere (layer effects, text runs and paragraphs, text
+// warps, text style sheets): they are kept whole and written back as read,
+// keys in byte order.
 
 #include <array>
 #include <cstdint>
@@ -25,7 +25,9 @@
 #include "doc/layer_options.h"
 #include "doc/path.h"
 #include "doc/records.h"
+#include "doc/shape.h"
 #include "doc/text_style.h"
+#include "doc/warp.h"
 #include "format/finite_check.h"
 #include "format/manifest/manifest_records.h"
 #include "format/manifest/part_records.h"
@@ -85,7 +87,7 @@ struct ContentM {
     std::optional<SurfaceM> cache;
     std::optional<std::string> psd_raw;
     doc::Path path;
-    std::optional<json::Value> stroke;
+    std::optional<doc::ShapeStroke> stroke;
     std::optional<doc::LiveShape> live;
   };
   struct Smart {
@@ -96,7 +98,7 @@ struct ContentM {
     std::optional<std::string> psd_raw;
     bool filters_enabled = true;
     std::optional<MaskM> filter_mask;
-    std::optional<json::Value> warp;
+    std::optional<doc::Warp> warp;
     std::optional<doc::StackMode> stack_mode;
     std::optional<std::array<double, 9>> perspective;  // row by row
   };

@@ -119,7 +119,8 @@ LayerM full_layer(ContentM::Kind kind, int depth, std::uint64_t id) {
       s.fill = doc::Fill{};
       s.cache = surface();
       s.psd_raw = "d";
-      s.stroke = object_of("width", json::Value(2.0));
+      s.stroke = doc::ShapeStroke{};
+      s.stroke->dashes = {2.0f, 1.0f};
       s.live = doc::LiveShape{doc::LiveShape::Polygon{{0, 0, 100, 100}, 6, 0.5}};
       l.content.value = std::move(s);
       break;
@@ -138,7 +139,9 @@ LayerM full_layer(ContentM::Kind kind, int depth, std::uint64_t id) {
       s.psd_raw = "f";
       s.filters_enabled = false;
       s.filter_mask = MaskM{surface(), true, false, 1.0f, 0.0f};
-      s.warp = object_of("style", json::Value("bulge"));
+      s.warp = doc::Warp{};
+      s.warp->style = doc::WarpStyle::Bulge;
+      s.warp->mesh = doc::BezierMesh{};
       s.stack_mode = doc::StackMode::Median;
       s.perspective = std::array<double, 9>{1, 0, 0, 0, 1, 0, 0.001, 0, 1};
       l.content.value = std::move(s);
@@ -381,6 +384,14 @@ TEST(ManifestGuard, PathsIntoEveryRecordFamily) {
          (*std::get<ContentM::Smart>(m.document.layers[6].content.value).perspective)[7] = d;
        },
        "document.layers[6].content.perspective[7]"},
+      {[](Manifest& m, float f, double) {
+         std::get<ContentM::Shape>(m.document.layers[5].content.value).stroke->dashes[1] = f;
+       },
+       "document.layers[5].content.stroke.dashes[1]"},
+      {[](Manifest& m, float, double d) {
+         std::get<ContentM::Smart>(m.document.layers[6].content.value).warp->bounds[3] = d;
+       },
+       "document.layers[6].content.warp.bounds[3]"},
       {[](Manifest& m, float f, double) { m.document.layers[2].video->fps = f; },
        "document.layers[2].video.fps"},
       {[](Manifest& m, float f, double) { m.document.global_light.altitude = f; },
