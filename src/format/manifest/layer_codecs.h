@@ -37,10 +37,10 @@ using SmartSourceMCodec = json::VariantCodec<kSmartSourceVariant>;
 
 // ---- artboards ----
 
-inline constexpr auto kArtboardRecord = record<doc::Artboard>(
-    "Artboard", required("rect", &doc::Artboard::rect),
-    required<ArtboardBackgroundM>("background", &doc::Artboard::background),
-    defaulted("preset", &doc::Artboard::preset));
+inline constexpr auto kArtboardRecord =
+    record<doc::Artboard>("Artboard", required("rect", &doc::Artboard::rect),
+                          required<ArtboardBackgroundM>("background", &doc::Artboard::background),
+                          defaulted("preset", &doc::Artboard::preset));
 using ArtboardM = json::RecordCodec<kArtboardRecord>;
 
 // ---- content kinds ----
@@ -48,8 +48,8 @@ using ArtboardM = json::RecordCodec<kArtboardRecord>;
 namespace content {
 using C = ContentM;
 
-inline constexpr auto kRaster = record<C::Raster>("variant ContentM::Raster",
-                                                  required("surface", &C::Raster::surface));
+inline constexpr auto kRaster =
+    record<C::Raster>("variant ContentM::Raster", required("surface", &C::Raster::surface));
 inline constexpr auto kGroup = record<C::Group>(
     "variant ContentM::Group", required<LayerListM>("children", &C::Group::children),
     required("expanded", &C::Group::expanded),
@@ -68,12 +68,12 @@ inline constexpr auto kText = record<C::Text>(
     defaulted("shape", &C::Text::shape), defaulted("orientation", &C::Text::orientation),
     defaulted("antialias", &C::Text::antialias), defaulted("warp", &C::Text::warp));
 // No key is required; the path is not optional (null is refused).
-inline constexpr auto kShape = record<C::Shape>(
-    "variant ContentM::Shape", optional<FillM>("fill", &C::Shape::fill),
-    optional("cache", &C::Shape::cache), optional("psd_raw", &C::Shape::psd_raw),
-    defaulted<PathM>("path", &C::Shape::path),
-    defaulted<json::OptionalOf<ShapeStrokeM>>("stroke", &C::Shape::stroke),
-    defaulted("live", &C::Shape::live));
+inline constexpr auto kShape =
+    record<C::Shape>("variant ContentM::Shape", optional<FillM>("fill", &C::Shape::fill),
+                     optional("cache", &C::Shape::cache), optional("psd_raw", &C::Shape::psd_raw),
+                     defaulted<PathM>("path", &C::Shape::path),
+                     defaulted<json::OptionalOf<ShapeStrokeM>>("stroke", &C::Shape::stroke),
+                     defaulted("live", &C::Shape::live));
 // "perspective" is left out when there is none; the other absent values
 // are written as null.
 inline constexpr auto kSmart = record<C::Smart>(
@@ -103,8 +103,12 @@ using ContentMCodec = json::VariantCodec<kContentVariant>;
 
 // The three keys a writer leaves out when they hold what their absence
 // reads as.
-inline bool no_excluded_channels(const std::uint32_t& bits) { return bits == 0; }
-inline bool default_blend_if(const doc::BlendIf& b) { return doc::blend_if_is_default(b); }
+inline bool no_excluded_channels(const std::uint32_t& bits) {
+  return bits == 0;
+}
+inline bool default_blend_if(const doc::BlendIf& b) {
+  return doc::blend_if_is_default(b);
+}
 inline bool default_advanced(const doc::AdvancedBlending& a) {
   return a == doc::AdvancedBlending{};
 }
@@ -123,8 +127,7 @@ inline constexpr auto kLayerRecord = record<LayerM>(
     required("psd_blocks", &LayerM::psd_blocks), optional("psd_id", &LayerM::psd_id),
     optional<FillCacheMCodec>("fill_cache", &LayerM::fill_cache),
     defaulted("link_group", &LayerM::link_group),
-    defaulted("excluded_channels", &LayerM::excluded_channels)
-        .omitted_when(&no_excluded_channels),
+    defaulted("excluded_channels", &LayerM::excluded_channels).omitted_when(&no_excluded_channels),
     defaulted("blend_if", &LayerM::blend_if).omitted_when(&default_blend_if),
     defaulted("advanced", &LayerM::advanced).omitted_when(&default_advanced),
     defaulted<json::OptionalOf<VideoDataMCodec>>("video", &LayerM::video));
@@ -144,13 +147,15 @@ using MetadataMCodec = json::RecordCodec<kMetadataRecord>;
 
 // ---- the document record and the top level ----
 
-inline bool no_slices(const SlicesM& s) { return s.list.empty(); }
+inline bool no_slices(const SlicesM& s) {
+  return s.list.empty();
+}
 
 inline constexpr auto kDocRecord = record<DocM>(
-    "DocM", required("id", &DocM::id), required("name", &DocM::name),
-    required("size", &DocM::size), required("resolution_dpi", &DocM::resolution_dpi),
-    required("mode", &DocM::mode), required<SampleDepthCodec>("depth", &DocM::depth),
-    optional("icc_profile", &DocM::icc_profile), required<LayerListM>("layers", &DocM::layers),
+    "DocM", required("id", &DocM::id), required("name", &DocM::name), required("size", &DocM::size),
+    required("resolution_dpi", &DocM::resolution_dpi), required("mode", &DocM::mode),
+    required<SampleDepthCodec>("depth", &DocM::depth), optional("icc_profile", &DocM::icc_profile),
+    required<LayerListM>("layers", &DocM::layers),
     required<json::ListOf<ChannelM, ChannelMCodec>>("channels", &DocM::channels),
     required<GuidesCodec>("guides", &DocM::guides), optional("selection", &DocM::selection),
     required<MetadataMCodec>("metadata", &DocM::metadata),
@@ -164,10 +169,8 @@ inline constexpr auto kDocRecord = record<DocM>(
     defaulted("duotone", &DocM::duotone),
     defaulted<json::ListOf<LayerCompM, LayerCompMCodec>>("layer_comps", &DocM::layer_comps),
     defaulted("last_applied_comp", &DocM::last_applied_comp),
-    defaulted<json::OptionalOf<LayerCompMCodec>>("last_document_state",
-                                                 &DocM::last_document_state),
-    defaulted<VariablesM>("variables", &DocM::variables),
-    defaulted("timeline", &DocM::timeline),
+    defaulted<json::OptionalOf<LayerCompMCodec>>("last_document_state", &DocM::last_document_state),
+    defaulted<VariablesM>("variables", &DocM::variables), defaulted("timeline", &DocM::timeline),
     defaulted<MeasurementM>("measurement", &DocM::measurement),
     defaulted<json::ListOf<doc::Note, NoteM>>("notes", &DocM::notes),
     defaulted("text_styles", &DocM::text_styles),

@@ -142,11 +142,13 @@ struct LayerM {
 // kept as text here; the bundle decodes them when it builds the document.
 struct MetadataM {
   std::optional<std::string> xmp;
-  std::optional<std::string> exif;                            // blob key
-  std::vector<std::pair<std::string, std::string>> text;      // key, value
-  std::vector<std::tuple<std::uint16_t, std::string, std::string>> psd_resources;  // id, name, blob
-  std::vector<std::tuple<std::string, std::string, std::string>> psd_global_blocks;  // signature,
-                                                                                     // key, blob
+  std::optional<std::string> exif;  // blob key
+  // Key, value.
+  std::vector<std::pair<std::string, std::string>> text;
+  // Resource id, name, blob key.
+  std::vector<std::tuple<std::uint16_t, std::string, std::string>> psd_resources;
+  // Signature, key (8 hexadecimal digits each), blob key.
+  std::vector<std::tuple<std::string, std::string, std::string>> psd_global_blocks;
 
   friend bool operator==(const MetadataM&, const MetadataM&) = default;
 };

@@ -112,31 +112,45 @@ TEST(ManifestLayer, ErrorsOfTheObjectForm) {
       {{{"clipped", "null"}}, kTree, "invalid type: null, expected a boolean"},
       {{{"opacity", "\"1\""}}, kTree, "invalid type: string \"1\", expected f32"},
       // Keys are reached in byte order: "blend" before "visible".
-      {{{"visible", "1"}, {"blend", "\"normal\""}}, kTree,
+      {{{"visible", "1"}, {"blend", "\"normal\""}},
+       kTree,
        "unknown variant `normal`, expected one of " + kBlendNames},
-      {{{"label", "\"red\""}}, kTree,
+      {{{"label", "\"red\""}},
+       kTree,
        "unknown variant `red`, expected one of `None`, `Red`, `Orange`, `Yellow`, `Green`, "
        "`Blue`, `Violet`, `Gray`, `Seafoam`, `Indigo`, `Magenta`, `Fuchsia`"},
       // An empty object in place of a unit's null: buffered content only.
       {{{"label", R"({"Red": {}})"}}, kTree, "invalid type: map, expected unit"},
       {{{"label", R"({"Red": {}})"}}, kBuf, "ok"},
-      {{{"psd_blocks", R"([["3842494d"]])"}}, kTree,
+      {{{"psd_blocks", R"([["3842494d"]])"}},
+       kTree,
        "invalid length 1, expected a tuple of size 2"},
-      {{{"psd_blocks", R"([{"key": "a"}])"}}, kTree,
+      {{{"psd_blocks", R"([["3842494d", "b", "c"]])"}},
+       kTree,
+       "invalid length 3, expected fewer elements in array"},
+      {{{"psd_blocks", R"([["3842494d", "b", "c"]])"}},
+       kBuf,
+       "invalid length 3, expected 2 elements in sequence"},
+      {{{"psd_blocks", R"([["3842494d", 4]])"}},
+       kTree,
+       "invalid type: integer `4`, expected a string"},
+      {{{"psd_blocks", R"([{"key": "a"}])"}},
+       kTree,
        "invalid type: map, expected a tuple of size 2"},
       {{{"mask", "{}"}}, kTree, "missing field `surface`"},
       {{{"mask", "7"}}, kTree, "invalid type: integer `7`, expected struct MaskM"},
       {{{"vector_mask", R"({"path": {"subpaths": []}, "enabled": true, "linked": true,
                            "density": 1})"}},
-       kTree, "missing field `feather`"},
+       kTree,
+       "missing field `feather`"},
       {{{"video", R"({"frames": [], "fps": 30})"}}, kTree, "missing field `source`"},
       {{{"locks", R"({"transparency": true})"}}, kTree, "missing field `pixels`"},
-      {{{"mask", "null"}, {"psd_id", "null"}, {"link_group", "null"}, {"video", "null"}}, kTree,
+      {{{"mask", "null"}, {"psd_id", "null"}, {"link_group", "null"}, {"video", "null"}},
+       kTree,
        "ok"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ((read_error<LayerM, mc::LayerMCodec>(edited(kLayer, c.edits), c.source)),
-              c.expected)
+    EXPECT_EQ((read_error<LayerM, mc::LayerMCodec>(edited(kLayer, c.edits), c.source)), c.expected)
         << c.edits.begin()->key;
   }
   EXPECT_EQ((read_error<LayerM, mc::LayerMCodec>(parse("null"), kTree)),
@@ -156,8 +170,8 @@ TEST(ManifestLayer, AbsentKeysTakeTheirDefaults) {
   EXPECT_EQ(l.content.kind(), ContentM::Kind::Group);
 
   // Numbers are not checked beyond their JSON form.
-  auto big = manifest_read_layer(edited(kLayer, {{"opacity", "1e39"}, {"id", "18446744073709551615"},
-                                                 {"advanced", "{}"}}));
+  auto big = manifest_read_layer(
+      edited(kLayer, {{"opacity", "1e39"}, {"id", "18446744073709551615"}, {"advanced", "{}"}}));
   ASSERT_TRUE(big.ok());
   EXPECT_TRUE(std::isinf(big.value().opacity));
   EXPECT_EQ(big.value().id, 18446744073709551615u);
@@ -189,8 +203,7 @@ TEST(ManifestLayer, ArrayForm) {
        "invalid length 22, expected 21 elements in sequence"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ((read_error<LayerM, mc::LayerMCodec>(parse(c.json), c.source)), c.expected)
-        << c.json;
+    EXPECT_EQ((read_error<LayerM, mc::LayerMCodec>(parse(c.json), c.source)), c.expected) << c.json;
   }
 }
 
@@ -202,8 +215,7 @@ TEST(ManifestContent, ErrorsOfEveryKind) {
     json::Source source;
     std::string expected;
   };
-  const std::string kinds =
-      "`raster`, `group`, `adjustment`, `fill`, `text`, `shape`, `smart`";
+  const std::string kinds = "`raster`, `group`, `adjustment`, `fill`, `text`, `shape`, `smart`";
   const std::string smart =
       R"({"kind": "smart", "source": {"kind": "linked", "path": "p"},
           "transform": {"m": [1, 0, 0, 1, 0, 0]}, "smart_filters": [] )";
@@ -264,13 +276,13 @@ TEST(ManifestContent, ErrorsOfEveryKind) {
        "`Variance`"},
       {smart + R"(, "stack_mode": {"Mean": 1, "Range": null}})", kTree,
        "invalid value: map, expected map with a single key"},
-      {smart + R"(, "stack_mode": 3})", kTree,
-       "invalid type: integer `3`, expected string or map"},
+      {smart + R"(, "stack_mode": 3})", kTree, "invalid type: integer `3`, expected string or map"},
       {smart + R"(, "perspective": [1, 2, 3, 4, 5, 6, 7, 8]})", kTree,
        "invalid length 8, expected an array of length 9"},
       {smart + R"(, "perspective": [1, 2, 3, 4, 5, 6, 7, 8, 9, 10]})", kTree,
        "invalid length 10, expected 9 elements in sequence"},
-      {smart + R"(, "perspective": {}})", kTree, "invalid type: map, expected an array of length 9"},
+      {smart + R"(, "perspective": {}})", kTree,
+       "invalid type: map, expected an array of length 9"},
       {smart + R"(, "filters_enabled": null})", kTree, "invalid type: null, expected a boolean"},
       {smart + R"(, "filter_mask": {"enabled": true}})", kTree, "missing field `surface`"},
       // The source always stands in buffered content.
@@ -291,8 +303,7 @@ TEST(ManifestContent, ErrorsOfEveryKind) {
   };
   for (const Case& c : cases) {
     const std::string text = with_surface(c.content);
-    EXPECT_EQ((read_error<ContentM, mc::ContentMCodec>(parse(text), c.source)), c.expected)
-        << text;
+    EXPECT_EQ((read_error<ContentM, mc::ContentMCodec>(parse(text), c.source)), c.expected) << text;
     // The same content as a layer's gives the same error.
     if (c.source == kTree) {
       auto r = manifest_read_layer(layer_with_content(text));
@@ -360,12 +371,12 @@ TEST(ManifestContent, DefaultsAndEquivalentForms) {
   ASSERT_TRUE(live.live);
   EXPECT_EQ(live.live->kind(), doc::LiveShape::Kind::Ellipse);
 
-  const auto board = std::get<ContentM::Group>(
-      read(R"({"kind": "group", "children": [], "expanded": true,
+  const auto board =
+      std::get<ContentM::Group>(read(R"({"kind": "group", "children": [], "expanded": true,
                "artboard": {"rect": [0, 0, 10, 10],
                             "background": {"custom": {"mode": "Rgb", "c": [0, 1, 0, 0],
                                            "alpha": 1}}}})")
-          .value);
+                                    .value);
   ASSERT_TRUE(board.artboard);
   EXPECT_EQ(board.artboard->preset, "");
   EXPECT_EQ(board.artboard->background.kind(), doc::ArtboardBackground::Kind::Custom);
@@ -375,8 +386,8 @@ TEST(ManifestContent, DefaultsAndEquivalentForms) {
 // array) are read there, depth first.
 TEST(ManifestContent, ChildrenInsideAnArrayContent) {
   const std::string child = std::string(kLayer);
-  auto r = manifest_read_layer(layer_with_content(
-      R"(["group", [)" + child + "," + child + R"(], false])"));
+  auto r = manifest_read_layer(
+      layer_with_content(R"(["group", [)" + child + "," + child + R"(], false])"));
   ASSERT_TRUE(r.ok()) << r.error().message();
   const auto& g = std::get<ContentM::Group>(r.value().content.value);
   EXPECT_EQ(g.children.size(), 2u);
@@ -402,8 +413,7 @@ TEST(ManifestDocument, ErrorsAndDefaults) {
       {{{"depth", "\"U12\""}}, "unknown variant `U12`, expected one of `U8`, `U16`, `F32`"},
       {{{"id", "-1"}}, "invalid value: integer `-1`, expected u64"},
       {{{"id", "1.0"}}, "invalid type: floating point `1.0`, expected u64"},
-      {{{"last_applied_comp", "4294967296"}},
-       "invalid value: integer `4294967296`, expected u32"},
+      {{{"last_applied_comp", "4294967296"}}, "invalid value: integer `4294967296`, expected u32"},
       {{{"paths", "null"}}, "invalid type: null, expected a sequence"},
       {{{"metadata", R"({"xmp": null, "exif": null})"}}, "missing field `psd_resources`"},
       {{{"unknown", R"({"a": [[[{"b": [1, 2, {"c": null}]}]]]})"},
@@ -432,9 +442,8 @@ TEST(ManifestDocument, ErrorsAndDefaults) {
   EXPECT_TRUE(d.slices.list.empty());
   EXPECT_EQ(read_doc_m(edited(kDoc, {{"resolution_dpi", "299.99"}})).value().resolution_dpi,
             299.99f);
-  EXPECT_TRUE(std::isinf(read_doc_m(edited(kDoc, {{"resolution_dpi", "1e300"}}))
-                             .value()
-                             .resolution_dpi));
+  EXPECT_TRUE(
+      std::isinf(read_doc_m(edited(kDoc, {{"resolution_dpi", "1e300"}})).value().resolution_dpi));
 }
 
 TEST(ManifestDocument, ArrayForm) {

@@ -82,13 +82,12 @@ LayerM full_layer(ContentM::Kind kind, int depth, std::uint64_t id) {
     case ContentM::Kind::Group: {
       ContentM::Group g;
       g.expanded = false;
-      g.artboard = doc::Artboard{color::Rect{-1, 0, 100, 50},
-                                 doc::ArtboardBackground{doc::ArtboardBackground::Custom{}},
-                                 "iPhone"};
+      g.artboard =
+          doc::Artboard{color::Rect{-1, 0, 100, 50},
+                        doc::ArtboardBackground{doc::ArtboardBackground::Custom{}}, "iPhone"};
       if (depth > 0) {
         for (int k = 0; k <= static_cast<int>(ContentM::Kind::Smart); ++k)
-          g.children.push_back(
-              full_layer(static_cast<ContentM::Kind>(k), depth - 1, id * 10 + k));
+          g.children.push_back(full_layer(static_cast<ContentM::Kind>(k), depth - 1, id * 10 + k));
       }
       l.content.value = std::move(g);
       break;
@@ -246,10 +245,16 @@ TEST(ManifestLayerWriter, KeysLeftOutAtTheirDefaults) {
   };
   const Case cases[] = {
       {"excluded", [](LayerM& l) { l.excluded_channels = 1; }, "\"excluded_channels\": 1"},
-      {"blend_if", [](LayerM& l) {
+      {"blend_if",
+       [](LayerM& l) {
          l.blend_if.ranges = {{}, {doc::BlendRange{}, doc::BlendRange{{0, 0}, {250, 255}}}};
-       }, "\"blend_if\": {"},
-      {"blend_if default entries", [](LayerM& l) { l.blend_if.ranges = {{}, {}}; }, nullptr},
+       },
+       "\"blend_if\": {"},
+      {"blend_if default entries",
+       [](LayerM& l) {
+         l.blend_if.ranges = {{}, {}};
+       },
+       nullptr},
       {"advanced", [](LayerM& l) { l.advanced.blendClipped = false; },
        "\"advanced\": {\n    \"knockout\": \"none\",\n    \"blendInterior\": false,\n"
        "    \"blendClipped\": false,"},
@@ -282,9 +287,9 @@ TEST(ManifestDocumentWriter, NullsAndLeftOutKeys) {
   Manifest m;
   m.generator = "g";
   const std::string text = written(m);
-  for (const char* key : {"work_path", "clipping_path", "quick_mask", "color_table", "duotone",
-                          "last_applied_comp", "last_document_state", "timeline", "icc_profile",
-                          "selection", "thumbnail", "composite"}) {
+  for (const char* key :
+       {"work_path", "clipping_path", "quick_mask", "color_table", "duotone", "last_applied_comp",
+        "last_document_state", "timeline", "icc_profile", "selection", "thumbnail", "composite"}) {
     EXPECT_NE(text.find("\"" + std::string(key) + "\": null"), std::string::npos) << key;
   }
   EXPECT_EQ(text.find("\"slices\""), std::string::npos);
@@ -319,8 +324,7 @@ TEST(ManifestLayerWriter, SmartObjectKeys) {
   s.stack_mode.reset();
   text = layer_text(l);
   EXPECT_EQ(text.find("\"perspective\""), std::string::npos);
-  EXPECT_NE(text.find("\"warp\": null,\n    \"stack_mode\": null\n  }"), std::string::npos)
-      << text;
+  EXPECT_NE(text.find("\"warp\": null,\n    \"stack_mode\": null\n  }"), std::string::npos) << text;
 }
 
 // Write, read back by every road, write again: the same bytes.
@@ -333,13 +337,13 @@ TEST(ManifestRoundTrip, GeneratedTreesByteIdentical) {
     ASSERT_TRUE(tree.ok()) << tree.error().message();
     EXPECT_EQ(written(tree.value()), text) << depth;
 
-    auto buffered = json::from_value<Manifest, mc::ManifestCodec>(
-        parse_manifest_json(text).value(), json::Source::Buffered);
+    auto buffered = json::from_value<Manifest, mc::ManifestCodec>(parse_manifest_json(text).value(),
+                                                                  json::Source::Buffered);
     ASSERT_TRUE(buffered.ok()) << buffered.error().message();
     EXPECT_EQ(written(buffered.value()), text) << depth;
 
-    auto streamed = json::from_text<Manifest, mc::ManifestCodec>(
-        text, json::ReadOptions{kManifestMaxNesting});
+    auto streamed =
+        json::from_text<Manifest, mc::ManifestCodec>(text, json::ReadOptions{kManifestMaxNesting});
     ASSERT_TRUE(streamed.ok()) << streamed.error().text();
     EXPECT_EQ(written(streamed.value()), text) << depth;
   }
@@ -376,8 +380,7 @@ TEST(ManifestGuard, PathsIntoEveryRecordFamily) {
        },
        "document.layers[5].content.live.star_ratio"},
       {[](Manifest& m, float f, double) {
-         std::get<ContentM::Smart>(m.document.layers[6].content.value).smart_filters[0].opacity =
-             f;
+         std::get<ContentM::Smart>(m.document.layers[6].content.value).smart_filters[0].opacity = f;
        },
        "document.layers[6].content.smart_filters[0].opacity"},
       {[](Manifest& m, float, double d) {
@@ -396,8 +399,7 @@ TEST(ManifestGuard, PathsIntoEveryRecordFamily) {
        "document.layers[2].video.fps"},
       {[](Manifest& m, float f, double) { m.document.global_light.altitude = f; },
        "document.global_light.altitude"},
-      {[](Manifest& m, float f, double) { m.document.timeline->fps = f; },
-       "document.timeline.fps"},
+      {[](Manifest& m, float f, double) { m.document.timeline->fps = f; }, "document.timeline.fps"},
       {[](Manifest& m, float, double d) { m.document.measurement.scale.pixel_length = d; },
        "document.measurement.scale.pixel_length"},
       // The first in written order wins.
