@@ -72,7 +72,7 @@ LayerM full_layer(ContentM::Kind kind, int depth, std::uint64_t id) {
   l.advanced.knockout = doc::Knockout::Deep;
   VideoDataM video;
   video.frames.push_back(surface());
-  video.source.value = VideoSource::File{"clip.mov"};
+  video.source.source = VideoSource::File{"clip.mov"};
   video.fps = 29.97f;
   l.video = video;
   switch (kind) {
