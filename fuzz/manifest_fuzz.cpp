@@ -1,8 +1,9 @@
 // Feeds arbitrary text to the manifest reader: the nesting scan, the parse
 // into the value tree and the manifest records read from the tree and as
-// buffered content. What reads is written in the manifest's text form and
-// must read back equal; a value the guard refuses (a number beyond the f32
-// range becomes infinite) is never written.
+// buffered content: the whole manifest, a document, a layer and a layer's
+// content, and the shared records. What reads is written in the manifest's
+// text form and must read back to the same text; a value the guard refuses
+// (a number beyond the f32 range becomes infinite) is never written.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "format/manifest/layer_codecs.h"
 #include "format/manifest/manifest_effect_codecs.h"
 #include "format/manifest/manifest_records.h"
 #include "format/manifest/manifest_text.h"
@@ -82,6 +84,34 @@ void round_trip(const json::Value& tree, json::Source source) {
   check(twice == text);
 }
 
+// A record without equality: what reads is written, read back and written
+// again, the two texts equal.
+template <typename T, typename C>
+void round_trip_text(const json::Value& tree, json::Source source) {
+  auto read = json::from_value<T, C>(tree, source);
+  if (!read.ok()) return;
+  if (!format::manifest_check_finite<T, C>(read.value()).ok()) return;
+  std::string text;
+  format::manifest_write<T, C>(read.value(), text);
+  auto again = format::parse_manifest_json(text);
+  check(again.ok());
+  auto back = json::from_value<T, C>(std::move(again).value(), source);
+  check(back.ok());
+  std::string twice;
+  format::manifest_write<T, C>(back.value(), twice);
+  check(twice == text);
+}
+
+void round_trip_records(const json::Value& tree, json::Source source) {
+  namespace mc = format::mcodec;
+  round_trip(tree, source);
+  round_trip_text<format::Manifest, mc::ManifestCodec>(tree, source);
+  round_trip_text<format::DocM, mc::DocMCodec>(tree, source);
+  round_trip_text<format::LayerM, mc::LayerMCodec>(tree, source);
+  round_trip_text<format::ContentM, mc::ContentMCodec>(tree, source);
+  round_trip_text<format::MetadataM, mc::MetadataMCodec>(tree, source);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -89,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (format::manifest_nesting_exceeds(text)) return 0;
   auto tree = format::parse_manifest_json(text);
   if (!tree.ok()) return 0;
-  round_trip(tree.value(), json::Source::Tree);
-  round_trip(tree.value(), json::Source::Buffered);
+  round_trip_records(tree.value(), json::Source::Tree);
+  round_trip_records(tree.value(), json::Source::Buffered);
   return 0;
 }

@@ -384,11 +384,7 @@ Adjustment duotone_gradient_map(const Duotone& duotone) {
 namespace av::doc {
 
 std::string_view stack_mode_name(StackMode m) noexcept {
-  static constexpr std::string_view kNames[] = {
-      "Entropy", "Kurtosis", "Maximum",           "Mean",      "Median",  "Minimum",
-      "Range",   "Skewness", "StandardDeviation", "Summation", "Variance"};
-  const auto i = static_cast<std::size_t>(m);
-  return i < std::size(kNames) ? kNames[i] : std::string_view("?");
+  return json::entry_of(json::EnumTraits<StackMode>::names, m, "?");
 }
 
 }  // namespace av::doc

@@ -479,3 +479,9 @@ struct av::json::EnumTraits<av::doc::PixelReplacementAlign> {
       "topLeft",     "topCenter",  "topRight",     "centerLeft", "center",
       "centerRight", "bottomLeft", "bottomCenter", "bottomRight"};
 };
+template <>
+struct av::json::EnumTraits<av::doc::StackMode> {
+  static constexpr std::array<std::string_view, 11> names = {
+      "Entropy", "Kurtosis", "Maximum",           "Mean",      "Median",  "Minimum",
+      "Range",   "Skewness", "StandardDeviation", "Summation", "Variance"};
+};

@@ -18,7 +18,9 @@
 //   optional(key, &T::m)   std::optional member: null or an absent key give none
 // .or_key("second") accepts a second key for the field (both given:
 // "duplicate field `key`"); .omitted_when_absent() makes writers leave an
-// absent optional out instead of writing null. A field's codec is Codec<M>
+// absent optional out instead of writing null, .omitted_when(pred) leaves
+// the field out whenever pred(value) holds (a value equal to what an absent
+// key reads as, so the text reads back the same). A field's codec is Codec<M>
 // unless one is named: required<UsizeCodec>("count", &T::count).
 //
 // Reading (both from a value and from text):
@@ -54,6 +56,7 @@ struct FieldDef {
   Presence presence;
   std::string_view alias{};
   bool omit_when_absent = false;
+  bool (*omit_if)(const M&) = nullptr;
 
   constexpr FieldDef or_key(std::string_view second) const {
     FieldDef f = *this;
@@ -63,6 +66,11 @@ struct FieldDef {
   constexpr FieldDef omitted_when_absent() const {
     FieldDef f = *this;
     f.omit_when_absent = true;
+    return f;
+  }
+  constexpr FieldDef omitted_when(bool (*pred)(const M&)) const {
+    FieldDef f = *this;
+    f.omit_if = pred;
     return f;
   }
 };
@@ -325,7 +333,7 @@ bool read_record(const RecordDef<T, F...>& def, TextReader& r, T& out) {
 
 namespace detail {
 // Calls fn(field) for every field a writer writes: all, but an absent
-// optional declared omitted_when_absent.
+// optional declared omitted_when_absent and a field whose omit_if holds.
 template <typename T, typename... F, typename Fn>
 void for_written_fields(const RecordDef<T, F...>& def, const T& x, Fn&& fn) {
   std::apply(
@@ -336,6 +344,7 @@ void for_written_fields(const RecordDef<T, F...>& def, const T& x, Fn&& fn) {
               if constexpr (IsOptional<typename Fd::member_type>::value) {
                 if (f.omit_when_absent && !(x.*(f.member)).has_value()) return;
               }
+              if (f.omit_if != nullptr && f.omit_if(x.*(f.member))) return;
               fn(f);
             }(),
             ...);
