@@ -25,4 +25,12 @@ struct Unwrapped<std::optional<U>> {
   using type = U;
 };
 
+// A visitor made of lambdas, one per alternative of a std::variant.
+template <class... F>
+struct Overloaded : F... {
+  using F::operator()...;
+};
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
+
 }  // namespace av::core

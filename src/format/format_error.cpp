@@ -2,15 +2,12 @@
 
 #include <fmt/format.h>
 
+#include "core/type_traits.h"
+
 namespace av::format {
 
 namespace {
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
+using core::Overloaded;
 }  // namespace
 
 std::string FormatError::text() const {

@@ -5,16 +5,12 @@
 #include <fmt/format.h>
 
 #include "core/utf8.h"
+#include "core/type_traits.h"
 
 namespace av::psd {
 
 namespace {
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
+using core::Overloaded;
 
 constexpr FourCC kBlockSignatures[] = {fourcc("8BIM"), fourcc("8B64"), fourcc("MIB8"),
                                        fourcc("46B8")};
