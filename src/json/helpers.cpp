@@ -235,22 +235,7 @@ std::string str_take_chars(std::string_view s, std::size_t n) {
 // ---- objects read entry by entry ----
 
 bool json_value_visit_map(TextReader& r, Object& out) {
-  if (!r.open_container(false, true, kExpectMap)) return false;
-  out.clear();
-  bool first = true;
-  std::string key;
-  for (;;) {
-    const int k = r.next_key(first, key);
-    if (k < 0) return false;
-    if (k == 0) break;
-    if (!r.object_colon()) return false;
-    Value v;
-    if (!r.parse_value(v)) return false;
-    out.insert_or_assign(std::move(key), std::move(v));
-  }
-  if (!r.end_object()) return false;
-  r.leave_nested();
-  return true;
+  return MapOf<Value>::read(r, out);
 }
 
 Object json_value_visit_map(Object&& entries) {
