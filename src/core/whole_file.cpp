@@ -1,11 +1,14 @@
 #include "core/whole_file.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <new>
+#include <utility>
 #include <stdexcept>
 
 #include <fmt/format.h>
@@ -113,6 +116,57 @@ Result<std::vector<std::uint8_t>, IoError> read_whole_file(const std::string& pa
     if (eof) continue;  // the next pass reads nothing and ends the loop
   }
   return out;
+}
+
+FileBytes::FileBytes(FileBytes&& other) noexcept
+    : map_(std::exchange(other.map_, nullptr)),
+      map_size_(std::exchange(other.map_size_, 0)),
+      read_(std::move(other.read_)) {}
+
+FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
+  if (this != &other) {
+    release();
+    map_ = std::exchange(other.map_, nullptr);
+    map_size_ = std::exchange(other.map_size_, 0);
+    read_ = std::move(other.read_);
+  }
+  return *this;
+}
+
+FileBytes::~FileBytes() { release(); }
+
+void FileBytes::release() noexcept {
+  if (map_) ::munmap(map_, map_size_);
+  map_ = nullptr;
+  map_size_ = 0;
+}
+
+std::span<const std::uint8_t> FileBytes::bytes() const noexcept {
+  if (map_) return {static_cast<const std::uint8_t*>(map_), map_size_};
+  return read_;
+}
+
+std::optional<FileBytes> map_file(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  FdCloser closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return std::nullopt;
+  if (static_cast<std::uint64_t>(st.st_size) > SIZE_MAX) return std::nullopt;
+  const std::size_t size = static_cast<std::size_t>(st.st_size);
+  void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  if (p == MAP_FAILED) return std::nullopt;
+  FileBytes out;
+  out.map_ = p;
+  out.map_size_ = size;
+  return out;
+}
+
+Result<FileBytes, IoError> read_file_bytes(const std::string& path) {
+  if (std::optional<FileBytes> mapped = map_file(path)) return std::move(*mapped);
+  std::vector<std::uint8_t> read;
+  AV_TRY_ASSIGN(read, read_whole_file(path));
+  return FileBytes(std::move(read));
 }
 
 }  // namespace av::core

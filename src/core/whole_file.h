@@ -4,6 +4,8 @@
 // a readable text instead of part-way through.
 
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -32,5 +34,39 @@ IoError not_enough_memory_error(std::uint64_t bytes);
 // until a pass reads nothing. Open and read failures are the system's.
 [[nodiscard]] Result<std::vector<std::uint8_t>, IoError> read_whole_file(
     const std::string& path, std::size_t pass_size = kWholeFilePass);
+
+// A file's bytes for reading without holding them twice: a read-only
+// mapping of the file where the system allows it, else a buffer read whole.
+// Move-only; the mapping ends with the value. (A mapped file that another
+// program truncates while it is read faults on the missing pages, as every
+// mapped reader does.)
+class FileBytes {
+ public:
+  FileBytes() = default;
+  explicit FileBytes(std::vector<std::uint8_t> read) noexcept : read_(std::move(read)) {}
+  FileBytes(FileBytes&& other) noexcept;
+  FileBytes& operator=(FileBytes&& other) noexcept;
+  FileBytes(const FileBytes&) = delete;
+  FileBytes& operator=(const FileBytes&) = delete;
+  ~FileBytes();
+
+  std::span<const std::uint8_t> bytes() const noexcept;
+  bool mapped() const noexcept { return map_ != nullptr; }
+
+ private:
+  friend std::optional<FileBytes> map_file(const std::string& path);
+  void release() noexcept;
+  void* map_ = nullptr;
+  std::size_t map_size_ = 0;
+  std::vector<std::uint8_t> read_;
+};
+
+// The file mapped read-only; nothing when it cannot be opened, is not a
+// regular file, is empty or cannot be mapped.
+[[nodiscard]] std::optional<FileBytes> map_file(const std::string& path);
+
+// map_file, else read_whole_file (whose errors are the result): every file
+// that can be read is, a mapping only saving the copy.
+[[nodiscard]] Result<FileBytes, IoError> read_file_bytes(const std::string& path);
 
 }  // namespace av::core

@@ -42,6 +42,22 @@ struct Inflater {
 
 }  // namespace
 
+PsdResult<core::Done> DecodeBudget::charge(std::uint64_t bytes) {
+  std::uint64_t used = used_.load(std::memory_order_relaxed);
+  do {
+    if (bytes > limit_ || used > limit_ - bytes)
+      return core::Err{PsdError::limit(fmt::format(
+          "decoding {} more bytes would exceed the import's budget of {} bytes ({} already decoded)",
+          bytes, limit_, used))};
+  } while (!used_.compare_exchange_weak(used, used + bytes, std::memory_order_relaxed));
+  return core::Done{};
+}
+
+PsdResult<core::Done> charge_decoded(DecodeBudget* budget, std::uint64_t bytes) {
+  if (!budget) return core::Done{};
+  return budget->charge(bytes);
+}
+
 std::uint64_t plane_row_bytes(std::uint64_t width, std::uint16_t depth) {
   if (depth == 1) return width / 8 + (width % 8 != 0);
   const std::uint64_t bps = depth >= 8 ? depth / 8 : 1;
@@ -194,7 +210,8 @@ PsdResult<Bytes> zlib_decompress_exact(ByteView bytes, std::uint64_t expected) {
 
 namespace detail {
 
-PsdResult<core::Done> zlib_check_stream(ByteView stream, std::uint64_t expected) {
+PsdResult<core::Done> zlib_check_stream(ByteView stream, std::uint64_t expected,
+                                        const std::function<bool()>& cancelled) {
   Inflater inf;
   if (!inf.ok) return core::Err{out_of_memory()};
   z_stream& z = inf.z;
@@ -205,6 +222,7 @@ PsdResult<core::Done> zlib_check_stream(ByteView stream, std::uint64_t expected)
   std::uint64_t count = 0;
   std::size_t in_pos = 0;
   for (;;) {
+    if (cancelled && cancelled()) return core::Err{PsdError::decompression("cancelled")};
     const std::size_t in_chunk = std::min<std::size_t>(stream.size() - in_pos, 32768);
     z.next_in = const_cast<Bytef*>(stream.data() + in_pos);
     z.avail_in = static_cast<uInt>(in_chunk);
@@ -301,9 +319,12 @@ PsdResult<core::Done> predict_decode(std::span<std::uint8_t> bytes, const PlaneL
 // ---- blocks
 
 PsdResult<Bytes> decode_channel(PsdCompression compression, std::uint16_t code, ByteView stored,
-                                const PlaneLayout& l) {
+                                const PlaneLayout& l, DecodeBudget* budget) {
   std::uint64_t size = 0;
   AV_TRY_ASSIGN(size, decoded_plane_size(l));
+  if (compression == PsdCompression::Unknown)
+    return core::Err{PsdError::unsupported(fmt::format("compression method {}", code))};
+  AV_TRY(charge_decoded(budget, size));
   switch (compression) {
     case PsdCompression::Raw:
       if (stored.size() < size)

@@ -158,7 +158,8 @@ PsdResult<LayerRecord> read_layer_record(PsdCursor& c, bool is_psb,
   return rec;
 }
 
-PsdResult<core::Done> check_merged_image(const PsdHeader& h, std::uint16_t code, ByteView data) {
+PsdResult<core::Done> check_merged_image(const PsdHeader& h, std::uint16_t code, ByteView data,
+                                         const std::function<bool()>& cancelled) {
   const std::uint64_t row_bytes = plane_row_bytes(h.width, h.depth);
   const auto e = core::checked_product(h.channels, h.height, row_bytes);
   if (!e) return core::Err{PsdError::limit("decoded size overflow")};
@@ -181,7 +182,7 @@ PsdResult<core::Done> check_merged_image(const PsdHeader& h, std::uint16_t code,
     }
     case PsdCompression::Zip:
     case PsdCompression::ZipPrediction:
-      AV_TRY(detail::zlib_check_stream(data, expected));
+      AV_TRY(detail::zlib_check_stream(data, expected, cancelled));
       break;
     case PsdCompression::Unknown:
       break;
@@ -291,7 +292,9 @@ PsdResult<LayerInfo> read_layer_info(ByteView bytes, bool is_psb) {
   return info;
 }
 
-PsdResult<PsdFile> read_psd(ByteView bytes) {
+PsdResult<PsdFile> read_psd(ByteView bytes) { return read_psd(bytes, {}); }
+
+PsdResult<PsdFile> read_psd(ByteView bytes, const std::function<bool()>& cancelled) {
   PsdCursor c(bytes);
   PsdFile f;
   FourCC sig{};
@@ -376,7 +379,7 @@ PsdResult<PsdFile> read_psd(ByteView bytes) {
   if (c.remaining() < 2) return core::Err{PsdError::unexpected_end(c.position(), 2 - c.remaining())};
   AV_TRY_ASSIGN(f.image_data.compression, c.read_u16());
   const ByteView data = c.rest();
-  AV_TRY(check_merged_image(h, f.image_data.compression, data));
+  AV_TRY(check_merged_image(h, f.image_data.compression, data, cancelled));
   f.image_data.data = copy(data);
   c.skip_to_end();
   return f;

@@ -6,6 +6,7 @@
 // read and written again comes out byte for byte.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -144,6 +145,10 @@ struct PsdFile {
 // ---- reading
 
 PsdResult<PsdFile> read_psd(ByteView bytes);
+// The same, for an import job: `cancelled` is polled between the chunks of
+// the ZIP check of the merged image (the one long step of a read); once it
+// answers true the read ends with Decompression "cancelled".
+PsdResult<PsdFile> read_psd(ByteView bytes, const std::function<bool()>& cancelled);
 PsdResult<core::Done> validate_psd_header(const PsdHeader& header);
 PsdResult<ImageResource> read_image_resource(PsdCursor& cursor);
 PsdResult<LayerInfo> read_layer_info(ByteView bytes, bool is_psb);

@@ -1,10 +1,6 @@
 #include "text/fonts.h"
 
-#include <fcntl.h>
 #include <fontconfig/fontconfig.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -25,6 +21,7 @@
 #include "core/ascii.h"
 #include "core/saturate.h"
 #include "core/utf8.h"
+#include "core/whole_file.h"
 #include "text/fonts_internal.h"
 #include "text/layout_internal.h"
 #include "text/locale.h"
@@ -78,28 +75,17 @@ class OwnedFontData final : public FontData {
 
 class MappedFontData final : public FontData {
  public:
-  MappedFontData(void* p, std::size_t n) : p_(p), n_(n) {}
-  ~MappedFontData() override { ::munmap(p_, n_); }
-  std::span<const std::uint8_t> bytes() const override {
-    return {static_cast<const std::uint8_t*>(p_), n_};
-  }
+  explicit MappedFontData(core::FileBytes file) : file_(std::move(file)) {}
+  std::span<const std::uint8_t> bytes() const override { return file_.bytes(); }
 
  private:
-  void* p_;
-  std::size_t n_;
+  core::FileBytes file_;
 };
 
 FontDataRef map_font_file(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  struct stat st {};
-  FontDataRef out;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-    void* p = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-    if (p != MAP_FAILED) out = std::make_shared<MappedFontData>(p, static_cast<std::size_t>(st.st_size));
-  }
-  ::close(fd);
-  return out;
+  std::optional<core::FileBytes> file = core::map_file(path.string());
+  if (!file) return nullptr;
+  return std::make_shared<MappedFontData>(std::move(*file));
 }
 
 }  // namespace

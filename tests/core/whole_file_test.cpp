@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
@@ -50,6 +51,46 @@ TEST(WholeFile, ReadsInPassesOfAnySize) {
   EXPECT_TRUE(empty->empty());
   std::remove(path.c_str());
   auto missing = read_whole_file(path);
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error().text(), "No such file or directory (os error 2)");
+}
+
+// A regular file is mapped; what cannot be mapped (an empty file, a file of
+// the system that announces no size)
+// is read instead; a missing file fails with the reader's own error.
+TEST(WholeFile, FileBytesMapWhatTheyCanAndReadTheRest) {
+  const std::string path = testing::TempDir() + "/av_mapped_" + std::to_string(::getpid());
+  std::vector<std::uint8_t> data(70001);
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 7 + 3);
+  {
+    std::ofstream f(path, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+  }
+  {
+    auto r = read_file_bytes(path);
+    ASSERT_TRUE(r.ok());
+    EXPECT_TRUE(r->mapped());
+    EXPECT_TRUE(std::equal(data.begin(), data.end(), r->bytes().begin(), r->bytes().end()));
+    FileBytes moved = std::move(r).value();  // the mapping moves with the value
+    EXPECT_TRUE(moved.mapped());
+    EXPECT_EQ(moved.bytes().size(), data.size());
+    EXPECT_EQ(moved.bytes()[70000], data[70000]);
+  }
+  { std::ofstream f(path, std::ios::binary | std::ios::trunc); }
+  EXPECT_FALSE(map_file(path).has_value());
+  auto empty = read_file_bytes(path);
+  ASSERT_TRUE(empty.ok());
+  EXPECT_FALSE(empty->mapped());
+  EXPECT_TRUE(empty->bytes().empty());
+  std::remove(path.c_str());
+
+  // The system's own files announce no size: read, not mapped.
+  auto status = read_file_bytes("/proc/self/status");
+  ASSERT_TRUE(status.ok());
+  EXPECT_FALSE(status->mapped());
+  EXPECT_EQ(std::string(status->bytes().begin(), status->bytes().begin() + 5), "Name:");
+
+  auto missing = read_file_bytes(path);
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error().text(), "No such file or directory (os error 2)");
 }

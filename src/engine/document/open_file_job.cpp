@@ -16,14 +16,16 @@ struct OpenInput {
 
 CommandResult<ImportedDocument> open_file_job_body(OpenInput& in, JobProgress& progress) {
   job_progress_report(progress, 0.0f, "Reading");
-  std::vector<std::uint8_t> read;
+  // A file on disk is mapped rather than copied where the system allows, so
+  // an import holds the file's bytes once (in the page cache).
+  core::FileBytes read;
   std::span<const std::uint8_t> bytes;
   if (const auto* file = std::get_if<std::string>(&in.source)) {
-    auto r = read_whole_file(*file);
+    auto r = core::read_file_bytes(*file);
     if (!r.ok())
       return core::Err{CommandError::failed(fmt::format("{}: {}", *file, r.error().text()))};
     read = std::move(r).value();
-    bytes = read;
+    bytes = read.bytes();
   } else {
     const auto& shared = std::get<std::shared_ptr<const std::vector<std::uint8_t>>>(in.source);
     if (shared) bytes = *shared;
