@@ -7,7 +7,10 @@
 // the file with RLE, ZIP and ZIP with prediction (ImageMagick writes RLE
 // only). The references time their own work (psd-tools inside Python,
 // without the interpreter's start; ImageMagick as a whole process).
-// AV_BENCH_PSD_SIDE and AV_BENCH_PSD_LAYERS change the size.
+// AV_BENCH_PSD_SIDE and AV_BENCH_PSD_LAYERS change the size. Debian's
+// ImageMagick policy caps its pixel cache (256 MiB of memory, 1 GiB of
+// disk), too little for the full file: its runs then report the failure,
+// and AV_BENCH_PSD_SIDE=2048 AV_BENCH_PSD_LAYERS=4 compares with it.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
