@@ -53,7 +53,7 @@ PsdResult<core::Done> DecodeBudget::charge(std::uint64_t bytes) {
   return core::Done{};
 }
 
-PsdResult<core::Done> charge_decoded(DecodeBudget* budget, std::uint64_t bytes) {
+PsdResult<core::Done> detail::charge_decoded(DecodeBudget* budget, std::uint64_t bytes) {
   if (!budget) return core::Done{};
   return budget->charge(bytes);
 }
@@ -324,7 +324,7 @@ PsdResult<Bytes> decode_channel(PsdCompression compression, std::uint16_t code, 
   AV_TRY_ASSIGN(size, decoded_plane_size(l));
   if (compression == PsdCompression::Unknown)
     return core::Err{PsdError::unsupported(fmt::format("compression method {}", code))};
-  AV_TRY(charge_decoded(budget, size));
+  AV_TRY(detail::charge_decoded(budget, size));
   switch (compression) {
     case PsdCompression::Raw:
       if (stored.size() < size)

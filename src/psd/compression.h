@@ -41,9 +41,6 @@ class DecodeBudget {
   std::uint64_t limit_;
 };
 
-// budget->charge(bytes), or nothing to do without a budget.
-PsdResult<core::Done> charge_decoded(DecodeBudget* budget, std::uint64_t bytes);
-
 struct PlaneLayout {
   std::uint64_t planes = 1;
   std::uint64_t width = 0;

@@ -7,6 +7,9 @@
 
 namespace av::psd::detail {
 
+// budget->charge(bytes), or nothing to do without a budget.
+PsdResult<core::Done> charge_decoded(DecodeBudget* budget, std::uint64_t bytes);
+
 // Streams a zlib stream through fixed buffers (32768 bytes in, 8192 out)
 // without keeping the output; fails on a stream error or when the stream
 // ends before `expected` bytes. Stops once more than expected + 1 MiB came

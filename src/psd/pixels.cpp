@@ -8,6 +8,7 @@
 
 #include "core/checked.h"
 #include "core/saturate.h"
+#include "psd/compression_internal.h"
 #include "psd/pixels_internal.h"
 
 #if defined(__SSE2__)
@@ -32,7 +33,7 @@ PsdResult<std::uint64_t> checked_pixels(std::uint64_t width, std::uint64_t heigh
 }
 
 PsdResult<Bytes> reserve_bytes(std::uint64_t n, DecodeBudget* budget) {
-  AV_TRY(charge_decoded(budget, n));
+  AV_TRY(detail::charge_decoded(budget, n));
   Bytes out;
   try {
     out.resize(n);
