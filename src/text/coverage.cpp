@@ -11,8 +11,9 @@ namespace av::text {
 namespace {
 
 // Coverage below this is the rounding left by the running sum where no
-// contour is (no stored depth can show it): it counts as none.
-constexpr float kResidue = 1.0f / (1 << 20);
+// contour is (it stores as 0 at 8 and 16 bits): it counts as none, and a
+// sum this small at the end of a row does not carry into the next one.
+constexpr float kResidue = 1.0f / (1 << 17);
 constexpr std::size_t kKeepCells = std::size_t{4} << 20;  // floats a thread keeps for later rasters
 
 float coverage_of(float sum) {
@@ -194,6 +195,7 @@ void CoverageRaster::accumulate_rows(CoverageRowSink& sink) && {
     }
     close_span(pos);
     fill(pos, end);
+    if (std::fabs(sum) < kResidue) sum = 0.0f;
   }
 }
 
