@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -168,14 +169,17 @@ class SummaryReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
-      if (r.error_occurred || r.iterations == 0) continue;
-      times_[r.run_name.str()] = r.real_accumulated_time / static_cast<double>(r.iterations);
+      if (r.error_occurred || r.iterations == 0 || r.run_type == Run::RT_Aggregate) continue;
+      // The best of the repetitions: the least disturbed by other work.
+      const double t = r.real_accumulated_time / static_cast<double>(r.iterations);
+      auto [it, fresh] = times_.emplace(r.run_name.str(), t);
+      if (!fresh) it->second = std::min(it->second, t);
       if (auto it = r.counters.find("words_per_s"); it != r.counters.end()) words_per_s_ = it->second.value;
     }
     ConsoleReporter::ReportRuns(runs);
   }
   void PrintSummary() const {
-    std::printf("\nSummary (wall time per call; ratio = our time / plain loop, goal <= 1.3)\n");
+    std::printf("\nSummary (wall time per call, the best of the repetitions; ratio = our time / plain loop, goal <= 1.3)\n");
     for (const char* size : {"12", "72"}) {
       const auto ours = times_.find(std::string("BM_Ours/") + size);
       const auto plain = times_.find(std::string("BM_PlainLoop/") + size);

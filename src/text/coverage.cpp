@@ -103,7 +103,9 @@ void CoverageRaster::line(double dx0, double dy0, double dx1, double dy1) {
       const float m = (xl + xr) / 2.0f - fl;
       c[il] += d - d * m;
       c[il + 1] += d * m;
-      touch(row, il, il + 1);
+      const std::size_t at = row * width_ + il;
+      if ((at & 63) != 63) marks_[at >> 6] |= std::uint64_t{3} << (at & 63);  // both cells in one word
+      else touch(row, il, il + 1);
     } else {
       const float s = 1.0f / (xr - xl);
       const float f0 = xl - fl;
@@ -262,7 +264,8 @@ void GlyphPen::to(P p) {
 }
 
 unsigned GlyphPen::count(P a, P b, P c) const {
-  const double dd = std::hypot(a.x - 2 * b.x + c.x, a.y - 2 * b.y + c.y);
+  const double dx = a.x - 2 * b.x + c.x, dy = a.y - 2 * b.y + c.y;
+  const double dd = std::sqrt(dx * dx + dy * dy);
   const unsigned n = core::saturating_cast<unsigned>(std::ceil(std::sqrt(0.75 * dd / tolerance_)));
   return std::clamp(n, 1u, 100u);
 }

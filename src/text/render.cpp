@@ -339,8 +339,21 @@ class TileWriter final : public CoverageRowSink {
 
   void span(std::uint32_t y, std::uint32_t x0, const float* values, std::uint32_t count) override {
     std::uint8_t px[20];
-    for (std::uint32_t i = 0; i < count; ++i) {
-      if (encode(values[i], px)) copy_pixel(at(y, x0 + i), px);
+    for (std::uint32_t i = 0; i < count;) {
+      // Up to the end of the tile, the pixels follow each other.
+      const std::int32_t doc_x = bounds_.x0 + static_cast<std::int32_t>(x0 + i);
+      const auto room = static_cast<std::uint32_t>(raster::kTileSize - (doc_x & (raster::kTileSize - 1)));
+      const std::uint32_t stop = std::min(count, i + room);
+      std::uint8_t* d = nullptr;
+      std::uint32_t d_at = 0;
+      for (; i < stop; ++i) {
+        if (!encode(values[i], px)) continue;
+        if (!d) {
+          d = at(y, x0 + i);
+          d_at = i;
+        }
+        copy_pixel(d + static_cast<std::size_t>(i - d_at) * pixel_size_, px);
+      }
     }
   }
 
