@@ -123,7 +123,9 @@ void CoverageRaster::line(double dx0, double dy0, double dx1, double dy1) {
         c[ir - 1] += d * (1.0f - a2 - am);
       }
       c[ir] += d * am;
-      touch(row, il, ir);
+      const std::size_t at = row * width_ + il, last = row * width_ + ir;
+      if ((at >> 6) == (last >> 6)) marks_[at >> 6] |= ((std::uint64_t{2} << (last - at)) - 1) << (at & 63);
+      else touch(row, il, ir);
     }
     if (!(ynext < yend)) break;
     x = xnext;

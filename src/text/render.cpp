@@ -378,7 +378,7 @@ class TileWriter final : public CoverageRowSink {
  private:
   // The stored bytes of a pixel of coverage `cov`; false when nothing is
   // drawn there or the bytes are those of the default pixel.
-  bool encode(float cov, std::uint8_t* out) const {
+  [[gnu::always_inline]] bool encode(float cov, std::uint8_t* out) const {
     float v = threshold_ ? (cov >= 0.5f ? 1.0f : 0.0f) : cov;
     v *= opacity_;
     if (!(v > 0.0f)) return false;
