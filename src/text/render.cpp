@@ -346,6 +346,24 @@ class TileWriter final : public CoverageRowSink {
       const std::uint32_t stop = std::min(count, i + room);
       std::uint8_t* d = nullptr;
       std::uint32_t d_at = 0;
+      if (fast_u8_) {
+        // Only the alpha varies; the bytes go straight to the tile.
+        for (; i < stop; ++i) {
+          const float cov = values[i];
+          const float v = (threshold_ ? (cov >= 0.5f ? 1.0f : 0.0f) : cov) * opacity_;
+          if (!(v > 0.0f)) continue;
+          const std::uint8_t a = color::encode_u8(v);
+          if (a == 0 && !colour_nonzero_) continue;
+          if (!d) {
+            d = at(y, x0 + i);
+            d_at = i;
+          }
+          std::uint8_t* p = d + static_cast<std::size_t>(i - d_at) * pixel_size_;
+          for (std::size_t j = 0; j < n_; ++j) p[j] = colour_u8_[j];
+          p[n_] = a;
+        }
+        continue;
+      }
       for (; i < stop; ++i) {
         if (!encode(values[i], px)) continue;
         if (!d) {
