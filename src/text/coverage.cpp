@@ -87,7 +87,9 @@ void CoverageRaster::line(double dx0, double dy0, double dx1, double dy1) {
   float ytop = std::max(ymin, 0.0f);
   const float yend = std::min(h, ymax);
   if (ytop >= yend) return;
-  auto row = static_cast<std::size_t>(std::floor(ytop));
+  // ytop, xl and xr are never negative (and far below 2^31): truncation is
+  // their floor.
+  auto row = static_cast<std::size_t>(ytop);
   while (true) {
     const float ynext = std::min(yend, static_cast<float>(row + 1));
     const float dy = ynext - ytop;
@@ -95,9 +97,10 @@ void CoverageRaster::line(double dx0, double dy0, double dx1, double dy1) {
     const float xnext = x + dxdy * dy;
     const float xl = std::min(w, std::max(0.0f, std::min(x, xnext)));
     const float xr = std::min(w, std::max(0.0f, std::max(x, xnext)));
-    const float fl = std::floor(xl), fr = std::ceil(xr);
-    const auto il = static_cast<std::size_t>(fl);
-    const auto ir = static_cast<std::size_t>(fr);
+    const auto il = static_cast<std::size_t>(xl);
+    const std::size_t tr = static_cast<std::size_t>(xr);
+    const std::size_t ir = tr + (static_cast<float>(tr) < xr ? 1 : 0);
+    const auto fl = static_cast<float>(il), fr = static_cast<float>(ir);
     float* c = cells_.data() + row * width_;
     if (ir <= il + 1) {
       const float m = (xl + xr) / 2.0f - fl;

@@ -67,7 +67,9 @@ class Faces {
           FT_New_Memory_Face(lib_, bytes.data(), static_cast<FT_Long>(bytes.size()),
                              static_cast<FT_Long>(run.face_index), &f) != 0) {
         f = nullptr;
-      } else if (FT_HAS_MULTIPLE_MASTERS(f) && !run.coords.empty()) {
+      } else if (FT_HAS_MULTIPLE_MASTERS(f) &&
+                 std::any_of(run.coords.begin(), run.coords.end(), [](std::int16_t c) { return c != 0; })) {
+        // All zero is the default location, where the face already is.
         std::vector<FT_Fixed> blend;
         for (std::int16_t c : run.coords) blend.push_back(static_cast<FT_Fixed>(c) * 4);
         FT_Set_Var_Blend_Coordinates(f, static_cast<FT_UInt>(blend.size()), blend.data());
@@ -278,12 +280,24 @@ color::Rect raster_bounds(const TextLayout& layout, const Matrix& transform,
                           const TextWarpParams* warp, Faces& faces, Outlines& outlines,
                           Recorded* record) {
   BoundsAccumulator acc;
+  // Without a warp, the recorded segments are measured afterwards in one
+  // loop instead of one call each.
+  struct Discard final : SegmentSink {
+    void segment(double, double, double, double) override {}
+  } discard;
+  const bool measure_after = record && !warp;
   for (const auto& g : layout.glyphs) {
     if (record) record->first.push_back(record->segments.size());
-    glyph_pass(layout, faces, outlines, g, transform, warp, acc, &acc, nullptr,
-               record ? &record->segments : nullptr);
+    glyph_pass(layout, faces, outlines, g, transform, warp, measure_after ? static_cast<SegmentSink&>(discard) : acc,
+               &acc, nullptr, record ? &record->segments : nullptr);
   }
   if (record) record->first.push_back(record->segments.size());
+  if (measure_after) {
+    for (const Segment& s : record->segments) {
+      acc.extend(s.x0, s.y0);
+      acc.extend(s.x1, s.y1);
+    }
+  }
   for (const auto& d : layout.decorations) decoration_pass(d, transform, warp, acc, &acc, nullptr, true);
   if (!acc.has) return {0, 0, 0, 0};
   const std::int32_t x0 = clamp_i32(std::floor(acc.min_x) - 1.0);
