@@ -165,6 +165,32 @@ void BM_SpellCheck(benchmark::State& state) {
 }
 BENCHMARK(BM_SpellCheck)->Unit(benchmark::kMillisecond);
 
+// Whether both sides draw the same glyphs: our layout's glyph ids against
+// HarfBuzz's, paragraph by paragraph. The number of paragraphs that differ.
+std::size_t paragraphs_with_other_glyphs() {
+  const text::FontFace* face = system().fonts.match_face("Inter", 400, false);
+  const text::OpenFace* of = system().fonts.loaded_faces().open(*face);
+  std::size_t differ = 0;
+  for (const auto& p : paragraphs()) {
+    doc::TextContent c;
+    c.text = p;
+    c.font_family = "Inter";
+    c.size_pt = 12;
+    const text::TextLayout l = text::layout_text(system(), system().fonts, c, 72.0f);
+    hb_buffer_t* buf = hb_buffer_create();
+    hb_buffer_add_utf8(buf, p.data(), static_cast<int>(p.size()), 0, -1);
+    hb_buffer_guess_segment_properties(buf);
+    hb_shape(of->hb_font, buf, nullptr, 0);
+    unsigned n = 0;
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
+    bool same = l.glyphs.size() == n;
+    for (unsigned i = 0; same && i < n; ++i) same = l.glyphs[i].glyph_id == info[i].codepoint;
+    differ += same ? 0 : 1;
+    hb_buffer_destroy(buf);
+  }
+  return differ;
+}
+
 class SummaryReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -186,6 +212,10 @@ class SummaryReporter : public benchmark::ConsoleReporter {
       if (ours == times_.end() || plain == times_.end()) continue;
       std::printf("  %s px: ours %.2f ms, plain loop %.2f ms, ratio %.2f\n", size,
                   ours->second * 1e3, plain->second * 1e3, ours->second / plain->second);
+    }
+    if (!times_.empty()) {
+      std::printf("  paragraphs whose glyphs differ between the two sides: %zu of %zu\n",
+                  paragraphs_with_other_glyphs(), paragraphs().size());
     }
     if (words_per_s_ > 0) std::printf("  spell check of 1 MB: %.0f words per second\n", words_per_s_);
   }
