@@ -19,6 +19,19 @@ namespace {
 // pays a page fault for every page it touches. Bounded in bytes; never
 // destroyed, since tiles can be freed during static destruction.
 class SparePool {
+#if defined(__SANITIZE_ADDRESS__)
+  // The address sanitizer is to see every use of a freed tile.
+  static constexpr bool kEnabled = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  static constexpr bool kEnabled = false;
+#else
+  static constexpr bool kEnabled = true;
+#endif
+#else
+  static constexpr bool kEnabled = true;
+#endif
+
  public:
   static SparePool& get() {
     static SparePool* pool = new SparePool;
@@ -36,12 +49,16 @@ class SparePool {
     }
     return nullptr;
   }
-  // False when the pool is full: the caller frees the buffer.
-  bool give(std::size_t size, void* p) {
-    if (size < kMinBytes || size > kMaxBytes) return false;
+  // False when the pool is full (or kept off): the caller frees the buffer.
+  bool give(std::size_t size, void* p) noexcept {
+    if (!kEnabled || size < kMinBytes || size > kMaxBytes) return false;
     const std::lock_guard lock(mutex_);
     if (bytes_ + size > kCapacity) return false;
-    spares_.emplace_back(size, p);
+    try {
+      spares_.emplace_back(size, p);
+    } catch (...) {
+      return false;
+    }
     bytes_ += size;
     return true;
   }

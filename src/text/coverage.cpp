@@ -14,7 +14,7 @@ namespace {
 // contour is (it stores as 0 at 8 and 16 bits): it counts as none, and a
 // sum this small at the end of a row does not carry into the next one.
 constexpr float kResidue = 1.0f / (1 << 17);
-constexpr std::size_t kKeepCells = std::size_t{4} << 20;  // floats a thread keeps for later rasters
+constexpr std::size_t kKeepCells = std::size_t{1} << 20;  // floats a thread keeps for later rasters
 
 float coverage_of(float sum) {
   const float a = std::fabs(sum);
@@ -204,6 +204,7 @@ void CoverageRaster::accumulate_rows(CoverageRowSink& sink) && {
     fill(pos, end);
     if (std::fabs(sum) < kResidue) sum = 0.0f;
   }
+  if (values.size() > kKeepCells) std::vector<float>().swap(values);
 }
 
 void BoundsAccumulator::extend(double x, double y) {

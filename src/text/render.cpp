@@ -271,10 +271,13 @@ namespace {
 
 // The segments of each glyph, kept while measuring: glyph i drew
 // segments[first[i] .. first[i + 1]).
+// A text too large for that (`complete` false) is flattened again to draw.
 struct Recorded {
   std::vector<Segment> segments;
   std::vector<std::size_t> first;
+  bool complete = true;
 };
+constexpr std::size_t kMaxRecorded = std::size_t{1} << 22;  // segments (128 MB)
 
 color::Rect raster_bounds(const TextLayout& layout, const Matrix& transform,
                           const TextWarpParams* warp, Faces& faces, Outlines& outlines,
@@ -285,19 +288,30 @@ color::Rect raster_bounds(const TextLayout& layout, const Matrix& transform,
   struct Discard final : SegmentSink {
     void segment(double, double, double, double) override {}
   } discard;
-  const bool measure_after = record && !warp;
-  for (const auto& g : layout.glyphs) {
-    if (record) record->first.push_back(record->segments.size());
-    glyph_pass(layout, faces, outlines, g, transform, warp, measure_after ? static_cast<SegmentSink&>(discard) : acc,
-               &acc, nullptr, record ? &record->segments : nullptr);
-  }
-  if (record) record->first.push_back(record->segments.size());
-  if (measure_after) {
+  auto measure = [&] {
     for (const Segment& s : record->segments) {
       acc.extend(s.x0, s.y0);
       acc.extend(s.x1, s.y1);
     }
+  };
+  bool measure_after = record && !warp;
+  for (const auto& g : layout.glyphs) {
+    if (record && record->complete) {
+      if (record->segments.size() > kMaxRecorded) {
+        if (measure_after) measure();
+        measure_after = false;
+        record->complete = false;
+        record->segments.clear();
+      } else {
+        record->first.push_back(record->segments.size());
+      }
+    }
+    const bool recording = record && record->complete;
+    glyph_pass(layout, faces, outlines, g, transform, warp, measure_after ? static_cast<SegmentSink&>(discard) : acc,
+               &acc, nullptr, recording ? &record->segments : nullptr);
   }
+  if (record && record->complete) record->first.push_back(record->segments.size());
+  if (measure_after) measure();
   for (const auto& d : layout.decorations) decoration_pass(d, transform, warp, acc, &acc, nullptr, true);
   if (!acc.has) return {0, 0, 0, 0};
   const std::int32_t x0 = clamp_i32(std::floor(acc.min_x) - 1.0);
@@ -508,13 +522,14 @@ TextRaster render_text_layout(const TextLayout& layout, const Matrix& transform,
   Recorded rec = std::move(spare_record);
   rec.segments.clear();
   rec.first.clear();
+  rec.complete = true;
   const color::Rect r = raster_bounds(layout, transform, warp, faces, outlines, &rec);
   const std::int64_t w = std::max<std::int64_t>(std::int64_t{r.x1} - r.x0, 0);
   const std::int64_t h = std::max<std::int64_t>(std::int64_t{r.y1} - r.y0, 0);
   color::PixelFormat out_format{format.mode, format.sample, true};
   TextRaster out{{0, 0, 0, 0}, raster::surface_new(out_format)};
   const auto keep_record = [&] {
-    constexpr std::size_t kKeepSegments = std::size_t{1} << 18;
+    constexpr std::size_t kKeepSegments = std::size_t{1} << 16;
     if (rec.segments.capacity() <= kKeepSegments) spare_record = std::move(rec);
   };
   if (w == 0 || h == 0 || w * h > kMaxSide) {
@@ -536,7 +551,10 @@ TextRaster render_text_layout(const TextLayout& layout, const Matrix& transform,
   // its decorations.
   auto coverage = [&](const color::Color& c, CoverageRaster& raster) {
     for (std::size_t i = 0; i < layout.glyphs.size(); ++i) {
-      if (layout.styles[layout.glyphs[i].style].color == c) draw_recorded(rec, i, ox, oy, t, warp, raster);
+      const LayoutGlyph& g = layout.glyphs[i];
+      if (layout.styles[g.style].color != c) continue;
+      if (rec.complete) draw_recorded(rec, i, ox, oy, t, warp, raster);
+      else glyph_pass(layout, faces, outlines, g, t, warp, raster, nullptr, &raster);
     }
     for (const auto& d : layout.decorations) {
       if (layout.styles[d.style].color == c) decoration_pass(d, t, warp, raster, nullptr, &raster, false);
