@@ -134,6 +134,7 @@ class Outlines {
         f->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
       static const FT_Outline_Funcs funcs = {cb_move, cb_line, cb_conic, cb_cubic, 0, 0};
       o.emplace();
+      o->ops.reserve(static_cast<std::size_t>(std::max<short>(f->glyph->outline.n_points, 0)) + 1);
       Decompose d{&*o, layout.glyph_runs[g.run].font_size_px /
                            static_cast<float>(f->units_per_EM ? f->units_per_EM : 1)};
       o->complete = FT_Outline_Decompose(&f->glyph->outline, &funcs, &d) == 0;
