@@ -129,27 +129,41 @@ TEST(GlyphPlacement, ScalesSlantsAndShifts) {
 TEST(RenderText, OneColourGivesThePixelsOfTheCompositeOfSeveral) {
   // One colour is written straight into the surface; with several the
   // colours are composited first. A second colour far away must not change
-  // the pixels of the first.
+  // the pixels of the first. Moved by whole pixels to negative coordinates
+  // across tile corners, the pixels stay the same.
   const std::vector<LayoutDecoration> shapes = {{2.3f, 1.6f, 11.8f, 6.2f, 0}, {4.1f, 3.3f, 9.9f, 9.7f, 0}};
   const color::PixelFormat formats[] = {kRgb8,
                                         {color::ColorMode::Grayscale, color::SampleDepth::U16, false},
                                         {color::ColorMode::Cmyk, color::SampleDepth::F32, false},
                                         {color::ColorMode::Lab, color::SampleDepth::U8, false}};
+  struct Place {
+    std::int32_t dx, dy;
+    std::size_t tiles;
+  };
   for (const color::PixelFormat& f : formats) {
     for (const auto mode : {doc::TextAntialias::Smooth, doc::TextAntialias::None}) {
       for (const float alpha : {1.0f, 0.5f}) {
-        const auto one = rects({colored(0.9f, 0.3f, 0.2f, alpha)}, shapes);
-        auto two = rects({colored(0.9f, 0.3f, 0.2f, alpha), colored(0, 0, 1)}, shapes);
-        two.decorations.push_back({300, 2, 310, 9, 1});  // the same top-left corner of the bounds
-        const TextRaster a = render_text_layout(one, kIdentity, f, mode, nullptr);
-        const TextRaster b = render_text_layout(two, kIdentity, f, mode, nullptr);
-        SCOPED_TRACE(static_cast<int>(f.mode) * 100 + static_cast<int>(f.sample) * 10 + static_cast<int>(mode));
-        EXPECT_EQ(a.bounds, (color::Rect{1, 0, 13, 11}));
-        EXPECT_EQ(raster::surface_read_region_bytes(a.surface, a.bounds),
-                  raster::surface_read_region_bytes(b.surface, a.bounds));
-        EXPECT_EQ(a.surface.tile_count(), 1u);  // only the inked tile
-        const color::Rect ink = mode == doc::TextAntialias::None ? color::Rect{2, 2, 12, 10} : color::Rect{2, 1, 12, 10};
-        EXPECT_EQ(raster::surface_content_bounds(a.surface), ink);
+        std::vector<std::uint8_t> first;
+        for (const Place& at : {Place{0, 0, 1}, Place{-261, -263, 4}}) {
+          const Matrix t{1, 0, 0, 1, static_cast<double>(at.dx), static_cast<double>(at.dy)};
+          const auto one = rects({colored(0.9f, 0.3f, 0.2f, alpha)}, shapes);
+          auto two = rects({colored(0.9f, 0.3f, 0.2f, alpha), colored(0, 0, 1)}, shapes);
+          two.decorations.push_back({300, 2, 310, 9, 1});  // the same top-left corner of the bounds
+          const TextRaster a = render_text_layout(one, t, f, mode, nullptr);
+          const TextRaster b = render_text_layout(two, t, f, mode, nullptr);
+          SCOPED_TRACE(static_cast<int>(f.mode) * 1000 + static_cast<int>(f.sample) * 100 +
+                       static_cast<int>(mode) * 10 + (at.dx != 0));
+          EXPECT_EQ(a.bounds, (color::Rect{1 + at.dx, at.dy, 13 + at.dx, 11 + at.dy}));
+          const auto pixels = raster::surface_read_region_bytes(a.surface, a.bounds);
+          EXPECT_EQ(pixels, raster::surface_read_region_bytes(b.surface, a.bounds));
+          if (first.empty()) first = pixels;
+          EXPECT_EQ(pixels, first);
+          EXPECT_EQ(a.surface.tile_count(), at.tiles);  // only the inked tiles
+          const color::Rect ink =
+              mode == doc::TextAntialias::None ? color::Rect{2, 2, 12, 10} : color::Rect{2, 1, 12, 10};
+          EXPECT_EQ(raster::surface_content_bounds(a.surface),
+                    (color::Rect{ink.x0 + at.dx, ink.y0 + at.dy, ink.x1 + at.dx, ink.y1 + at.dy}));
+        }
       }
     }
   }
