@@ -7,7 +7,9 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <unordered_map>
+#include <vector>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -160,36 +162,67 @@ void replay(const Outline& o, GlyphPen& pen) {
   if (o.complete) pen.finish();
 }
 
-// A flattened segment as the pen gave it: in raster pixels without a warp,
-// in text space (before the warp) with one.
+// A flattened segment of a glyph outline.
 struct Segment {
   double x0, y0, x1, y1;
 };
 
-// Keeps every segment on its way to the next sink, so that drawing replays
-// the flattening done while measuring instead of flattening again.
-class RecordingSink final : public SegmentSink {
+// A glyph outline flattened through the linear part of a pen matrix: every
+// copy of the glyph drawn with that matrix is this polyline moved by the
+// matrix's translation, so curves are flattened once per outline and
+// matrix, not once per copy and pass.
+struct Flat {
+  std::vector<Segment> segments;
+  BoundsAccumulator box;  // of the segments' end points
+};
+
+class Flats {
  public:
-  RecordingSink(SegmentSink& next, std::vector<Segment>& out) : next_(next), out_(out) {}
-  void segment(double x0, double y0, double x1, double y1) override {
-    out_.push_back({x0, y0, x1, y1});
-    next_.segment(x0, y0, x1, y1);
+  // Null when the glyph has no outline.
+  const Flat* get(const TextLayout& layout, Faces& faces, Outlines& outlines, const LayoutGlyph& g,
+                  const Matrix& m) {
+    Key key{};
+    key.glyph = (std::uint64_t{g.run} << 32) | g.glyph_id;
+    std::memcpy(key.linear, m.data(), sizeof key.linear);  // bits: NaN compares too
+    if (auto it = cache_.find(key); it != cache_.end()) return it->second ? &*it->second : nullptr;
+    std::optional<Flat> flat;
+    if (const Outline* outline = outlines.get(layout, faces, g)) {
+      struct Keep final : SegmentSink {
+        Flat& f;
+        explicit Keep(Flat& f) : f(f) {}
+        void segment(double x0, double y0, double x1, double y1) override {
+          f.segments.push_back({x0, y0, x1, y1});
+          f.box.extend(x0, y0);
+          f.box.extend(x1, y1);
+        }
+      } keep(flat.emplace());
+      GlyphPen pen(keep, {m[0], m[1], m[2], m[3], 0.0, 0.0}, kTolerance);
+      replay(*outline, pen);
+    }
+    auto& slot = cache_[key];
+    slot = std::move(flat);
+    return slot ? &*slot : nullptr;
   }
 
  private:
-  SegmentSink& next_;
-  std::vector<Segment>& out_;
+  struct Key {
+    std::uint64_t glyph;
+    std::uint64_t linear[4];
+    bool operator<(const Key& o) const {
+      return std::tie(glyph, linear[0], linear[1], linear[2], linear[3]) <
+             std::tie(o.glyph, o.linear[0], o.linear[1], o.linear[2], o.linear[3]);
+    }
+  };
+  std::map<Key, std::optional<Flat>> cache_;
 };
 
-// Draws one glyph (every emboldening copy) into a target: straight through
-// T, or through the warp and then T. With `record`, the pen's segments are
-// kept there as well.
-void glyph_pass(const TextLayout& layout, Faces& faces, Outlines& outlines, const LayoutGlyph& g,
-                const Matrix& t, const TextWarpParams* warp, SegmentSink& target,
-                BoundsAccumulator* bounds_target, CoverageRaster* raster_target,
-                std::vector<Segment>* record = nullptr) {
-  const Outline* outline = outlines.get(layout, faces, g);
-  if (!outline) return;
+// One glyph's draws (every emboldening copy), each as its flattened outline
+// and the translation that places it: `fn(flat, dx, dy)`. Without a warp the
+// pen's matrix is T∘P (raster pixels), with one it is P (text space, for
+// the warp sinks).
+template <typename Fn>
+void glyph_copies(const TextLayout& layout, Faces& faces, Outlines& outlines, Flats& flats,
+                  const LayoutGlyph& g, const Matrix& t, bool warped, Fn&& fn) {
   const LayoutGlyphRun& run = layout.glyph_runs[g.run];
   const doc::CharStyle& style = layout.styles[g.style];
   const Matrix base = glyph_placement(g, style, run, layout.scale);
@@ -202,19 +235,10 @@ void glyph_pass(const TextLayout& layout, Faces& faces, Outlines& outlines, cons
       p[4] += static_cast<double>(kBoldOffsets[i][0] * radius);
       p[5] += static_cast<double>(kBoldOffsets[i][1] * radius);
     }
-    std::unique_ptr<SegmentSink> warp_sink;
-    SegmentSink* sink = &target;
-    Matrix pen_matrix = matrix_multiply(t, p);
-    if (warp) {
-      pen_matrix = p;
-      if (raster_target) warp_sink = std::make_unique<WarpRasterSink>(*raster_target, *warp, t);
-      else warp_sink = std::make_unique<WarpBoundsSink>(*bounds_target, *warp, t);
-      sink = warp_sink.get();
-    }
-    std::optional<RecordingSink> recording;
-    if (record) sink = &recording.emplace(*sink, *record);
-    GlyphPen pen(*sink, pen_matrix, kTolerance);
-    replay(*outline, pen);
+    const Matrix m = warped ? p : matrix_multiply(t, p);
+    const Flat* flat = flats.get(layout, faces, outlines, g, m);
+    if (!flat) return;
+    fn(*flat, m[4], m[5]);
   }
 }
 
@@ -270,49 +294,21 @@ Matrix glyph_placement(const LayoutGlyph& g, const doc::CharStyle& s, const Layo
 
 namespace {
 
-// The segments of each glyph, kept while measuring: glyph i drew
-// segments[first[i] .. first[i + 1]).
-// A text too large for that (`complete` false) is flattened again to draw.
-struct Recorded {
-  std::vector<Segment> segments;
-  std::vector<std::size_t> first;
-  bool complete = true;
-};
-constexpr std::size_t kMaxRecorded = std::size_t{1} << 22;  // segments (128 MB)
-
 color::Rect raster_bounds(const TextLayout& layout, const Matrix& transform,
-                          const TextWarpParams* warp, Faces& faces, Outlines& outlines,
-                          Recorded* record) {
+                          const TextWarpParams* warp, Faces& faces, Outlines& outlines, Flats& flats) {
   BoundsAccumulator acc;
-  // Without a warp, the recorded segments are measured afterwards in one
-  // loop instead of one call each.
-  struct Discard final : SegmentSink {
-    void segment(double, double, double, double) override {}
-  } discard;
-  auto measure = [&] {
-    for (const Segment& s : record->segments) {
-      acc.extend(s.x0, s.y0);
-      acc.extend(s.x1, s.y1);
-    }
-  };
-  bool measure_after = record && !warp;
   for (const auto& g : layout.glyphs) {
-    if (record && record->complete) {
-      if (record->segments.size() > kMaxRecorded) {
-        if (measure_after) measure();
-        measure_after = false;
-        record->complete = false;
-        record->segments.clear();
-      } else {
-        record->first.push_back(record->segments.size());
-      }
-    }
-    const bool recording = record && record->complete;
-    glyph_pass(layout, faces, outlines, g, transform, warp, measure_after ? static_cast<SegmentSink&>(discard) : acc,
-               &acc, nullptr, recording ? &record->segments : nullptr);
+    glyph_copies(layout, faces, outlines, flats, g, transform, warp != nullptr,
+                 [&](const Flat& f, double dx, double dy) {
+                   if (warp) {
+                     WarpBoundsSink sink(acc, *warp, transform);
+                     for (const Segment& s : f.segments) sink.segment(s.x0 + dx, s.y0 + dy, s.x1 + dx, s.y1 + dy);
+                   } else if (f.box.has) {
+                     acc.extend(f.box.min_x + dx, f.box.min_y + dy);
+                     acc.extend(f.box.max_x + dx, f.box.max_y + dy);
+                   }
+                 });
   }
-  if (record && record->complete) record->first.push_back(record->segments.size());
-  if (measure_after) measure();
   for (const auto& d : layout.decorations) decoration_pass(d, transform, warp, acc, &acc, nullptr, true);
   if (!acc.has) return {0, 0, 0, 0};
   const std::int32_t x0 = clamp_i32(std::floor(acc.min_x) - 1.0);
@@ -322,20 +318,6 @@ color::Rect raster_bounds(const TextLayout& layout, const Matrix& transform,
   const std::int64_t w = std::int64_t{x1} - x0, h = std::int64_t{y1} - y0;
   if (w > kMaxSide || h > kMaxSide || w <= 0 || h <= 0) return {0, 0, 0, 0};
   return {x0, y0, x1, y1};
-}
-
-// Replays the recorded segments of glyph i into a raster whose pixel (0, 0)
-// is document pixel (ox, oy); `t` is the text transform moved to match.
-void draw_recorded(const Recorded& rec, std::size_t i, double ox, double oy, const Matrix& t,
-                   const TextWarpParams* warp, CoverageRaster& raster) {
-  const Segment* s = rec.segments.data() + rec.first[i];
-  const Segment* end = rec.segments.data() + rec.first[i + 1];
-  if (warp) {
-    WarpRasterSink sink(raster, *warp, t);
-    for (; s != end; ++s) sink.segment(s->x0, s->y0, s->x1, s->y1);
-    return;
-  }
-  for (; s != end; ++s) raster.line(s->x0 - ox, s->y0 - oy, s->x1 - ox, s->y1 - oy);
 }
 
 // One colour's coverage composited straight into the result surface: the
@@ -510,7 +492,8 @@ color::Rect text_raster_bounds(const TextLayout& layout, const Matrix& transform
                                const TextWarpParams* warp) {
   Faces faces;
   Outlines outlines;
-  return raster_bounds(layout, transform, warp, faces, outlines, nullptr);
+  Flats flats;
+  return raster_bounds(layout, transform, warp, faces, outlines, flats);
 }
 
 TextRaster render_text_layout(const TextLayout& layout, const Matrix& transform,
@@ -518,28 +501,15 @@ TextRaster render_text_layout(const TextLayout& layout, const Matrix& transform,
                               const TextWarpParams* warp) {
   Faces faces;  // opened once, outlines decomposed and flattened once
   Outlines outlines;
-  // The segments of the thread's last rendering lend their capacity.
-  thread_local Recorded spare_record;
-  Recorded rec = std::move(spare_record);
-  rec.segments.clear();
-  rec.first.clear();
-  rec.complete = true;
-  const color::Rect r = raster_bounds(layout, transform, warp, faces, outlines, &rec);
+  Flats flats;
+  const color::Rect r = raster_bounds(layout, transform, warp, faces, outlines, flats);
   const std::int64_t w = std::max<std::int64_t>(std::int64_t{r.x1} - r.x0, 0);
   const std::int64_t h = std::max<std::int64_t>(std::int64_t{r.y1} - r.y0, 0);
   color::PixelFormat out_format{format.mode, format.sample, true};
   TextRaster out{{0, 0, 0, 0}, raster::surface_new(out_format)};
-  const auto keep_record = [&] {
-    constexpr std::size_t kKeepSegments = std::size_t{1} << 16;
-    if (rec.segments.capacity() <= kKeepSegments) spare_record = std::move(rec);
-  };
-  if (w == 0 || h == 0 || w * h > kMaxSide) {
-    keep_record();
-    return out;
-  }
+  if (w == 0 || h == 0 || w * h > kMaxSide) return out;
   const std::size_t n = color::channel_count(format.mode);
   const auto pixels = static_cast<std::size_t>(w * h);
-  const double ox = r.x0, oy = r.y0;
   Matrix t = transform;
   t[4] -= r.x0;
   t[5] -= r.y0;
@@ -548,14 +518,19 @@ TextRaster render_text_layout(const TextLayout& layout, const Matrix& transform,
   for (const auto& s : layout.styles) {
     if (std::find(colours.begin(), colours.end(), s.color) == colours.end()) colours.push_back(s.color);
   }
-  // One colour's coverage: its glyphs replayed from the measuring pass, then
-  // its decorations.
+  // One colour's coverage: its glyphs (the outlines flattened while
+  // measuring, moved into place), then its decorations.
   auto coverage = [&](const color::Color& c, CoverageRaster& raster) {
-    for (std::size_t i = 0; i < layout.glyphs.size(); ++i) {
-      const LayoutGlyph& g = layout.glyphs[i];
+    for (const LayoutGlyph& g : layout.glyphs) {
       if (layout.styles[g.style].color != c) continue;
-      if (rec.complete) draw_recorded(rec, i, ox, oy, t, warp, raster);
-      else glyph_pass(layout, faces, outlines, g, t, warp, raster, nullptr, &raster);
+      glyph_copies(layout, faces, outlines, flats, g, t, warp != nullptr, [&](const Flat& f, double dx, double dy) {
+        if (warp) {
+          WarpRasterSink sink(raster, *warp, t);
+          for (const Segment& s : f.segments) sink.segment(s.x0 + dx, s.y0 + dy, s.x1 + dx, s.y1 + dy);
+          return;
+        }
+        for (const Segment& s : f.segments) raster.line(s.x0 + dx, s.y0 + dy, s.x1 + dx, s.y1 + dy);
+      });
     }
     for (const auto& d : layout.decorations) {
       if (layout.styles[d.style].color == c) decoration_pass(d, t, warp, raster, nullptr, &raster, false);
@@ -581,7 +556,6 @@ TextRaster render_text_layout(const TextLayout& layout, const Matrix& transform,
     TileWriter writer(out.surface, r, samples, n, std::clamp(colours[0].alpha, 0.0f, 1.0f), threshold);
     std::move(raster).accumulate_rows(writer);
     out.bounds = r;
-    keep_record();
     return out;
   }
 
@@ -614,7 +588,6 @@ TextRaster render_text_layout(const TextLayout& layout, const Matrix& transform,
   raster::surface_write_region_f32(out.surface, r, buf);
   raster::surface_drop_default_tiles(out.surface);
   out.bounds = r;
-  keep_record();
   return out;
 }
 
