@@ -269,6 +269,40 @@ TEST_F(RenderGlyph, PixelsWithoutInkKeepTheDefaultPixel) {
   EXPECT_GT(ink, 1000u);
 }
 
+TEST_F(RenderGlyph, OneGlyphInTwoStylesKeepsEachShape) {
+  // The same glyph plain, twice as wide, and turned sideways in one text:
+  // each copy has its own shape, and repeats of one style draw alike.
+  const FontFace* face = fonts.match_face("Inter", 400, false);
+  const OpenFace* of = fonts.loaded_faces().open(*face);
+  TextLayout l;
+  l.styles = {colored(0, 0, 0), colored(0, 0, 0)};
+  l.styles[1].horizontal_scale = 2.0f;
+  LayoutGlyphRun run;
+  run.font = face->data;
+  run.font_size_px = 40;
+  l.glyph_runs = {run};
+  const auto h = FT_Get_Char_Index(of->ft, 'H');
+  l.glyphs = {{0, h, 10, 50, 0, 0}, {0, h, 100, 50, 1, 0}, {0, h, 200, 50, 0, 0}, {0, h, 300, 10, 0, 2}};
+  const TextRaster r = render_text_layout(l, kIdentity, kRgb8, doc::TextAntialias::Smooth, nullptr);
+  // Inked columns and rows within [x0, x1).
+  auto extent = [&](std::int32_t x0, std::int32_t x1) {
+    std::int32_t lo = x1, hi = x0, top = r.bounds.y1, bottom = r.bounds.y0;
+    for (std::int32_t y = r.bounds.y0; y < r.bounds.y1; ++y) {
+      for (std::int32_t x = x0; x < x1; ++x) {
+        if (pixel(r, x, y)[3] < 128) continue;
+        lo = std::min(lo, x), hi = std::max(hi, x + 1), top = std::min(top, y), bottom = std::max(bottom, y + 1);
+      }
+    }
+    return std::array<std::int32_t, 4>{lo - x0, hi - x0, top, bottom};
+  };
+  const auto plain = extent(0, 90), wide = extent(90, 190), again = extent(190, 290), sideways = extent(290, 400);
+  EXPECT_EQ(again, plain);
+  EXPECT_NEAR(wide[1] - wide[0], 2 * (plain[1] - plain[0]), 2);
+  EXPECT_EQ(wide[2], plain[2]);
+  EXPECT_NEAR(sideways[1] - sideways[0], plain[3] - plain[2], 1);  // turned: width and height swap
+  EXPECT_NEAR(sideways[3] - sideways[2], plain[1] - plain[0], 1);
+}
+
 TEST_F(RenderGlyph, UnreadableFontLeavesOnlyThatGlyphOut) {
   const FontFace* face = fonts.match_face("Inter", 400, false);
   const OpenFace* of = fonts.loaded_faces().open(*face);
