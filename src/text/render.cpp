@@ -87,7 +87,7 @@ class Faces {
 };
 
 // A glyph outline as pen operations at the run's size, decomposed once per
-// rendering and replayed for every copy and every pass.
+// rendering and replayed into a pen for each matrix it is drawn with.
 struct OutlineOp {
   std::uint8_t kind;  // 0 move, 1 line, 2 quad, 3 cubic
   float p[6];
