@@ -1,6 +1,7 @@
 // Text layout and rendering side by side with a plain loop over the same
-// libraries: 10,000 words of mixed Latin text shaped with HarfBuzz and drawn
-// with FreeType's rasteriser glyph by glyph, at 12 px and 72 px. Our side
+// libraries: 10,000 words of mixed Latin text as paragraphs of 17 words,
+// each shaped with HarfBuzz and drawn with FreeType's rasteriser glyph by
+// glyph into one bitmap of its line, at 12 px and 72 px. Our side
 // lays the text out (runs, bidi, line breaking, clusters) and renders it
 // through its own coverage rasteriser. A summary prints the ratio of our
 // time to the plain loop's (goal: at most 1.3), and the spell checker's
@@ -8,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -87,15 +89,22 @@ void BM_Ours(benchmark::State& state) {
   }
 }
 
-// The plain loop: shape each line with HarfBuzz, then rasterise every glyph
-// with FreeType into a gray bitmap.
+// The plain loop: shape each paragraph with HarfBuzz, then rasterise every
+// glyph with FreeType at its place in one gray bitmap of the paragraph's
+// line (cleared first), as our side draws it into the layer's pixels.
 void BM_PlainLoop(benchmark::State& state) {
   const float px = static_cast<float>(state.range(0));
   const text::FontFace* face = system().fonts.match_face("Inter", 400, false);
   const text::OpenFace* of = system().fonts.loaded_faces().open(*face);
   FT_Library lib = system().fonts.loaded_faces().library;
   const std::vector<std::string> lines = paragraphs();
-  std::vector<unsigned char> bitmap(256 * 256);
+  const double k = px / of->upem;
+  hb_font_extents_t ext{};
+  hb_font_get_h_extents(of->hb_font, &ext);
+  const double ascent = ext.ascender * k, descent = -ext.descender * k;
+  const auto height = static_cast<unsigned>(std::ceil(ascent + descent) + 2);
+  const FT_Matrix m{static_cast<FT_Fixed>(k * 64 * 65536), 0, 0, static_cast<FT_Fixed>(k * 64 * 65536)};
+  std::vector<unsigned char> bitmap;
   for (auto _ : state) {
     double ink = 0;
     for (const auto& line : lines) {
@@ -106,27 +115,29 @@ void BM_PlainLoop(benchmark::State& state) {
       unsigned n = 0;
       const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
       const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);
-      double x = 0;
-      const double k = px / of->upem;
+      double advance = 0;
+      for (unsigned i = 0; i < n; ++i) advance += pos[i].x_advance * k;
+      const auto width = static_cast<unsigned>(std::ceil(advance) + 2 + px);
+      bitmap.assign(static_cast<std::size_t>(width) * height, 0);
+      FT_Bitmap bm{};
+      bm.rows = height;
+      bm.width = width;
+      bm.pitch = static_cast<int>(width);
+      bm.buffer = bitmap.data();
+      bm.num_grays = 256;
+      bm.pixel_mode = FT_PIXEL_MODE_GRAY;
+      double x = 1;
       for (unsigned i = 0; i < n; ++i) {
         if (FT_Load_Glyph(of->ft, info[i].codepoint, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) == 0) {
           FT_Outline* o = &of->ft->glyph->outline;
-          const FT_Matrix m{static_cast<FT_Fixed>(k * 64 * 65536), 0, 0, static_cast<FT_Fixed>(k * 64 * 65536)};
           FT_Outline_Transform(o, &m);
-          FT_Outline_Translate(o, static_cast<FT_Pos>(std::fmod(x, 1.0) * 64), static_cast<FT_Pos>(px * 16));
-          const auto side = static_cast<unsigned>(std::min(256.0f, px * 2));
-          FT_Bitmap bm{};
-          bm.rows = bm.width = side;
-          bm.pitch = static_cast<int>(side);
-          bm.buffer = bitmap.data();
-          bm.num_grays = 256;
-          bm.pixel_mode = FT_PIXEL_MODE_GRAY;
-          std::fill(bitmap.begin(), bitmap.begin() + side * side, 0);
+          FT_Outline_Translate(o, static_cast<FT_Pos>(std::lround(x * 64)),
+                               static_cast<FT_Pos>(std::lround((descent + 1) * 64)));
           FT_Outline_Get_Bitmap(lib, o, &bm);
-          ink += bitmap[side * side / 2];
         }
         x += pos[i].x_advance * k;
       }
+      ink += bitmap[bitmap.size() / 2];
       hb_buffer_destroy(buf);
     }
     benchmark::DoNotOptimize(ink);
@@ -154,24 +165,57 @@ void BM_SpellCheck(benchmark::State& state) {
 }
 BENCHMARK(BM_SpellCheck)->Unit(benchmark::kMillisecond);
 
+// Whether both sides draw the same glyphs: our layout's glyph ids against
+// HarfBuzz's, paragraph by paragraph. The number of paragraphs that differ.
+std::size_t paragraphs_with_other_glyphs() {
+  const text::FontFace* face = system().fonts.match_face("Inter", 400, false);
+  const text::OpenFace* of = system().fonts.loaded_faces().open(*face);
+  std::size_t differ = 0;
+  for (const auto& p : paragraphs()) {
+    doc::TextContent c;
+    c.text = p;
+    c.font_family = "Inter";
+    c.size_pt = 12;
+    const text::TextLayout l = text::layout_text(system(), system().fonts, c, 72.0f);
+    hb_buffer_t* buf = hb_buffer_create();
+    hb_buffer_add_utf8(buf, p.data(), static_cast<int>(p.size()), 0, -1);
+    hb_buffer_guess_segment_properties(buf);
+    hb_shape(of->hb_font, buf, nullptr, 0);
+    unsigned n = 0;
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
+    bool same = l.glyphs.size() == n;
+    for (unsigned i = 0; same && i < n; ++i) same = l.glyphs[i].glyph_id == info[i].codepoint;
+    differ += same ? 0 : 1;
+    hb_buffer_destroy(buf);
+  }
+  return differ;
+}
+
 class SummaryReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
-      if (r.error_occurred || r.iterations == 0) continue;
-      times_[r.run_name.str()] = r.real_accumulated_time / static_cast<double>(r.iterations);
+      if (r.error_occurred || r.iterations == 0 || r.run_type == Run::RT_Aggregate) continue;
+      // The best of the repetitions: the least disturbed by other work.
+      const double t = r.real_accumulated_time / static_cast<double>(r.iterations);
+      auto [it, fresh] = times_.emplace(r.run_name.str(), t);
+      if (!fresh) it->second = std::min(it->second, t);
       if (auto it = r.counters.find("words_per_s"); it != r.counters.end()) words_per_s_ = it->second.value;
     }
     ConsoleReporter::ReportRuns(runs);
   }
   void PrintSummary() const {
-    std::printf("\nSummary (wall time per call; ratio = our time / plain loop, goal <= 1.3)\n");
+    std::printf("\nSummary (wall time per call, the best of the repetitions; ratio = our time / plain loop, goal <= 1.3)\n");
     for (const char* size : {"12", "72"}) {
       const auto ours = times_.find(std::string("BM_Ours/") + size);
       const auto plain = times_.find(std::string("BM_PlainLoop/") + size);
       if (ours == times_.end() || plain == times_.end()) continue;
       std::printf("  %s px: ours %.2f ms, plain loop %.2f ms, ratio %.2f\n", size,
                   ours->second * 1e3, plain->second * 1e3, ours->second / plain->second);
+    }
+    if (!times_.empty()) {
+      std::printf("  paragraphs whose glyphs differ between the two sides: %zu of %zu\n",
+                  paragraphs_with_other_glyphs(), paragraphs().size());
     }
     if (words_per_s_ > 0) std::printf("  spell check of 1 MB: %.0f words per second\n", words_per_s_);
   }

@@ -2,8 +2,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace av::raster {
 
@@ -11,9 +14,69 @@ namespace detail {
 
 namespace {
 
+// Buffers of freed tiles, kept for the next tiles of the same size: a freed
+// tile-sized buffer usually goes back to the system, and a new one then
+// pays a page fault for every page it touches. Bounded in bytes; never
+// destroyed, since tiles can be freed during static destruction.
+class SparePool {
+#if defined(__SANITIZE_ADDRESS__)
+  // The address sanitizer is to see every use of a freed tile.
+  static constexpr bool kEnabled = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  static constexpr bool kEnabled = false;
+#else
+  static constexpr bool kEnabled = true;
+#endif
+#else
+  static constexpr bool kEnabled = true;
+#endif
+
+ public:
+  static SparePool& get() {
+    static SparePool* pool = new SparePool;
+    return *pool;
+  }
+  void* take(std::size_t size) {
+    const std::lock_guard lock(mutex_);
+    for (std::size_t i = spares_.size(); i-- > 0;) {
+      if (spares_[i].first != size) continue;
+      void* p = spares_[i].second;
+      spares_[i] = spares_.back();
+      spares_.pop_back();
+      bytes_ -= size;
+      return p;
+    }
+    return nullptr;
+  }
+  // False when the pool is full (or kept off): the caller frees the buffer.
+  bool give(std::size_t size, void* p) noexcept {
+    if (!kEnabled || size < kMinBytes || size > kMaxBytes) return false;
+    const std::lock_guard lock(mutex_);
+    if (bytes_ + size > kCapacity) return false;
+    try {
+      spares_.emplace_back(size, p);
+    } catch (...) {
+      return false;
+    }
+    bytes_ += size;
+    return true;
+  }
+
+ private:
+  static constexpr std::size_t kMinBytes = std::size_t{64} << 10;
+  static constexpr std::size_t kMaxBytes = std::size_t{2} << 20;
+  static constexpr std::size_t kCapacity = std::size_t{32} << 20;
+  std::mutex mutex_;
+  std::vector<std::pair<std::size_t, void*>> spares_;
+  std::size_t bytes_ = 0;
+};
+
 TileBlock* new_block(std::size_t size, bool zero) {
+  void* bytes = size == 0 ? nullptr : SparePool::get().take(size);
+  if (bytes && zero) std::memset(bytes, 0, size);
   // calloc lets large zeroed buffers come straight from fresh zero pages.
-  void* bytes = size == 0 ? nullptr : (zero ? std::calloc(size, 1) : std::malloc(size));
+  if (!bytes && size != 0) bytes = zero ? std::calloc(size, 1) : std::malloc(size);
   if (size != 0 && bytes == nullptr) throw std::bad_alloc();
   TileBlock* block;
   try {
@@ -33,7 +96,7 @@ TileBlock* new_block(std::size_t size, bool zero) {
 
 void tile_block_drop_strong(TileBlock* block) noexcept {
   if (block->strong.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
-  std::free(block->data);
+  if (!block->data || !SparePool::get().give(block->size, block->data)) std::free(block->data);
   block->data = nullptr;
   tile_block_drop_weak(block);
 }

@@ -1,15 +1,73 @@
 #include "text/coverage.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "core/saturate.h"
 
 namespace av::text {
 
-CoverageRaster::CoverageRaster(std::uint32_t width, std::uint32_t height, std::vector<float> storage)
-    : cells_(std::move(storage)), width_(width), height_(height) {
-  cells_.assign(static_cast<std::size_t>(width) * height + 2, 0.0f);
+namespace {
+
+// Coverage below this is the rounding left by the running sum where no
+// contour is (it stores as 0 at 8 and 16 bits): it counts as none, and a
+// sum this small at the end of a row does not carry into the next one.
+constexpr float kResidue = 1.0f / (1 << 17);
+constexpr std::size_t kKeepCells = std::size_t{1} << 20;  // floats a thread keeps for later rasters
+
+float coverage_of(float sum) {
+  const float a = std::fabs(sum);
+  return a < kResidue ? 0.0f : std::min(a, 1.0f);
+}
+
+// The cells and row reaches of the thread's last raster: their pages are
+// mapped already, and the cells are all zero.
+struct Pool {
+  std::vector<float> cells;
+  std::vector<std::uint64_t> marks;
+};
+thread_local Pool pool;
+
+// Stretches of empty cells up to this long stay inside a span instead of
+// becoming a fill of their own.
+constexpr std::size_t kShortGap = 4;
+
+}  // namespace
+
+CoverageRaster::CoverageRaster(std::uint32_t width, std::uint32_t height)
+    : cells_(std::move(pool.cells)), marks_(std::move(pool.marks)), width_(width), height_(height) {
+  const std::size_t n = static_cast<std::size_t>(width) * height + 2;
+  if (cells_.size() < n) cells_.resize(n, 0.0f);
+  if (marks_.size() < n / 64 + 1) marks_.resize(n / 64 + 1, 0);
+}
+
+CoverageRaster::~CoverageRaster() {
+  // Clear what is left (everything when the raster was never accumulated),
+  // so that the buffers go back to the pool all zero.
+  const std::size_t n = static_cast<std::size_t>(width_) * height_ + 2;
+  for (std::size_t k = 0; k <= n / 64; ++k) {
+    for (std::uint64_t m = marks_[k]; m != 0; m &= m - 1) cells_[k * 64 + static_cast<std::size_t>(std::countr_zero(m))] = 0.0f;
+    marks_[k] = 0;
+  }
+  if (cells_.size() <= kKeepCells && cells_.size() > pool.cells.size()) {
+    pool.cells = std::move(cells_);
+    pool.marks = std::move(marks_);
+  }
+}
+
+// Cells first … last of a row (numbered from the row's first cell; numbers
+// from width on are the next row's first cells, or the spare cells).
+void CoverageRaster::touch(std::size_t row, std::size_t first, std::size_t last) {
+  std::size_t a = row * width_ + first;
+  const std::size_t b = row * width_ + last;
+  while (a <= b) {
+    const std::size_t k = a / 64, lo = a % 64, hi = std::min<std::size_t>(63, lo + (b - a));
+    const std::uint64_t bits = (hi == 63 ? ~std::uint64_t{0} : (std::uint64_t{1} << (hi + 1)) - 1) &
+                               ~((std::uint64_t{1} << lo) - 1);
+    marks_[k] |= bits;
+    a = k * 64 + hi + 1;
+  }
 }
 
 void CoverageRaster::line(double dx0, double dy0, double dx1, double dy1) {
@@ -29,7 +87,9 @@ void CoverageRaster::line(double dx0, double dy0, double dx1, double dy1) {
   float ytop = std::max(ymin, 0.0f);
   const float yend = std::min(h, ymax);
   if (ytop >= yend) return;
-  auto row = static_cast<std::size_t>(std::floor(ytop));
+  // ytop, xl and xr are never negative (and far below 2^31): truncation is
+  // their floor.
+  auto row = static_cast<std::size_t>(ytop);
   while (true) {
     const float ynext = std::min(yend, static_cast<float>(row + 1));
     const float dy = ynext - ytop;
@@ -37,14 +97,18 @@ void CoverageRaster::line(double dx0, double dy0, double dx1, double dy1) {
     const float xnext = x + dxdy * dy;
     const float xl = std::min(w, std::max(0.0f, std::min(x, xnext)));
     const float xr = std::min(w, std::max(0.0f, std::max(x, xnext)));
-    const float fl = std::floor(xl), fr = std::ceil(xr);
-    const auto il = static_cast<std::size_t>(fl);
-    const auto ir = static_cast<std::size_t>(fr);
+    const auto il = static_cast<std::size_t>(xl);
+    const std::size_t tr = static_cast<std::size_t>(xr);
+    const std::size_t ir = tr + (static_cast<float>(tr) < xr ? 1 : 0);
+    const auto fl = static_cast<float>(il), fr = static_cast<float>(ir);
     float* c = cells_.data() + row * width_;
     if (ir <= il + 1) {
       const float m = (xl + xr) / 2.0f - fl;
       c[il] += d - d * m;
       c[il + 1] += d * m;
+      const std::size_t at = row * width_ + il;
+      if ((at & 63) != 63) marks_[at >> 6] |= std::uint64_t{3} << (at & 63);  // both cells in one word
+      else touch(row, il, il + 1);
     } else {
       const float s = 1.0f / (xr - xl);
       const float f0 = xl - fl;
@@ -62,6 +126,9 @@ void CoverageRaster::line(double dx0, double dy0, double dx1, double dy1) {
         c[ir - 1] += d * (1.0f - a2 - am);
       }
       c[ir] += d * am;
+      const std::size_t at = row * width_ + il, last = row * width_ + ir;
+      if ((at >> 6) == (last >> 6)) marks_[at >> 6] |= ((std::uint64_t{2} << (last - at)) - 1) << (at & 63);
+      else touch(row, il, ir);
     }
     if (!(ynext < yend)) break;
     x = xnext;
@@ -71,16 +138,73 @@ void CoverageRaster::line(double dx0, double dy0, double dx1, double dy1) {
 }
 
 std::vector<float> CoverageRaster::accumulate() && {
-  // In place: each cell is read once before its slot is overwritten.
-  const std::size_t n = static_cast<std::size_t>(width_) * height_;
-  std::vector<float> out = std::move(cells_);
+  struct Out final : CoverageRowSink {
+    std::vector<float> v;
+    std::size_t w = 0;
+    void span(std::uint32_t y, std::uint32_t x0, const float* values, std::uint32_t count) override {
+      std::copy(values, values + count, v.begin() + static_cast<std::ptrdiff_t>(y * w + x0));
+    }
+    void fill(std::uint32_t y, std::uint32_t x0, std::uint32_t x1, float value) override {
+      std::fill(v.begin() + static_cast<std::ptrdiff_t>(y * w + x0), v.begin() + static_cast<std::ptrdiff_t>(y * w + x1),
+                value);
+    }
+  } out;
+  out.w = width_;
+  out.v.assign(static_cast<std::size_t>(width_) * height_, 0.0f);
+  std::move(*this).accumulate_rows(out);
+  return std::move(out.v);
+}
+
+void CoverageRaster::accumulate_rows(CoverageRowSink& sink) && {
+  // One running sum over the cells in order, across row ends. Only marked
+  // cells can hold a contribution; the stretches between them keep the sum,
+  // so they are filled without being summed.
+  thread_local std::vector<float> values;
+  if (values.size() < width_) values.resize(width_);
   float sum = 0.0f;
-  for (std::size_t i = 0; i < n; ++i) {
-    sum += out[i];
-    out[i] = std::min(std::fabs(sum), 1.0f);
+  const std::size_t w = width_;
+  for (std::size_t y = 0; y < height_; ++y) {
+    const std::size_t base = y * w, end = base + w;
+    std::size_t pos = base;         // first cell not yet handed out
+    std::size_t open = end;         // start of the span being gathered, or none
+    auto close_span = [&](std::size_t upto) {
+      if (open == end) return;
+      sink.span(static_cast<std::uint32_t>(y), static_cast<std::uint32_t>(open - base), values.data() + (open - base),
+                static_cast<std::uint32_t>(upto - open));
+      open = end;
+    };
+    auto fill = [&](std::size_t from, std::size_t to) {
+      const float v = coverage_of(sum);
+      if (from < to && v > 0.0f)
+        sink.fill(static_cast<std::uint32_t>(y), static_cast<std::uint32_t>(from - base), static_cast<std::uint32_t>(to - base), v);
+    };
+    std::size_t k = pos / 64;
+    std::uint64_t m = marks_[k] & (~std::uint64_t{0} << (pos % 64));
+    while (true) {
+      while (m == 0 && (k + 1) * 64 < end) m = marks_[++k];
+      if (m == 0) break;
+      const std::size_t c = k * 64 + static_cast<std::size_t>(std::countr_zero(m));
+      if (c >= end) break;
+      m &= m - 1;
+      marks_[k] &= ~(std::uint64_t{1} << (c % 64));
+      if (c - pos > kShortGap || open == end) {
+        close_span(pos);
+        fill(pos, c);
+        open = c;
+      } else {
+        const float v = coverage_of(sum);
+        std::fill(values.data() + (pos - base), values.data() + (c - base), v);
+      }
+      sum += cells_[c];
+      cells_[c] = 0.0f;
+      values[c - base] = coverage_of(sum);
+      pos = c + 1;
+    }
+    close_span(pos);
+    fill(pos, end);
+    if (std::fabs(sum) < kResidue) sum = 0.0f;
   }
-  out.resize(n);
-  return out;
+  if (values.size() > kKeepCells) std::vector<float>().swap(values);
 }
 
 void BoundsAccumulator::extend(double x, double y) {
@@ -146,7 +270,8 @@ void GlyphPen::to(P p) {
 }
 
 unsigned GlyphPen::count(P a, P b, P c) const {
-  const double dd = std::hypot(a.x - 2 * b.x + c.x, a.y - 2 * b.y + c.y);
+  const double dx = a.x - 2 * b.x + c.x, dy = a.y - 2 * b.y + c.y;
+  const double dd = std::sqrt(dx * dx + dy * dy);
   const unsigned n = core::saturating_cast<unsigned>(std::ceil(std::sqrt(0.75 * dd / tolerance_)));
   return std::clamp(n, 1u, 100u);
 }

@@ -20,19 +20,41 @@ class SegmentSink {
   virtual void segment(double x0, double y0, double x1, double y1) = 0;
 };
 
+// Receives the coverage of a raster row by row (see `accumulate_rows`).
+class CoverageRowSink {
+ public:
+  virtual ~CoverageRowSink() = default;
+  // Pixels x0 .. x0 + count - 1 of row y have the coverages `values`.
+  virtual void span(std::uint32_t y, std::uint32_t x0, const float* values, std::uint32_t count) = 0;
+  // Pixels x0 .. x1 - 1 of row y all have coverage `value` (above 0).
+  virtual void fill(std::uint32_t y, std::uint32_t x0, std::uint32_t x1, float value) = 0;
+};
+
 class CoverageRaster final : public SegmentSink {
  public:
-  // `storage` only lends its capacity (the cells start at 0 whatever it holds).
-  CoverageRaster(std::uint32_t width, std::uint32_t height, std::vector<float> storage = {});
+  CoverageRaster(std::uint32_t width, std::uint32_t height);
+  ~CoverageRaster() override;
+  CoverageRaster(const CoverageRaster&) = delete;
+  CoverageRaster& operator=(const CoverageRaster&) = delete;
   void segment(double x0, double y0, double x1, double y1) override { line(x0, y0, x1, y1); }
   void line(double x0, double y0, double x1, double y1);
   // width × height coverages in 0..1, row-major; the raster is spent.
   std::vector<float> accumulate() &&;
+  // The same coverages handed to `sink` row by row, top to bottom: stretches
+  // whose cells no segment reached come as one `fill` (or nothing when
+  // their coverage is 0), the rest as `span`s. The raster is spent.
+  void accumulate_rows(CoverageRowSink& sink) &&;
   std::uint32_t width() const { return width_; }
   std::uint32_t height() const { return height_; }
 
  private:
+  void touch(std::size_t row, std::size_t first, std::size_t last);
+
+  // Cells of width·height + 2 floats, lent by the thread's pool, all zero
+  // whenever they are not in use: accumulation clears what it reads.
   std::vector<float> cells_;
+  // One bit per cell that a segment reached, cleared with the cell.
+  std::vector<std::uint64_t> marks_;
   std::uint32_t width_, height_;
 };
 

@@ -804,8 +804,12 @@ TextLayout layout_text(FontSystem& system, FontCollection& fonts, const doc::Tex
     std::vector<bool> can_break(s.size() + 1, false);
     if (!ctx.utf16.empty()) {
       UErrorCode st = U_ZERO_ERROR;
-      std::unique_ptr<icu::BreakIterator> bi(icu::BreakIterator::createLineInstance(icu::Locale::getRoot(), st));
-      if (U_SUCCESS(st)) {
+      if (!ctx.line_breaks) {
+        ctx.line_breaks.reset(icu::BreakIterator::createLineInstance(icu::Locale::getRoot(), st));
+        if (U_FAILURE(st)) ctx.line_breaks.reset();
+      }
+      icu::BreakIterator* bi = ctx.line_breaks.get();
+      if (bi) {
         icu::UnicodeString us(false, reinterpret_cast<const UChar*>(ctx.utf16.data()),
                               static_cast<int32_t>(ctx.utf16.size()));
         bi->setText(us);

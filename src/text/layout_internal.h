@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include <unicode/brkiter.h>
+
 #include "text/fonts.h"
 #include "text/optical.h"
 
@@ -12,6 +14,9 @@ namespace av::text {
 
 struct LayoutContext {
   std::vector<char16_t> utf16;  // scratch: the paragraph for bidi analysis and breaking
+  // The line break finder, made on first use (making one costs more than
+  // finding the breaks of a paragraph); given each paragraph's text anew.
+  std::unique_ptr<icu::BreakIterator> line_breaks;
 };
 
 std::unique_ptr<LayoutContext> make_layout_context();

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <unordered_map>
+#include <vector>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -26,17 +29,30 @@ constexpr std::int64_t kMaxSide = std::int64_t{1} << 28;
 constexpr float kBoldOffsets[8][2] = {{-1, 0},     {1, 0},       {0, -1},     {0, 1},
                                       {0.7f, 0.7f}, {-0.7f, -0.7f}, {0.7f, -0.7f}, {-0.7f, 0.7f}};
 
+// The outline facility's library of the calling thread: set up once per
+// thread, since setting it up costs more than drawing a short text.
+FT_Library thread_library() {
+  struct Library {
+    FT_Library lib = nullptr;
+    Library() {
+      if (FT_Init_FreeType(&lib) != 0) lib = nullptr;
+    }
+    ~Library() {
+      if (lib) FT_Done_FreeType(lib);
+    }
+  };
+  thread_local Library library;
+  return library.lib;
+}
+
 // FreeType faces opened for one rendering, one per glyph run.
 class Faces {
  public:
-  Faces() {
-    if (FT_Init_FreeType(&lib_) != 0) lib_ = nullptr;
-  }
+  Faces() : lib_(thread_library()) {}
   ~Faces() {
     for (auto& [k, f] : faces_) {
       if (f) FT_Done_Face(f);
     }
-    if (lib_) FT_Done_FreeType(lib_);
   }
   Faces(const Faces&) = delete;
   Faces& operator=(const Faces&) = delete;
@@ -53,7 +69,9 @@ class Faces {
           FT_New_Memory_Face(lib_, bytes.data(), static_cast<FT_Long>(bytes.size()),
                              static_cast<FT_Long>(run.face_index), &f) != 0) {
         f = nullptr;
-      } else if (FT_HAS_MULTIPLE_MASTERS(f) && !run.coords.empty()) {
+      } else if (FT_HAS_MULTIPLE_MASTERS(f) &&
+                 std::any_of(run.coords.begin(), run.coords.end(), [](std::int16_t c) { return c != 0; })) {
+        // All zero is the default location, where the face already is.
         std::vector<FT_Fixed> blend;
         for (std::int16_t c : run.coords) blend.push_back(static_cast<FT_Fixed>(c) * 4);
         FT_Set_Var_Blend_Coordinates(f, static_cast<FT_UInt>(blend.size()), blend.data());
@@ -69,7 +87,7 @@ class Faces {
 };
 
 // A glyph outline as pen operations at the run's size, decomposed once per
-// rendering and replayed for every copy and every pass.
+// rendering and replayed into a pen for each matrix it is drawn with.
 struct OutlineOp {
   std::uint8_t kind;  // 0 move, 1 line, 2 quad, 3 cubic
   float p[6];
@@ -118,6 +136,7 @@ class Outlines {
         f->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
       static const FT_Outline_Funcs funcs = {cb_move, cb_line, cb_conic, cb_cubic, 0, 0};
       o.emplace();
+      o->ops.reserve(static_cast<std::size_t>(std::max<short>(f->glyph->outline.n_points, 0)) + 1);
       Decompose d{&*o, layout.glyph_runs[g.run].font_size_px /
                            static_cast<float>(f->units_per_EM ? f->units_per_EM : 1)};
       o->complete = FT_Outline_Decompose(&f->glyph->outline, &funcs, &d) == 0;
@@ -143,13 +162,67 @@ void replay(const Outline& o, GlyphPen& pen) {
   if (o.complete) pen.finish();
 }
 
-// Draws one glyph (every emboldening copy) into a target: straight through
-// T, or through the warp and then T.
-void glyph_pass(const TextLayout& layout, Faces& faces, Outlines& outlines, const LayoutGlyph& g,
-                const Matrix& t, const TextWarpParams* warp, SegmentSink& target,
-                BoundsAccumulator* bounds_target, CoverageRaster* raster_target) {
-  const Outline* outline = outlines.get(layout, faces, g);
-  if (!outline) return;
+// A flattened segment of a glyph outline.
+struct Segment {
+  double x0, y0, x1, y1;
+};
+
+// A glyph outline flattened through the linear part of a pen matrix: every
+// copy of the glyph drawn with that matrix is this polyline moved by the
+// matrix's translation, so curves are flattened once per outline and
+// matrix, not once per copy and pass.
+struct Flat {
+  std::vector<Segment> segments;
+  BoundsAccumulator box;  // of the segments' end points
+};
+
+class Flats {
+ public:
+  // Null when the glyph has no outline.
+  const Flat* get(const TextLayout& layout, Faces& faces, Outlines& outlines, const LayoutGlyph& g,
+                  const Matrix& m) {
+    Key key{};
+    key.glyph = (std::uint64_t{g.run} << 32) | g.glyph_id;
+    std::memcpy(key.linear, m.data(), sizeof key.linear);  // bits: NaN compares too
+    if (auto it = cache_.find(key); it != cache_.end()) return it->second ? &*it->second : nullptr;
+    std::optional<Flat> flat;
+    if (const Outline* outline = outlines.get(layout, faces, g)) {
+      struct Keep final : SegmentSink {
+        Flat& f;
+        explicit Keep(Flat& f) : f(f) {}
+        void segment(double x0, double y0, double x1, double y1) override {
+          f.segments.push_back({x0, y0, x1, y1});
+          f.box.extend(x0, y0);
+          f.box.extend(x1, y1);
+        }
+      } keep(flat.emplace());
+      GlyphPen pen(keep, {m[0], m[1], m[2], m[3], 0.0, 0.0}, kTolerance);
+      replay(*outline, pen);
+    }
+    auto& slot = cache_[key];
+    slot = std::move(flat);
+    return slot ? &*slot : nullptr;
+  }
+
+ private:
+  struct Key {
+    std::uint64_t glyph;
+    std::uint64_t linear[4];
+    bool operator<(const Key& o) const {
+      return std::tie(glyph, linear[0], linear[1], linear[2], linear[3]) <
+             std::tie(o.glyph, o.linear[0], o.linear[1], o.linear[2], o.linear[3]);
+    }
+  };
+  std::map<Key, std::optional<Flat>> cache_;
+};
+
+// One glyph's draws (every emboldening copy), each as its flattened outline
+// and the translation that places it: `fn(flat, dx, dy)`. Without a warp the
+// pen's matrix is T∘P (raster pixels), with one it is P (text space, for
+// the warp sinks).
+template <typename Fn>
+void glyph_copies(const TextLayout& layout, Faces& faces, Outlines& outlines, Flats& flats,
+                  const LayoutGlyph& g, const Matrix& t, bool warped, Fn&& fn) {
   const LayoutGlyphRun& run = layout.glyph_runs[g.run];
   const doc::CharStyle& style = layout.styles[g.style];
   const Matrix base = glyph_placement(g, style, run, layout.scale);
@@ -162,17 +235,10 @@ void glyph_pass(const TextLayout& layout, Faces& faces, Outlines& outlines, cons
       p[4] += static_cast<double>(kBoldOffsets[i][0] * radius);
       p[5] += static_cast<double>(kBoldOffsets[i][1] * radius);
     }
-    std::unique_ptr<SegmentSink> warp_sink;
-    SegmentSink* sink = &target;
-    Matrix pen_matrix = matrix_multiply(t, p);
-    if (warp) {
-      pen_matrix = p;
-      if (raster_target) warp_sink = std::make_unique<WarpRasterSink>(*raster_target, *warp, t);
-      else warp_sink = std::make_unique<WarpBoundsSink>(*bounds_target, *warp, t);
-      sink = warp_sink.get();
-    }
-    GlyphPen pen(*sink, pen_matrix, kTolerance);
-    replay(*outline, pen);
+    const Matrix m = warped ? p : matrix_multiply(t, p);
+    const Flat* flat = flats.get(layout, faces, outlines, g, m);
+    if (!flat) return;
+    fn(*flat, m[4], m[5]);
   }
 }
 
@@ -229,9 +295,20 @@ Matrix glyph_placement(const LayoutGlyph& g, const doc::CharStyle& s, const Layo
 namespace {
 
 color::Rect raster_bounds(const TextLayout& layout, const Matrix& transform,
-                          const TextWarpParams* warp, Faces& faces, Outlines& outlines) {
+                          const TextWarpParams* warp, Faces& faces, Outlines& outlines, Flats& flats) {
   BoundsAccumulator acc;
-  for (const auto& g : layout.glyphs) glyph_pass(layout, faces, outlines, g, transform, warp, acc, &acc, nullptr);
+  for (const auto& g : layout.glyphs) {
+    glyph_copies(layout, faces, outlines, flats, g, transform, warp != nullptr,
+                 [&](const Flat& f, double dx, double dy) {
+                   if (warp) {
+                     WarpBoundsSink sink(acc, *warp, transform);
+                     for (const Segment& s : f.segments) sink.segment(s.x0 + dx, s.y0 + dy, s.x1 + dx, s.y1 + dy);
+                   } else if (f.box.has) {
+                     acc.extend(f.box.min_x + dx, f.box.min_y + dy);
+                     acc.extend(f.box.max_x + dx, f.box.max_y + dy);
+                   }
+                 });
+  }
   for (const auto& d : layout.decorations) decoration_pass(d, transform, warp, acc, &acc, nullptr, true);
   if (!acc.has) return {0, 0, 0, 0};
   const std::int32_t x0 = clamp_i32(std::floor(acc.min_x) - 1.0);
@@ -243,21 +320,189 @@ color::Rect raster_bounds(const TextLayout& layout, const Matrix& transform,
   return {x0, y0, x1, y1};
 }
 
+// One colour's coverage composited straight into the result surface: the
+// common case of single-coloured text, where the composite buffer would
+// only ever hold that colour over nothing. A pixel whose encoded value is
+// the default pixel is not written, and a tile is made only when a pixel
+// in it is written.
+class TileWriter final : public CoverageRowSink {
+ public:
+  TileWriter(raster::Surface& surface, color::Rect bounds, const float* samples, std::size_t n,
+             float opacity, bool threshold)
+      : surface_(surface), bounds_(bounds), n_(n), opacity_(opacity), threshold_(threshold),
+        depth_(surface.format().sample), pixel_size_(surface.pixel_size()) {
+    std::copy(samples, samples + n, samples_);
+    // At 8 bits a colour sample divided back by the alpha (within a few
+    // units of the last place of the sample) mostly stores as the sample
+    // itself: then only the alpha needs encoding per pixel.
+    fast_u8_ = depth_ == color::SampleDepth::U8;
+    for (std::size_t j = 0; j < n; ++j) {
+      const float c = samples_[j];
+      const auto enc = [](float x) { return color::encode_u8(std::clamp(x, 0.0f, 1.0f)); };
+      const std::uint8_t lo = enc(c * (1.0f - 0x1p-21f)), hi = enc(c * (1.0f + 0x1p-21f));
+      if (lo != hi || enc(c) != lo) fast_u8_ = false;
+      colour_u8_[j] = enc(c);
+      if (colour_u8_[j] != 0) colour_nonzero_ = true;
+    }
+    tx0_ = bounds.x0 >> raster::kTileShift;
+    row_tiles_.assign(static_cast<std::size_t>((bounds.x1 - 1) >> raster::kTileShift) - tx0_ + 1, nullptr);
+  }
+
+  void span(std::uint32_t y, std::uint32_t x0, const float* values, std::uint32_t count) override {
+    std::uint8_t px[20];
+    for (std::uint32_t i = 0; i < count;) {
+      // Up to the end of the tile, the pixels follow each other.
+      const std::int32_t doc_x = bounds_.x0 + static_cast<std::int32_t>(x0 + i);
+      const auto room = static_cast<std::uint32_t>(raster::kTileSize - (doc_x & (raster::kTileSize - 1)));
+      const std::uint32_t stop = std::min(count, i + room);
+      std::uint8_t* d = nullptr;
+      std::uint32_t d_at = 0;
+      if (fast_u8_) {
+        // Only the alpha varies; the bytes go straight to the tile.
+        for (; i < stop; ++i) {
+          const float cov = values[i];
+          const float v = (threshold_ ? (cov >= 0.5f ? 1.0f : 0.0f) : cov) * opacity_;
+          if (!(v > 0.0f)) continue;
+          const std::uint8_t a = color::encode_u8(v);
+          if (a == 0 && !colour_nonzero_) continue;
+          if (!d) {
+            d = at(y, x0 + i);
+            d_at = i;
+          }
+          std::uint8_t* p = d + static_cast<std::size_t>(i - d_at) * pixel_size_;
+          for (std::size_t j = 0; j < n_; ++j) p[j] = colour_u8_[j];
+          p[n_] = a;
+        }
+        continue;
+      }
+      for (; i < stop; ++i) {
+        if (!encode(values[i], px)) continue;
+        if (!d) {
+          d = at(y, x0 + i);
+          d_at = i;
+        }
+        copy_pixel(d + static_cast<std::size_t>(i - d_at) * pixel_size_, px);
+      }
+    }
+  }
+
+  void fill(std::uint32_t y, std::uint32_t x0, std::uint32_t x1, float value) override {
+    std::uint8_t px[20];
+    if (!encode(value, px)) return;
+    // The pixel repeated over a tile row, copied a tile's part at a time.
+    if (std::memcmp(px, pattern_px_, pixel_size_) != 0 || pattern_.empty()) {
+      pattern_.resize(pixel_size_ * raster::kTileSize);
+      for (std::size_t k = 0; k < pattern_.size(); k += pixel_size_) copy_pixel(pattern_.data() + k, px);
+      std::memcpy(pattern_px_, px, pixel_size_);
+    }
+    for (std::uint32_t x = x0; x < x1;) {
+      const std::int32_t doc_x = bounds_.x0 + static_cast<std::int32_t>(x);
+      const auto room = static_cast<std::uint32_t>(raster::kTileSize - (doc_x & (raster::kTileSize - 1)));
+      const std::uint32_t count = std::min(x1 - x, room);
+      std::memcpy(at(y, x), pattern_.data(), count * pixel_size_);
+      x += count;
+    }
+  }
+
+ private:
+  // The stored bytes of a pixel of coverage `cov`; false when nothing is
+  // drawn there or the bytes are those of the default pixel.
+  [[gnu::always_inline]] bool encode(float cov, std::uint8_t* out) const {
+    float v = threshold_ ? (cov >= 0.5f ? 1.0f : 0.0f) : cov;
+    v *= opacity_;
+    if (!(v > 0.0f)) return false;
+    if (fast_u8_) {
+      std::memcpy(out, colour_u8_, 4);
+      out[n_] = color::encode_u8(v);
+      return colour_nonzero_ || out[n_] != 0;
+    }
+    float s[5];
+    // The composite over nothing: colour × v, then divided by the alpha v.
+    for (std::size_t j = 0; j < n_; ++j) s[j] = std::clamp(samples_[j] * v / v, 0.0f, 1.0f);
+    s[n_] = v;
+    switch (depth_) {
+      case color::SampleDepth::U8:
+        for (std::size_t j = 0; j <= n_; ++j) out[j] = color::encode_u8(s[j]);
+        break;
+      case color::SampleDepth::U16:
+        for (std::size_t j = 0; j <= n_; ++j) {
+          const std::uint16_t e = color::encode_u16(s[j]);
+          out[2 * j] = static_cast<std::uint8_t>(e & 0xFF);
+          out[2 * j + 1] = static_cast<std::uint8_t>(e >> 8);
+        }
+        break;
+      case color::SampleDepth::F32:
+        std::memcpy(out, s, 4 * (n_ + 1));
+        break;
+    }
+    std::uint8_t any = 0;
+    for (std::size_t b = 0; b < pixel_size_; ++b) any |= out[b];
+    return any != 0;
+  }
+
+  void copy_pixel(std::uint8_t* d, const std::uint8_t* px) const {
+    switch (pixel_size_) {  // fixed sizes copy without a call
+      case 2: std::memcpy(d, px, 2); break;
+      case 4: std::memcpy(d, px, 4); break;
+      case 5: std::memcpy(d, px, 5); break;
+      case 8: std::memcpy(d, px, 8); break;
+      case 10: std::memcpy(d, px, 10); break;
+      case 16: std::memcpy(d, px, 16); break;
+      default: std::memcpy(d, px, pixel_size_); break;
+    }
+  }
+
+  std::uint8_t* at(std::uint32_t y, std::uint32_t x) {
+    const std::int32_t doc_y = bounds_.y0 + static_cast<std::int32_t>(y);
+    const std::int32_t doc_x = bounds_.x0 + static_cast<std::int32_t>(x);
+    const std::int32_t ty = doc_y >> raster::kTileShift;
+    if (ty != row_ty_) {
+      std::fill(row_tiles_.begin(), row_tiles_.end(), nullptr);
+      row_ty_ = ty;
+    }
+    const std::int32_t tx = doc_x >> raster::kTileShift;
+    std::uint8_t*& tile = row_tiles_[static_cast<std::size_t>(tx - tx0_)];
+    if (!tile) tile = raster::surface_tile_mut(surface_, tx, ty).data();
+    return tile + (static_cast<std::size_t>(doc_y & (raster::kTileSize - 1)) * raster::kTileSize +
+                   static_cast<std::size_t>(doc_x & (raster::kTileSize - 1))) *
+                      pixel_size_;
+  }
+
+  raster::Surface& surface_;
+  color::Rect bounds_;
+  std::size_t n_;
+  float samples_[4] = {};
+  float opacity_;
+  bool threshold_;
+  color::SampleDepth depth_;
+  std::size_t pixel_size_;
+  bool fast_u8_ = false;
+  bool colour_nonzero_ = false;
+  std::uint8_t colour_u8_[4] = {};
+  std::vector<std::uint8_t> pattern_;
+  std::uint8_t pattern_px_[20] = {};
+  std::int32_t tx0_ = 0;
+  std::int32_t row_ty_ = std::numeric_limits<std::int32_t>::min();
+  std::vector<std::uint8_t*> row_tiles_;
+};
+
 }  // namespace
 
 color::Rect text_raster_bounds(const TextLayout& layout, const Matrix& transform,
                                const TextWarpParams* warp) {
   Faces faces;
   Outlines outlines;
-  return raster_bounds(layout, transform, warp, faces, outlines);
+  Flats flats;
+  return raster_bounds(layout, transform, warp, faces, outlines, flats);
 }
 
 TextRaster render_text_layout(const TextLayout& layout, const Matrix& transform,
                               color::PixelFormat format, doc::TextAntialias antialias,
                               const TextWarpParams* warp) {
-  Faces faces;  // opened once, outlines decomposed once, for measuring and drawing
+  Faces faces;  // opened once, outlines decomposed and flattened once
   Outlines outlines;
-  const color::Rect r = raster_bounds(layout, transform, warp, faces, outlines);
+  Flats flats;
+  const color::Rect r = raster_bounds(layout, transform, warp, faces, outlines, flats);
   const std::int64_t w = std::max<std::int64_t>(std::int64_t{r.x1} - r.x0, 0);
   const std::int64_t h = std::max<std::int64_t>(std::int64_t{r.y1} - r.y0, 0);
   color::PixelFormat out_format{format.mode, format.sample, true};
@@ -265,11 +510,6 @@ TextRaster render_text_layout(const TextLayout& layout, const Matrix& transform,
   if (w == 0 || h == 0 || w * h > kMaxSide) return out;
   const std::size_t n = color::channel_count(format.mode);
   const auto pixels = static_cast<std::size_t>(w * h);
-  // Buffers lent by the thread's last rendering: their pages are mapped
-  // already. Their contents are reset here; large ones are not kept.
-  thread_local std::vector<float> spare_buf, spare_cells;
-  std::vector<float> buf = std::move(spare_buf);
-  buf.assign(pixels * (n + 1), 0.0f);
   Matrix t = transform;
   t[4] -= r.x0;
   t[5] -= r.y0;
@@ -278,16 +518,25 @@ TextRaster render_text_layout(const TextLayout& layout, const Matrix& transform,
   for (const auto& s : layout.styles) {
     if (std::find(colours.begin(), colours.end(), s.color) == colours.end()) colours.push_back(s.color);
   }
-  for (const color::Color& c : colours) {
-    CoverageRaster raster(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h), std::move(spare_cells));
-    for (const auto& g : layout.glyphs) {
-      if (layout.styles[g.style].color == c) glyph_pass(layout, faces, outlines, g, t, warp, raster, nullptr, &raster);
+  // One colour's coverage: its glyphs (the outlines flattened while
+  // measuring, moved into place), then its decorations.
+  auto coverage = [&](const color::Color& c, CoverageRaster& raster) {
+    for (const LayoutGlyph& g : layout.glyphs) {
+      if (layout.styles[g.style].color != c) continue;
+      glyph_copies(layout, faces, outlines, flats, g, t, warp != nullptr, [&](const Flat& f, double dx, double dy) {
+        if (warp) {
+          WarpRasterSink sink(raster, *warp, t);
+          for (const Segment& s : f.segments) sink.segment(s.x0 + dx, s.y0 + dy, s.x1 + dx, s.y1 + dy);
+          return;
+        }
+        for (const Segment& s : f.segments) raster.line(s.x0 + dx, s.y0 + dy, s.x1 + dx, s.y1 + dy);
+      });
     }
     for (const auto& d : layout.decorations) {
       if (layout.styles[d.style].color == c) decoration_pass(d, t, warp, raster, nullptr, &raster, false);
     }
-    std::vector<float> coverage = std::move(raster).accumulate();
-    float samples[raster::kMaxSamples] = {};
+  };
+  auto colour_samples = [&](const color::Color& c, std::span<float> samples) {
     if (c.mode == format.mode) {
       const float comps[4] = {c.c0, c.c1, c.c2, c.c3};
       for (std::size_t j = 0; j < n; ++j) samples[j] = comps[j];
@@ -296,17 +545,39 @@ TextRaster render_text_layout(const TextLayout& layout, const Matrix& transform,
       raster::rgba_to_pixel_into({format.mode, format.sample, false}, {rgb[0], rgb[1], rgb[2], 1.0f},
                                  samples);
     }
+  };
+  const bool threshold = antialias == doc::TextAntialias::None;
+
+  if (colours.size() == 1) {
+    CoverageRaster raster(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));
+    coverage(colours[0], raster);
+    float samples[raster::kMaxSamples] = {};
+    colour_samples(colours[0], samples);
+    TileWriter writer(out.surface, r, samples, n, std::clamp(colours[0].alpha, 0.0f, 1.0f), threshold);
+    std::move(raster).accumulate_rows(writer);
+    out.bounds = r;
+    return out;
+  }
+
+  // Several colours: composited one over the other in a buffer over the
+  // bounds (colour samples × alpha, then alpha).
+  std::vector<float> buf(pixels * (n + 1), 0.0f);
+  for (const color::Color& c : colours) {
+    CoverageRaster raster(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));
+    coverage(c, raster);
+    const std::vector<float> cov = std::move(raster).accumulate();
+    float samples[raster::kMaxSamples] = {};
+    colour_samples(c, samples);
     const float opacity = std::clamp(c.alpha, 0.0f, 1.0f);
     for (std::size_t k = 0; k < pixels; ++k) {
-      float v = coverage[k];
-      if (antialias == doc::TextAntialias::None) v = v >= 0.5f ? 1.0f : 0.0f;
+      float v = cov[k];
+      if (threshold) v = v >= 0.5f ? 1.0f : 0.0f;
       v *= opacity;
       if (!(v > 0.0f)) continue;
       float* px = buf.data() + k * (n + 1);
       for (std::size_t j = 0; j < n; ++j) px[j] = px[j] * (1.0f - v) + samples[j] * v;
       px[n] = px[n] * (1.0f - v) + v;
     }
-    spare_cells = std::move(coverage);
   }
   for (std::size_t k = 0; k < pixels; ++k) {
     float* px = buf.data() + k * (n + 1);
@@ -317,9 +588,6 @@ TextRaster render_text_layout(const TextLayout& layout, const Matrix& transform,
   raster::surface_write_region_f32(out.surface, r, buf);
   raster::surface_drop_default_tiles(out.surface);
   out.bounds = r;
-  constexpr std::size_t kKeep = std::size_t{4} << 20;  // floats kept for the next rendering
-  if (buf.capacity() <= kKeep) spare_buf = std::move(buf);
-  if (spare_cells.capacity() > kKeep) std::vector<float>().swap(spare_cells);
   return out;
 }
 

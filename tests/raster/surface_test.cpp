@@ -75,6 +75,24 @@ TEST(TileBuffer, MakeMutCopiesOnlyWhenShared) {
   EXPECT_TRUE(b.is_exclusive());
 }
 
+TEST(TileBuffer, ZeroedBuffersAreZeroAfterTheirMemoryServedOthers) {
+  // Freed tile buffers are kept for new tiles of the same size.
+  const std::size_t size = kTilePixels * 4;
+  for (int round = 0; round < 3; ++round) {
+    std::vector<TileBuffer> dirty;
+    for (int i = 0; i < 8; ++i) {
+      TileBuffer t = TileBuffer::copy_of(std::vector<std::uint8_t>(size, 0xAB));
+      dirty.push_back(std::move(t));
+    }
+    dirty.clear();
+    for (int i = 0; i < 8; ++i) {
+      const TileBuffer z = TileBuffer::zeroed(size);
+      ASSERT_EQ(z.size(), size);
+      EXPECT_TRUE(std::all_of(z.data(), z.data() + size, [](std::uint8_t b) { return b == 0; }));
+    }
+  }
+}
+
 TEST(TileBuffer, CountsStayExactUnderConcurrentCopies) {
   TileBuffer a = TileBuffer::zeroed(4);
   WeakTileBuffer w = a.downgrade();

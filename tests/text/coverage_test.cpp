@@ -79,6 +79,79 @@ TEST(CoverageRaster, IgnoredSegments) {
   for (float v : std::move(r).accumulate()) EXPECT_EQ(v, 0.0f);
 }
 
+// Coverage handed out row by row, rebuilt into one array.
+struct RowRecorder final : CoverageRowSink {
+  RowRecorder(std::uint32_t w, std::uint32_t h) : w(w), cov(static_cast<std::size_t>(w) * h, 0.0f), calls(h, 0) {}
+  void span(std::uint32_t y, std::uint32_t x0, const float* values, std::uint32_t count) override {
+    std::copy(values, values + count, cov.begin() + y * w + x0);
+    ++calls[y];
+    span_pixels += count;
+  }
+  void fill(std::uint32_t y, std::uint32_t x0, std::uint32_t x1, float value) override {
+    std::fill(cov.begin() + y * w + x0, cov.begin() + y * w + x1, value);
+    ++calls[y];
+  }
+  std::uint32_t w;
+  std::vector<float> cov;
+  std::vector<int> calls;
+  std::size_t span_pixels = 0;
+};
+
+TEST(CoverageRaster, RowsSkipWhatNoSegmentReached) {
+  CoverageRaster r(64, 4);
+  rect(r, 10, 1, 50, 3);
+  RowRecorder rows(64, 4);
+  std::move(r).accumulate_rows(rows);
+  for (std::uint32_t y = 0; y < 4; ++y) {
+    for (std::uint32_t x = 0; x < 64; ++x) {
+      EXPECT_EQ(rows.cov[y * 64 + x], (y == 1 || y == 2) && x >= 10 && x < 50 ? 1.0f : 0.0f) << x << "," << y;
+    }
+  }
+  EXPECT_EQ(rows.calls[0], 0);  // nothing reached, nothing covered
+  EXPECT_EQ(rows.calls[3], 0);
+  EXPECT_LT(rows.span_pixels, 10u);  // the inside comes as a fill, not pixel by pixel
+}
+
+TEST(CoverageRaster, AreaRightOfANarrowRasterStaysInItsRow) {
+  // One column: the area right of it lands two cells on, in a later row.
+  CoverageRaster r(1, 3);
+  rect(r, 0.5, 0, 5, 3);
+  expect_cov(std::move(r).accumulate(), {0.5f, 0.5f, 0.5f});
+  CoverageRaster inside(1, 3);
+  rect(inside, 0.25, 1, 0.75, 2);
+  expect_cov(std::move(inside).accumulate(), {0, 0.5f, 0});
+}
+
+TEST(CoverageRaster, EmptyStretchesAmongManyContoursStayEmpty) {
+  // The running sum's rounding must not show between and below contours.
+  CoverageRaster r(400, 4);
+  for (int i = 0; i < 100; ++i) rect(r, i * 4 + 0.37, 0.3, i * 4 + 2.11, 2.7);
+  const auto cov = std::move(r).accumulate();
+  for (int y = 0; y < 4; ++y) {
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(cov[static_cast<std::size_t>(y * 400 + i * 4 + 3)], 0.0f) << i;
+  }
+  for (int x = 0; x < 400; ++x) EXPECT_EQ(cov[static_cast<std::size_t>(3 * 400 + x)], 0.0f);
+}
+
+TEST(CoverageRaster, EveryRasterStartsEmpty) {
+  // Rasters reuse the cells of earlier ones, whether these were accumulated
+  // or dropped with their contours still in them.
+  {
+    CoverageRaster dropped(16, 8);
+    rect(dropped, 1, 1, 7, 7);
+    dropped.line(15.5, 0, 15.5, 8);  // reaches the spare cells
+  }
+  {
+    CoverageRaster used(16, 8);
+    rect(used, 2.5, 0.5, 9, 3);
+    (void)std::move(used).accumulate();
+  }
+  for (auto [w, h] : {std::pair{16u, 8u}, std::pair{8u, 16u}, std::pair{3u, 5u}}) {
+    CoverageRaster fresh(w, h);
+    for (float v : std::move(fresh).accumulate()) EXPECT_EQ(v, 0.0f);
+  }
+}
+
 struct CountingSink : SegmentSink {
   void segment(double x0, double y0, double x1, double y1) override {
     segs.push_back({x0, y0, x1, y1});

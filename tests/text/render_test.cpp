@@ -126,6 +126,49 @@ TEST(GlyphPlacement, ScalesSlantsAndShifts) {
   EXPECT_EQ(side[4], 16.0);
 }
 
+TEST(RenderText, OneColourGivesThePixelsOfTheCompositeOfSeveral) {
+  // One colour is written straight into the surface; with several the
+  // colours are composited first. A second colour far away must not change
+  // the pixels of the first. Moved by whole pixels to negative coordinates
+  // across tile corners, the pixels stay the same.
+  const std::vector<LayoutDecoration> shapes = {{2.3f, 1.6f, 11.8f, 6.2f, 0}, {4.1f, 3.3f, 9.9f, 9.7f, 0}};
+  const color::PixelFormat formats[] = {kRgb8,
+                                        {color::ColorMode::Grayscale, color::SampleDepth::U16, false},
+                                        {color::ColorMode::Cmyk, color::SampleDepth::F32, false},
+                                        {color::ColorMode::Lab, color::SampleDepth::U8, false}};
+  struct Place {
+    std::int32_t dx, dy;
+    std::size_t tiles;
+  };
+  for (const color::PixelFormat& f : formats) {
+    for (const auto mode : {doc::TextAntialias::Smooth, doc::TextAntialias::None}) {
+      for (const float alpha : {1.0f, 0.5f}) {
+        std::vector<std::uint8_t> first;
+        for (const Place& at : {Place{0, 0, 1}, Place{-261, -263, 4}}) {
+          const Matrix t{1, 0, 0, 1, static_cast<double>(at.dx), static_cast<double>(at.dy)};
+          const auto one = rects({colored(0.9f, 0.3f, 0.2f, alpha)}, shapes);
+          auto two = rects({colored(0.9f, 0.3f, 0.2f, alpha), colored(0, 0, 1)}, shapes);
+          two.decorations.push_back({300, 2, 310, 9, 1});  // the same top-left corner of the bounds
+          const TextRaster a = render_text_layout(one, t, f, mode, nullptr);
+          const TextRaster b = render_text_layout(two, t, f, mode, nullptr);
+          SCOPED_TRACE(static_cast<int>(f.mode) * 1000 + static_cast<int>(f.sample) * 100 +
+                       static_cast<int>(mode) * 10 + (at.dx != 0));
+          EXPECT_EQ(a.bounds, (color::Rect{1 + at.dx, at.dy, 13 + at.dx, 11 + at.dy}));
+          const auto pixels = raster::surface_read_region_bytes(a.surface, a.bounds);
+          EXPECT_EQ(pixels, raster::surface_read_region_bytes(b.surface, a.bounds));
+          if (first.empty()) first = pixels;
+          EXPECT_EQ(pixels, first);
+          EXPECT_EQ(a.surface.tile_count(), at.tiles);  // only the inked tiles
+          const color::Rect ink =
+              mode == doc::TextAntialias::None ? color::Rect{2, 2, 12, 10} : color::Rect{2, 1, 12, 10};
+          EXPECT_EQ(raster::surface_content_bounds(a.surface),
+                    (color::Rect{ink.x0 + at.dx, ink.y0 + at.dy, ink.x1 + at.dx, ink.y1 + at.dy}));
+        }
+      }
+    }
+  }
+}
+
 class RenderGlyph : public ::testing::Test {
  protected:
   FontCollection fonts = FontCollection::with_builtin_fonts();
@@ -179,6 +222,85 @@ TEST_F(RenderGlyph, CoverageMatchesFreeTypesRasteriser) {
     EXPECT_LT(total / ink, 0.02) << static_cast<char>(ch);
     EXPECT_GT(ink, 20.0);
   }
+}
+
+TEST_F(RenderGlyph, PixelsWithoutInkKeepTheDefaultPixel) {
+  // A line of glyphs with wide gaps: in the gaps and in the margin no
+  // outline covers a pixel, and the rounding of the coverage sums leaves no
+  // colour there either.
+  const FontFace* face = fonts.match_face("Inter", 400, false);
+  const OpenFace* of = fonts.loaded_faces().open(*face);
+  TextLayout l;
+  l.styles = {colored(1, 0.5f, 0.25f)};
+  LayoutGlyphRun run;
+  run.font = face->data;
+  run.font_size_px = 31;
+  l.glyph_runs = {run};
+  float x = 3.37f;
+  std::vector<float> gaps;
+  for (char ch : std::string("Hamburgefonstiv quick WAVE lazy 0123 Hamburgefonstiv")) {
+    if (ch == ' ') {
+      gaps.push_back(x);
+      x += 60.0f;
+      continue;
+    }
+    l.glyphs.push_back({0, FT_Get_Char_Index(of->ft, static_cast<FT_ULong>(ch)), x, 40.6f, 0, 0});
+    x += 17.13f;
+  }
+  const TextRaster r = render_text_layout(l, kIdentity, kRgb8, doc::TextAntialias::Smooth, nullptr);
+  const auto w = static_cast<std::size_t>(r.bounds.x1 - r.bounds.x0);
+  const auto bytes = raster::surface_read_region_bytes(r.surface, r.bounds);
+  const std::size_t rows = bytes.size() / 4 / w;
+  auto clear = [&](std::size_t px, std::size_t py) {
+    const std::size_t i = (py * w + px) * 4;
+    return (bytes[i] | bytes[i + 1] | bytes[i + 2] | bytes[i + 3]) == 0;
+  };
+  for (std::size_t px = 0; px < w; ++px) {
+    EXPECT_TRUE(clear(px, 0)) << px;
+    EXPECT_TRUE(clear(px, rows - 1)) << px;
+  }
+  for (float g : gaps) {
+    for (auto px = static_cast<std::size_t>(g + 20 - static_cast<float>(r.bounds.x0)); px < g + 55 - r.bounds.x0; ++px) {
+      for (std::size_t py = 0; py < rows; ++py) EXPECT_TRUE(clear(px, py)) << px << "," << py;
+    }
+  }
+  std::size_t ink = 0;
+  for (std::size_t i = 3; i < bytes.size(); i += 4) ink += bytes[i] != 0;
+  EXPECT_GT(ink, 1000u);
+}
+
+TEST_F(RenderGlyph, OneGlyphInTwoStylesKeepsEachShape) {
+  // The same glyph plain, twice as wide, and turned sideways in one text:
+  // each copy has its own shape, and repeats of one style draw alike.
+  const FontFace* face = fonts.match_face("Inter", 400, false);
+  const OpenFace* of = fonts.loaded_faces().open(*face);
+  TextLayout l;
+  l.styles = {colored(0, 0, 0), colored(0, 0, 0)};
+  l.styles[1].horizontal_scale = 2.0f;
+  LayoutGlyphRun run;
+  run.font = face->data;
+  run.font_size_px = 40;
+  l.glyph_runs = {run};
+  const auto h = FT_Get_Char_Index(of->ft, 'H');
+  l.glyphs = {{0, h, 10, 50, 0, 0}, {0, h, 100, 50, 1, 0}, {0, h, 200, 50, 0, 0}, {0, h, 300, 10, 0, 2}};
+  const TextRaster r = render_text_layout(l, kIdentity, kRgb8, doc::TextAntialias::Smooth, nullptr);
+  // Inked columns and rows within [x0, x1).
+  auto extent = [&](std::int32_t x0, std::int32_t x1) {
+    std::int32_t lo = x1, hi = x0, top = r.bounds.y1, bottom = r.bounds.y0;
+    for (std::int32_t y = r.bounds.y0; y < r.bounds.y1; ++y) {
+      for (std::int32_t x = x0; x < x1; ++x) {
+        if (pixel(r, x, y)[3] < 128) continue;
+        lo = std::min(lo, x), hi = std::max(hi, x + 1), top = std::min(top, y), bottom = std::max(bottom, y + 1);
+      }
+    }
+    return std::array<std::int32_t, 4>{lo - x0, hi - x0, top, bottom};
+  };
+  const auto plain = extent(0, 90), wide = extent(90, 190), again = extent(190, 290), sideways = extent(290, 400);
+  EXPECT_EQ(again, plain);
+  EXPECT_NEAR(wide[1] - wide[0], 2 * (plain[1] - plain[0]), 2);
+  EXPECT_EQ(wide[2], plain[2]);
+  EXPECT_NEAR(sideways[1] - sideways[0], plain[3] - plain[2], 1);  // turned: width and height swap
+  EXPECT_NEAR(sideways[3] - sideways[2], plain[1] - plain[0], 1);
 }
 
 TEST_F(RenderGlyph, UnreadableFontLeavesOnlyThatGlyphOut) {
