@@ -5,7 +5,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <unistd.h>
 #include <thread>
 #include <memory>
 #include <set>
@@ -22,6 +24,7 @@
 #include "engine/registry.h"
 #include "json/reader.h"
 #include "json/writer.h"
+#include "raster/surface.h"
 #include "test_env.h"
 #include "ui/tool.h"
 #include "ui/toolkit/shell.h"
@@ -195,7 +198,7 @@ TEST(ControlDispatch, EngineCommandsListsEveryRegisteredRowInOrder) {
 // Every method of the protocol is either served or answers the interim text;
 // none is unknown.
 TEST(ControlDispatch, EveryMethodIsKnownAndUnbuiltOnesSaySo) {
-  const std::set<std::string> interim = {"ui.menu.invoke", "app.open", "app.save", "ui.set",
+  const std::set<std::string> interim = {"ui.menu.invoke", "ui.set",
                                          "ui.pointer", "ui.menu.list", "ui.context.choose",
                                          "ui.dialog.open", "ui.dialog.set", "ui.dialog.apply",
                                          "ui.dialog.confirm", "ui.dialog.cancel",
@@ -215,6 +218,65 @@ TEST(ControlDispatch, EveryMethodIsKnownAndUnbuiltOnesSaySo) {
       EXPECT_EQ(error->as_string().find("not available yet"), std::string::npos);
     }
   }
+}
+
+// app.open and app.save over a folder standing in for the automation roots.
+TEST(ControlDispatch, OpenAndSaveThroughTheAuthorities) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("app_open_save_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  HostServices host = standard_host_services({});
+  host.automation_read = [dir](std::string_view path) -> core::Result<AutomationRead, std::string> {
+    std::ifstream in(dir / path, std::ios::binary);
+    if (!in) return core::Err{std::string("not under the read root")};
+    return AutomationRead{std::string(path), std::vector<std::uint8_t>(
+                                                 (std::istreambuf_iterator<char>(in)),
+                                                 std::istreambuf_iterator<char>())};
+  };
+  host.automation_write = [dir](std::string_view path,
+                                std::string_view bytes) -> core::Result<core::Done, std::string> {
+    std::ofstream(dir / path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return core::Done{};
+  };
+  Harness h(false, host);
+  // A 2 x 1 PNG under the read root.
+  auto png = host.encode_png_rgba(2, 1, {255, 0, 0, 255, 0, 255, 0, 128});
+  ASSERT_TRUE(png.ok());
+  std::ofstream(dir / "in.png", std::ios::binary)
+      .write(reinterpret_cast<const char*>(png.value().data()), static_cast<std::streamsize>(png.value().size()));
+
+  EXPECT_EQ(text(h.call("app.save")), R"({"error":"no document","ok":false})");
+  EXPECT_EQ(text(h.call("app.open")), R"({"error":"missing `path`","ok":false})");
+  EXPECT_EQ(text(h.call("app.open", parse(R"({"path":"none.png"})"))),
+            R"({"error":"not under the read root","ok":false})");
+  EXPECT_EQ(text(h.call("app.open", parse(R"({"path":"in.png"})"))),
+            R"({"ok":true,"result":{"name":"in.png","path":"in.png","warnings":[]}})");
+  EXPECT_EQ(h.app->status_line, "Opened in.png");
+  const Value inspected = h.call("engine.execute", parse(R"({"command":"document.inspect"})"));
+  ASSERT_TRUE(inspected.find("ok")->as_bool()) << text(inspected);
+  EXPECT_EQ(inspected.find("result")->find("width")->as_u64(), 2u);
+
+  // A document opened from a PNG is not written back without a path.
+  EXPECT_EQ(text(h.call("app.save")),
+            R"({"error":"pass `path`: a save without one writes back only to the document's own PSD, PSB or .amvale file","ok":false})");
+  for (std::string_view out : {"out.qlmr", "out.png"}) {
+    SCOPED_TRACE(std::string(out));
+    const Value saved = h.call("app.save", Value(json::Object{{"path", Value(std::string(out))}}));
+    ASSERT_TRUE(saved.find("ok")->as_bool()) << text(saved);
+    EXPECT_EQ(saved.find("result")->find("path")->as_string(), out);
+    const Value reopened = h.call("app.open", Value(json::Object{{"path", Value(std::string(out))}}));
+    ASSERT_TRUE(reopened.find("ok")->as_bool()) << text(reopened);
+    const engine::OpenDocument& first = h.app->session.documents[0];
+    const engine::OpenDocument& last = h.app->session.documents.back();
+    EXPECT_EQ(first.document->layers.size(), last.document->layers.size());
+    EXPECT_EQ(std::get<raster::Surface>(first.document->layers[0].content.value),
+              std::get<raster::Surface>(last.document->layers[0].content.value));
+  }
+  // A document opened from a bundle writes back to it in place.
+  ASSERT_TRUE(h.call("app.open", parse(R"({"path":"out.qlmr"})")).find("ok")->as_bool());
+  EXPECT_EQ(text(h.call("app.save")),
+            R"({"ok":true,"result":{"path":"out.qlmr","warnings":[]}})");
+  std::filesystem::remove_all(dir);
 }
 
 TEST(ControlDispatch, ExpiredRequestsTimeOutWithoutRunning) {
