@@ -31,6 +31,10 @@ Bytes png_2x1() {
   return codecs::encode_image(image.value(), codecs::ImageFormat::Png, {}).value();
 }
 
+constexpr std::string_view kPdfUnreadable =
+    "unsupported: PDF: this file can't be read (damaged or not a PDF); password-protected PDFs "
+    "are not supported";
+
 std::string import_error(std::string_view path, const Bytes& bytes) {
   auto r = import_document(path, bytes, ImportProgress::none());
   return r.ok() ? "ok" : r.error().text();
@@ -83,7 +87,7 @@ TEST(ImportDispatch, NameAndContentChooseTheRoad) {
   struct Case {
     std::string_view path;
     Bytes bytes;
-    std::string error;
+    std::string_view error;
   };
   const Case cases[] = {
       {"a.psd", psd, "PSD import is not available yet"},
@@ -95,16 +99,16 @@ TEST(ImportDispatch, NameAndContentChooseTheRoad) {
       {"a.afdesign", png, "Affinity import is not available yet"},
       {"a.png", bytes_of(std::string_view("\0\xFF\x4B\x41rest", 8)),
        "Affinity import is not available yet"},
-      {"a.bin", pdf_1019, "PDF import is not available yet"},
+      {"a.bin", pdf_1019, kPdfUnreadable},
       {"a.bin", pdf_1020, "codec: unrecognized image format"},
-      {"a.pdf", png, "PDF import is not available yet"},
+      {"a.pdf", png, kPdfUnreadable},
       {"a.svgz", png, "SVG import is not available yet"},
       {"a.txt", bytes_of("\xEF\xBB\xBF  <svg/>"), "SVG import is not available yet"},
       {"a.zip", zip_of({"document.json"}), "Older project import is not available yet"},
       {"a.dng", bytes_of(std::string_view("FUJIFILMCCD-RAW 0201", 20)),
        "Camera raw import is not available yet"},
       {"empty", {}, "codec: unrecognized image format"},
-      {"empty.pdf", {}, "PDF import is not available yet"},
+      {"empty.pdf", {}, kPdfUnreadable},
   };
   for (const Case& c : cases) EXPECT_EQ(import_error(c.path, c.bytes), c.error) << c.path;
 }
