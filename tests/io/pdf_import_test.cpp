@@ -94,7 +94,7 @@ TEST(PdfImport, BoxesRotationAndLimits) {
       {{"0 0 72 72", "100 100 200 200", 0, 0.5}, 300, 300, {}},
       {{"0 0 72 36", "", 90, 0.5}, 150, 300, {}},
       // The longer side is held at 12,000 pixels.
-      {{"0 0 3000 400", "", 0, 0.5}, 12000, 1600, {"PDF: page 1 is very large; rendered at 288 ppi"}},
+      {{"0 0 6000 10", "", 0, 0.5}, 12000, 20, {"PDF: page 1 is very large; rendered at 144 ppi"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.page.media + " / " + c.page.crop);
