@@ -22,7 +22,8 @@ std::string_view last_component(std::string_view path) {
 std::string lower_extension(std::string_view path) {
   const std::string_view name = last_component(path);
   const std::size_t dot = name.rfind('.');
-  return core::ascii_lower(dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1));
+  return core::ascii_lower(dot == std::string_view::npos ? std::string_view()
+                                                         : name.substr(dot + 1));
 }
 
 // Resource files hold presets, not documents; the families that import them
@@ -62,10 +63,9 @@ std::string open_mode_for_path(const EditorApp& app, std::string_view path) {
   if (lower_extension(path) != "psdt") return std::string(path);
   for (std::uint64_t n = 1;; ++n) {
     std::string name = fmt::format("Untitled-{}", n);
-    const bool open = std::any_of(app.session.documents.begin(), app.session.documents.end(),
-                                  [&](const engine::OpenDocument& d) {
-                                    return d.document && d.document->name == name;
-                                  });
+    const bool open = std::any_of(
+        app.session.documents.begin(), app.session.documents.end(),
+        [&](const engine::OpenDocument& d) { return d.document && d.document->name == name; });
     const bool opening = std::any_of(app.session.jobs.begin(), app.session.jobs.end(),
                                      [&](const engine::JobRecord& j) {
                                        if (j.command != "file.open") return false;
@@ -117,8 +117,7 @@ void app_remember_opened_path(EditorApp& app, std::string path) {
   }
 }
 
-core::Result<SavedFile, std::string> save_active_document_to(EditorApp& app,
-                                                             std::string_view path,
+core::Result<SavedFile, std::string> save_active_document_to(EditorApp& app, std::string_view path,
                                                              const io::ExportOptions& options,
                                                              bool copy) {
   engine::OpenDocument* entry = engine::session_active_document(app.session);
@@ -140,8 +139,7 @@ core::Result<SavedFile, std::string> save_active_document_to(EditorApp& app,
   return SavedFile{std::string(path), std::move(out->warnings)};
 }
 
-core::Result<Warnings, std::string> automation_open_document(EditorApp& app,
-                                                             std::string_view name,
+core::Result<Warnings, std::string> automation_open_document(EditorApp& app, std::string_view name,
                                                              std::span<const std::uint8_t> bytes) {
   if (auto refusal = resource_file_refusal(name)) return core::Err{std::move(*refusal)};
   if (!app.host.open_document) return core::Err{std::string("no importer configured")};
@@ -178,7 +176,8 @@ core::Result<SavedFile, std::string> automation_save_document(
     return core::Err{std::string("automation write authority is not configured")};
   }
   auto written = app.host.automation_write(
-      target, std::string_view(reinterpret_cast<const char*>(out->bytes.data()), out->bytes.size()));
+      target,
+      std::string_view(reinterpret_cast<const char*>(out->bytes.data()), out->bytes.size()));
   if (!written.ok()) return core::Err{std::move(written).error()};
   entry->source_path = target;
   entry->saved_revision = entry->revision;

@@ -53,8 +53,7 @@ void app_remember_opened_path(EditorApp& app, std::string path);
 
 // Saves the active document to the path through the host's export and write
 // services. Unless `copy`, the document takes the path and counts as saved.
-core::Result<SavedFile, std::string> save_active_document_to(EditorApp& app,
-                                                             std::string_view path,
+core::Result<SavedFile, std::string> save_active_document_to(EditorApp& app, std::string_view path,
                                                              const io::ExportOptions& options,
                                                              bool copy);
 
@@ -62,8 +61,7 @@ core::Result<SavedFile, std::string> save_active_document_to(EditorApp& app,
 // no colour-policy step), and the save writes through the automation write
 // authority; without a path only a document's own native, PSD or PSB file
 // is written back.
-core::Result<Warnings, std::string> automation_open_document(EditorApp& app,
-                                                             std::string_view name,
+core::Result<Warnings, std::string> automation_open_document(EditorApp& app, std::string_view name,
                                                              std::span<const std::uint8_t> bytes);
 core::Result<SavedFile, std::string> automation_save_document(
     EditorApp& app, const std::optional<std::string>& path);

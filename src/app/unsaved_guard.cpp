@@ -48,9 +48,13 @@ constexpr std::array<PromptButton, 3> kCloseButtons = {{
     {"Cancel", 84, 2, std::nullopt, PromptAnswer::Cancel},
 }};
 
-bool is_dirty(const engine::OpenDocument& d) { return d.revision != d.saved_revision; }
+bool is_dirty(const engine::OpenDocument& d) {
+  return d.revision != d.saved_revision;
+}
 
-std::uint64_t document_id(const engine::OpenDocument& d) { return d.document ? d.document->id : 0; }
+std::uint64_t document_id(const engine::OpenDocument& d) {
+  return d.document ? d.document->id : 0;
+}
 
 std::optional<std::size_t> position_of(const EditorApp& app, std::uint64_t id) {
   for (std::size_t i = 0; i < app.session.documents.size(); ++i) {
@@ -115,7 +119,8 @@ bool guard_unsaved_close(EditorApp& app, std::string_view command_id, const json
     }
   }
   if (prompt.dirty_documents.empty()) return false;
-  if (target && *target < count) prompt.target_document = document_id(app.session.documents[*target]);
+  if (target && *target < count)
+    prompt.target_document = document_id(app.session.documents[*target]);
   prompt.command_id = std::string(command_id);
   prompt.params = params;
   if (!app.unsaved_prompt) {
@@ -172,8 +177,12 @@ void unsaved_prompt_advance(EditorApp& app, ui::Context& ctx) {
 void unsaved_prompt_answer(EditorApp& app, ui::Context& ctx, PromptAnswer answer) {
   if (!app.unsaved_prompt || app.unsaved_prompt->dirty_documents.empty()) return;
   switch (answer) {
-    case PromptAnswer::Cancel: app.unsaved_prompt.reset(); return;
-    case PromptAnswer::DontSave: unsaved_prompt_advance(app, ctx); return;
+    case PromptAnswer::Cancel:
+      app.unsaved_prompt.reset();
+      return;
+    case PromptAnswer::DontSave:
+      unsaved_prompt_advance(app, ctx);
+      return;
     case PromptAnswer::Save: {
       const std::optional<std::size_t> at =
           position_of(app, app.unsaved_prompt->dirty_documents.front());
@@ -209,11 +218,17 @@ void unsaved_prompt_ui(EditorApp& app, ui::Context& ctx) {
   const bool quit = command == "file.exit";
   const std::string& name = app.session.documents[*at].document->name;
   const std::string message =
-      revert ? fmt::format("Revert \u201c{}\u201d to the last saved version? Your changes will be lost.", name)
-      : quit ? fmt::format("Do you want to save the changes you made to \u201c{}\u201d before quitting?", name)
-             : fmt::format("Do you want to save the changes you made to \u201c{}\u201d before closing?", name);
-  const std::span<const PromptButton> buttons =
-      revert ? std::span<const PromptButton>(kRevertButtons) : std::span<const PromptButton>(kCloseButtons);
+      revert
+          ? fmt::format(
+                "Revert \u201c{}\u201d to the last saved version? Your changes will be lost.", name)
+      : quit
+          ? fmt::format(
+                "Do you want to save the changes you made to \u201c{}\u201d before quitting?", name)
+          : fmt::format(
+                "Do you want to save the changes you made to \u201c{}\u201d before closing?", name);
+  const std::span<const PromptButton> buttons = revert
+                                                    ? std::span<const PromptButton>(kRevertButtons)
+                                                    : std::span<const PromptButton>(kCloseButtons);
 
   // Keys first: a button's letter without Ctrl, Escape, Enter.
   std::optional<PromptAnswer> answer;
@@ -236,17 +251,18 @@ void unsaved_prompt_ui(EditorApp& app, ui::Context& ctx) {
   ImGui::SetNextWindowPos(ImVec2(vp->Pos.x + vp->Size.x * 0.5f, vp->Pos.y + vp->Size.y * 0.5f),
                           ImGuiCond_Always, ImVec2(0.5f, 0.5f));
   ImGui::SetNextWindowSize(ImVec2(420, 0));
-  if (ImGui::BeginPopupModal(title, nullptr,
-                             ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
-                                 ImGuiWindowFlags_NoSavedSettings)) {
+  if (ImGui::BeginPopupModal(
+          title, nullptr,
+          ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings)) {
     ImGui::Separator();
     ImGui::Dummy(ImVec2(0, 8));
     ImGui::TextWrapped("%s", message.c_str());
     ImGui::Dummy(ImVec2(0, 12));
     for (const PromptButton& b : buttons) {
       // (Y)es, (N)o, (R)evert: the letter that answers, in parentheses.
-      const std::string label =
-          b.key ? fmt::format("({}){}", b.label.substr(0, 1), b.label.substr(1)) : std::string(b.label);
+      const std::string label = b.key
+                                    ? fmt::format("({}){}", b.label.substr(0, 1), b.label.substr(1))
+                                    : std::string(b.label);
       if (ImGui::Button(label.c_str(), ImVec2(b.min_width, 0))) answer = b.answer;
       ImGui::SameLine();
     }

@@ -47,9 +47,9 @@ IoResult<ExportOutput> export_document(const doc::Document& document, std::strin
       if (!flat_only) return core::Err{not_available_yet("Layered TIFF export")};
       auto flat = export_flat(document, *format, options);
       if (flat.ok() && !document.layers.empty()) {
-        flat->warnings.push_back(fmt::format(
-            "{} documents are saved as a flat TIFF: their layers are not kept",
-            document.mode == color::ColorMode::Lab ? "Lab" : "Multichannel"));
+        flat->warnings.push_back(
+            fmt::format("{} documents are saved as a flat TIFF: their layers are not kept",
+                        document.mode == color::ColorMode::Lab ? "Lab" : "Multichannel"));
       }
       return flat;
     }

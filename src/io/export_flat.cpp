@@ -39,14 +39,20 @@ IoError out_of_memory(std::uint64_t bytes) {
 
 ChannelLayout without_alpha(ChannelLayout l) {
   switch (l) {
-    case ChannelLayout::GrayA: return ChannelLayout::Gray;
-    case ChannelLayout::Rgba: return ChannelLayout::Rgb;
-    case ChannelLayout::CmykA: return ChannelLayout::Cmyk;
-    default: return l;
+    case ChannelLayout::GrayA:
+      return ChannelLayout::Gray;
+    case ChannelLayout::Rgba:
+      return ChannelLayout::Rgb;
+    case ChannelLayout::CmykA:
+      return ChannelLayout::Cmyk;
+    default:
+      return l;
   }
 }
 
-bool is_cmyk(ChannelLayout l) { return l == ChannelLayout::Cmyk || l == ChannelLayout::CmykA; }
+bool is_cmyk(ChannelLayout l) {
+  return l == ChannelLayout::Cmyk || l == ChannelLayout::CmykA;
+}
 
 void copy_metadata(const DecodedImage& from, DecodedImage& to) {
   to.metadata.exif = from.metadata.exif;
@@ -57,7 +63,8 @@ void copy_metadata(const DecodedImage& from, DecodedImage& to) {
 
 // Rows per band of at most kBandBytes of input (at least one row).
 std::size_t band_rows_of(const DecodedImage& image) {
-  const std::size_t row = std::max<std::size_t>(image.pixels.size() / std::max<std::uint32_t>(image.height, 1), 1);
+  const std::size_t row =
+      std::max<std::size_t>(image.pixels.size() / std::max<std::uint32_t>(image.height, 1), 1);
   return std::max<std::size_t>(kBandBytes / row, 1);
 }
 
@@ -82,10 +89,9 @@ IoResult<std::vector<std::uint8_t>> convert_in_bands(const DecodedImage& image,
   for (std::size_t y = 0; y < image.height; y += rows_per_band) {
     const std::size_t rows = std::min<std::size_t>(rows_per_band, image.height - y);
     const auto first = image.pixels.begin() + static_cast<std::ptrdiff_t>(y * row_bytes);
-    auto band = DecodedImage::from_raw(image.width, static_cast<std::uint32_t>(rows), image.layout,
-                                       image.sample,
-                                       std::vector<std::uint8_t>(
-                                           first, first + static_cast<std::ptrdiff_t>(rows * row_bytes)));
+    auto band = DecodedImage::from_raw(
+        image.width, static_cast<std::uint32_t>(rows), image.layout, image.sample,
+        std::vector<std::uint8_t>(first, first + static_cast<std::ptrdiff_t>(rows * row_bytes)));
     if (!band.ok()) return core::Err{IoError::codec(band.error().to_string())};
     const std::vector<float> converted = convert(band->to_f32_samples(), rows);
     const std::vector<std::uint8_t> bytes = codecs::f32_to_sample_bytes(converted, out_sample);
@@ -157,9 +163,9 @@ IoResult<ExportOutput> export_palette_png(const doc::Document& d, const ExportOp
   }
   std::vector<std::uint8_t> palette;
   for (const auto& c : table.colors) palette.insert(palette.end(), c.begin(), c.end());
-  auto png = codecs::encode_palette_png(width, height, indices, palette, table.colors.size(),
-                                        table.transparent.has_value(),
-                                        table.transparent.value_or(0));
+  auto png =
+      codecs::encode_palette_png(width, height, indices, palette, table.colors.size(),
+                                 table.transparent.has_value(), table.transparent.value_or(0));
   if (!png.ok()) return core::Err{IoError::codec(png.error().to_string())};
   ExportOutput out{std::move(png).value(), {}};
   out.warnings.push_back(
@@ -178,19 +184,18 @@ IoResult<DecodedImage> composite_over_white(const DecodedImage& image) {
   const std::size_t channels = codecs::channel_count(image.layout);
   const std::size_t colours = channels - 1;
   const float white = cmyk ? 0.0f : 1.0f;
-  auto bytes = convert_in_bands(image, colours, image.sample,
-                                [&](const std::vector<float>& in, std::size_t) {
-                                  const std::size_t pixels = in.size() / channels;
-                                  std::vector<float> out(pixels * colours);
-                                  for (std::size_t i = 0; i < pixels; ++i) {
-                                    const float a = std::clamp(in[i * channels + colours], 0.0f, 1.0f);
-                                    for (std::size_t c = 0; c < colours; ++c) {
-                                      out[i * colours + c] =
-                                          in[i * channels + c] * a + (1.0f - a) * white;
-                                    }
-                                  }
-                                  return out;
-                                });
+  auto bytes = convert_in_bands(
+      image, colours, image.sample, [&](const std::vector<float>& in, std::size_t) {
+        const std::size_t pixels = in.size() / channels;
+        std::vector<float> out(pixels * colours);
+        for (std::size_t i = 0; i < pixels; ++i) {
+          const float a = std::clamp(in[i * channels + colours], 0.0f, 1.0f);
+          for (std::size_t c = 0; c < colours; ++c) {
+            out[i * colours + c] = in[i * channels + c] * a + (1.0f - a) * white;
+          }
+        }
+        return out;
+      });
   if (!bytes.ok()) return core::Err{std::move(bytes).error()};
   auto result = DecodedImage::from_raw(image.width, image.height, without_alpha(image.layout),
                                        image.sample, std::move(bytes).value());
@@ -203,8 +208,8 @@ IoResult<DecodedImage> composite_over_white(const DecodedImage& image) {
 
 IoResult<DecodedImage> cmyk_to_srgb(const DecodedImage& image) {
   const std::size_t channels = codecs::channel_count(image.layout);
-  const std::optional<std::size_t> needed =
-      core::checked_product(image.width, image.height, channels, codecs::bytes_per_sample(image.sample));
+  const std::optional<std::size_t> needed = core::checked_product(
+      image.width, image.height, channels, codecs::bytes_per_sample(image.sample));
   if (!needed || image.pixels.size() < *needed) {
     return core::Err{IoError::unsupported("CMYK image data is shorter than its dimensions")};
   }
@@ -216,13 +221,12 @@ IoResult<DecodedImage> cmyk_to_srgb(const DecodedImage& image) {
   const bool alpha = image.layout == ChannelLayout::CmykA;
   const std::size_t out_channels = alpha ? 4 : 3;
   const SampleFormat sample = image.sample == SampleFormat::F16 ? SampleFormat::F32 : image.sample;
-  auto bytes = convert_in_bands(image, out_channels, sample,
-                                [&](const std::vector<float>& in, std::size_t) {
-                                  std::vector<float> out(in.size() / channels * out_channels);
-                                  cms::transform_apply_strided(transform.value(), in, channels, out,
-                                                               out_channels, alpha);
-                                  return out;
-                                });
+  auto bytes =
+      convert_in_bands(image, out_channels, sample, [&](const std::vector<float>& in, std::size_t) {
+        std::vector<float> out(in.size() / channels * out_channels);
+        cms::transform_apply_strided(transform.value(), in, channels, out, out_channels, alpha);
+        return out;
+      });
   if (!bytes.ok()) return core::Err{std::move(bytes).error()};
   auto result = DecodedImage::from_raw(image.width, image.height,
                                        alpha ? ChannelLayout::Rgba : ChannelLayout::Rgb, sample,
@@ -249,16 +253,15 @@ IoResult<std::optional<DecodedImage>> convert_rgb_to_profile(const DecodedImage&
   if (!transform.ok()) return core::Err{IoError::unsupported(cms::to_string(transform.error()))};
   const std::size_t channels = codecs::channel_count(image.layout);
   const bool alpha = image.layout == ChannelLayout::Rgba;
-  auto bytes = convert_in_bands(image, channels, sample,
-                                [&](const std::vector<float>& in, std::size_t) {
-                                  std::vector<float> out(in.size());
-                                  cms::transform_apply_strided(transform.value(), in, channels, out,
-                                                               channels, alpha);
-                                  return out;
-                                });
+  auto bytes =
+      convert_in_bands(image, channels, sample, [&](const std::vector<float>& in, std::size_t) {
+        std::vector<float> out(in.size());
+        cms::transform_apply_strided(transform.value(), in, channels, out, channels, alpha);
+        return out;
+      });
   if (!bytes.ok()) return core::Err{std::move(bytes).error()};
-  auto result =
-      DecodedImage::from_raw(image.width, image.height, image.layout, sample, std::move(bytes).value());
+  auto result = DecodedImage::from_raw(image.width, image.height, image.layout, sample,
+                                       std::move(bytes).value());
   if (!result.ok()) return core::Err{IoError::codec(result.error().to_string())};
   DecodedImage out = std::move(result).value();
   out.icc_profile = *cms::profile_icc_bytes(target);
@@ -300,8 +303,8 @@ IoResult<ExportOutput> export_flat(const doc::Document& d, ImageFormat format,
     image = std::move(over).value();
     warnings.push_back(fmt::format("transparency composited over white for {}", name));
   }
-  if (is_cmyk(image.layout) &&
-      std::none_of(caps.layouts.begin(), caps.layouts.end(), [](ChannelLayout l) { return is_cmyk(l); })) {
+  if (is_cmyk(image.layout) && std::none_of(caps.layouts.begin(), caps.layouts.end(),
+                                            [](ChannelLayout l) { return is_cmyk(l); })) {
     auto rgb = cmyk_to_srgb(image);
     if (!rgb.ok()) return core::Err{std::move(rgb).error()};
     image = std::move(rgb).value();
@@ -309,9 +312,9 @@ IoResult<ExportOutput> export_flat(const doc::Document& d, ImageFormat format,
         fmt::format("CMYK converted to sRGB for {} through the document's colour profile", name));
   }
   if (format == ImageFormat::OpenExr || format == ImageFormat::Hdr) {
-    auto linear = convert_rgb_to_profile(image, *cms::builtin_profile(cms::BuiltinProfile::LinearSrgb),
-                                         cms::RenderingIntent::RelativeColorimetric, false,
-                                         SampleFormat::F32);
+    auto linear = convert_rgb_to_profile(
+        image, *cms::builtin_profile(cms::BuiltinProfile::LinearSrgb),
+        cms::RenderingIntent::RelativeColorimetric, false, SampleFormat::F32);
     if (!linear.ok()) return core::Err{std::move(linear).error()};
     if (*linear) image = std::move(**linear);
   } else if (!caps.icc) {
@@ -320,8 +323,8 @@ IoResult<ExportOutput> export_flat(const doc::Document& d, ImageFormat format,
     if (!srgb.ok()) return core::Err{std::move(srgb).error()};
     if (*srgb) {
       image = std::move(**srgb);
-      warnings.push_back(
-          fmt::format("colours converted to sRGB; {} can't embed the document's colour profile", name));
+      warnings.push_back(fmt::format(
+          "colours converted to sRGB; {} can't embed the document's colour profile", name));
     }
   }
   return encode_with_notes(image, format, options, std::move(warnings));

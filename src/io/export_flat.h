@@ -37,7 +37,7 @@ IoResult<codecs::DecodedImage> cmyk_to_srgb(const codecs::DecodedImage& image);
 // none when there is nothing to convert (another layout, or the image is
 // already in the target profile).
 IoResult<std::optional<codecs::DecodedImage>> convert_rgb_to_profile(
-    const codecs::DecodedImage& image, const cms::IccProfile& target,
-    cms::RenderingIntent intent, bool black_point_compensation, codecs::SampleFormat sample);
+    const codecs::DecodedImage& image, const cms::IccProfile& target, cms::RenderingIntent intent,
+    bool black_point_compensation, codecs::SampleFormat sample);
 
 }  // namespace av::io

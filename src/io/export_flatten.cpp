@@ -37,18 +37,24 @@ constexpr std::uint64_t kPatternBudget = 67108864;
 ColorMode composite_mode(ColorMode mode) {
   switch (mode) {
     case ColorMode::Bitmap:
-    case ColorMode::Duotone: return ColorMode::Grayscale;
+    case ColorMode::Duotone:
+      return ColorMode::Grayscale;
     case ColorMode::Indexed:
-    case ColorMode::Multichannel: return ColorMode::Rgb;
-    default: return mode;
+    case ColorMode::Multichannel:
+      return ColorMode::Rgb;
+    default:
+      return mode;
   }
 }
 
 SampleFormat output_sample(color::SampleDepth depth) {
   switch (depth) {
-    case color::SampleDepth::U8: return SampleFormat::U8;
-    case color::SampleDepth::U16: return SampleFormat::U16;
-    case color::SampleDepth::F32: return SampleFormat::F32;
+    case color::SampleDepth::U8:
+      return SampleFormat::U8;
+    case color::SampleDepth::U16:
+      return SampleFormat::U16;
+    case color::SampleDepth::F32:
+      return SampleFormat::F32;
   }
   return SampleFormat::U8;
 }
@@ -101,8 +107,10 @@ bool alpha_is_opaque(std::span<const std::uint8_t> pixel, SampleFormat sample) {
   const std::size_t n = codecs::bytes_per_sample(sample);
   const std::uint8_t* a = pixel.data() + pixel.size() - n;
   switch (sample) {
-    case SampleFormat::U8: return a[0] == 255;
-    case SampleFormat::U16: return (a[0] | (a[1] << 8)) == 65535;
+    case SampleFormat::U8:
+      return a[0] == 255;
+    case SampleFormat::U16:
+      return (a[0] | (a[1] << 8)) == 65535;
     default: {
       float f = 0;
       std::memcpy(&f, a, 4);
@@ -125,9 +133,12 @@ void strip_alpha(std::vector<std::uint8_t>& bytes, std::size_t pixel_bytes,
 
 ChannelLayout layout_for(ColorMode mode, bool alpha) {
   switch (mode) {
-    case ColorMode::Grayscale: return alpha ? ChannelLayout::GrayA : ChannelLayout::Gray;
-    case ColorMode::Cmyk: return alpha ? ChannelLayout::CmykA : ChannelLayout::Cmyk;
-    default: return alpha ? ChannelLayout::Rgba : ChannelLayout::Rgb;
+    case ColorMode::Grayscale:
+      return alpha ? ChannelLayout::GrayA : ChannelLayout::Gray;
+    case ColorMode::Cmyk:
+      return alpha ? ChannelLayout::CmykA : ChannelLayout::Cmyk;
+    default:
+      return alpha ? ChannelLayout::Rgba : ChannelLayout::Rgb;
   }
 }
 
@@ -165,9 +176,8 @@ IoResult<codecs::DecodedImage> copy_single_layer(const doc::Document& d,
     bytes.insert(bytes.end(), band.begin(), band.end());
   }
   if (opaque) strip_alpha(bytes, pixel_bytes, sample_bytes);
-  auto image = codecs::DecodedImage::from_raw(width, height,
-                                              layout_for(composite_mode(d.mode), !opaque),
-                                              sample, std::move(bytes));
+  auto image = codecs::DecodedImage::from_raw(
+      width, height, layout_for(composite_mode(d.mode), !opaque), sample, std::move(bytes));
   if (!image.ok()) return core::Err{IoError::codec(image.error().to_string())};
   codecs::DecodedImage out = std::move(image).value();
   if (d.icc_profile) out.icc_profile = *d.icc_profile;
@@ -177,8 +187,9 @@ IoResult<codecs::DecodedImage> copy_single_layer(const doc::Document& d,
 
 IoResult<codecs::DecodedImage> composite_document(const doc::Document& d,
                                                   std::vector<std::string>& warnings) {
-  warnings.push_back(fmt::format("{} layer(s) flattened; layers, masks and blend modes are not kept",
-                                 doc::layer_tree_flatten(d).size()));
+  warnings.push_back(
+      fmt::format("{} layer(s) flattened; layers, masks and blend modes are not kept",
+                  doc::layer_tree_flatten(d).size()));
   const ColorMode mode = composite_mode(d.mode);
   const bool to_srgb = mode == ColorMode::Cmyk || mode == ColorMode::Lab;
   if (to_srgb) {
@@ -203,8 +214,9 @@ IoResult<codecs::DecodedImage> composite_document(const doc::Document& d,
   compose::PatternCache patterns(&d.patterns, kPatternBudget);
   const compose::ComposeContext context = compose::compose_context_new(d, patterns);
   const std::uint64_t band_rows =
-      width <= kComposeBandPixels ? (kComposeBandPixels / std::max<std::uint32_t>(width, 1) + 255) / 256 * 256
-                                  : 256;
+      width <= kComposeBandPixels
+          ? (kComposeBandPixels / std::max<std::uint32_t>(width, 1) + 255) / 256 * 256
+          : 256;
   const std::size_t pixel_bytes = channels * sample_bytes;
   bool opaque = true;
   for (std::uint64_t y = 0; y < height; y += band_rows) {
@@ -264,9 +276,10 @@ const raster::Surface* single_layer_surface(const doc::Document& d) {
   if (layer.blend != color::BlendMode::Normal && layer.blend != color::BlendMode::PassThrough) {
     return nullptr;
   }
-  const bool channel_rules = d.mode == ColorMode::Grayscale || d.mode == ColorMode::Duotone ||
-                             d.mode == ColorMode::Rgb;
-  if (channel_rules && (layer.excluded_channels != 0 || !doc::blend_if_is_default(layer.blend_if))) {
+  const bool channel_rules =
+      d.mode == ColorMode::Grayscale || d.mode == ColorMode::Duotone || d.mode == ColorMode::Rgb;
+  if (channel_rules &&
+      (layer.excluded_channels != 0 || !doc::blend_if_is_default(layer.blend_if))) {
     return nullptr;
   }
   const auto* surface = std::get_if<raster::Surface>(&layer.content.value);

@@ -27,7 +27,8 @@ void append(std::vector<std::uint8_t>& out, std::string_view text) {
 IoResult<std::vector<std::uint8_t>> deflate_samples(const std::vector<std::uint8_t>& in) {
   z_stream z{};
   if (deflateInit(&z, 6) != Z_OK) {
-    return core::Err{IoError::unsupported(fmt::format("PDF: {}", z.msg ? z.msg : "deflate failed"))};
+    return core::Err{
+        IoError::unsupported(fmt::format("PDF: {}", z.msg ? z.msg : "deflate failed"))};
   }
   std::vector<std::uint8_t> out;
   std::vector<std::uint8_t> chunk(32768);
@@ -46,9 +47,11 @@ IoResult<std::vector<std::uint8_t>> deflate_samples(const std::vector<std::uint8
     status = deflate(&z, left == 0 && z.avail_in == 0 ? Z_FINISH : Z_NO_FLUSH);
     if (status == Z_STREAM_ERROR) {
       deflateEnd(&z);
-      return core::Err{IoError::unsupported(fmt::format("PDF: {}", z.msg ? z.msg : "deflate failed"))};
+      return core::Err{
+          IoError::unsupported(fmt::format("PDF: {}", z.msg ? z.msg : "deflate failed"))};
     }
-    out.insert(out.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(chunk.size() - z.avail_out));
+    out.insert(out.end(), chunk.begin(),
+               chunk.begin() + static_cast<std::ptrdiff_t>(chunk.size() - z.avail_out));
   } while (status != Z_STREAM_END);
   deflateEnd(&z);
   return out;
@@ -107,7 +110,8 @@ IoResult<ExportOutput> write_single_page_pdf(const doc::Document& document) {
                   fmt::format("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 {:.3f} {:.3f}] "
                               "/Resources << /XObject << /Im0 5 0 R >> >> /Contents 4 0 R >>",
                               width_pt, height_pt));
-  const std::string content = fmt::format("q {:.3f} 0 0 {:.3f} 0 0 cm /Im0 Do Q", width_pt, height_pt);
+  const std::string content =
+      fmt::format("q {:.3f} 0 0 {:.3f} 0 0 cm /Im0 Do Q", width_pt, height_pt);
   pdf_push_object(offsets, out,
                   fmt::format("<< /Length {} >>\nstream\n{}\nendstream", content.size(), content));
   std::string image_body = fmt::format(
@@ -121,8 +125,9 @@ IoResult<ExportOutput> write_single_page_pdf(const doc::Document& document) {
   const std::uint64_t xref = out.size();
   append(out, fmt::format("xref\n0 {}\n0000000000 65535 f \n", offsets.size() + 1));
   for (std::uint64_t offset : offsets) append(out, fmt::format("{:010} 00000 n \n", offset));
-  append(out, fmt::format("trailer\n<< /Size {} /Root 1 0 R /Info {} 0 R >>\nstartxref\n{}\n%%EOF\n",
-                          offsets.size() + 1, offsets.size(), xref));
+  append(out,
+         fmt::format("trailer\n<< /Size {} /Root 1 0 R /Info {} 0 R >>\nstartxref\n{}\n%%EOF\n",
+                     offsets.size() + 1, offsets.size(), xref));
   return ExportOutput{std::move(out), std::move(warnings)};
 }
 

@@ -8,6 +8,7 @@
 #include "format/bundle/bundle.h"
 #include "format/format_error.h"
 #include "format/zip.h"
+#include "io/import_internal.h"
 #include "io/import_older.h"
 #include "io/import_raster.h"
 #include "io/import_raw_sniff.h"
@@ -32,14 +33,17 @@ bool starts_with(Bytes bytes, std::string_view sig) {
 
 // ---- the roads
 
-bool claims_older_project(std::string_view, Bytes bytes) { return is_older_project(bytes); }
+bool claims_older_project(std::string_view, Bytes bytes) {
+  return is_older_project(bytes);
+}
 
 bool claims_bundle(std::string_view path, Bytes bytes) {
   return path_has_extension(path, "qlmr") || path_has_extension(path, "amvale") ||
          format::is_bundle_bytes(bytes);
 }
 
-IoResult<ImportedDocument> read_bundle(std::string_view, Bytes bytes, const ImportProgress&) {
+IoResult<ImportedDocument> read_bundle(std::string_view, Bytes bytes, const ImportProgress&,
+                                       const ImportLimits&) {
   format::BundleReadOptions limits;
   limits.max_entry_bytes = 268435456;
   limits.max_blob_bytes = 1073741824;
@@ -52,9 +56,12 @@ IoResult<ImportedDocument> read_bundle(std::string_view, Bytes bytes, const Impo
   return out;
 }
 
-bool claims_psd(std::string_view, Bytes bytes) { return starts_with(bytes, "8BPS"); }
+bool claims_psd(std::string_view, Bytes bytes) {
+  return starts_with(bytes, "8BPS");
+}
 
-IoResult<ImportedDocument> read_psd(std::string_view, Bytes, const ImportProgress&) {
+IoResult<ImportedDocument> read_psd(std::string_view, Bytes, const ImportProgress&,
+                                    const ImportLimits&) {
   return core::Err{not_available_yet("PSD import")};
 }
 
@@ -62,13 +69,17 @@ bool claims_affinity(std::string_view path, Bytes bytes) {
   return has_affinity_signature(bytes) || has_affinity_extension(path);
 }
 
-IoResult<ImportedDocument> read_affinity(std::string_view, Bytes, const ImportProgress&) {
+IoResult<ImportedDocument> read_affinity(std::string_view, Bytes, const ImportProgress&,
+                                         const ImportLimits&) {
   return core::Err{not_available_yet("Affinity import")};
 }
 
-bool claims_camera_raw(std::string_view, Bytes bytes) { return looks_like_camera_raw(bytes); }
+bool claims_camera_raw(std::string_view, Bytes bytes) {
+  return looks_like_camera_raw(bytes);
+}
 
-IoResult<ImportedDocument> read_camera_raw(std::string_view, Bytes, const ImportProgress&) {
+IoResult<ImportedDocument> read_camera_raw(std::string_view, Bytes, const ImportProgress&,
+                                           const ImportLimits&) {
   return core::Err{not_available_yet("Camera raw import")};
 }
 
@@ -82,27 +93,31 @@ bool claims_pdf(std::string_view path, Bytes bytes) {
 }
 
 IoResult<ImportedDocument> read_pdf(std::string_view path, Bytes bytes,
-                                    const ImportProgress& progress) {
-  return import_pdf(path, bytes, progress);
+                                    const ImportProgress& progress, const ImportLimits& limits) {
+  return import_pdf_within(path, bytes, progress, limits);
 }
 
 bool claims_svg(std::string_view path, Bytes bytes) {
   return path_has_extension(path, "svg") || path_has_extension(path, "svgz") || sniff_svg(bytes);
 }
 
-IoResult<ImportedDocument> read_svg(std::string_view path, Bytes bytes, const ImportProgress&) {
+IoResult<ImportedDocument> read_svg(std::string_view path, Bytes bytes, const ImportProgress&,
+                                    const ImportLimits&) {
   return import_svg(path, bytes);
 }
 
-IoResult<ImportedDocument> read_older(std::string_view path, Bytes bytes,
-                                      const ImportProgress&) {
+IoResult<ImportedDocument> read_older(std::string_view path, Bytes bytes, const ImportProgress&,
+                                      const ImportLimits&) {
   return import_older_project(path, bytes);
 }
 
-bool claims_everything(std::string_view, Bytes) { return true; }
+bool claims_everything(std::string_view, Bytes) {
+  return true;
+}
 
-IoResult<ImportedDocument> read_flat(std::string_view path, Bytes bytes, const ImportProgress&) {
-  return import_flat_image(path, bytes);
+IoResult<ImportedDocument> read_flat(std::string_view path, Bytes bytes, const ImportProgress&,
+                                     const ImportLimits& limits) {
+  return import_flat_image_within(path, bytes, limits.decode);
 }
 
 constexpr std::array<ImportRoad, 8> kRoads = {{
@@ -123,14 +138,27 @@ const ImportProgress& ImportProgress::none() {
   return progress;
 }
 
-std::span<const ImportRoad> import_roads() { return kRoads; }
+std::span<const ImportRoad> import_roads() {
+  return kRoads;
+}
+
+const ImportLimits& standard_import_limits() {
+  static const ImportLimits limits;
+  return limits;
+}
 
 IoResult<ImportedDocument> import_document(std::string_view path, Bytes bytes,
                                            const ImportProgress& progress) {
+  return import_document_within(path, bytes, progress, standard_import_limits());
+}
+
+IoResult<ImportedDocument> import_document_within(std::string_view path, Bytes bytes,
+                                                  const ImportProgress& progress,
+                                                  const ImportLimits& limits) {
   if (progress.cancelled()) return core::Err{IoError::cancelled()};
   for (const ImportRoad& road : kRoads) {
     if (!road.claims(path, bytes)) continue;
-    auto imported = road.read(path, bytes, progress);
+    auto imported = road.read(path, bytes, progress, limits);
     if (!imported.ok()) return imported;
     // Readers that never ask run to their end; their document is dropped.
     if (progress.cancelled()) return core::Err{IoError::cancelled()};

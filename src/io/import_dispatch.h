@@ -37,16 +37,20 @@ struct ImportedDocument {
   bool preview_only = false;
 };
 
+struct ImportLimits;
+
 struct ImportRoad {
   std::string_view name;
   bool (*claims)(std::string_view path, std::span<const std::uint8_t> bytes);
   IoResult<ImportedDocument> (*read)(std::string_view path, std::span<const std::uint8_t> bytes,
-                                     const ImportProgress& progress);
+                                     const ImportProgress& progress, const ImportLimits& limits);
 };
 
 // The roads in decision order: older project, native bundle, PSD/PSB,
 // Affinity, camera raw, PDF, SVG, flat image.
 std::span<const ImportRoad> import_roads();
+// The bounds every import reads within.
+const ImportLimits& standard_import_limits();
 
 // Cancelled at entry; the first claiming road's result (a failure
 // unchanged); cancelled when the stop was asked for while that road read;

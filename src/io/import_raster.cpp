@@ -11,6 +11,7 @@
 #include "codecs/decode.h"
 #include "codecs/format.h"
 #include "codecs/image.h"
+#include "io/import_internal.h"
 #include "io/io_error.h"
 #include "raster/region.h"
 #include "raster/surface.h"
@@ -42,7 +43,8 @@ TargetForm target_form(ChannelLayout layout, SampleFormat sample) {
       t.layout = ChannelLayout::GrayA;
       break;
     case ChannelLayout::Rgb:
-    case ChannelLayout::Rgba: break;
+    case ChannelLayout::Rgba:
+      break;
     case ChannelLayout::Cmyk:
     case ChannelLayout::CmykA:
       t.mode = color::ColorMode::Cmyk;
@@ -50,7 +52,8 @@ TargetForm target_form(ChannelLayout layout, SampleFormat sample) {
       break;
   }
   switch (sample) {
-    case SampleFormat::U8: break;
+    case SampleFormat::U8:
+      break;
     case SampleFormat::U16:
       t.depth = color::SampleDepth::U16;
       t.sample = SampleFormat::U16;
@@ -76,9 +79,15 @@ const doc::Bytes& linear_srgb_icc() {
 
 IoResult<ImportedDocument> import_flat_image(std::string_view path,
                                              std::span<const std::uint8_t> bytes) {
+  return import_flat_image_within(path, bytes, codecs::kDefaultDecodeLimits);
+}
+
+IoResult<ImportedDocument> import_flat_image_within(std::string_view path,
+                                                    std::span<const std::uint8_t> bytes,
+                                                    const codecs::DecodeLimits& limits) {
   const std::optional<codecs::ImageFormat> format = codecs::detect_image_format(bytes);
   if (!format) return core::Err{IoError::codec("unrecognized image format")};
-  auto decoded = codecs::decode_image(*format, bytes, codecs::kDefaultDecodeLimits);
+  auto decoded = codecs::decode_image(*format, bytes, limits);
   if (!decoded.ok()) return core::Err{IoError::codec(decoded.error().to_string())};
   if (*format == codecs::ImageFormat::Tiff && decoded->metadata.layer_data) {
     // The layers a TIFF carries are read by the layered-document mapping.
@@ -103,9 +112,9 @@ IoResult<ImportedDocument> image_to_document(std::string_view path,
   if (image.sample == SampleFormat::F16) {
     out.warnings.emplace_back("16-bit float samples are stored as 32-bit float");
   }
-  doc::Document d = doc::document_new(std::string(path), static_cast<std::int32_t>(image.width),
-                                      static_cast<std::int32_t>(image.height), target.mode,
-                                      target.depth);
+  doc::Document d =
+      doc::document_new(std::string(path), static_cast<std::int32_t>(image.width),
+                        static_cast<std::int32_t>(image.height), target.mode, target.depth);
   const color::PixelFormat format{target.mode, target.depth, true};
   raster::Surface surface = raster::surface_new(format);
   const auto width = static_cast<std::int32_t>(image.width);

@@ -42,13 +42,13 @@ bool tiff_is_dng(Bytes b) {
 
 bool looks_like_camera_raw(Bytes b) {
   if (tiff_is_dng(b)) return true;
-  if (has_at(b, 0, std::string_view("II*\0", 4)) && has_at(b, 8, "CR")) return true;  // CR2
-  if (has_at(b, 4, "ftypcrx ")) return true;                                       // CR3
-  if (has_at(b, 0, "FUJIFILMCCD-RAW")) return true;                                // RAF
+  if (has_at(b, 0, std::string_view("II*\0", 4)) && has_at(b, 8, "CR")) return true;      // CR2
+  if (has_at(b, 4, "ftypcrx ")) return true;                                              // CR3
+  if (has_at(b, 0, "FUJIFILMCCD-RAW")) return true;                                       // RAF
   if (has_at(b, 0, "IIRO") || has_at(b, 0, "IIRS") || has_at(b, 0, "MMOR")) return true;  // ORF
-  if (has_at(b, 0, std::string_view("IIU\0", 4))) return true;                     // RW2
-  if (has_at(b, 0, std::string_view("\0MRM", 4))) return true;                     // MRW
-  if (has_at(b, 0, "FOVb")) return true;                                           // X3F
+  if (has_at(b, 0, std::string_view("IIU\0", 4))) return true;                            // RW2
+  if (has_at(b, 0, std::string_view("\0MRM", 4))) return true;                            // MRW
+  if (has_at(b, 0, "FOVb")) return true;                                                  // X3F
   return false;
 }
 

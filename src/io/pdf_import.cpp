@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -14,6 +14,7 @@
 #include <poppler-page-renderer.h>
 #include <poppler-page.h>
 
+#include "io/import_internal.h"
 #include "raster/region.h"
 #include "raster/surface.h"
 
@@ -21,16 +22,14 @@ namespace av::io {
 
 namespace {
 
-constexpr int kMaxPages = 30;
 constexpr float kMaxScale = 300.0f / 72.0f;
-constexpr float kMaxSide = 12000.0f;
-constexpr float kMaxPixels = 100000000.0f;
 
 // The reader's own diagnostics would go to the terminal; failures reach the
 // user through the import's messages instead.
 void silence_reader() {
   static std::once_flag once;
-  std::call_once(once, [] { poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr); });
+  std::call_once(
+      once, [] { poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr); });
 }
 
 IoError unreadable(std::string_view why) {
@@ -46,20 +45,24 @@ struct PageSize {
 PageSize visible_size(const poppler::page& page) {
   const poppler::rectf media = page.page_rect(poppler::media_box);
   const poppler::rectf crop = page.page_rect(poppler::crop_box);
-  const double w = std::max(0.0, std::min(media.right(), crop.right()) - std::max(media.left(), crop.left()));
-  const double h = std::max(0.0, std::min(media.bottom(), crop.bottom()) - std::max(media.top(), crop.top()));
+  const double w =
+      std::max(0.0, std::min(media.right(), crop.right()) - std::max(media.left(), crop.left()));
+  const double h =
+      std::max(0.0, std::min(media.bottom(), crop.bottom()) - std::max(media.top(), crop.top()));
   PageSize size{static_cast<float>(w), static_cast<float>(h)};
   if (size.width <= 1.0f / 4096.0f || size.height <= 1.0f / 4096.0f) size = {595.2756f, 841.8898f};
   const poppler::page::orientation_enum o = page.orientation();
-  if (o == poppler::page::landscape || o == poppler::page::seascape) std::swap(size.width, size.height);
+  if (o == poppler::page::landscape || o == poppler::page::seascape)
+    std::swap(size.width, size.height);
   size.width = std::max(size.width, 1.0f);
   size.height = std::max(size.height, 1.0f);
   return size;
 }
 
-float page_scale(PageSize size) {
+float page_scale(PageSize size, const ImportLimits& limits) {
   const float longer = std::max(size.width, size.height);
-  return std::min({kMaxScale, kMaxSide / longer, std::sqrt(kMaxPixels / (size.width * size.height))});
+  return std::min({kMaxScale, limits.pdf_max_side / longer,
+                   std::sqrt(limits.pdf_max_pixels / (size.width * size.height))});
 }
 
 // Premultiplied 32-bit ARGB words (native order) to straight RGBA floats.
@@ -69,7 +72,8 @@ std::vector<float> straight_rgba(const poppler::image& image) {
   std::vector<float> out(width * height * 4);
   const char* data = image.const_data();
   for (std::size_t y = 0; y < height; ++y) {
-    const auto* row = reinterpret_cast<const std::uint8_t*>(data + y * static_cast<std::size_t>(image.bytes_per_row()));
+    const auto* row = reinterpret_cast<const std::uint8_t*>(
+        data + y * static_cast<std::size_t>(image.bytes_per_row()));
     for (std::size_t x = 0; x < width; ++x) {
       std::uint32_t argb = 0;
       std::memcpy(&argb, row + x * 4, 4);
@@ -90,8 +94,16 @@ std::vector<float> straight_rgba(const poppler::image& image) {
 
 IoResult<ImportedDocument> import_pdf(std::string_view path, std::span<const std::uint8_t> bytes,
                                       const ImportProgress& progress) {
+  return import_pdf_within(path, bytes, progress, standard_import_limits());
+}
+
+IoResult<ImportedDocument> import_pdf_within(std::string_view path,
+                                             std::span<const std::uint8_t> bytes,
+                                             const ImportProgress& progress,
+                                             const ImportLimits& limits) {
   silence_reader();
-  if (bytes.size() > static_cast<std::size_t>(INT_MAX)) return core::Err{unreadable("file too large")};
+  if (bytes.size() > static_cast<std::size_t>(INT_MAX))
+    return core::Err{unreadable("file too large")};
   // The reader keeps reading the bytes while the document lives.
   const std::vector<char> data(bytes.begin(), bytes.end());
   std::unique_ptr<poppler::document> pdf(
@@ -102,10 +114,11 @@ IoResult<ImportedDocument> import_pdf(std::string_view path, std::span<const std
   if (pages <= 0) return core::Err{IoError::unsupported("PDF: the file has no pages")};
 
   ImportedDocument out;
-  if (pages > kMaxPages) {
-    out.warnings.push_back(fmt::format("PDF: {} pages; only the first {} were imported", pages, kMaxPages));
+  if (pages > limits.pdf_pages) {
+    out.warnings.push_back(
+        fmt::format("PDF: {} pages; only the first {} were imported", pages, limits.pdf_pages));
   }
-  const int count = std::min(pages, kMaxPages);
+  const int count = std::min(pages, limits.pdf_pages);
   std::optional<doc::Document> document;
   std::vector<doc::Layer> layers;
   poppler::page_renderer renderer;
@@ -121,9 +134,10 @@ IoResult<ImportedDocument> import_pdf(std::string_view path, std::span<const std
       out.warnings.push_back(fmt::format("PDF: page {} is empty", number));
       continue;
     }
-    const float scale = page_scale(visible_size(*page));
+    const float scale = page_scale(visible_size(*page), limits);
     if (scale < kMaxScale) {
-      out.warnings.push_back(fmt::format("PDF: page {} is very large; rendered at {:.0f} ppi", number, 72.0f * scale));
+      out.warnings.push_back(
+          fmt::format("PDF: page {} is very large; rendered at {:.0f} ppi", number, 72.0f * scale));
     }
     const double dpi = 72.0 * static_cast<double>(scale);
     const poppler::image image = renderer.render_page(page.get(), dpi, dpi);
@@ -138,13 +152,15 @@ IoResult<ImportedDocument> import_pdf(std::string_view path, std::span<const std
                                    color::SampleDepth::U8);
       document->resolution_dpi = 72.0f * scale;
     }
-    raster::Surface surface = raster::surface_new({color::ColorMode::Rgb, color::SampleDepth::U8, true});
+    raster::Surface surface =
+        raster::surface_new({color::ColorMode::Rgb, color::SampleDepth::U8, true});
     raster::surface_write_region_f32(surface, {0, 0, width, height}, straight_rgba(image));
     doc::Layer layer{doc::LayerContent(std::move(surface))};
     layer.name = fmt::format("Page {}", number);
     layer.visible = number == 1;
     layers.push_back(std::move(layer));
-    const float done = std::min(1.0f, static_cast<float>(i + 1) / static_cast<float>(count) * 0.95f);
+    const float done =
+        std::min(1.0f, static_cast<float>(i + 1) / static_cast<float>(count) * 0.95f);
     if (std::isfinite(done)) progress.report(done);
   }
   if (!document) return core::Err{IoError::unsupported("PDF: no page could be rendered")};

@@ -19,12 +19,12 @@ std::size_t skippable_prefix(std::string_view s) {
   if (s.size() >= 3) {
     const auto c1 = static_cast<unsigned char>(s[1]);
     const auto c2 = static_cast<unsigned char>(s[2]);
-    if (c0 == 0xE1 && c1 == 0x9A && c2 == 0x80) return 3;             // U+1680
+    if (c0 == 0xE1 && c1 == 0x9A && c2 == 0x80) return 3;  // U+1680
     if (c0 == 0xE2 && c1 == 0x80 && (c2 <= 0x8A || c2 == 0xA8 || c2 == 0xA9 || c2 == 0xAF)) {
-      return 3;                                                       // U+2000..200A, 2028, 2029, 202F
+      return 3;  // U+2000..200A, 2028, 2029, 202F
     }
-    if (c0 == 0xE2 && c1 == 0x81 && c2 == 0x9F) return 3;             // U+205F
-    if (c0 == 0xE3 && c1 == 0x80 && c2 == 0x80) return 3;             // U+3000
+    if (c0 == 0xE2 && c1 == 0x81 && c2 == 0x9F) return 3;  // U+205F
+    if (c0 == 0xE3 && c1 == 0x80 && c2 == 0x80) return 3;  // U+3000
   }
   return 0;
 }

@@ -39,7 +39,9 @@ doc::Document filled(std::int32_t w, std::int32_t h, color::ColorMode mode,
   return d;
 }
 
-std::string ok_text(const IoResult<ExportOutput>& r) { return r.ok() ? "ok" : r.error().text(); }
+std::string ok_text(const IoResult<ExportOutput>& r) {
+  return r.ok() ? "ok" : r.error().text();
+}
 
 TEST(ExportDispatch, ExtensionChoosesTheWriter) {
   EXPECT_EQ(export_extension("photo.PNG"), "png");
@@ -108,8 +110,8 @@ TEST(ExportFlatten, CompositingRoadWarnsAndKeepsAlphaOnlyWhenNeeded) {
     auto image = flatten_to_image(d, warnings);
     ASSERT_TRUE(image.ok());
     EXPECT_EQ(image->layout, c.layout);
-    EXPECT_EQ(warnings,
-              std::vector<std::string>{"2 layer(s) flattened; layers, masks and blend modes are not kept"});
+    EXPECT_EQ(warnings, std::vector<std::string>{
+                            "2 layer(s) flattened; layers, masks and blend modes are not kept"});
   }
   doc::Document opaque = filled(2, 2, color::ColorMode::Grayscale, {0.5f, 1});
   opaque.layers.push_back(doc::Layer{});
@@ -134,7 +136,8 @@ TEST(ExportFlat, AdaptationsAreReportedInOrder) {
   auto png = export_document(cmyk, "x.png", {});
   ASSERT_TRUE(png.ok()) << png.error().text();
   ASSERT_FALSE(png->warnings.empty());
-  EXPECT_EQ(png->warnings[0], "CMYK converted to sRGB for Png through the document's colour profile");
+  EXPECT_EQ(png->warnings[0],
+            "CMYK converted to sRGB for Png through the document's colour profile");
   auto tiff = export_document(cmyk, "x.tif", {});
   ASSERT_TRUE(tiff.ok());
   for (const std::string& w : tiff->warnings) EXPECT_EQ(w.find("CMYK"), std::string::npos) << w;
@@ -144,12 +147,14 @@ TEST(ExportFlat, AdaptationsAreReportedInOrder) {
       *cms::profile_icc_bytes(*cms::builtin_profile(cms::BuiltinProfile::DisplayP3)));
   auto bmp = export_document(wide, "x.bmp", {});
   ASSERT_TRUE(bmp.ok());
-  EXPECT_EQ(bmp->warnings.front(), "colours converted to sRGB; Bmp can't embed the document's colour profile");
-  wide.icc_profile = doc::SharedBytes(
-      *cms::profile_icc_bytes(*cms::builtin_profile(cms::BuiltinProfile::Srgb)));
+  EXPECT_EQ(bmp->warnings.front(),
+            "colours converted to sRGB; Bmp can't embed the document's colour profile");
+  wide.icc_profile =
+      doc::SharedBytes(*cms::profile_icc_bytes(*cms::builtin_profile(cms::BuiltinProfile::Srgb)));
   auto plain = export_document(wide, "x.bmp", {});
   ASSERT_TRUE(plain.ok());
-  for (const std::string& w : plain->warnings) EXPECT_EQ(w.find("converted"), std::string::npos) << w;
+  for (const std::string& w : plain->warnings)
+    EXPECT_EQ(w.find("converted"), std::string::npos) << w;
 }
 
 TEST(ExportFlat, LayeredTiffRules) {
@@ -159,7 +164,8 @@ TEST(ExportFlat, LayeredTiffRules) {
   lab.layers.push_back(doc::Layer{});
   auto flat = export_document(lab, "x.tiff", layers);
   ASSERT_TRUE(flat.ok()) << flat.error().text();
-  EXPECT_EQ(flat->warnings.back(), "Lab documents are saved as a flat TIFF: their layers are not kept");
+  EXPECT_EQ(flat->warnings.back(),
+            "Lab documents are saved as a flat TIFF: their layers are not kept");
 
   doc::Document empty = doc::document_new("e", 2, 2, color::ColorMode::Rgb, color::SampleDepth::U8);
   auto none = export_document(empty, "x.tif", layers);
@@ -168,7 +174,8 @@ TEST(ExportFlat, LayeredTiffRules) {
 
   doc::Document two = filled(2, 2, color::ColorMode::Rgb, {1, 1, 1, 1});
   two.layers.push_back(doc::Layer{});
-  EXPECT_EQ(ok_text(export_document(two, "x.tif", layers)), "Layered TIFF export is not available yet");
+  EXPECT_EQ(ok_text(export_document(two, "x.tif", layers)),
+            "Layered TIFF export is not available yet");
   EXPECT_EQ(ok_text(export_document(two, "x.tif", {})), "ok");
 }
 
@@ -198,8 +205,8 @@ TEST(PdfWriter, LayoutOfTheFile) {
   EXPECT_NE(s.find("/MediaBox [0 0 240.000 120.000]"), std::string::npos);
   EXPECT_NE(s.find("q 240.000 0 0 120.000 0 0 cm /Im0 Do Q"), std::string::npos);
   EXPECT_NE(s.find("/Width 1000 /Height 500"), std::string::npos);
-  EXPECT_EQ(pdf->warnings,
-            std::vector<std::string>{"PDF: the image is flattened over white (layers are not kept)"});
+  EXPECT_EQ(pdf->warnings, std::vector<std::string>{
+                               "PDF: the image is flattened over white (layers are not kept)"});
   // Every cross-reference line points at its object line.
   const std::size_t xref = s.rfind("xref\n0 7\n");
   ASSERT_NE(xref, std::string::npos);
@@ -218,12 +225,14 @@ TEST(PdfWriter, LayoutOfTheFile) {
   EXPECT_NE(text_of(points->bytes).find("/MediaBox [0 0 1000.000 500.000]"), std::string::npos);
 
   doc::Document empty = doc::document_new("e", 0, 4, color::ColorMode::Rgb, color::SampleDepth::U8);
-  EXPECT_EQ(ok_text(write_single_page_pdf(empty)), "unsupported: PDF export needs a non-empty canvas");
+  EXPECT_EQ(ok_text(write_single_page_pdf(empty)),
+            "unsupported: PDF export needs a non-empty canvas");
 }
 
 // The PDF is read back by poppler's tools when they are installed.
 TEST(PdfWriter, AcceptedAndRenderedByPoppler) {
-  if (std::system("command -v pdfinfo >/dev/null 2>&1 && command -v pdftoppm >/dev/null 2>&1") != 0) {
+  if (std::system("command -v pdfinfo >/dev/null 2>&1 && command -v pdftoppm >/dev/null 2>&1") !=
+      0) {
     GTEST_SKIP() << "pdfinfo and pdftoppm are not installed";
   }
   doc::Document d = filled(40, 20, color::ColorMode::Rgb, {0.2f, 0.6f, 0.9f, 1});

@@ -15,7 +15,9 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes bytes_of(std::string_view s) { return Bytes(s.begin(), s.end()); }
+Bytes bytes_of(std::string_view s) {
+  return Bytes(s.begin(), s.end());
+}
 
 Bytes zip_of(std::initializer_list<std::string_view> names) {
   format::ZipWriter w;
@@ -25,9 +27,8 @@ Bytes zip_of(std::initializer_list<std::string_view> names) {
 }
 
 Bytes png_2x1() {
-  auto image = codecs::DecodedImage::from_raw(2, 1, codecs::ChannelLayout::Rgba,
-                                              codecs::SampleFormat::U8,
-                                              {255, 0, 0, 255, 0, 0, 255, 0});
+  auto image = codecs::DecodedImage::from_raw(
+      2, 1, codecs::ChannelLayout::Rgba, codecs::SampleFormat::U8, {255, 0, 0, 255, 0, 0, 255, 0});
   return codecs::encode_image(image.value(), codecs::ImageFormat::Png, {}).value();
 }
 
@@ -72,9 +73,9 @@ TEST(ImportDispatch, OlderProjectNeedsDocumentAndNoManifest) {
 TEST(ImportDispatch, RoadsInDecisionOrder) {
   std::vector<std::string_view> names;
   for (const ImportRoad& r : import_roads()) names.push_back(r.name);
-  EXPECT_EQ(names, (std::vector<std::string_view>{"older project", "native bundle", "PSD",
-                                                   "Affinity", "camera raw", "PDF", "SVG",
-                                                   "flat image"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string_view>{"older project", "native bundle", "PSD", "Affinity",
+                                           "camera raw", "PDF", "SVG", "flat image"}));
 }
 
 TEST(ImportDispatch, NameAndContentChooseTheRoad) {
@@ -94,8 +95,7 @@ TEST(ImportDispatch, NameAndContentChooseTheRoad) {
       {"a.png", psd, "PSD import is not available yet"},
       // A native extension never falls back to another reader.
       {"a.qlmr", psd, "amvale: corrupt .amvale bundle: not a zip archive (too short)"},
-      {"a.AmVale", png,
-       "amvale: corrupt .amvale bundle: zip end-of-central-directory not found"},
+      {"a.AmVale", png, "amvale: corrupt .amvale bundle: zip end-of-central-directory not found"},
       {"a.afdesign", png, "Affinity import is not available yet"},
       {"a.png", bytes_of(std::string_view("\0\xFF\x4B\x41rest", 8)),
        "Affinity import is not available yet"},
@@ -114,8 +114,8 @@ TEST(ImportDispatch, NameAndContentChooseTheRoad) {
 }
 
 TEST(ImportDispatch, BundleKeepsItsStoredName) {
-  doc::Document d = doc::document_new("Stored name", 3, 2, color::ColorMode::Rgb,
-                                      color::SampleDepth::U8);
+  doc::Document d =
+      doc::document_new("Stored name", 3, 2, color::ColorMode::Rgb, color::SampleDepth::U8);
   const Bytes bundle = format::encode_bundle(d).value();
   // Recognised by content whatever the name.
   auto r = import_document("renamed.bin", bundle, ImportProgress::none());

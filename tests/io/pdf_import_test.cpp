@@ -49,7 +49,8 @@ std::vector<std::uint8_t> make_pdf(const std::vector<TestPage>& pages) {
   const std::size_t xref = out.size();
   out += fmt::format("xref\n0 {}\n0000000000 65535 f \n", offsets.size() + 1);
   for (std::size_t o : offsets) out += fmt::format("{:010} 00000 n \n", o);
-  out += fmt::format("trailer\n<< /Size {} /Root 1 0 R >>\nstartxref\n{}\n%%EOF\n", offsets.size() + 1, xref);
+  out += fmt::format("trailer\n<< /Size {} /Root 1 0 R >>\nstartxref\n{}\n%%EOF\n",
+                     offsets.size() + 1, xref);
   return std::vector<std::uint8_t>(out.begin(), out.end());
 }
 
@@ -112,7 +113,8 @@ TEST(PdfImport, ManyPagesAndFailures) {
   ASSERT_TRUE(r.ok()) << r.error().text();
   EXPECT_EQ(r->document.layers.size(), 30u);
   EXPECT_EQ(r->document.layers.front().name, "Page 30");
-  EXPECT_EQ(r->warnings, std::vector<std::string>{"PDF: 31 pages; only the first 30 were imported"});
+  EXPECT_EQ(r->warnings,
+            std::vector<std::string>{"PDF: 31 pages; only the first 30 were imported"});
 
   int asked = 0;
   ImportProgress cancel_second{[&] { return ++asked == 2; }, [](float) {}};
@@ -145,7 +147,8 @@ TEST(PdfImport, OwnPdfExportReadsBack) {
   ASSERT_TRUE(back.ok()) << back.error().text();
   EXPECT_EQ(back->document.size.width, 30);
   EXPECT_EQ(back->document.size.height, 20);
-  const auto px = raster::surface_read_region_bytes(surface_of(back->document.layers[0]), {15, 10, 16, 11});
+  const auto px =
+      raster::surface_read_region_bytes(surface_of(back->document.layers[0]), {15, 10, 16, 11});
   EXPECT_NEAR(px[0], 51, 1);
   EXPECT_NEAR(px[1], 153, 1);
   EXPECT_NEAR(px[2], 230, 1);

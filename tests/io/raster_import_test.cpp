@@ -20,9 +20,8 @@ using codecs::SampleFormat;
 
 DecodedImage image_of(std::uint32_t w, std::uint32_t h, ChannelLayout layout, SampleFormat sample,
                       std::uint8_t fill) {
-  std::vector<std::uint8_t> px(std::size_t{w} * h * codecs::channel_count(layout) *
-                                   codecs::bytes_per_sample(sample),
-                               fill);
+  std::vector<std::uint8_t> px(
+      std::size_t{w} * h * codecs::channel_count(layout) * codecs::bytes_per_sample(sample), fill);
   return DecodedImage::from_raw(w, h, layout, sample, std::move(px)).value();
 }
 
@@ -42,8 +41,8 @@ TEST(RasterImport, FormOfTheDocumentFollowsTheImage) {
   const Case cases[] = {
       {ChannelLayout::Rgb, SampleFormat::U8, color::ColorMode::Rgb, color::SampleDepth::U8, true},
       {ChannelLayout::Rgba, SampleFormat::U8, color::ColorMode::Rgb, color::SampleDepth::U8, false},
-      {ChannelLayout::Gray, SampleFormat::U16, color::ColorMode::Grayscale,
-       color::SampleDepth::U16, true},
+      {ChannelLayout::Gray, SampleFormat::U16, color::ColorMode::Grayscale, color::SampleDepth::U16,
+       true},
       {ChannelLayout::GrayA, SampleFormat::U8, color::ColorMode::Grayscale, color::SampleDepth::U8,
        false},
       {ChannelLayout::Cmyk, SampleFormat::U8, color::ColorMode::Cmyk, color::SampleDepth::U8, true},

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "io/import_dispatch.h"
+#include "io/import_internal.h"
 
 namespace av::engine {
 
@@ -62,7 +63,7 @@ void install_file_import_formats() {
                            const std::function<void(float)>& progress)
             -> core::Result<ImportedDocument, ImportFailure> {
           const io::ImportProgress p{cancelled, progress};
-          auto r = read(path, bytes, p);
+          auto r = read(path, bytes, p, io::standard_import_limits());
           if (!r.ok()) {
             return core::Err{ImportFailure{r.error().kind() == io::IoError::Kind::Cancelled,
                                            r.error().text()}};
