@@ -43,13 +43,8 @@ bool claims_bundle(std::string_view path, Bytes bytes) {
 }
 
 IoResult<ImportedDocument> read_bundle(std::string_view, Bytes bytes, const ImportProgress&,
-                                       const ImportLimits&) {
-  format::BundleReadOptions limits;
-  limits.max_entry_bytes = 268435456;
-  limits.max_blob_bytes = 1073741824;
-  limits.max_expanded_bytes = 17179869184ull;
-  limits.keep_layer_ids = true;
-  auto opened = format::open_bundle_bytes(bytes, limits);
+                                       const ImportLimits& limits) {
+  auto opened = format::open_bundle_bytes(bytes, limits.bundle);
   if (!opened.ok()) return core::Err{IoError::bundle(opened.error().text())};
   ImportedDocument out;
   out.document = std::move(opened).value();

@@ -8,12 +8,16 @@
 #include <string_view>
 
 #include "codecs/errors.h"
+#include "format/tile_store.h"
 #include "io/import_dispatch.h"
 
 namespace av::io {
 
 struct ImportLimits {
   codecs::DecodeLimits decode = codecs::kDefaultDecodeLimits;
+  // The manifest, each blob, everything decoded; the bundle's stored layer
+  // ids are kept.
+  format::BundleReadOptions bundle{268435456, 1073741824, 17179869184ull, true};
   int pdf_pages = 30;
   float pdf_max_side = 12000.0f;
   float pdf_max_pixels = 100000000.0f;
