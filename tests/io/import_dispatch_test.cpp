@@ -104,7 +104,7 @@ TEST(ImportDispatch, NameAndContentChooseTheRoad) {
       {"a.pdf", png, kPdfUnreadable},
       {"a.svgz", png, "SVG import is not available yet"},
       {"a.txt", bytes_of("\xEF\xBB\xBF  <svg/>"), "SVG import is not available yet"},
-      {"a.zip", zip_of({"document.json"}), "Older project import is not available yet"},
+      {"a.zip", zip_of({"document.json"}), "unsupported: Quillmere 0.3 project: missing or invalid canvas size"},
       {"a.dng", bytes_of(std::string_view("FUJIFILMCCD-RAW 0201", 20)),
        "Camera raw import is not available yet"},
       {"empty", {}, "codec: unrecognized image format"},
