@@ -65,29 +65,39 @@ float page_scale(PageSize size, const ImportLimits& limits) {
                    std::sqrt(limits.pdf_max_pixels / (size.width * size.height))});
 }
 
-// Premultiplied 32-bit ARGB words (native order) to straight RGBA floats.
-std::vector<float> straight_rgba(const poppler::image& image) {
+// Rows of the rendered page per conversion step: the straight float copy
+// stays small however large the page is.
+constexpr std::int32_t kBandRows = 256;
+
+// Premultiplied 32-bit ARGB words (native order) to straight RGBA floats,
+// written into the surface band by band.
+void write_page(const poppler::image& image, raster::Surface& surface) {
   const auto width = static_cast<std::size_t>(image.width());
-  const auto height = static_cast<std::size_t>(image.height());
-  std::vector<float> out(width * height * 4);
+  const std::int32_t height = image.height();
   const char* data = image.const_data();
-  for (std::size_t y = 0; y < height; ++y) {
-    const auto* row = reinterpret_cast<const std::uint8_t*>(
-        data + y * static_cast<std::size_t>(image.bytes_per_row()));
-    for (std::size_t x = 0; x < width; ++x) {
-      std::uint32_t argb = 0;
-      std::memcpy(&argb, row + x * 4, 4);
-      const float a = static_cast<float>(argb >> 24) / 255.0f;
-      float* px = out.data() + (y * width + x) * 4;
-      if (a > 0.0f) {
-        px[0] = std::min(static_cast<float>((argb >> 16) & 0xFF) / 255.0f / a, 1.0f);
-        px[1] = std::min(static_cast<float>((argb >> 8) & 0xFF) / 255.0f / a, 1.0f);
-        px[2] = std::min(static_cast<float>(argb & 0xFF) / 255.0f / a, 1.0f);
-        px[3] = a;
+  std::vector<float> band;
+  for (std::int32_t y0 = 0; y0 < height; y0 += kBandRows) {
+    const std::int32_t y1 = std::min(height, y0 + kBandRows);
+    band.assign(width * static_cast<std::size_t>(y1 - y0) * 4, 0.0f);
+    for (std::int32_t y = y0; y < y1; ++y) {
+      const auto* row = reinterpret_cast<const std::uint8_t*>(
+          data + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.bytes_per_row()));
+      float* out = band.data() + static_cast<std::size_t>(y - y0) * width * 4;
+      for (std::size_t x = 0; x < width; ++x) {
+        std::uint32_t argb = 0;
+        std::memcpy(&argb, row + x * 4, 4);
+        const float a = static_cast<float>(argb >> 24) / 255.0f;
+        float* px = out + x * 4;
+        if (a > 0.0f) {
+          px[0] = std::min(static_cast<float>((argb >> 16) & 0xFF) / 255.0f / a, 1.0f);
+          px[1] = std::min(static_cast<float>((argb >> 8) & 0xFF) / 255.0f / a, 1.0f);
+          px[2] = std::min(static_cast<float>(argb & 0xFF) / 255.0f / a, 1.0f);
+          px[3] = a;
+        }
       }
     }
+    raster::surface_write_region_f32(surface, {0, y0, static_cast<std::int32_t>(width), y1}, band);
   }
-  return out;
 }
 
 }  // namespace
@@ -154,7 +164,7 @@ IoResult<ImportedDocument> import_pdf_within(std::string_view path,
     }
     raster::Surface surface =
         raster::surface_new({color::ColorMode::Rgb, color::SampleDepth::U8, true});
-    raster::surface_write_region_f32(surface, {0, 0, width, height}, straight_rgba(image));
+    write_page(image, surface);
     doc::Layer layer{doc::LayerContent(std::move(surface))};
     layer.name = fmt::format("Page {}", number);
     layer.visible = number == 1;
