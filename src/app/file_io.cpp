@@ -139,6 +139,24 @@ core::Result<SavedFile, std::string> save_active_document_to(EditorApp& app, std
   return SavedFile{std::string(path), std::move(out->warnings)};
 }
 
+core::Result<json::Value, std::string> app_save_to_path_flow(EditorApp& app,
+                                                             std::string_view path) {
+  const bool copy = lower_extension(path) == "pdf";
+  auto saved = save_active_document_to(app, path, editor_save_options(), copy);
+  if (!saved.ok()) return core::Err{std::move(saved).error()};
+  if (copy) {
+    app.status_line = fmt::format("Saved a copy as {}", path);
+    app.status_line_is_error = false;
+  }
+  json::Array warnings;
+  for (std::string& w : saved->warnings) warnings.emplace_back(std::move(w));
+  json::Object o;
+  o.insert_or_assign("path", json::Value(std::move(saved->path)));
+  o.insert_or_assign("warnings", json::Value(std::move(warnings)));
+  o.insert_or_assign("copy", json::Value(copy));
+  return json::Value(std::move(o));
+}
+
 core::Result<Warnings, std::string> automation_open_document(EditorApp& app, std::string_view name,
                                                              std::span<const std::uint8_t> bytes) {
   if (auto refusal = resource_file_refusal(name)) return core::Err{std::move(*refusal)};

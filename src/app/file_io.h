@@ -57,6 +57,11 @@ core::Result<SavedFile, std::string> save_active_document_to(EditorApp& app, std
                                                              const io::ExportOptions& options,
                                                              bool copy);
 
+// Saving to a chosen path from the editor: a PDF is written as a copy (the
+// document keeps its own path and unsaved state), every other format becomes
+// the document's file. Result: {"path", "warnings", "copy"}.
+core::Result<json::Value, std::string> app_save_to_path_flow(EditorApp& app, std::string_view path);
+
 // The same operations for control requests: the file opens at once (no job,
 // no colour-policy step), and the save writes through the automation write
 // authority; without a path only a document's own native, PSD or PSB file

@@ -82,7 +82,7 @@ core::Result<core::Done, std::string> save_for_prompt(EditorApp& app) {
   if (!entry->source_path || entry->state<engine::OpenedFileState>().needs_new_path) {
     return core::Err{std::string("cancelled")};
   }
-  auto saved = save_active_document_to(app, *entry->source_path, editor_save_options(), false);
+  auto saved = app_save_to_path_flow(app, *entry->source_path);
   if (!saved.ok()) return core::Err{std::move(saved).error()};
   return core::Done{};
 }
