@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include <fmt/format.h>
@@ -11,6 +12,7 @@
 #include "codecs/decode.h"
 #include "codecs/format.h"
 #include "codecs/image.h"
+#include "core/parallel.h"
 #include "io/import_internal.h"
 #include "io/io_error.h"
 #include "raster/region.h"
@@ -75,6 +77,34 @@ const doc::Bytes& linear_srgb_icc() {
   return bytes;
 }
 
+// Whether the conversion only adds an opaque alpha channel to samples that
+// stay as they are.
+bool adds_alpha_only(const codecs::DecodedImage& image, const TargetForm& target) {
+  return image.sample == target.sample && !codecs::has_alpha(image.layout) &&
+         codecs::channel_count(target.layout) == codecs::channel_count(image.layout) + 1 &&
+         codecs::color_channel_count(target.layout) == codecs::color_channel_count(image.layout);
+}
+
+// Rows of `image` from `first_row` on, each pixel followed by an opaque alpha
+// sample; split over the pool (each part writes its own pixels).
+template <typename Sample>
+void append_opaque_alpha(const codecs::DecodedImage& image, std::size_t first_row, std::size_t rows,
+                         Sample opaque, std::vector<std::uint8_t>& out) {
+  const std::size_t colours = codecs::channel_count(image.layout);
+  const std::size_t pixels = rows * image.width;
+  out.resize(pixels * (colours + 1) * sizeof(Sample));
+  const std::size_t in_pixel = colours * sizeof(Sample);
+  const std::size_t out_pixel = in_pixel + sizeof(Sample);
+  const std::uint8_t* in = image.pixels.data() + first_row * image.width * in_pixel;
+  std::uint8_t* dst = out.data();
+  core::parallel_for_chunks(pixels, 65536, [&](std::size_t lo, std::size_t hi) {
+    for (std::size_t i = lo; i < hi; ++i) {
+      std::memcpy(dst + i * out_pixel, in + i * in_pixel, in_pixel);
+      std::memcpy(dst + i * out_pixel + in_pixel, &opaque, sizeof(Sample));
+    }
+  });
+}
+
 }  // namespace
 
 IoResult<ImportedDocument> import_flat_image(std::string_view path,
@@ -122,6 +152,27 @@ IoResult<ImportedDocument> image_to_document(std::string_view path,
   if (image.layout == target.layout && image.sample == target.sample) {
     raster::surface_write_region_interleaved(surface, color::Rect{0, 0, width, height},
                                              image.pixels);
+  } else if (image.height > 0 && adds_alpha_only(image, target)) {
+    const std::size_t row_bytes = std::max<std::size_t>(image.pixels.size() / image.height, 1);
+    const std::size_t band_rows = std::max<std::size_t>(kConvertBandBytes / row_bytes, 1);
+    std::vector<std::uint8_t> band;
+    for (std::size_t y = 0; y < image.height; y += band_rows) {
+      const std::size_t rows = std::min<std::size_t>(band_rows, image.height - y);
+      switch (image.sample) {
+        case SampleFormat::U8:
+          append_opaque_alpha<std::uint8_t>(image, y, rows, 255, band);
+          break;
+        case SampleFormat::U16:
+          append_opaque_alpha<std::uint16_t>(image, y, rows, 65535, band);
+          break;
+        default:
+          append_opaque_alpha<float>(image, y, rows, 1.0f, band);
+          break;
+      }
+      const auto y0 = static_cast<std::int32_t>(y);
+      raster::surface_write_region_interleaved(
+          surface, color::Rect{0, y0, width, y0 + static_cast<std::int32_t>(rows)}, band);
+    }
   } else if (image.height > 0) {
     const std::size_t row_bytes = std::max<std::size_t>(image.pixels.size() / image.height, 1);
     const std::size_t band_rows = std::max<std::size_t>(kConvertBandBytes / row_bytes, 1);

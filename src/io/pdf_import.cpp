@@ -14,6 +14,8 @@
 #include <poppler-page-renderer.h>
 #include <poppler-page.h>
 
+#include "color/pixel_format.h"
+#include "core/parallel.h"
 #include "io/import_internal.h"
 #include "raster/region.h"
 #include "raster/surface.h"
@@ -65,38 +67,42 @@ float page_scale(PageSize size, const ImportLimits& limits) {
                    std::sqrt(limits.pdf_max_pixels / (size.width * size.height))});
 }
 
-// Rows of the rendered page per conversion step: the straight float copy
-// stays small however large the page is.
+// Rows of the rendered page per conversion step: the converted copy stays
+// small however large the page is.
 constexpr std::int32_t kBandRows = 256;
 
-// Premultiplied 32-bit ARGB words (native order) to straight RGBA floats,
-// written into the surface band by band.
+// Premultiplied 32-bit ARGB words (native order) to straight RGBA, written
+// into the 8-bit surface band by band; rows are converted on the pool.
 void write_page(const poppler::image& image, raster::Surface& surface) {
   const auto width = static_cast<std::size_t>(image.width());
   const std::int32_t height = image.height();
   const char* data = image.const_data();
-  std::vector<float> band;
+  std::vector<std::uint8_t> band;
   for (std::int32_t y0 = 0; y0 < height; y0 += kBandRows) {
     const std::int32_t y1 = std::min(height, y0 + kBandRows);
-    band.assign(width * static_cast<std::size_t>(y1 - y0) * 4, 0.0f);
-    for (std::int32_t y = y0; y < y1; ++y) {
+    band.assign(width * static_cast<std::size_t>(y1 - y0) * 4, 0);
+    core::parallel_for(static_cast<std::size_t>(y1 - y0), [&](std::size_t r) {
       const auto* row = reinterpret_cast<const std::uint8_t*>(
-          data + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.bytes_per_row()));
-      float* out = band.data() + static_cast<std::size_t>(y - y0) * width * 4;
+          data +
+          (static_cast<std::size_t>(y0) + r) * static_cast<std::size_t>(image.bytes_per_row()));
+      std::uint8_t* out = band.data() + r * width * 4;
       for (std::size_t x = 0; x < width; ++x) {
         std::uint32_t argb = 0;
         std::memcpy(&argb, row + x * 4, 4);
         const float a = static_cast<float>(argb >> 24) / 255.0f;
-        float* px = out + x * 4;
         if (a > 0.0f) {
-          px[0] = std::min(static_cast<float>((argb >> 16) & 0xFF) / 255.0f / a, 1.0f);
-          px[1] = std::min(static_cast<float>((argb >> 8) & 0xFF) / 255.0f / a, 1.0f);
-          px[2] = std::min(static_cast<float>(argb & 0xFF) / 255.0f / a, 1.0f);
-          px[3] = a;
+          std::uint8_t* px = out + x * 4;
+          px[0] = color::encode_u8(
+              std::min(static_cast<float>((argb >> 16) & 0xFF) / 255.0f / a, 1.0f));
+          px[1] =
+              color::encode_u8(std::min(static_cast<float>((argb >> 8) & 0xFF) / 255.0f / a, 1.0f));
+          px[2] = color::encode_u8(std::min(static_cast<float>(argb & 0xFF) / 255.0f / a, 1.0f));
+          px[3] = color::encode_u8(a);
         }
       }
-    }
-    raster::surface_write_region_f32(surface, {0, y0, static_cast<std::int32_t>(width), y1}, band);
+    });
+    raster::surface_write_region_interleaved(surface, {0, y0, static_cast<std::int32_t>(width), y1},
+                                             band);
   }
 }
 
