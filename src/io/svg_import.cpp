@@ -243,17 +243,12 @@ doc::Layer shape_layer(doc::ShapeContent shape, const color::Rect& canvas, std::
 }
 
 // Every path below the node drawn in order over the canvas (their own
-// opacities and the groups' multiplied in) as one pixel layer over the area
-// they cover; none when nothing is drawn or the area is too large.
+// opacities and the groups' multiplied in) into one pixel layer; none when
+// nothing is drawn or the area is too large.
 std::optional<doc::Layer> rasterize_node(MapContext& c, const svg::Node& node, std::string name) {
-  struct Drawn {
-    raster::Surface surface;
-    float opacity;
-  };
-  std::vector<Drawn> drawn;
+  raster::Surface drawn = raster::surface_new(kFormat);
   std::optional<color::Rect> area;
   std::vector<std::pair<const svg::Node*, float>> todo{{&node, 1.0f}};
-  std::vector<std::string> muted;
   while (!todo.empty()) {
     auto [at, opacity] = todo.back();
     todo.pop_back();
@@ -262,13 +257,29 @@ std::optional<doc::Layer> rasterize_node(MapContext& c, const svg::Node& node, s
       std::vector<std::string> ignore;
       MapContext quiet{ignore, {"gradient", "stroke-scale"}, c.canvas, c.scale, {}};
       if (auto shape = shape_of(quiet, *at)) {
-        raster::Surface s = vector::shape_rasterize(*shape, kFormat, c.canvas);
-        const color::Rect bounds = raster::surface_content_bounds(s);
-        if (bounds.width() > 0 && bounds.height() > 0) {
-          area = area ? color::Rect{std::min(area->x0, bounds.x0), std::min(area->y0, bounds.y0),
-                                    std::max(area->x1, bounds.x1), std::max(area->y1, bounds.y1)}
-                      : bounds;
-          drawn.push_back({std::move(s), opacity});
+        const raster::Surface s = vector::shape_rasterize(*shape, kFormat, c.canvas);
+        const color::Rect r = raster::surface_content_bounds(s);
+        if (r.width() > 0 && r.height() > 0) {
+          area = area ? color::Rect{std::min(area->x0, r.x0), std::min(area->y0, r.y0),
+                                    std::max(area->x1, r.x1), std::max(area->y1, r.y1)}
+                      : r;
+          if (std::uint64_t{area->width()} * area->height() > kMaxRasterPixels) {
+            warn_once(c, "raster-size", "SVG: an element too large to rasterise was dropped");
+            return std::nullopt;
+          }
+          // Source over what is drawn so far, straight alpha.
+          const std::vector<float> src = raster::surface_read_region_f32(s, r);
+          std::vector<float> dst = raster::surface_read_region_f32(drawn, r);
+          for (std::size_t i = 0; i < dst.size(); i += 4) {
+            const float sa = src[i + 3] * opacity;
+            const float da = dst[i + 3];
+            const float oa = sa + da * (1.0f - sa);
+            for (std::size_t k = 0; k < 3; ++k) {
+              dst[i + k] = oa > 0 ? (src[i + k] * sa + dst[i + k] * da * (1.0f - sa)) / oa : 0.0f;
+            }
+            dst[i + 3] = oa;
+          }
+          raster::surface_write_region_f32(drawn, r, dst);
         }
       }
     }
@@ -278,27 +289,8 @@ std::optional<doc::Layer> rasterize_node(MapContext& c, const svg::Node& node, s
     }
   }
   if (!area) return std::nullopt;
-  if (std::uint64_t{area->width()} * area->height() > kMaxRasterPixels) {
-    warn_once(c, "raster-size", "SVG: an element too large to rasterise was dropped");
-    return std::nullopt;
-  }
-  std::vector<float> rgba(std::size_t{area->width()} * area->height() * 4, 0.0f);
-  for (const Drawn& d : drawn) {
-    const std::vector<float> src = raster::surface_read_region_f32(d.surface, *area);
-    for (std::size_t i = 0; i < rgba.size(); i += 4) {
-      const float sa = src[i + 3] * d.opacity;
-      const float da = rgba[i + 3];
-      const float oa = sa + da * (1.0f - sa);
-      for (std::size_t k = 0; k < 3; ++k) {
-        rgba[i + k] = oa > 0 ? (src[i + k] * sa + rgba[i + k] * da * (1.0f - sa)) / oa : 0.0f;
-      }
-      rgba[i + 3] = oa;
-    }
-  }
-  raster::Surface surface = raster::surface_new(kFormat);
-  raster::surface_write_region_f32(surface, *area, rgba);
-  raster::surface_drop_default_tiles(surface);
-  doc::Layer layer{doc::LayerContent(std::move(surface))};
+  raster::surface_drop_default_tiles(drawn);
+  doc::Layer layer{doc::LayerContent(std::move(drawn))};
   layer.name = std::move(name);
   return layer;
 }
@@ -429,6 +421,11 @@ IoResult<ImportedDocument> import_svg(std::string_view path, std::span<const std
   if (!tree.ok()) return core::Err{std::move(tree).error()};
   ImportedDocument out;
   const DocumentSize size = svg_document_size(tree->width, tree->height, out.warnings);
+  if (tree->truncated) {
+    out.warnings.push_back(
+        fmt::format("SVG: the drawing repeats more than {} elements; the rest were left out",
+                    svg::kMaxResolvedNodes));
+  }
   doc::Document d = doc::document_new(std::string(path), static_cast<std::int32_t>(size.width),
                                       static_cast<std::int32_t>(size.height), color::ColorMode::Rgb,
                                       color::SampleDepth::U8);

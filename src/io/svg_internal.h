@@ -87,9 +87,16 @@ struct Node {
   std::vector<std::string> chunks;
 };
 
+// More elements than this are never resolved (references can repeat a few
+// elements without end).
+inline constexpr std::size_t kMaxResolvedNodes = 20000;
+
 struct Tree {
   float width = 0, height = 0;
   Node root;  // a group
+  // The drawing resolved to more than kMaxResolvedNodes elements; the rest
+  // were left out.
+  bool truncated = false;
 };
 
 IoResult<Tree> parse(std::span<const std::uint8_t> bytes);

@@ -679,6 +679,7 @@ color::BlendMode blend_of(std::string_view name) {
 
 struct Resolver {
   std::map<std::string, const Element*, std::less<>> ids;
+  mutable std::size_t resolved = 0;
 
   void index(const Element& e) {
     std::vector<const Element*> todo{&e};
@@ -793,6 +794,7 @@ struct Resolver {
   // element's parent's user units to drawing units.
   void element(Node& parent, const Element& e, const Style& parent_style, const Transform& absolute,
                int use_depth) const {
+    if (++resolved > kMaxResolvedNodes) return;
     const Properties p = properties_of(e);
     if (const std::string* display = prop(p, "display"); display && trim(*display) == "none")
       return;
@@ -943,10 +945,12 @@ IoResult<Tree> parse(std::span<const std::uint8_t> bytes) {
   }
   Resolver resolver;
   resolver.index(svg);
+  tree.truncated = false;
   tree.root.kind = Node::Kind::Group;
   tree.root.transform = view;
   const Style style = inherit(Style{}, properties_of(svg));
   for (const auto& c : svg.children) resolver.element(tree.root, *c, style, view, 0);
+  tree.truncated = resolver.resolved > kMaxResolvedNodes;
   return tree;
 }
 

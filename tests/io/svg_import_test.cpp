@@ -191,8 +191,10 @@ TEST(SvgImport, ManyElementsOpenAsOnePixelLayer) {
   auto r = import_text(svg(body));
   ASSERT_TRUE(r.ok());
   EXPECT_EQ(names(r->document.layers), std::vector<std::string>{"Background"});
-  EXPECT_EQ(r->warnings.front(),
-            "SVG: more than 2000 elements; opened as one pixel layer instead of shapes");
+  EXPECT_EQ(r->warnings,
+            (std::vector<std::string>{
+                "SVG: the drawing repeats more than 20000 elements; the rest were left out",
+                "SVG: more than 2000 elements; opened as one pixel layer instead of shapes"}));
 }
 
 TEST(SvgImport, HostileAndBrokenInput) {
@@ -220,6 +222,24 @@ TEST(SvgImport, HostileAndBrokenInput) {
   auto nested = import_text("<svg>" + deep);
   ASSERT_FALSE(nested.ok());
   EXPECT_EQ(nested.error().text(), "SVG: SVG data parsing failed cause elements nest too deeply");
+}
+
+// References that multiply what is drawn stay within a bound: ten uses of
+// ten uses ... of a rectangle would be 10^8 rectangles.
+TEST(SvgImport, RepeatedReferencesAreBounded) {
+  std::string body = R"svg(<defs><rect id="r0" width="1" height="1"/>)svg";
+  for (int level = 1; level <= 8; ++level) {
+    body += fmt::format(R"svg(<g id="r{}">)svg", level);
+    for (int k = 0; k < 10; ++k) body += fmt::format(R"svg(<use href="#r{}"/>)svg", level - 1);
+    body += "</g>";
+  }
+  body += R"svg(</defs><use href="#r8"/>)svg";
+  auto r = import_text(svg(body));
+  ASSERT_TRUE(r.ok()) << r.error().text();
+  EXPECT_EQ(r->warnings,
+            (std::vector<std::string>{
+                "SVG: the drawing repeats more than 20000 elements; the rest were left out",
+                "SVG: more than 2000 elements; opened as one pixel layer instead of shapes"}));
 }
 
 TEST(SvgImport, CompressedDrawingsByName) {
