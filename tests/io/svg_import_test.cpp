@@ -192,9 +192,8 @@ TEST(SvgImport, ManyElementsOpenAsOnePixelLayer) {
   ASSERT_TRUE(r.ok());
   EXPECT_EQ(names(r->document.layers), std::vector<std::string>{"Background"});
   EXPECT_EQ(r->warnings,
-            (std::vector<std::string>{
-                "SVG: the drawing repeats more than 20000 elements; the rest were left out",
-                "SVG: more than 2000 elements; opened as one pixel layer instead of shapes"}));
+            std::vector<std::string>{
+                "SVG: more than 2000 elements; opened as one pixel layer instead of shapes"});
 }
 
 TEST(SvgImport, HostileAndBrokenInput) {
