@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "codecs/decode.h"
 #include "codecs/encode.h"
 #include "codecs/image.h"
 #include "doc/document.h"
@@ -157,6 +158,10 @@ void BM_OpenOurs(benchmark::State& state, const Bytes* file, const char* name) {
     benchmark::DoNotOptimize(r);
   }
 }
+// The codecs' decoding alone: what the document step adds is the rest.
+void BM_DecodeOnly(benchmark::State& state, const Bytes* file) {
+  for (auto _ : state) benchmark::DoNotOptimize(codecs::decode_image_default_limits(*file));
+}
 void BM_OpenPng(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(libpng_decode(files().png));
 }
@@ -235,8 +240,10 @@ int main(int argc, char** argv) {
   };
   ms(benchmark::RegisterBenchmark("ours/open_png", BM_OpenOurs, &files().png, "photo.png"));
   ms(benchmark::RegisterBenchmark("ref/open_png", BM_OpenPng));
+  ms(benchmark::RegisterBenchmark("decode/open_png", BM_DecodeOnly, &files().png));
   ms(benchmark::RegisterBenchmark("ours/open_jpeg", BM_OpenOurs, &files().jpeg, "photo.jpg"));
   ms(benchmark::RegisterBenchmark("ref/open_jpeg", BM_OpenJpeg));
+  ms(benchmark::RegisterBenchmark("decode/open_jpeg", BM_DecodeOnly, &files().jpeg));
   ms(benchmark::RegisterBenchmark("ours/export_png", BM_ExportOurs, "out.png"));
   ms(benchmark::RegisterBenchmark("ref/export_png", BM_ExportRef, false));
   ms(benchmark::RegisterBenchmark("ours/export_jpeg", BM_ExportOurs, "out.jpg"));
@@ -259,6 +266,13 @@ int main(int argc, char** argv) {
     const double ours = time_of("ours/" + name), ref = time_of("ref/" + name);
     if (ours > 0 && ref > 0)
       std::printf("%-14s %12.4f %12.4f %8.3f\n", name.c_str(), ours, ref, ours / ref);
+  }
+  for (const std::string name : {"open_png", "open_jpeg"}) {
+    const double ours = time_of("ours/" + name), decode = time_of("decode/" + name);
+    if (ours > 0 && decode > 0) {
+      std::printf("%-14s %12.4f %12.4f %8.3f  (vs the codecs' decoding alone)\n", name.c_str(),
+                  ours, decode, ours / decode);
+    }
   }
   benchmark::Shutdown();
   std::filesystem::remove_all(dir);

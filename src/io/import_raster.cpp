@@ -1,6 +1,7 @@
 #include "io/import_raster.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "io/io_error.h"
 #include "raster/region.h"
 #include "raster/surface.h"
+#include "raster/tile_buffer.h"
 
 namespace av::io {
 
@@ -85,24 +87,57 @@ bool adds_alpha_only(const codecs::DecodedImage& image, const TargetForm& target
          codecs::color_channel_count(target.layout) == codecs::color_channel_count(image.layout);
 }
 
-// Rows of `image` from `first_row` on, each pixel followed by an opaque alpha
-// sample; split over the pool (each part writes its own pixels).
-template <typename Sample>
-void append_opaque_alpha(const codecs::DecodedImage& image, std::size_t first_row, std::size_t rows,
-                         Sample opaque, std::vector<std::uint8_t>& out) {
-  const std::size_t colours = codecs::channel_count(image.layout);
-  const std::size_t pixels = rows * image.width;
-  out.resize(pixels * (colours + 1) * sizeof(Sample));
-  const std::size_t in_pixel = colours * sizeof(Sample);
-  const std::size_t out_pixel = in_pixel + sizeof(Sample);
-  const std::uint8_t* in = image.pixels.data() + first_row * image.width * in_pixel;
-  std::uint8_t* dst = out.data();
-  core::parallel_for_chunks(pixels, 65536, [&](std::size_t lo, std::size_t hi) {
-    for (std::size_t i = lo; i < hi; ++i) {
-      std::memcpy(dst + i * out_pixel, in + i * in_pixel, in_pixel);
-      std::memcpy(dst + i * out_pixel + in_pixel, &opaque, sizeof(Sample));
+// The image's pixels as the surface's tiles, built in parallel: each tile is
+// filled from the image's rows (an opaque alpha sample appended to every
+// pixel when `add_alpha`), the parts outside the image left transparent.
+void write_tiles(const codecs::DecodedImage& image, bool add_alpha, raster::Surface& surface) {
+  const std::size_t sample = codecs::bytes_per_sample(image.sample);
+  const std::size_t in_pixel = codecs::channel_count(image.layout) * sample;
+  const std::size_t out_pixel = surface.pixel_size();
+  std::array<std::uint8_t, 4> opaque{};
+  switch (image.sample) {
+    case SampleFormat::U8:
+      opaque[0] = 255;
+      break;
+    case SampleFormat::U16:
+      opaque[0] = opaque[1] = 255;
+      break;
+    default: {
+      const float one = 1.0f;
+      std::memcpy(opaque.data(), &one, 4);
     }
+  }
+  const auto side = static_cast<std::uint32_t>(raster::kTileSize);
+  const std::uint32_t columns = (image.width + side - 1) / side;
+  const std::uint32_t rows = (image.height + side - 1) / side;
+  std::vector<raster::TileBuffer> tiles(std::size_t{columns} * rows);
+  const std::size_t tile_bytes = raster::tile_byte_size(surface.format());
+  core::parallel_for(tiles.size(), [&](std::size_t t) {
+    const std::uint32_t tx = static_cast<std::uint32_t>(t % columns),
+                        ty = static_cast<std::uint32_t>(t / columns);
+    const std::uint32_t x0 = tx * side, y0 = ty * side;
+    const std::uint32_t w = std::min(side, image.width - x0), h = std::min(side, image.height - y0);
+    raster::TileBuffer tile = raster::TileBuffer::zeroed(tile_bytes);
+    const std::span<std::uint8_t> out = tile.make_mut();
+    for (std::uint32_t y = 0; y < h; ++y) {
+      const std::uint8_t* src =
+          image.pixels.data() + (std::size_t{y0 + y} * image.width + x0) * in_pixel;
+      std::uint8_t* dst = out.data() + std::size_t{y} * side * out_pixel;
+      if (!add_alpha) {
+        std::memcpy(dst, src, std::size_t{w} * in_pixel);
+        continue;
+      }
+      for (std::uint32_t x = 0; x < w; ++x) {
+        std::memcpy(dst + x * out_pixel, src + x * in_pixel, in_pixel);
+        std::memcpy(dst + x * out_pixel + in_pixel, opaque.data(), sample);
+      }
+    }
+    tiles[t] = std::move(tile);
   });
+  for (std::size_t t = 0; t < tiles.size(); ++t) {
+    surface.insert_tile(static_cast<std::int32_t>(t % columns),
+                        static_cast<std::int32_t>(t / columns), std::move(tiles[t]));
+  }
 }
 
 }  // namespace
@@ -148,31 +183,17 @@ IoResult<ImportedDocument> image_to_document(std::string_view path,
   const color::PixelFormat format{target.mode, target.depth, true};
   raster::Surface surface = raster::surface_new(format);
   const auto width = static_cast<std::int32_t>(image.width);
-  const auto height = static_cast<std::int32_t>(image.height);
+  // The tiles are read straight from the pixel buffer: it must hold exactly
+  // the image's pixels.
+  if (auto sized = codecs::check_pixel_buffer(image.width, image.height, image.layout, image.sample,
+                                              image.pixels.size());
+      !sized.ok()) {
+    return core::Err{IoError::codec(sized.error().to_string())};
+  }
   if (image.layout == target.layout && image.sample == target.sample) {
-    raster::surface_write_region_interleaved(surface, color::Rect{0, 0, width, height},
-                                             image.pixels);
-  } else if (image.height > 0 && adds_alpha_only(image, target)) {
-    const std::size_t row_bytes = std::max<std::size_t>(image.pixels.size() / image.height, 1);
-    const std::size_t band_rows = std::max<std::size_t>(kConvertBandBytes / row_bytes, 1);
-    std::vector<std::uint8_t> band;
-    for (std::size_t y = 0; y < image.height; y += band_rows) {
-      const std::size_t rows = std::min<std::size_t>(band_rows, image.height - y);
-      switch (image.sample) {
-        case SampleFormat::U8:
-          append_opaque_alpha<std::uint8_t>(image, y, rows, 255, band);
-          break;
-        case SampleFormat::U16:
-          append_opaque_alpha<std::uint16_t>(image, y, rows, 65535, band);
-          break;
-        default:
-          append_opaque_alpha<float>(image, y, rows, 1.0f, band);
-          break;
-      }
-      const auto y0 = static_cast<std::int32_t>(y);
-      raster::surface_write_region_interleaved(
-          surface, color::Rect{0, y0, width, y0 + static_cast<std::int32_t>(rows)}, band);
-    }
+    write_tiles(image, false, surface);
+  } else if (adds_alpha_only(image, target)) {
+    write_tiles(image, true, surface);
   } else if (image.height > 0) {
     const std::size_t row_bytes = std::max<std::size_t>(image.pixels.size() / image.height, 1);
     const std::size_t band_rows = std::max<std::size_t>(kConvertBandBytes / row_bytes, 1);

@@ -107,6 +107,14 @@ TEST(RasterImport, WarningsInOrderAndResolution) {
   EXPECT_EQ(quiet->document.metadata.text, close.metadata.texts);
 }
 
+TEST(RasterImport, PixelsThatDoNotMatchTheSizeAreRefused) {
+  DecodedImage short_buffer = image_of(4, 4, ChannelLayout::Rgb, SampleFormat::U8, 1);
+  short_buffer.pixels.resize(10);
+  auto r = image_to_document("s", short_buffer);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().kind(), IoError::Kind::Codec);
+}
+
 TEST(RasterImport, FilesThroughTheDispatcher) {
   const DecodedImage rgb16 = image_of(5, 4, ChannelLayout::Rgb, SampleFormat::U16, 0x80);
   const auto png = codecs::encode_image(rgb16, codecs::ImageFormat::Png, {}).value();
