@@ -16,9 +16,9 @@
 #include "compose/context.h"
 #include "compose/fx_pattern.h"
 #include "core/checked.h"
-#include "core/parallel.h"
 #include "doc/document.h"
 #include "doc/layer_options.h"
+#include "io/channel_coding.h"
 #include "raster/region.h"
 #include "raster/surface.h"
 
@@ -234,10 +234,10 @@ IoResult<codecs::DecodedImage> composite_document(const doc::Document& d,
       }
     }
     std::uint8_t* base = bytes.data() + y * width * pixel_bytes;
-    // Each chunk writes its own pixels: the bytes do not depend on the split.
-    core::parallel_for_chunks(region.pixels.size(), 65536, [&](std::size_t lo, std::size_t hi) {
-      std::uint8_t* out = base + lo * pixel_bytes;
-      for (std::size_t i = lo; i < hi; ++i) {
+    // Each range writes its own pixels: the bytes do not depend on the split.
+    auto encode_range = [&](const WorkerRange& r) {
+      std::uint8_t* out = base + r.first * pixel_bytes;
+      for (std::size_t i = r.first; i < r.second; ++i) {
         const compose::Rgba& p = region.pixels[i];
         if (gray) {
           push_sample(sample, out, 0.299f * p[0] + 0.587f * p[1] + 0.114f * p[2]);
@@ -248,7 +248,9 @@ IoResult<codecs::DecodedImage> composite_document(const doc::Document& d,
         }
         push_sample(sample, out, p[3]);
       }
-    });
+      return true;
+    };
+    (void)parallel_map_ordered(worker_ranges(region.pixels.size()), encode_range);
   }
   if (opaque) strip_alpha(bytes, pixel_bytes, sample_bytes);
   auto image = codecs::DecodedImage::from_raw(
