@@ -2,7 +2,10 @@
 
 #include <fmt/format.h>
 
+#include "codecs/encode.h"
 #include "codecs/format.h"
+#include "codecs/image.h"
+#include "compose/compose.h"
 #include "core/ascii.h"
 #include "doc/document.h"
 #include "format/bundle/bundle.h"
@@ -12,6 +15,24 @@
 #include "io/export_pdf.h"
 
 namespace av::io {
+
+namespace {
+
+// The document flattened to at most `longest` pixels a side, as a PNG file;
+// none when it cannot be encoded (an empty canvas).
+std::optional<std::vector<std::uint8_t>> preview_png(const doc::Document& document,
+                                                     std::uint32_t longest) {
+  const compose::RgbaRegion region = compose::compose_preview(document, longest);
+  auto image = codecs::DecodedImage::from_raw(region.rect.width(), region.rect.height(),
+                                              codecs::ChannelLayout::Rgba, codecs::SampleFormat::U8,
+                                              compose::rgba_f32_to_rgba8(region));
+  if (!image.ok()) return std::nullopt;
+  auto png = codecs::encode_image(image.value(), codecs::ImageFormat::Png, {});
+  if (!png.ok()) return std::nullopt;
+  return std::move(png).value();
+}
+
+}  // namespace
 
 std::string export_extension(std::string_view path) {
   const std::size_t cut = path.find_last_of("./\\");
@@ -30,7 +51,10 @@ IoResult<ExportOutput> export_document(const doc::Document& document, std::strin
         "Affinity export is not implemented; save a new PSD, PNG or .amvale copy")};
   }
   if (format::has_bundle_extension(ext)) {
-    auto bytes = format::encode_bundle(document);
+    format::BundleWriteOptions previews;
+    previews.thumbnail_png = preview_png(document, 256);
+    previews.composite_png = preview_png(document, 1024);
+    auto bytes = format::encode_bundle(document, previews);
     if (!bytes.ok()) return core::Err{IoError::bundle(bytes.error().text())};
     return ExportOutput{std::move(bytes).value(), {}};
   }

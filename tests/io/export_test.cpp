@@ -13,6 +13,7 @@
 #include "codecs/decode.h"
 #include "codecs/image.h"
 #include "doc/document.h"
+#include "format/zip.h"
 #include "io/export_dispatch.h"
 #include "io/export_flat.h"
 #include "io/export_flatten.h"
@@ -69,6 +70,17 @@ TEST(ExportDispatch, NativeBundleReopensEqual) {
     auto out = export_document(d, path, {});
     ASSERT_TRUE(out.ok()) << out.error().text();
     EXPECT_TRUE(out->warnings.empty());
+    // The manifest first, then the thumbnail and the composite preview.
+    auto zip = format::zip_parse(out->bytes);
+    ASSERT_TRUE(zip.ok());
+    ASSERT_GE(zip->entries.size(), 3u);
+    EXPECT_EQ(zip->entries[0].name, "manifest.json");
+    EXPECT_EQ(zip->entries[1].name, "thumb.png");
+    EXPECT_EQ(zip->entries[2].name, "composite/preview.png");
+    auto thumb = codecs::decode_image_default_limits(
+        format::zip_read_entry(*zip, zip->entries[1], 1 << 20).value());
+    ASSERT_TRUE(thumb.ok());
+    EXPECT_EQ(thumb->width, 3u);
     auto back = import_document(path, out->bytes, ImportProgress::none());
     ASSERT_TRUE(back.ok()) << back.error().text();
     EXPECT_EQ(back->document.layers.size(), 1u);
