@@ -45,6 +45,10 @@ PACKAGES=(
   fonts-dejavu-core
   # Noto Sans CJK: upright glyphs and vertical alternates for vertical text tests
   fonts-noto-cjk
+  # import and export of other formats: PDF pages through poppler-cpp, SVG
+  # parsed over libexpat; pdfinfo, pdftoppm and ghostscript check and make the
+  # PDF files of the tests
+  libpoppler-cpp-dev libexpat1-dev poppler-utils ghostscript
 )
 
 missing=()

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 #include <imgui.h>
 
+#include "app/file_io.h"
 #include "core/base64.h"
 #include "engine/inspect/inspect_cmds.h"
 #include "engine/jobs.h"
@@ -173,6 +174,43 @@ ControlOutcome jobs_cancel(EditorApp& app, const Value& params) {
   job_row_cancel(app, id);
   json::Object o;
   o.insert_or_assign("cancelled", Value(1u));
+  return reply_ok(Value(std::move(o)));
+}
+
+json::Value warnings_json(const Warnings& warnings) {
+  Value::Array list;
+  for (const std::string& w : warnings) list.emplace_back(w);
+  return Value(std::move(list));
+}
+
+ControlOutcome app_open(EditorApp& app, const Value& params) {
+  const std::string* path = text_param(params, "path");
+  if (!path) return reply_error("missing `path`");
+  if (!app.host.automation_read) return reply_error("automation read authority is not configured");
+  auto read = app.host.automation_read(*path);
+  if (!read.ok()) return reply_error(read.error());
+  const std::string name = open_mode_for_path(app, read->path);
+  auto opened = [&] {
+    ScriptEventsSuspended suspended(app.session);
+    return automation_open_document(app, name, read->bytes);
+  }();
+  if (!opened.ok()) return reply_error(opened.error());
+  if (!is_resource_file(*path)) app_remember_opened_path(app, *path);
+  json::Object o;
+  o.insert_or_assign("name", Value(name));
+  o.insert_or_assign("path", Value(*path));
+  o.insert_or_assign("warnings", warnings_json(opened.value()));
+  return reply_ok(Value(std::move(o)));
+}
+
+ControlOutcome app_save(EditorApp& app, const Value& params) {
+  std::optional<std::string> path;
+  if (const std::string* p = text_param(params, "path")) path = *p;
+  auto saved = automation_save_document(app, path);
+  if (!saved.ok()) return reply_error(saved.error());
+  json::Object o;
+  o.insert_or_assign("path", Value(saved->path));
+  o.insert_or_assign("warnings", warnings_json(saved->warnings));
   return reply_ok(Value(std::move(o)));
 }
 
@@ -349,6 +387,8 @@ ControlOutcome control_dispatch_request(EditorApp& app, ui::Context& ctx,
   }
   if (m == "jobs.list") return jobs_list(app);
   if (m == "jobs.cancel") return jobs_cancel(app, params);
+  if (m == "app.open") return app_open(app, params);
+  if (m == "app.save") return app_save(app, params);
   if (m == "app.quit") {
     app.exit_confirmed = true;
     ctx.send_viewport_command(ui::viewport::Close{});

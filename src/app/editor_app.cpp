@@ -345,7 +345,7 @@ void EditorApp::logic(ui::Context& ctx) {
 
   drain_control_requests(ctx);
   answer_screenshots(ctx);
-  // Nothing asks about unsaved changes yet: a close request closes.
+  handle_close_request(*this, ctx);
   poll_jobs();
   if (!first_frames_done_ && frame_count >= 3) {
     first_frames_done_ = true;
@@ -391,6 +391,7 @@ void EditorApp::ui(ui::Context& ctx) {
     for (const std::string& line : n.lines) ImGui::TextUnformatted(line.c_str());
   }
   ImGui::End();
+  unsaved_prompt_ui(*this, ctx);
 
   synthetic_input_frame = false;
 

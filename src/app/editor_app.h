@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/host_services.h"
+#include "app/unsaved_guard.h"
 #include "automation/control_channel.h"
 #include "engine/session.h"
 #include "json/value.h"
@@ -148,6 +149,8 @@ class EditorApp final : public ui::App {
   // A job started by the last command run from the UI.
   std::optional<std::uint64_t> started_job;
   bool exit_confirmed = false;
+  // The guarded close command waiting for the unsaved-changes prompt.
+  std::optional<UnsavedPrompt> unsaved_prompt;
 
   // ---- frame
   std::uint64_t frame_count = 0;

@@ -7,6 +7,7 @@
 #include "codecs/encode.h"
 #include "codecs/errors.h"
 #include "codecs/image.h"
+#include "core/atomic_file.h"
 #include "core/whole_file.h"
 #include "engine/prefs/preferences.h"
 
@@ -32,6 +33,27 @@ HostServices standard_host_services(const std::optional<std::string>& settings_d
     auto bytes = codecs::encode_image(image.value(), codecs::ImageFormat::Png, {});
     if (!bytes.ok()) return core::Err{bytes.error().to_string()};
     return std::move(bytes).value();
+  };
+  host.open_document = [](std::string_view name, std::span<const std::uint8_t> bytes)
+      -> core::Result<io::ImportedDocument, std::string> {
+    auto imported = io::import_document(name, bytes, io::ImportProgress::none());
+    if (!imported.ok()) return core::Err{imported.error().text()};
+    return std::move(imported).value();
+  };
+  host.save_document = [](const doc::Document& document, std::string_view path,
+                          const io::ExportOptions& options)
+      -> core::Result<io::ExportOutput, std::string> {
+    auto out = io::export_document(document, path, options);
+    if (!out.ok()) return core::Err{out.error().text()};
+    return std::move(out).value();
+  };
+  host.write_file = [](std::string_view path, std::span<const std::uint8_t> bytes)
+      -> core::Result<core::Done, std::string> {
+    auto written = core::write_file_atomic(
+        std::string(path),
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    if (!written.ok()) return core::Err{written.error().text()};
+    return core::Done{};
   };
   return host;
 }

@@ -6,11 +6,14 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/session.h"
+#include "io/export_dispatch.h"
+#include "io/import_dispatch.h"
 #include "json/value.h"
 
 namespace av::automation {
@@ -40,6 +43,18 @@ struct HostServices {
   // What the session's automation_path_check holds while an automation
   // command runs.
   engine::AutomationPathCheck automation_command_guard = nullptr;
+  // A file's bytes as a document, named after the given name (the import
+  // dispatcher); a document as the bytes of the file the path names (the
+  // export dispatcher); bytes written to a path through the atomic write.
+  std::function<core::Result<io::ImportedDocument, std::string>(
+      std::string_view name, std::span<const std::uint8_t> bytes)>
+      open_document;
+  std::function<core::Result<io::ExportOutput, std::string>(
+      const doc::Document& document, std::string_view path, const io::ExportOptions& options)>
+      save_document;
+  std::function<core::Result<core::Done, std::string>(std::string_view path,
+                                                      std::span<const std::uint8_t> bytes)>
+      write_file;
   // 8-bit RGBA rows to PNG file bytes.
   std::function<core::Result<std::vector<std::uint8_t>, std::string>(
       std::uint32_t width, std::uint32_t height, std::vector<std::uint8_t> rgba)>
@@ -51,6 +66,7 @@ struct HostServices {
 };
 
 // The services that need no shared state: PNG encoding through the codecs,
+// opening and saving documents through the import and export dispatchers,
 // the preferences file of the settings folder (when there is one).
 HostServices standard_host_services(const std::optional<std::string>& settings_dir);
 // Adds the four automation entries over the granted roots.

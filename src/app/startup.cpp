@@ -13,6 +13,7 @@
 #include "automation/control_server.h"
 #include "cms/cmyk_transforms.h"
 #include "core/utf8.h"
+#include "engine/document/import_formats.h"
 #include "engine/table/command_table.h"
 #include "app/logger.h"
 #include "app/ui_state.h"
@@ -33,6 +34,7 @@ void install_process_hooks() {
   std::call_once(once, [] {
     cms::install_cms_hooks();
     engine::install_command_table();
+    engine::install_file_import_formats();
   });
 }
 

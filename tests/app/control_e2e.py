@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 """Drives a running editor over its control server: authentication, the
 command list, commands with and without waiting, the UI state, synthetic
-input, a screenshot under the write root, a refused path, and quitting.
+input, a screenshot under the write root, a refused path, opening and
+saving documents through the automation roots, and quitting.
 Usage: control_e2e.py PORT WORK_DIR"""
 import os
+import shutil
 import struct
 import sys
+import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from control_client import ControlClient  # noqa: E402
@@ -14,6 +17,42 @@ from control_client import ControlClient  # noqa: E402
 def check(cond, what):
     if not cond:
         raise AssertionError(what)
+
+
+def png_bytes(width, height):
+    """An RGBA PNG with a horizontal ramp."""
+    rows = b"".join(b"\0" + b"".join(bytes((x * 40 % 256, 100, 200, 255)) for x in range(width))
+                    for _ in range(height))
+
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data +
+                struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+def open_and_save(c, work):
+    """app.open of a PNG under the read root, document.inspect, app.save to
+    .qlmr and .png under the write root, and both files opened again."""
+    with open(os.path.join(work, "read", "in.png"), "wb") as f:
+        f.write(png_bytes(5, 3))
+    opened = c.ok("app.open", {"path": "in.png"})
+    check(opened == {"name": "in.png", "path": "in.png", "warnings": []}, f"app.open: {opened}")
+    inspected = c.ok("engine.execute", {"command": "document.inspect"})
+    check((inspected["width"], inspected["height"]) == (5, 3), f"the opened size: {inspected}")
+    refused = c.request("app.save")
+    check(refused.get("ok") is False and "pass `path`" in refused.get("error", ""),
+          f"a PNG is not written back in place: {refused}")
+    for name in ("out.qlmr", "out.png"):
+        saved = c.ok("app.save", {"path": name})
+        check(saved["path"] == name, f"app.save {name}: {saved}")
+        shutil.copy(os.path.join(work, "write", name), os.path.join(work, "read", name))
+    for name in ("out.qlmr", "out.png"):
+        c.ok("app.open", {"path": name})
+        again = c.ok("engine.execute", {"command": "document.inspect"})
+        for key in ("width", "height", "mode", "depth"):
+            check(again[key] == inspected[key], f"{name} reopens with the same {key}: {again[key]}")
+        check(len(again["layers"]) == len(inspected["layers"]), f"{name} keeps its layers")
 
 
 def main():
@@ -63,6 +102,8 @@ def main():
     check(outside.get("ok") is False and outside.get("error") ==
           "automation path rejected: absolute paths are not allowed: `/tmp/outside.png`",
           f"a path outside the root is refused: {outside}")
+
+    open_and_save(c, work)
 
     check(c.ok("app.quit") is None, "app.quit answers null")
     print("control end-to-end: all checks passed")

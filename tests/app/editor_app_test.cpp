@@ -5,7 +5,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <unistd.h>
 #include <thread>
 #include <memory>
 #include <set>
@@ -15,6 +17,7 @@
 #include "app/control_dispatch.h"
 #include "app/editor_app.h"
 #include "app/startup.h"
+#include "app/unsaved_guard.h"
 #include "automation/control_server.h"
 #include "doc/document.h"
 #include "core/base64.h"
@@ -22,6 +25,7 @@
 #include "engine/registry.h"
 #include "json/reader.h"
 #include "json/writer.h"
+#include "raster/surface.h"
 #include "test_env.h"
 #include "ui/tool.h"
 #include "ui/toolkit/shell.h"
@@ -195,7 +199,7 @@ TEST(ControlDispatch, EngineCommandsListsEveryRegisteredRowInOrder) {
 // Every method of the protocol is either served or answers the interim text;
 // none is unknown.
 TEST(ControlDispatch, EveryMethodIsKnownAndUnbuiltOnesSaySo) {
-  const std::set<std::string> interim = {"ui.menu.invoke", "app.open", "app.save", "ui.set",
+  const std::set<std::string> interim = {"ui.menu.invoke", "ui.set",
                                          "ui.pointer", "ui.menu.list", "ui.context.choose",
                                          "ui.dialog.open", "ui.dialog.set", "ui.dialog.apply",
                                          "ui.dialog.confirm", "ui.dialog.cancel",
@@ -215,6 +219,65 @@ TEST(ControlDispatch, EveryMethodIsKnownAndUnbuiltOnesSaySo) {
       EXPECT_EQ(error->as_string().find("not available yet"), std::string::npos);
     }
   }
+}
+
+// app.open and app.save over a folder standing in for the automation roots.
+TEST(ControlDispatch, OpenAndSaveThroughTheAuthorities) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("app_open_save_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  HostServices host = standard_host_services({});
+  host.automation_read = [dir](std::string_view path) -> core::Result<AutomationRead, std::string> {
+    std::ifstream in(dir / path, std::ios::binary);
+    if (!in) return core::Err{std::string("not under the read root")};
+    return AutomationRead{std::string(path), std::vector<std::uint8_t>(
+                                                 (std::istreambuf_iterator<char>(in)),
+                                                 std::istreambuf_iterator<char>())};
+  };
+  host.automation_write = [dir](std::string_view path,
+                                std::string_view bytes) -> core::Result<core::Done, std::string> {
+    std::ofstream(dir / path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return core::Done{};
+  };
+  Harness h(false, host);
+  // A 2 x 1 PNG under the read root.
+  auto png = host.encode_png_rgba(2, 1, {255, 0, 0, 255, 0, 255, 0, 128});
+  ASSERT_TRUE(png.ok());
+  std::ofstream(dir / "in.png", std::ios::binary)
+      .write(reinterpret_cast<const char*>(png.value().data()), static_cast<std::streamsize>(png.value().size()));
+
+  EXPECT_EQ(text(h.call("app.save")), R"({"error":"no document","ok":false})");
+  EXPECT_EQ(text(h.call("app.open")), R"({"error":"missing `path`","ok":false})");
+  EXPECT_EQ(text(h.call("app.open", parse(R"({"path":"none.png"})"))),
+            R"({"error":"not under the read root","ok":false})");
+  EXPECT_EQ(text(h.call("app.open", parse(R"({"path":"in.png"})"))),
+            R"({"ok":true,"result":{"name":"in.png","path":"in.png","warnings":[]}})");
+  EXPECT_EQ(h.app->status_line, "Opened in.png");
+  const Value inspected = h.call("engine.execute", parse(R"({"command":"document.inspect"})"));
+  ASSERT_TRUE(inspected.find("ok")->as_bool()) << text(inspected);
+  EXPECT_EQ(inspected.find("result")->find("width")->as_u64(), 2u);
+
+  // A document opened from a PNG is not written back without a path.
+  EXPECT_EQ(text(h.call("app.save")),
+            R"({"error":"pass `path`: a save without one writes back only to the document's own PSD, PSB or .amvale file","ok":false})");
+  for (std::string_view out : {"out.qlmr", "out.png"}) {
+    SCOPED_TRACE(std::string(out));
+    const Value saved = h.call("app.save", Value(json::Object{{"path", Value(std::string(out))}}));
+    ASSERT_TRUE(saved.find("ok")->as_bool()) << text(saved);
+    EXPECT_EQ(saved.find("result")->find("path")->as_string(), out);
+    const Value reopened = h.call("app.open", Value(json::Object{{"path", Value(std::string(out))}}));
+    ASSERT_TRUE(reopened.find("ok")->as_bool()) << text(reopened);
+    const engine::OpenDocument& first = h.app->session.documents[0];
+    const engine::OpenDocument& last = h.app->session.documents.back();
+    EXPECT_EQ(first.document->layers.size(), last.document->layers.size());
+    EXPECT_EQ(std::get<raster::Surface>(first.document->layers[0].content.value),
+              std::get<raster::Surface>(last.document->layers[0].content.value));
+  }
+  // A document opened from a bundle writes back to it in place.
+  ASSERT_TRUE(h.call("app.open", parse(R"({"path":"out.qlmr"})")).find("ok")->as_bool());
+  EXPECT_EQ(text(h.call("app.save")),
+            R"({"ok":true,"result":{"path":"out.qlmr","warnings":[]}})");
+  std::filesystem::remove_all(dir);
 }
 
 TEST(ControlDispatch, ExpiredRequestsTimeOutWithoutRunning) {
@@ -370,7 +433,8 @@ TEST(SyntheticInput, BatchesEndAtAReleaseAndRepliesFollowTheLastBatch) {
   h.frame();  // the requests queue their events
   EXPECT_FALSE(Harness::poll(key_a));
   // A real event of the frame comes before the synthetic ones.
-  h.shell->push_event(ui::FocusEvent{true});
+  const ui::Event focus = ui::FocusEvent{true};
+  h.shell->push_event(focus);
   h.frame();
   EXPECT_EQ(describe(h.app->delivered_synthetic), "+A^,-A^");
   EXPECT_EQ(describe(h.shell->context().input().events), "?,+A^,-A^");
@@ -561,6 +625,118 @@ TEST(ControlDispatch, QuitClosesTheWindow) {
   EXPECT_TRUE(h.app->exit_confirmed);
   h.frame();
   EXPECT_TRUE(h.shell->closed());
+}
+
+// ---- the unsaved-changes guard ----------------------------------------------------
+
+// n new documents, those listed marked as changed since their last save.
+void open_documents(Harness& h, std::size_t n, std::initializer_list<std::size_t> dirty) {
+  for (std::size_t i = 0; i < n; ++i) {
+    ASSERT_TRUE(h.call("engine.execute", parse(R"({"command":"file.new"})")).find("ok")->as_bool());
+  }
+  for (std::size_t i : dirty) h.app->session.documents[i].revision += 1;
+}
+
+std::uint64_t doc_id(const Harness& h, std::size_t i) { return h.app->session.documents[i].document->id; }
+
+TEST(UnsavedGuard, WhichCommandsAreKeptBack) {
+  Harness h;
+  EXPECT_FALSE(guard_unsaved_close(*h.app, "file.close", Value::object()));  // no document
+  open_documents(h, 3, {0, 2});
+  h.app->session.active = 1;
+  struct Case {
+    const char* command;
+    const char* params;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"file.new", "{}", false},
+      {"file.close", "{}", false},                  // the active document is clean
+      {"file.close", R"({"document":7})", false},   // beyond the list
+      {"file.close", R"({"document":-1})", false},  // ignored: the active one
+      {"file.closeOthers", R"({"document":0})", true},
+      {"file.revert", R"({"document":2})", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.command) + " " + c.params);
+    EXPECT_EQ(guard_unsaved_close(*h.app, c.command, parse(c.params)), c.kept);
+    h.app->unsaved_prompt.reset();
+  }
+
+  ASSERT_TRUE(guard_unsaved_close(*h.app, "file.closeAll", Value::object()));
+  ASSERT_TRUE(h.app->unsaved_prompt);
+  EXPECT_EQ(h.app->unsaved_prompt->dirty_documents,
+            (std::vector<std::uint64_t>{doc_id(h, 0), doc_id(h, 2)}));
+  EXPECT_EQ(h.app->unsaved_prompt->target_document, doc_id(h, 1));
+  // The same command again changes nothing and says nothing; another one is
+  // refused on the status line; quitting replaces the prompt.
+  EXPECT_TRUE(guard_unsaved_close(*h.app, "file.closeAll", parse(R"({"document":0})")));
+  EXPECT_EQ(h.app->unsaved_prompt->params, Value::object());
+  EXPECT_EQ(h.app->status_line, "");
+  EXPECT_TRUE(guard_unsaved_close(*h.app, "file.closeOthers", Value::object()));
+  EXPECT_EQ(h.app->status_line, "Answer the unsaved-changes prompt first");
+  EXPECT_TRUE(h.app->status_line_is_error);
+  EXPECT_TRUE(guard_unsaved_close(*h.app, "file.exit", Value()));
+  EXPECT_EQ(h.app->unsaved_prompt->command_id, "file.exit");
+  EXPECT_TRUE(guard_unsaved_close(*h.app, "file.exit", Value()));
+  EXPECT_EQ(h.app->unsaved_prompt->command_id, "file.exit");
+}
+
+TEST(UnsavedGuard, WindowCloseAsksAboutEachDirtyDocument) {
+  Harness h;
+  open_documents(h, 2, {0, 1});
+  h.shell->request_close();
+  h.frame();
+  h.frame();
+  EXPECT_FALSE(h.shell->closed());
+  ASSERT_TRUE(h.app->unsaved_prompt);
+  EXPECT_EQ(h.app->unsaved_prompt->dirty_documents.size(), 2u);
+  // Ctrl+N does not answer; N answers "No" for the first document.
+  h.call("ui.key", parse(R"({"key":"N","ctrl":true})"));
+  EXPECT_EQ(h.app->unsaved_prompt->dirty_documents.size(), 2u);
+  h.call("ui.key", parse(R"({"key":"N"})"));
+  ASSERT_TRUE(h.app->unsaved_prompt);
+  EXPECT_EQ(h.app->unsaved_prompt->dirty_documents, std::vector<std::uint64_t>{doc_id(h, 1)});
+  // Escape abandons the quit; the window stays.
+  h.call("ui.key", parse(R"({"key":"Escape"})"));
+  EXPECT_FALSE(h.app->unsaved_prompt);
+  h.frame();
+  EXPECT_FALSE(h.shell->closed());
+  // Asked again, "No" twice closes the window.
+  h.shell->request_close();
+  h.frame();
+  ASSERT_TRUE(h.app->unsaved_prompt);
+  h.call("ui.key", parse(R"({"key":"N"})"));
+  h.call("ui.key", parse(R"({"key":"N"})"));
+  h.frame();
+  EXPECT_TRUE(h.app->exit_confirmed);
+  EXPECT_TRUE(h.shell->closed());
+}
+
+TEST(UnsavedGuard, QuitThroughTheControlServerAsksNothing) {
+  Harness h;
+  open_documents(h, 1, {0});
+  h.call("app.quit");
+  h.frame();
+  EXPECT_FALSE(h.app->unsaved_prompt);
+  EXPECT_TRUE(h.shell->closed());
+}
+
+TEST(UnsavedGuard, SavingAnsweredDocumentsWritesTheirOwnFile) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("app_guard_save_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  Harness h;
+  open_documents(h, 1, {0});
+  const std::string own = (dir / "own.qlmr").string();
+  h.app->session.documents[0].source_path = own;
+  ASSERT_TRUE(guard_unsaved_close(*h.app, "file.close", Value::object()));
+  h.call("ui.key", parse(R"({"key":"Y"})"));
+  EXPECT_TRUE(std::filesystem::exists(own));
+  // Saved, then closed by the command the prompt held back.
+  EXPECT_FALSE(h.app->unsaved_prompt);
+  EXPECT_TRUE(h.app->session.documents.empty());
+  std::filesystem::remove_all(dir);
 }
 
 TEST(Tools, NamesByValue) {

@@ -3,6 +3,9 @@
 #include <memory>
 #include <mutex>
 
+#include "io/import_dispatch.h"
+#include "io/import_internal.h"
+
 namespace av::engine {
 
 namespace {
@@ -48,6 +51,29 @@ core::Result<ImportedDocument, ImportFailure> import_document(
   return core::Err{ImportFailure{
       false, "unknown file format: " +
                  std::string(slash == std::string_view::npos ? path : path.substr(slash + 1))}};
+}
+
+void install_file_import_formats() {
+  std::vector<ImportFormat> formats;
+  for (const io::ImportRoad& road : io::import_roads()) {
+    formats.push_back(ImportFormat{
+        std::string(road.name), road.claims,
+        [read = road.read](std::string_view path, std::span<const std::uint8_t> bytes,
+                           const std::function<bool()>& cancelled,
+                           const std::function<void(float)>& progress)
+            -> core::Result<ImportedDocument, ImportFailure> {
+          const io::ImportProgress p{cancelled, progress};
+          auto r = read(path, bytes, p, io::standard_import_limits());
+          if (!r.ok()) {
+            return core::Err{ImportFailure{r.error().kind() == io::IoError::Kind::Cancelled,
+                                           r.error().text()}};
+          }
+          io::ImportedDocument& d = r.value();
+          return ImportedDocument{std::move(d.document), std::move(d.warnings), d.preview_only,
+                                  d.converted_project};
+        }});
+  }
+  install_import_formats(std::move(formats));
 }
 
 }  // namespace av::engine

@@ -23,6 +23,9 @@ struct ImportedDocument {
   // Only an approximation of the file (a document rebuilt from a preview):
   // it must not be tied to the file.
   bool approximation = false;
+  // Converted from another application's or an older version's project: it
+  // cannot be written back in place.
+  bool converted_project = false;
 };
 
 // A failed import: cancelled, or the error's display text.
@@ -56,5 +59,9 @@ void install_import_formats(std::vector<ImportFormat> formats);
 core::Result<ImportedDocument, ImportFailure> import_document(
     std::string_view path, std::span<const std::uint8_t> bytes,
     const std::function<bool()>& cancelled, const std::function<void(float)>& progress);
+
+// Installs the import roads of the import/export module (io::import_roads),
+// in their decision order.
+void install_file_import_formats();
 
 }  // namespace av::engine

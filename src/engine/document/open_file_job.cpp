@@ -55,8 +55,10 @@ CommandResult<CommandOutcome> start_job_open_file(Session& s, std::string path, 
       open_file_job_body,
       [path](Session& session, ImportedDocument imported) -> CommandResult<json::Value> {
         auto [index, report] = session_add_opened_document(session, std::move(imported.document));
-        if (OpenDocument* entry = session_active_document(session))
+        if (OpenDocument* entry = session_active_document(session)) {
           entry->state<OpenedFileState>().approximation = imported.approximation;
+          entry->state<OpenedFileState>().needs_new_path = imported.converted_project;
+        }
         json::Array warnings;
         for (std::string& w : imported.warnings) warnings.push_back(json::Value(std::move(w)));
         return json::Value(

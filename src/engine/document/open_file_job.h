@@ -23,6 +23,9 @@ namespace av::engine {
 // to it.
 struct OpenedFileState {
   bool approximation = false;
+  // Read from another application's or an older version's project: a save
+  // without a new path must not write over it.
+  bool needs_new_path = false;
 };
 
 // Where the bytes come from: a file to read, or bytes already in memory.

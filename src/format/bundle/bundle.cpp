@@ -84,6 +84,10 @@ std::span<const std::uint8_t> as_bytes(const std::string& s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
+// The entries of the two previews.
+constexpr std::string_view kThumbnailEntry = "thumb.png";
+constexpr std::string_view kCompositeEntry = "composite/preview.png";
+
 }  // namespace
 
 FormatResult<std::vector<std::uint8_t>> encode_bundle(const doc::Document& document,
@@ -125,6 +129,8 @@ FormatResult<std::vector<std::uint8_t>> encode_bundle(const doc::Document& docum
   m.timeline = document.timeline;
   m.measurement = document.measurement;
   m.notes = document.notes;
+  if (options.thumbnail_png) manifest.thumbnail = std::string(kThumbnailEntry);
+  if (options.composite_png) manifest.composite = std::string(kCompositeEntry);
 
   std::string text;
   AV_TRY(write_manifest(manifest, text));
@@ -143,6 +149,8 @@ FormatResult<std::vector<std::uint8_t>> encode_bundle(const doc::Document& docum
 
   ZipWriter zip;
   AV_TRY(zip_add_stored(zip, "manifest.json", as_bytes(text)));
+  if (options.thumbnail_png) AV_TRY(zip_add_stored(zip, kThumbnailEntry, *options.thumbnail_png));
+  if (options.composite_png) AV_TRY(zip_add_stored(zip, kCompositeEntry, *options.composite_png));
   for (std::size_t i = 0; i < tiles.size(); ++i)
     AV_TRY(zip_add_stored(zip, "tiles/" + tiles[i]->first + ".zst", compressed[i]));
   for (const auto& [hash, bytes] : tables.blobs)

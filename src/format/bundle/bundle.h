@@ -5,6 +5,7 @@
 // archive and the readers of an archive in memory or a bundle on disk.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -46,6 +47,11 @@ inline constexpr std::size_t kBundleMaxGroupDepth = 100;
 struct BundleWriteOptions {
   // Hashes of tiles kept from one save to the next; may be null.
   TileHashCache* tile_hash_cache = nullptr;
+  // PNG files of a small flattened thumbnail ("thumb.png") and a larger
+  // composite preview ("composite/preview.png"), stored right after the
+  // manifest, which names them; each optional.
+  std::optional<std::vector<std::uint8_t>> thumbnail_png;
+  std::optional<std::vector<std::uint8_t>> composite_png;
 };
 
 // The bundle's bytes; nothing is produced on failure.
