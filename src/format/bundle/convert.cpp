@@ -104,7 +104,7 @@ LayerM layer_to_manifest(const doc::Layer& layer, TileBlobTables& tables) {
                    k.feather};
   }
   m.vector_mask = layer.vector_mask;
-  m.effects = json::to_value<EffectsM>(effects_to_manifest(layer.effects, tables));
+  m.effects = effects_to_manifest(layer.effects, tables);
   m.label = layer.label;
   for (const auto& block : layer.psd_blocks) {
     const std::uint8_t key[4] = {
@@ -262,9 +262,7 @@ FormatResult<doc::Layer> layer_from_manifest(const LayerM& m, TileBlobProvider& 
     layer.mask = std::move(mask);
   }
   layer.vector_mask = m.vector_mask;
-  EffectsM effects;
-  AV_TRY_ASSIGN(effects, json::from_value<EffectsM>(m.effects));
-  AV_TRY_ASSIGN(layer.effects, effects_from_manifest(effects, provider));
+  AV_TRY_ASSIGN(layer.effects, effects_from_manifest(m.effects, provider));
   layer.label = m.label;
   for (const auto& [key_text, blob] : m.psd_blocks) {
     std::array<std::uint8_t, 4> key{};
