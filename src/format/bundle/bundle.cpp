@@ -67,8 +67,6 @@ const char* unsupported_kind(const std::vector<doc::Layer>& roots) {
     lists.pop_back();
     for (const auto& layer : *list) {
       switch (layer.content.kind()) {
-        case doc::LayerContent::Kind::Text:
-          return "saving text layers";
         case doc::LayerContent::Kind::Smart:
           return "saving smart-object layers";
         default:
@@ -125,6 +123,7 @@ FormatResult<std::vector<std::uint8_t>> encode_bundle(const doc::Document& docum
   m.timeline = document.timeline;
   m.measurement = document.measurement;
   m.notes = document.notes;
+  m.text_styles = document.text_styles;
 
   std::string text;
   AV_TRY(write_manifest(manifest, text));
