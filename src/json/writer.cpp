@@ -132,9 +132,10 @@ void put_compact(Sink& out, const Value& v, ExponentSign sign) {
 }
 
 void put_newline_indent(Sink& out, std::size_t depth) {
-  char* d = out.room(1 + 2 * depth);
+  // Eight spaces at a time: the room holds the overshoot.
+  char* d = out.room(1 + 2 * depth + 8);
   d[0] = '\n';
-  std::memset(d + 1, ' ', 2 * depth);
+  for (std::size_t i = 0; i < 2 * depth; i += 8) std::memcpy(d + 1 + i, "        ", 8);
   out.advance(1 + 2 * depth);
 }
 
@@ -190,11 +191,6 @@ void append_path_key(std::string& path, std::string_view key) {
 }
 
 }  // namespace
-
-void detail::Sink::put(const char* p, std::size_t n) {
-  std::memcpy(room(n), p, n);
-  len_ += n;
-}
 
 void detail::Sink::grow(std::size_t n) {
   constexpr std::size_t kStep = 16384;
@@ -269,18 +265,8 @@ void Writer::before_value() {
   if (has_items_.empty()) return;
   const bool comma = has_items_.back() != 0;
   has_items_.back() = 1;
-  if (style_ == Style::Pretty) {
-    // The comma, the newline and the indentation in one piece.
-    const std::size_t indent = 2 * has_items_.size();
-    char* d = out_.room(2 + indent);
-    char* p = d;
-    if (comma) *p++ = ',';
-    *p++ = '\n';
-    std::memset(p, ' ', indent);
-    out_.advance(static_cast<std::size_t>(p - d) + indent);
-  } else if (comma) {
-    out_.put(',');
-  }
+  if (comma) out_.put(',');
+  if (style_ == Style::Pretty) newline_indent();
 }
 
 void Writer::begin_object() {

@@ -10,6 +10,7 @@
 // infinite float is written as null.
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -92,7 +93,10 @@ class Sink {
     *room(1) = c;
     ++len_;
   }
-  void put(const char* p, std::size_t n);
+  void put(const char* p, std::size_t n) {
+    std::memcpy(room(n), p, n);
+    len_ += n;
+  }
   // The string cut to what was written.
   std::string& cut() {
     if (s_.size() != len_) s_.resize(len_);
