@@ -21,7 +21,7 @@
 #include "doc/path.h"
 #include "doc/records.h"
 #include "doc/shape.h"
-#include "doc/text_style.h"
+#include "doc/text.h"
 #include "doc/warp.h"
 #include "format/finite_check.h"
 #include "format/manifest/manifest_effects.h"
