@@ -67,8 +67,6 @@ const char* unsupported_kind(const std::vector<doc::Layer>& roots) {
     lists.pop_back();
     for (const auto& layer : *list) {
       switch (layer.content.kind()) {
-        case doc::LayerContent::Kind::Text:
-          return "saving text layers";
         case doc::LayerContent::Kind::Smart:
           return "saving smart-object layers";
         default:
@@ -129,6 +127,7 @@ FormatResult<std::vector<std::uint8_t>> encode_bundle(const doc::Document& docum
   m.timeline = document.timeline;
   m.measurement = document.measurement;
   m.notes = document.notes;
+  m.text_styles = document.text_styles;
   if (options.thumbnail_png) manifest.thumbnail = std::string(kThumbnailEntry);
   if (options.composite_png) manifest.composite = std::string(kCompositeEntry);
 

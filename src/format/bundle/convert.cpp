@@ -12,6 +12,7 @@
 #include "core/result.h"
 #include "doc/layer.h"
 #include "format/bundle/bundle.h"
+#include "format/bundle/bundle_internal.h"
 #include "format/content.h"
 #include "format/manifest/layer_codecs.h"
 #include "format/manifest/manifest_effect_codecs.h"
@@ -19,12 +20,12 @@
 
 namespace av::format {
 
-namespace {
-
 std::optional<std::string> blob_key(TileBlobTables& tables, const doc::SharedBytes& bytes) {
   if (!bytes.get()) return std::nullopt;
   return intern_blob(tables, bytes.ptr());
 }
+
+namespace {
 
 EffectsM effects_to_manifest(const doc::Effects& effects, TileBlobTables& tables) {
   return EffectsM{effects.enabled, effects.items, blob_key(tables, effects.psd_raw),
@@ -68,6 +69,7 @@ ContentM content_to_manifest(const doc::LayerContent& content, TileBlobTables& t
       return ContentM{std::move(out)};
     }
     case K::Text:
+      return ContentM{text_to_manifest(std::get<doc::TextContent>(content.value), tables)};
     case K::Smart:
       break;
   }
@@ -104,7 +106,7 @@ LayerM layer_to_manifest(const doc::Layer& layer, TileBlobTables& tables) {
                    k.feather};
   }
   m.vector_mask = layer.vector_mask;
-  m.effects = json::to_value<EffectsM>(effects_to_manifest(layer.effects, tables));
+  m.effects = effects_to_manifest(layer.effects, tables);
   m.label = layer.label;
   for (const auto& block : layer.psd_blocks) {
     const std::uint8_t key[4] = {
@@ -157,8 +159,6 @@ LayerCompM layer_comp_to_manifest(const doc::LayerComp& comp, TileBlobTables& ta
 
 // ---- reading ----
 
-namespace {
-
 FormatResult<doc::SharedBytes> fetch_blob(TileBlobProvider& provider,
                                           const std::optional<std::string>& key) {
   if (!key) return doc::SharedBytes{};
@@ -166,6 +166,8 @@ FormatResult<doc::SharedBytes> fetch_blob(TileBlobProvider& provider,
   AV_TRY_ASSIGN(bytes, provider.load_blob(*key));
   return doc::SharedBytes{std::move(bytes)};
 }
+
+namespace {
 
 FormatResult<doc::Effects> effects_from_manifest(const EffectsM& m, TileBlobProvider& provider) {
   doc::Effects e;
@@ -229,12 +231,15 @@ FormatResult<doc::LayerContent> content_from_manifest(const ContentM& m,
       AV_TRY_ASSIGN(out.psd_raw, fetch_blob(provider, s.psd_raw));
       return doc::LayerContent{std::move(out)};
     }
-    case K::Text:
+    case K::Text: {
+      doc::TextContent text;
+      AV_TRY_ASSIGN(text, text_from_manifest(std::get<ContentM::Text>(m.value), provider));
+      return doc::LayerContent{std::move(text)};
+    }
     case K::Smart:
       break;
   }
-  return core::Err{FormatError::unsupported(m.kind() == K::Text ? "opening text layers"
-                                                      : "opening smart-object layers")};
+  return core::Err{FormatError::unsupported("opening smart-object layers")};
 }
 
 FormatResult<doc::Layer> layer_from_manifest(const LayerM& m, TileBlobProvider& provider,
@@ -262,9 +267,7 @@ FormatResult<doc::Layer> layer_from_manifest(const LayerM& m, TileBlobProvider& 
     layer.mask = std::move(mask);
   }
   layer.vector_mask = m.vector_mask;
-  EffectsM effects;
-  AV_TRY_ASSIGN(effects, json::from_value<EffectsM>(m.effects));
-  AV_TRY_ASSIGN(layer.effects, effects_from_manifest(effects, provider));
+  AV_TRY_ASSIGN(layer.effects, effects_from_manifest(m.effects, provider));
   layer.label = m.label;
   for (const auto& [key_text, blob] : m.psd_blocks) {
     std::array<std::uint8_t, 4> key{};
@@ -408,6 +411,7 @@ FormatResult<doc::Document> manifest_to_document(TileBlobProvider& provider,
   d.timeline = m.timeline;
   d.measurement = m.measurement;
   d.notes = m.notes;
+  d.text_styles = m.text_styles;
   return d;
 }
 
