@@ -6,21 +6,16 @@
 // masks and combine new coverage with an existing selection; the calling
 // command stores the result in its document.
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <string_view>
 #include <vector>
 
+#include "algo/selection_mode.h"
 #include "color/rect.h"
-#include "json/enum_traits.h"
 #include "raster/surface.h"
 
 namespace av::algo {
-
-// How new coverage meets the existing selection.
-enum class SelectionCombineMode : std::uint8_t { Replace = 0, Add = 1, Subtract = 2, Intersect = 3 };
 
 // Bytes 0..255 over a rect in document pixels, row-major (rect width per
 // row): what a pixel-selecting operation selected.
@@ -68,9 +63,3 @@ std::optional<raster::Surface> selection_combine_bytes(const raster::Surface* ex
                                                        SelectionCombineMode mode);
 
 }  // namespace av::algo
-
-template <>
-struct av::json::EnumTraits<av::algo::SelectionCombineMode> {
-  static constexpr std::array<std::string_view, 4> names = {"replace", "add", "subtract",
-                                                            "intersect"};
-};
