@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "algo/mask_edge_internal.h"
 #include "core/checked.h"
 #include "core/contract.h"
 #include "core/parallel.h"
@@ -136,32 +137,7 @@ std::optional<ByteMask> flood_select_by_tolerance(std::span<const std::uint32_t>
     const std::size_t y = by0 + r;
     std::uint8_t* dst = out.data.data() + r * ow;
     for (std::size_t x = bx0; x < bx1; ++x) {
-      const std::uint8_t c = fill[y * w + x];
-      if (!anti_alias) {
-        dst[x - bx0] = c;
-        continue;
-      }
-      unsigned sum = 0;
-      bool uniform = true;
-      for (int dy = -1; dy <= 1; ++dy) {
-        for (int dx = -1; dx <= 1; ++dx) {
-          const bool inside = !(dx < 0 && x == 0) && !(dy < 0 && y == 0) &&
-                              !(dx > 0 && x + 1 >= w) && !(dy > 0 && y + 1 >= h);
-          const std::uint8_t v =
-              inside ? fill[(y + static_cast<std::size_t>(dy + 1) - 1) * w + x +
-                            static_cast<std::size_t>(dx + 1) - 1]
-                     : c;
-          uniform = uniform && v == c;
-          sum += v;
-        }
-      }
-      if (uniform) {
-        dst[x - bx0] = c;
-        continue;
-      }
-      const float b = c >= 128 ? 0.5f : 0.0f;
-      const float v = 255.0f * (static_cast<float>(sum) / 2295.0f * 0.5f + b);
-      dst[x - bx0] = static_cast<std::uint8_t>(std::clamp(std::round(v), 0.0f, 255.0f));
+      dst[x - bx0] = anti_alias ? detail::softened_byte(fill.data(), w, h, x, y) : fill[y * w + x];
     }
   });
   out.rect = color::Rect{
