@@ -1,0 +1,95 @@
+#include "algo/segment_grabcut.h"
+
+#include <algorithm>
+
+#include "algo/segment_maxflow.h"
+#include "core/checked.h"
+#include "core/contract.h"
+#include "core/parallel.h"
+
+namespace av::algo {
+
+namespace {
+
+constexpr std::size_t kMaxSamples = 40000;
+constexpr std::size_t kComponents = 5;
+constexpr float kRegularisation = 2e-5f;
+constexpr float kGamma = 50.0f;
+
+bool counts_as_foreground(std::uint8_t c) noexcept {
+  return (c & ~2u) == 1;
+}
+
+}  // namespace
+
+std::vector<ColourSample> thin_samples(std::span<const ColourSample> samples, std::size_t limit) {
+  if (samples.size() <= limit || limit == 0) return {samples.begin(), samples.end()};
+  const std::size_t s = (samples.size() + limit - 1) / limit;
+  std::vector<ColourSample> out;
+  out.reserve(samples.size() / s + 1);
+  for (std::size_t i = 0; i < samples.size(); i += s) out.push_back(samples[i]);
+  return out;
+}
+
+std::pair<std::vector<float>, std::vector<float>> grabcut_data_costs(const FeatureImage& image,
+                                                                     const Gmm& foreground,
+                                                                     const Gmm& background) {
+  const std::size_t n = image.pixels.size();
+  std::vector<float> fg(n), bg(n);
+  core::parallel_for_chunks(n, 4096, [&](std::size_t b, std::size_t e) {
+    for (std::size_t i = b; i < e; ++i) {
+      fg[i] = static_cast<float>(
+          std::clamp(-gmm_log_likelihood(&foreground, image.pixels[i]), -50.0, 200.0));
+      bg[i] = static_cast<float>(
+          std::clamp(-gmm_log_likelihood(&background, image.pixels[i]), -50.0, 200.0));
+    }
+  });
+  return {std::move(fg), std::move(bg)};
+}
+
+std::optional<std::pair<Gmm, Gmm>> grabcut_refine(const FeatureImage& image,
+                                                   std::span<std::uint8_t> classes,
+                                                   std::size_t iterations) {
+  const std::size_t n = core::checked_size(image.width, image.height);
+  core::require(classes.size() >= n && image.pixels.size() >= n,
+                "grabcut: the classes do not cover the image");
+  const float beta = graph_cut_beta(image);
+  std::vector<std::uint8_t> fixed(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto c = static_cast<GrabCutClass>(classes[i]);
+    fixed[i] = c == GrabCutClass::Foreground ? 1 : c == GrabCutClass::Background ? 2 : 0;
+  }
+  std::optional<Gmm> fg_model, bg_model;
+  std::vector<ColourSample> fg_samples, bg_samples;
+  for (std::size_t it = 0; it < std::max<std::size_t>(iterations, 1); ++it) {
+    fg_samples.clear();
+    bg_samples.clear();
+    for (std::size_t i = 0; i < n; ++i)
+      (counts_as_foreground(classes[i]) ? fg_samples : bg_samples).push_back(image.pixels[i]);
+    fg_samples = thin_samples(fg_samples, kMaxSamples);
+    bg_samples = thin_samples(bg_samples, kMaxSamples);
+    if (it == 0) {
+      fg_model = gmm_fit(fg_samples, kComponents, kRegularisation, 3);
+      if (!fg_model) return std::nullopt;
+      bg_model = gmm_fit(bg_samples, kComponents, kRegularisation, 3);
+      if (!bg_model) return std::nullopt;
+    } else {
+      if (std::optional<Gmm> f = gmm_refit(*fg_model, fg_samples)) fg_model = std::move(f);
+      if (std::optional<Gmm> b = gmm_refit(*bg_model, bg_samples)) bg_model = std::move(b);
+    }
+    const auto [fg_cost, bg_cost] = grabcut_data_costs(image, *fg_model, *bg_model);
+    const std::vector<std::uint8_t> labels =
+        graph_cut_segment(image, fg_cost, bg_cost, fixed, kGamma, beta);
+    std::size_t changed = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (classes[i] != 2 && classes[i] != 3) continue;
+      const std::uint8_t next = labels[i] == 1 ? 3 : 2;
+      changed += next != classes[i];
+      classes[i] = next;
+    }
+    if (changed * 2000 < n) break;
+  }
+  return std::make_pair(std::move(*fg_model), std::move(*bg_model));
+}
+
+}  // namespace av::algo
