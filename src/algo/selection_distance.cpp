@@ -16,10 +16,10 @@ namespace av::algo {
 namespace {
 
 constexpr float kFar = 1e20f;
-constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr double kInf = std::numeric_limits<double>::infinity();
 
-float sq(std::size_t q) {
-  return static_cast<float>(static_cast<std::uint64_t>(q) * q);
+double sq(std::size_t q) {
+  return static_cast<double>(static_cast<std::uint64_t>(q) * q);
 }
 
 float sharpen(float v) {
@@ -43,11 +43,11 @@ void distance_transform_1d(std::span<const float> f, std::span<float> d, Distanc
   s.z[0] = -kInf;
   s.z[1] = kInf;
   auto intersect = [&](std::size_t q, std::size_t vk) {
-    return ((f[q] + sq(q)) - (f[vk] + sq(vk))) /
-           (2.0f * static_cast<float>(q) - 2.0f * static_cast<float>(vk));
+    return ((static_cast<double>(f[q]) + sq(q)) - (static_cast<double>(f[vk]) + sq(vk))) /
+           (2.0 * static_cast<double>(q) - 2.0 * static_cast<double>(vk));
   };
   for (std::size_t q = 1; q < n; ++q) {
-    float sv = intersect(q, s.v[k]);
+    double sv = intersect(q, s.v[k]);
     while (k > 0 && sv <= s.z[k]) {
       --k;
       sv = intersect(q, s.v[k]);
@@ -65,10 +65,10 @@ void distance_transform_1d(std::span<const float> f, std::span<float> d, Distanc
   }
   k = 0;
   for (std::size_t q = 0; q < n; ++q) {
-    while (s.z[k + 1] < static_cast<float>(q)) ++k;
+    while (s.z[k + 1] < static_cast<double>(q)) ++k;
     const std::size_t vk = s.v[k];
     const std::size_t diff = q > vk ? q - vk : vk - q;
-    d[q] = sq(diff) + f[vk];
+    d[q] = static_cast<float>(sq(diff) + static_cast<double>(f[vk]));
   }
 }
 

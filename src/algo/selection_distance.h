@@ -12,9 +12,11 @@
 namespace av::algo {
 
 // Working buffers of distance_transform_1d, sized once for the longest line.
+// The envelope's boundaries are kept in double: with squared positions
+// beyond 2^24 single precision picks wrong parabolas.
 struct DistanceScratch {
   std::vector<std::size_t> v;  // parabola locations
-  std::vector<float> z;        // boundaries, one longer
+  std::vector<double> z;       // boundaries, one longer
   explicit DistanceScratch(std::size_t longest) : v(longest), z(longest + 1) {}
 };
 

@@ -126,3 +126,31 @@ TEST(MaskModify, SmoothRemovesSpecksAndKeepsLargeAreas) {
 
 }  // namespace
 }  // namespace av::algo
+
+namespace av::algo {
+namespace {
+
+TEST(MaskDistance, ExactOnLongLines) {
+  // Squared positions beyond 2^24 need more than single precision in the
+  // envelope; sites far along a long row must still read 0.
+  const std::size_t w = 9000, h = 3;
+  std::vector<std::uint8_t> m(w * h, 0);
+  for (std::size_t x : {10u, 6001u, 8998u}) m[1 * w + x] = 1;
+  for (std::size_t x = 7000; x < 7010; ++x) m[0 * w + x] = 1;
+  std::vector<std::size_t> sites;
+  for (std::size_t i = 0; i < m.size(); ++i)
+    if (m[i]) sites.push_back(i);
+  const std::vector<float> d = mask_distance_transform(m, w, h);
+  for (std::size_t y = 0; y < h; ++y)
+    for (std::size_t x = 0; x < w; ++x) {
+      double best = 1e30;
+      for (std::size_t i : sites) {
+        const double dx = double(x) - double(i % w), dy = double(y) - double(i / w);
+        best = std::min(best, dx * dx + dy * dy);
+      }
+      ASSERT_NEAR(d[y * w + x], std::sqrt(best), 1e-3) << x << "," << y;
+    }
+}
+
+}  // namespace
+}  // namespace av::algo
