@@ -1,11 +1,14 @@
 #include "algo/segment_grabcut.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "algo/segment_finish.h"
 #include "algo/segment_maxflow.h"
 #include "core/checked.h"
 #include "core/contract.h"
 #include "core/parallel.h"
+#include "core/saturate.h"
 
 namespace av::algo {
 
@@ -90,6 +93,56 @@ std::optional<std::pair<Gmm, Gmm>> grabcut_refine(const FeatureImage& image,
     if (changed * 2000 < n) break;
   }
   return std::make_pair(std::move(*fg_model), std::move(*bg_model));
+}
+
+std::optional<ByteMask> grabcut_select_rect(const ImageSource& source, color::Rect bounds,
+                                            color::Rect rect, std::uint64_t pixel_budget) {
+  const std::int32_t x0 = std::max(bounds.x0, rect.x0), y0 = std::max(bounds.y0, rect.y0);
+  const std::int32_t x1 = std::min(bounds.x1, rect.x1), y1 = std::min(bounds.y1, rect.y1);
+  if (!(x0 < x1 && y0 < y1)) return std::nullopt;
+  const std::int64_t rw = static_cast<std::int64_t>(x1) - x0, rh = static_cast<std::int64_t>(y1) - y0;
+  if (rw < 2 || rh < 2) return std::nullopt;
+  std::int32_t m = core::saturating_cast<std::int32_t>(
+      std::ceil(0.15f * static_cast<float>(std::max(rw, rh))));
+  if (m < 9) m = 8;
+  color::Rect R{std::max(bounds.x0, core::sat_add(x0, -static_cast<std::int64_t>(m))),
+                std::max(bounds.y0, core::sat_add(y0, -static_cast<std::int64_t>(m))),
+                std::min(bounds.x1, core::sat_add(x1, m)), std::min(bounds.y1, core::sat_add(y1, m))};
+  if (R.is_empty()) R = color::Rect{};
+  const double ratio = static_cast<double>(R.area()) /
+                       static_cast<double>(std::max<std::uint64_t>(pixel_budget, 1));
+  const std::uint64_t f = std::max<std::uint64_t>(
+      core::saturating_cast<std::uint64_t>(std::ceil(std::sqrt(ratio))), 1);
+  FeatureImage image = source.read_features_at_scale(R, f);
+  const std::size_t cw = image.width, ch = image.height;
+  const std::size_t n = core::checked_size(cw, ch);
+  if (n == 0) return std::nullopt;
+  std::vector<std::uint8_t> classes(n, static_cast<std::uint8_t>(GrabCutClass::Background));
+  bool any_outside = false;
+  for (std::size_t j = 0; j < ch; ++j)
+    for (std::size_t i = 0; i < cw; ++i) {
+      const std::int64_t px = static_cast<std::int64_t>(R.x0) + static_cast<std::int64_t>(f / 2 + f * i);
+      const std::int64_t py = static_cast<std::int64_t>(R.y0) + static_cast<std::int64_t>(f / 2 + f * j);
+      if (px >= x0 && px < x1 && py >= y0 && py < y1) {
+        classes[j * cw + i] = static_cast<std::uint8_t>(GrabCutClass::ProbableForeground);
+      } else {
+        any_outside = true;
+      }
+    }
+  if (!any_outside) {
+    const std::size_t b = std::max<std::size_t>(1, (std::min(cw, ch) / 2) / 25);
+    for (std::size_t j = 0; j < ch; ++j)
+      for (std::size_t i = 0; i < cw; ++i)
+        if (j < b || j + b >= ch || i < b || i + b >= cw)
+          classes[j * cw + i] = static_cast<std::uint8_t>(GrabCutClass::Background);
+  }
+  const auto models = grabcut_refine(image, classes, 8);
+  if (!models) return std::nullopt;
+  std::vector<std::uint8_t> labels(n);
+  for (std::size_t i = 0; i < n; ++i) labels[i] = counts_as_foreground(classes[i]) ? 1 : 0;
+  labels = mask_cleanup_components(labels, cw, ch, 0.1f, 0.002f);
+  return segment_finish_mask(source, R,
+                             CoarseSegmentation{f, labels, cw, ch, &models->first, &models->second});
 }
 
 }  // namespace av::algo

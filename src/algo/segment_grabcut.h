@@ -39,4 +39,11 @@ std::optional<std::pair<Gmm, Gmm>> grabcut_refine(const FeatureImage& image,
                                                    std::span<std::uint8_t> classes,
                                                    std::size_t iterations);
 
+// Object selection seeded by a rectangle: outside it (within a margin)
+// is certain background, inside probable foreground; the working image is
+// reduced to about pixel_budget pixels. None when nothing can be
+// separated.
+std::optional<ByteMask> grabcut_select_rect(const ImageSource& source, color::Rect bounds,
+                                            color::Rect rect, std::uint64_t pixel_budget);
+
 }  // namespace av::algo

@@ -18,6 +18,68 @@ std::array<float, 3> feature_of_rgba(const std::array<float, 4>& p) noexcept {
   return out;
 }
 
+FeatureImage features_from_rgba(std::span<const std::array<float, 4>> rgba, std::uint64_t width,
+                                std::uint64_t height) {
+  FeatureImage out;
+  out.width = width;
+  out.height = height;
+  out.pixels.resize(core::checked_size(width, height));
+  for (std::size_t i = 0; i < out.pixels.size(); ++i)
+    out.pixels[i] = feature_of_rgba(i < rgba.size() ? rgba[i] : std::array<float, 4>{});
+  return out;
+}
+
+FeatureImage feature_image_downscale(const FeatureImage& image, std::uint64_t f) {
+  if (f < 2) return image;
+  const std::uint64_t w = image.width, h = image.height;
+  FeatureImage out;
+  out.width = (w + f - 1) / f;
+  out.height = (h + f - 1) / f;
+  out.pixels.resize(core::checked_size(out.width, out.height));
+  core::parallel_for(out.height, [&](std::size_t j) {
+    for (std::size_t i = 0; i < out.width; ++i) {
+      std::array<double, 3> sum{};
+      std::uint64_t count = 0;
+      for (std::uint64_t y = j * f; y < std::min<std::uint64_t>(j * f + f, h); ++y)
+        for (std::uint64_t x = i * f; x < std::min<std::uint64_t>(i * f + f, w); ++x) {
+          const auto& p = image.pixels[y * w + x];
+          for (int c = 0; c < 3; ++c) sum[c] += static_cast<double>(p[c]);
+          ++count;
+        }
+      auto& o = out.pixels[j * out.width + i];
+      for (int c = 0; c < 3; ++c)
+        o[c] = static_cast<float>(sum[c] / static_cast<double>(std::max<std::uint64_t>(count, 1)));
+    }
+  });
+  return out;
+}
+
+FeatureImage ImageSource::read_features(color::Rect rect) const {
+  return features_from_rgba(read_rgba(rect), rect.width(), rect.height());
+}
+
+FeatureImage ImageSource::read_features_at_scale(color::Rect rect, std::uint64_t f) const {
+  if (f <= 1) return read_features(rect);
+  const std::uint64_t w = rect.width(), h = rect.height();
+  FeatureImage out;
+  out.width = (w + f - 1) / f;
+  out.height = (h + f - 1) / f;
+  out.pixels.resize(core::checked_size(out.width, out.height));
+  const std::uint64_t band_rows = f > 64 ? 1 : (64 + f - 1) / f;  // reduced rows per band
+  const std::uint64_t bands = (out.height + band_rows - 1) / band_rows;
+  core::parallel_for(bands, [&](std::size_t b) {
+    const std::uint64_t r0 = b * band_rows * f, r1 = std::min<std::uint64_t>(r0 + band_rows * f, h);
+    const color::Rect band{rect.x0, core::clamp_i32(static_cast<std::int64_t>(rect.y0) +
+                                                    static_cast<std::int64_t>(r0)),
+                           rect.x1, core::clamp_i32(static_cast<std::int64_t>(rect.y0) +
+                                                    static_cast<std::int64_t>(r1))};
+    const FeatureImage small = feature_image_downscale(read_features(band), f);
+    std::copy(small.pixels.begin(), small.pixels.end(),
+              out.pixels.begin() + static_cast<std::ptrdiff_t>(b * band_rows * out.width));
+  });
+  return out;
+}
+
 Components label_components(std::span<const std::uint8_t> mask, std::size_t width,
                             std::size_t height) {
   const std::size_t n = core::checked_size(width, height);

@@ -23,6 +23,28 @@ struct FeatureImage {
 
 // A straight-alpha RGBA pixel flattened over mid-grey by its alpha.
 std::array<float, 3> feature_of_rgba(const std::array<float, 4>& rgba) noexcept;
+// Every pixel flattened (width x height RGBA pixels; missing ones read as
+// transparent).
+FeatureImage features_from_rgba(std::span<const std::array<float, 4>> rgba, std::uint64_t width,
+                                std::uint64_t height);
+// Reduced by the integer factor f: each pixel the mean of the f x f block
+// it covers (blocks from the top-left, clipped at the right and bottom); a
+// copy when f < 2.
+FeatureImage feature_image_downscale(const FeatureImage& image, std::uint64_t f);
+
+// The image that segmentation and matting read, in document pixels. A
+// source is read concurrently and must not change while it is read.
+class ImageSource {
+ public:
+  virtual ~ImageSource() = default;
+  // Straight-alpha RGBA of the rect, row-major (empty for an empty rect).
+  virtual std::vector<std::array<float, 4>> read_rgba(color::Rect rect) const = 0;
+  // The rect's features at full resolution.
+  FeatureImage read_features(color::Rect rect) const;
+  // The rect's features reduced by f, read in bands so that the whole
+  // full-resolution rect is never held at once.
+  FeatureImage read_features_at_scale(color::Rect rect, std::uint64_t f) const;
+};
 
 struct Components {
   std::vector<std::uint32_t> labels;  // 0: none; 1, 2, ... in row-major discovery order
