@@ -11,6 +11,14 @@
 //   two-pass transform written out here (per column the distance to the
 //   nearest site in the column, then per row the lower envelope).
 //
+// - GrabCut object selection of a rectangle in a 1024 x 1024 image (time
+//   printed);
+// - quantisation of a 4096 x 4096 image to 256 colours (adaptive palette,
+//   no dithering) against ImageMagick `convert +dither -colors 256` on the
+//   same pixels as a PPM in /dev/shm (its time is the command's wall time);
+//   the mean error of each result against the original, in 8-bit levels
+//   per channel, is printed.
+//
 // ratio = reference time / our time (above 1: faster than the reference);
 // max_diff = largest difference between the results. Without the vips
 // command its case prints our time alone.
@@ -19,6 +27,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -30,6 +40,9 @@
 #include <string>
 #include <vector>
 
+#include "algo/quantize_map.h"
+#include "algo/quantize_palette.h"
+#include "algo/segment_grabcut.h"
 #include "algo/selection_distance.h"
 #include "algo/selection_feather.h"
 #include "algo/selection_flood.h"
@@ -47,6 +60,7 @@ struct Row {
   std::string name;
   double ours = 0, ref = 0, max_diff = -1;
   std::string ref_name;
+  double our_error = -1, ref_error = -1;
 };
 std::vector<Row>& rows() {
   static std::vector<Row> r;
@@ -253,10 +267,121 @@ void bench_distance(benchmark::State& state) {
   rows().push_back(row);
 }
 
+// A synthetic photograph: a warm disc with texture on a cool gradient.
+std::array<float, 4> photo_pixel(std::size_t x, std::size_t y, std::size_t side) {
+  const double u = double(x) / double(side), v = double(y) / double(side);
+  const double dx = u - 0.5, dy = v - 0.45;
+  const float t = static_cast<float>(((x * 7 + y * 13) % 17) / 170.0);
+  if (dx * dx + dy * dy < 0.06)
+    return {0.8f + t, static_cast<float>(0.3 + 0.2 * u), 0.2f + t, 1.0f};
+  return {static_cast<float>(0.1 + 0.3 * v), static_cast<float>(0.3 + 0.2 * u) + t,
+          static_cast<float>(0.6 + 0.3 * (1 - v)), 1.0f};
+}
+
+struct PhotoSource final : algo::ImageSource {
+  std::size_t side;
+  std::vector<std::array<float, 4>> read_rgba(color::Rect r) const override {
+    std::vector<std::array<float, 4>> out;
+    out.reserve(r.area());
+    for (std::int32_t y = r.y0; y < r.y1; ++y)
+      for (std::int32_t x = r.x0; x < r.x1; ++x)
+        out.push_back(photo_pixel(static_cast<std::size_t>(x), static_cast<std::size_t>(y), side));
+    return out;
+  }
+};
+
+void bench_grabcut(benchmark::State& state) {
+  PhotoSource src;
+  src.side = 1024;
+  const color::Rect bounds{0, 0, 1024, 1024};
+  std::size_t selected = 0;
+  double best = 1e30;
+  for (auto _ : state) {
+    const double t = best_of_two([&] {
+      const auto m = algo::grabcut_select_rect(src, bounds, color::Rect{200, 150, 830, 800}, 160000);
+      selected = m ? m->data.size() : 0;
+    });
+    best = std::min(best, t);
+    state.SetIterationTime(t);
+  }
+  state.counters["mask_px"] = static_cast<double>(selected);
+  rows().push_back({"grabcut rectangle 1024^2", best, 0, -1, ""});
+}
+
+bool convert_available() {
+  return access("/usr/bin/convert", X_OK) == 0 || access("/usr/local/bin/convert", X_OK) == 0;
+}
+
+void bench_quantize(benchmark::State& state) {
+  constexpr std::size_t kQ = 4096;
+  std::vector<float> px(kQ * kQ * 4);
+  std::vector<std::uint8_t> rgb8(kQ * kQ * 3);
+  core::parallel_for(kQ, [&](std::size_t y) {
+    for (std::size_t x = 0; x < kQ; ++x) {
+      const auto p = photo_pixel(x, y, kQ);
+      for (int c = 0; c < 4; ++c) px[(y * kQ + x) * 4 + c] = p[c];
+      for (int c = 0; c < 3; ++c)
+        rgb8[(y * kQ + x) * 3 + c] =
+            static_cast<std::uint8_t>(std::lround(std::clamp(p[c], 0.0f, 1.0f) * 255.0f));
+    }
+  });
+  std::vector<float> mapped;
+  double best = 1e30;
+  for (auto _ : state) {
+    const double t = best_of_two([&] {
+      mapped = px;
+      const auto palette = algo::quantize_build_palette(px, algo::PaletteKind::Adaptive, 256,
+                                                        algo::ForcedColors::None);
+      if (palette.ok())
+        (void)algo::palette_map_pixels(mapped, kQ * kQ, kQ, palette.value(), algo::DitherKind::None,
+                                       0.0f, std::nullopt);
+    });
+    best = std::min(best, t);
+    state.SetIterationTime(t);
+  }
+  Row row{"quantise 4096^2 to 256 colours", best, 0, -1, "convert -colors"};
+  double err = 0.0;
+  for (std::size_t i = 0; i < kQ * kQ; ++i)
+    for (int c = 0; c < 3; ++c)
+      err += std::fabs(std::round(mapped[i * 4 + c] * 255.0) - double(rgb8[i * 3 + c]));
+  row.our_error = err / double(kQ * kQ * 3);
+  if (convert_available()) {
+    std::error_code ec;
+    std::filesystem::create_directories(kDir, ec);
+    const std::string in = kDir + "/q.ppm", out = kDir + "/q_out.ppm";
+    {
+      std::ofstream f(in, std::ios::binary);
+      f << "P6\n" << kQ << " " << kQ << "\n255\n";
+      f.write(reinterpret_cast<const char*>(rgb8.data()), static_cast<std::streamsize>(rgb8.size()));
+    }
+    const std::string cmd = "convert " + in + " +dither -colors 256 " + out + " >/dev/null 2>&1";
+    bool ok = true;
+    row.ref = best_of_two([&] { ok = ok && std::system(cmd.c_str()) == 0; });
+    std::ifstream f(out, std::ios::binary);
+    std::vector<char> all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    if (ok && all.size() >= rgb8.size()) {
+      const std::size_t off = all.size() - rgb8.size();  // after the header
+      double e2 = 0.0;
+      for (std::size_t i = 0; i < rgb8.size(); ++i)
+        e2 += std::fabs(double(static_cast<std::uint8_t>(all[off + i])) - double(rgb8[i]));
+      row.ref_error = e2 / double(rgb8.size());
+    } else {
+      row.ref = 0;
+    }
+    std::filesystem::remove_all(kDir, ec);
+  }
+  if (row.ref > 0) state.counters["ratio"] = row.ref / best;
+  rows().push_back(row);
+}
+
 void print_summary() {
   std::printf("\nSummary (best of 2; ratio = reference time / our time, above 1 = faster)\n");
   for (const Row& r : rows()) {
-    if (r.ref > 0) {
+    if (r.ref > 0 && r.ref_error >= 0) {
+      std::printf("  %-34s ours %9.1f ms  %-16s %9.1f ms  ratio %5.2f  mean error %.2f (ref %.2f)\n",
+                  r.name.c_str(), r.ours * 1e3, r.ref_name.c_str(), r.ref * 1e3, r.ref / r.ours,
+                  r.our_error, r.ref_error);
+    } else if (r.ref > 0) {
       std::printf("  %-34s ours %9.1f ms  %-16s %9.1f ms  ratio %5.2f  max diff %.3g\n",
                   r.name.c_str(), r.ours * 1e3, r.ref_name.c_str(), r.ref * 1e3, r.ref / r.ours,
                   r.max_diff);
@@ -278,6 +403,8 @@ int main(int argc, char** argv) {
   reg("selection/magic_wand_global", [](benchmark::State& s) { bench_wand(s, false); });
   reg("selection/feather_sigma50", bench_feather);
   reg("selection/distance_transform", bench_distance);
+  reg("selection/grabcut_rect", bench_grabcut);
+  reg("selection/quantize_256", bench_quantize);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
