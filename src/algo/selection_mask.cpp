@@ -191,16 +191,8 @@ std::optional<raster::Surface> selection_combine_bytes(const raster::Surface* ex
       rect.is_empty() || std::all_of(bytes.begin(), bytes.end(), [](auto b) { return b == 0; });
   if (mode == SelectionCombineMode::Replace || (mode == SelectionCombineMode::Add && !existing)) {
     if (all_zero) return std::nullopt;
-    raster::Surface mask = raster::surface_new(kMaskFormat);
-    if (bytes.size() != rect_len(rect)) {
-      // A short mask: the bytes it lacks stand for unselected pixels.
-      std::vector<std::uint8_t> full(rect_len(rect), 0);
-      std::copy_n(bytes.begin(), std::min(bytes.size(), full.size()), full.begin());
-      raster::surface_write_region_interleaved(mask, rect, full);
-    } else {
-      raster::surface_write_region_interleaved(mask, rect, bytes);
-    }
-    raster::surface_drop_default_tiles(mask);
+    raster::Surface mask = mask_bytes_to_surface(bytes, rect);
+    if (mask.tile_count() == 0) return std::nullopt;
     return mask;
   }
   if (!existing) return std::nullopt;
