@@ -424,7 +424,8 @@ std::vector<PointD> trace_stretch(MagneticTileCache& cache, const TileRenderer& 
 
 std::vector<PointD> magnetic_lasso_path(MagneticTileCache& cache, const TileRenderer& renderer,
                                         PointD start, PointD end, std::span<const PointD> guide,
-                                        double width, float contrast) {
+                                        double width, float contrast,
+                                        const CancelCheck& cancelled) {
   width = normal_width(width);
   contrast = normal_contrast(contrast);
   const std::optional<PointD> s = clamp_point_to_bounds(cache, start.x, start.y);
@@ -447,6 +448,7 @@ std::vector<PointD> magnetic_lasso_path(MagneticTileCache& cache, const TileRend
   std::vector<PointD> out{*s};
   PointD o = *s;
   for (std::size_t c = 0; c < chunks.size(); ++c) {
+    if (is_cancelled(cancelled)) return {};
     PointD n = *e;
     if (c + 1 < chunks.size()) {
       if (const auto snapped = magnetic_snap_point(cache, renderer, chunks[c].back(), width, contrast))

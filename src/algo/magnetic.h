@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "algo/cancel.h"
 #include "color/rect.h"
 
 namespace av::algo {
@@ -64,8 +65,10 @@ std::optional<PointD> magnetic_snap_point(MagneticTileCache& cache, const TileRe
 // The outline from start to end along edges, within `width` of the guide
 // (the pointer trail between them, possibly empty). Empty when the start or
 // the end cannot be placed.
+// Cancelled: an empty polyline.
 std::vector<PointD> magnetic_lasso_path(MagneticTileCache& cache, const TileRenderer& renderer,
                                         PointD start, PointD end, std::span<const PointD> guide,
-                                        double width, float contrast);
+                                        double width, float contrast,
+                                        const CancelCheck& cancelled = {});
 
 }  // namespace av::algo

@@ -122,7 +122,8 @@ std::vector<float> refine_edge_tile(const FeatureImage* g, std::span<const float
 
 std::optional<ByteMask> matte_refine_edge(const ImageSource& image, const MaskSource& mask,
                                           color::Rect area, color::Rect bounds,
-                                          const RefineEdgeSettings& st) {
+                                          const RefineEdgeSettings& st,
+                                          const CancelCheck& cancelled) {
   const color::Rect I = color::rect_intersect(area, bounds);
   if (I.is_empty()) return std::nullopt;
   const Derived d = derive(st);
@@ -136,6 +137,7 @@ std::optional<ByteMask> matte_refine_edge(const ImageSource& image, const MaskSo
                                   core::clamp_i32(std::min<std::int64_t>(y + kTile, W.y1))});
   std::vector<std::vector<std::uint8_t>> results(tiles.size());
   core::parallel_for(tiles.size(), [&](std::size_t t) {
+    if (is_cancelled(cancelled)) return;
     const color::Rect tile = tiles[t];
     const color::Rect E = color::rect_intersect(grow(tile, d.halo), bounds);
     const std::vector<float> c = mask.read_coverage(E);
@@ -161,6 +163,9 @@ std::optional<ByteMask> matte_refine_edge(const ImageSource& image, const MaskSo
             static_cast<std::uint8_t>(std::clamp(std::round(std::clamp(val, 0.0f, 1.0f) * 255.0f), 0.0f, 255.0f));
       }
   });
+  // A tile skipped by a cancel check has no bytes: the result is dropped.
+  for (std::size_t t = 0; t < tiles.size(); ++t)
+    if (results[t].size() != tiles[t].area()) return std::nullopt;
   ByteMask all{std::vector<std::uint8_t>(W.area(), 0), W};
   const std::size_t ww = W.width();
   for (std::size_t t = 0; t < tiles.size(); ++t) {

@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "algo/cancel.h"
 #include "algo/segment_masks.h"
 
 namespace av::algo {
@@ -29,10 +30,11 @@ class MaskSource {
 };
 
 // The refined matte of the area of interest (clipped to bounds), cropped to
-// its content; none when nothing stays selected.
+// its content; none when nothing stays selected or when cancelled.
 std::optional<ByteMask> matte_refine_edge(const ImageSource& image, const MaskSource& mask,
                                           color::Rect area, color::Rect bounds,
-                                          const RefineEdgeSettings& settings);
+                                          const RefineEdgeSettings& settings,
+                                          const CancelCheck& cancelled = {});
 
 // The refined coverage of one expanded tile (guide absent: no matting).
 std::vector<float> refine_edge_tile(const FeatureImage* guide, std::span<const float> coverage,

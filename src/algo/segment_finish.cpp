@@ -22,6 +22,7 @@ struct TileResult {
 };
 
 struct FinishContext {
+  const CancelCheck& cancelled;
   const ImageSource& source;
   color::Rect rect;
   const CoarseSegmentation& coarse;
@@ -42,6 +43,7 @@ float data_cost(const Gmm* model, const std::array<float, 3>& c) {
 }
 
 TileResult refine_tile(color::Rect tile, const FinishContext& cx) {
+  if (is_cancelled(cx.cancelled)) return TileResult{tile, std::vector<std::uint8_t>(tile.area(), 0)};
   color::Rect e = color::rect_intersect(
       color::Rect{core::sat_add(tile.x0, -kTileMargin), core::sat_add(tile.y0, -kTileMargin),
                   core::sat_add(tile.x1, kTileMargin), core::sat_add(tile.y1, kTileMargin)},
@@ -63,9 +65,11 @@ TileResult refine_tile(color::Rect tile, const FinishContext& cx) {
     fg[i] = data_cost(cx.coarse.foreground, img.pixels[i]) + (l == 0 ? 0.4f : 0.0f);
     bg[i] = data_cost(cx.coarse.background, img.pixels[i]) + (l == 1 ? 0.4f : 0.0f);
   }
-  const std::vector<std::uint8_t> labels =
-      graph_cut_segment(img, fg, bg, fixed, 50.0f, graph_cut_beta(img));
+  const std::optional<std::vector<std::uint8_t>> cut =
+      graph_cut_segment(img, fg, bg, fixed, 50.0f, graph_cut_beta(img), cx.cancelled);
   TileResult out{tile, std::vector<std::uint8_t>(tile.area(), 0)};
+  if (!cut) return out;
+  const std::vector<std::uint8_t>& labels = *cut;
   const std::size_t tw = tile.width();
   for (std::int64_t y = tile.y0; y < tile.y1; ++y)
     for (std::int64_t x = tile.x0; x < tile.x1; ++x)
@@ -77,7 +81,8 @@ TileResult refine_tile(color::Rect tile, const FinishContext& cx) {
 }  // namespace
 
 std::optional<ByteMask> segment_finish_mask(const ImageSource& source, color::Rect rect,
-                                            const CoarseSegmentation& coarse) {
+                                            const CoarseSegmentation& coarse,
+                                            const CancelCheck& cancelled) {
   const std::size_t W = rect.x1 > rect.x0 ? rect.width() : 0;
   const std::size_t H = rect.y1 > rect.y0 ? rect.height() : 0;
   std::vector<std::uint8_t> full(core::checked_size(W, H), 0);
@@ -118,7 +123,7 @@ std::optional<ByteMask> segment_finish_mask(const ImageSource& source, color::Re
             for (std::size_t c = c0; c <= c1 && !any; ++c) any = boundary[r * cw + c] != 0;
           if (any) tiles.push_back(t);
         }
-      const FinishContext cx{source, rect, coarse, boundary};
+      const FinishContext cx{cancelled, source, rect, coarse, boundary};
       std::vector<TileResult> results(tiles.size());
       core::parallel_for(tiles.size(), [&](std::size_t i) { results[i] = refine_tile(tiles[i], cx); });
       for (const TileResult& r : results) {
@@ -133,6 +138,7 @@ std::optional<ByteMask> segment_finish_mask(const ImageSource& source, color::Re
       }
     }
   }
+  if (is_cancelled(cancelled)) return std::nullopt;
   if (!full.empty()) mask_soften_edges(full, W, H);
   return byte_mask_crop_to_content(ByteMask{std::move(full), rect});
 }

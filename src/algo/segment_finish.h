@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "algo/cancel.h"
 #include "algo/segment_gmm.h"
 #include "algo/segment_masks.h"
 
@@ -27,6 +28,7 @@ struct CoarseSegmentation {
 
 // None when nothing ends selected.
 std::optional<ByteMask> segment_finish_mask(const ImageSource& source, color::Rect rect,
-                                            const CoarseSegmentation& coarse);
+                                            const CoarseSegmentation& coarse,
+                                            const CancelCheck& cancelled = {});
 
 }  // namespace av::algo

@@ -52,7 +52,8 @@ std::pair<std::vector<float>, std::vector<float>> grabcut_data_costs(const Featu
 
 std::optional<std::pair<Gmm, Gmm>> grabcut_refine(const FeatureImage& image,
                                                    std::span<std::uint8_t> classes,
-                                                   std::size_t iterations) {
+                                                   std::size_t iterations,
+                                                   const CancelCheck& cancelled) {
   const std::size_t n = core::checked_size(image.width, image.height);
   core::require(classes.size() >= n && image.pixels.size() >= n,
                 "grabcut: the classes do not cover the image");
@@ -81,8 +82,11 @@ std::optional<std::pair<Gmm, Gmm>> grabcut_refine(const FeatureImage& image,
       if (std::optional<Gmm> b = gmm_refit(*bg_model, bg_samples)) bg_model = std::move(b);
     }
     const auto [fg_cost, bg_cost] = grabcut_data_costs(image, *fg_model, *bg_model);
-    const std::vector<std::uint8_t> labels =
-        graph_cut_segment(image, fg_cost, bg_cost, fixed, kGamma, beta);
+    if (is_cancelled(cancelled)) return std::nullopt;
+    const std::optional<std::vector<std::uint8_t>> cut =
+        graph_cut_segment(image, fg_cost, bg_cost, fixed, kGamma, beta, cancelled);
+    if (!cut) return std::nullopt;
+    const std::vector<std::uint8_t>& labels = *cut;
     std::size_t changed = 0;
     for (std::size_t i = 0; i < n; ++i) {
       if (classes[i] != 2 && classes[i] != 3) continue;
@@ -96,7 +100,8 @@ std::optional<std::pair<Gmm, Gmm>> grabcut_refine(const FeatureImage& image,
 }
 
 std::optional<ByteMask> grabcut_select_rect(const ImageSource& source, color::Rect bounds,
-                                            color::Rect rect, std::uint64_t pixel_budget) {
+                                            color::Rect rect, std::uint64_t pixel_budget,
+                                            const CancelCheck& cancelled) {
   const std::int32_t x0 = std::max(bounds.x0, rect.x0), y0 = std::max(bounds.y0, rect.y0);
   const std::int32_t x1 = std::min(bounds.x1, rect.x1), y1 = std::min(bounds.y1, rect.y1);
   if (!(x0 < x1 && y0 < y1)) return std::nullopt;
@@ -136,13 +141,14 @@ std::optional<ByteMask> grabcut_select_rect(const ImageSource& source, color::Re
         if (j < b || j + b >= ch || i < b || i + b >= cw)
           classes[j * cw + i] = static_cast<std::uint8_t>(GrabCutClass::Background);
   }
-  const auto models = grabcut_refine(image, classes, 8);
+  const auto models = grabcut_refine(image, classes, 8, cancelled);
   if (!models) return std::nullopt;
   std::vector<std::uint8_t> labels(n);
   for (std::size_t i = 0; i < n; ++i) labels[i] = counts_as_foreground(classes[i]) ? 1 : 0;
   labels = mask_cleanup_components(labels, cw, ch, 0.1f, 0.002f);
   return segment_finish_mask(source, R,
-                             CoarseSegmentation{f, labels, cw, ch, &models->first, &models->second});
+                             CoarseSegmentation{f, labels, cw, ch, &models->first, &models->second},
+                             cancelled);
 }
 
 }  // namespace av::algo

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "algo/cancel.h"
 #include "algo/segment_gmm.h"
 #include "algo/segment_masks.h"
 
@@ -37,13 +38,15 @@ std::pair<std::vector<float>, std::vector<float>> grabcut_data_costs(const Featu
 // when a first model cannot be fitted.
 std::optional<std::pair<Gmm, Gmm>> grabcut_refine(const FeatureImage& image,
                                                    std::span<std::uint8_t> classes,
-                                                   std::size_t iterations);
+                                                   std::size_t iterations,
+                                                   const CancelCheck& cancelled = {});
 
 // Object selection seeded by a rectangle: outside it (within a margin)
 // is certain background, inside probable foreground; the working image is
 // reduced to about pixel_budget pixels. None when nothing can be
 // separated.
 std::optional<ByteMask> grabcut_select_rect(const ImageSource& source, color::Rect bounds,
-                                            color::Rect rect, std::uint64_t pixel_budget);
+                                            color::Rect rect, std::uint64_t pixel_budget,
+                                            const CancelCheck& cancelled = {});
 
 }  // namespace av::algo

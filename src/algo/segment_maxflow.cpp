@@ -224,7 +224,7 @@ void MaxFlowGraph::adopt(std::uint32_t v) {
   }
 }
 
-double MaxFlowGraph::solve() {
+double MaxFlowGraph::solve(const CancelCheck& cancelled) {
   const auto n = static_cast<std::uint32_t>(first_.size());
   active_queue_.clear();
   orphans_.clear();
@@ -241,7 +241,9 @@ double MaxFlowGraph::solve() {
       parent_[i] = kNone;
     }
   }
+  std::uint32_t steps = 0;
   while (!active_queue_.empty()) {
+    if ((++steps & 4095u) == 0 && is_cancelled(cancelled)) break;
     const std::uint32_t i = active_queue_.front();
     active_queue_.pop_front();
     active_[i] = 0;
@@ -299,11 +301,9 @@ float graph_cut_beta(const FeatureImage& image) {
   return static_cast<float>(static_cast<double>(count) / (2.0 * sum));
 }
 
-std::vector<std::uint8_t> graph_cut_segment(const FeatureImage& image,
-                                            std::span<const float> fg_cost,
-                                            std::span<const float> bg_cost,
-                                            std::span<const std::uint8_t> fixed, float gamma,
-                                            float beta) {
+std::optional<std::vector<std::uint8_t>> graph_cut_segment(
+    const FeatureImage& image, std::span<const float> fg_cost, std::span<const float> bg_cost,
+    std::span<const std::uint8_t> fixed, float gamma, float beta, const CancelCheck& cancelled) {
   const std::size_t w = image.width, h = image.height;
   const std::size_t n = core::checked_size(w, h);
   core::require(image.pixels.size() >= n && fg_cost.size() >= n && bg_cost.size() >= n &&
@@ -352,7 +352,8 @@ std::vector<std::uint8_t> graph_cut_segment(const FeatureImage& image,
         }
       }
     }
-  g.solve();
+  g.solve(cancelled);
+  if (is_cancelled(cancelled)) return std::nullopt;
   for (std::size_t p = 0; p < n; ++p)
     if (node[p] != MaxFlowGraph::kNone) out[p] = g.is_source_side(node[p]) ? 1 : 0;
   return out;

@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <span>
 #include <vector>
 
+#include "algo/cancel.h"
 #include "algo/segment_masks.h"
 
 namespace av::algo {
@@ -26,8 +28,9 @@ class MaxFlowGraph {
   // Terminal capacities of node i (costs may be negative: only their
   // difference decides the cut).
   void add_tweights(std::uint32_t i, float source_cap, float sink_cap);
-  // The maximum flow; the search trees stay and give the cut.
-  double solve();
+  // The maximum flow; the search trees stay and give the cut. A cancelled
+  // solve stops early, leaving no meaningful cut.
+  double solve(const CancelCheck& cancelled = {});
   // Whether node i ends on the source side of the cut.
   bool is_source_side(std::uint32_t i) const { return parent_[i] != kNone && !is_sink_[i]; }
   double flow() const noexcept { return flow_; }
@@ -59,11 +62,10 @@ float graph_cut_beta(const FeatureImage& image);
 // 1 for the pixels the cut puts in the foreground. fixed: 0 open, 1
 // foreground, anything else background; fg_cost / bg_cost: what a pixel
 // pays when it ends foreground / background. All three hold one entry per
-// pixel (a contract violation otherwise).
-std::vector<std::uint8_t> graph_cut_segment(const FeatureImage& image,
-                                            std::span<const float> fg_cost,
-                                            std::span<const float> bg_cost,
-                                            std::span<const std::uint8_t> fixed, float gamma,
-                                            float beta);
+// pixel (a contract violation otherwise). Cancelled: none.
+std::optional<std::vector<std::uint8_t>> graph_cut_segment(
+    const FeatureImage& image, std::span<const float> fg_cost, std::span<const float> bg_cost,
+    std::span<const std::uint8_t> fixed, float gamma, float beta,
+    const CancelCheck& cancelled = {});
 
 }  // namespace av::algo

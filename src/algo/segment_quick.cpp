@@ -161,7 +161,9 @@ std::vector<float> stroke_geodesic_distance(const FeatureImage& image,
   return D;
 }
 
-QuickLabels quick_select_labels(const FeatureImage& image, std::span<const std::uint8_t> seeds) {
+std::optional<QuickLabels> quick_select_labels(const FeatureImage& image,
+                                               std::span<const std::uint8_t> seeds,
+                                               const CancelCheck& cancelled) {
   const std::size_t w = image.width, h = image.height, n = core::checked_size(w, h);
   const std::vector<float> D = stroke_geodesic_distance(image, seeds);
   std::vector<ColourSample> fg_samples, bg_samples;
@@ -188,15 +190,17 @@ QuickLabels quick_select_labels(const FeatureImage& image, std::span<const std::
   });
   std::vector<std::uint8_t> fixed(seeds.begin(), seeds.begin() + static_cast<std::ptrdiff_t>(n));
   for (auto& f : fixed) f = f == 1 ? 1 : 0;
-  std::vector<std::uint8_t> labels =
-      graph_cut_segment(image, fg_cost, bg_cost, fixed, 50.0f, graph_cut_beta(image));
-  labels = keep_seeded_components(labels, seeds, w, h);
+  const std::optional<std::vector<std::uint8_t>> cut =
+      graph_cut_segment(image, fg_cost, bg_cost, fixed, 50.0f, graph_cut_beta(image), cancelled);
+  if (!cut) return std::nullopt;
+  std::vector<std::uint8_t> labels = keep_seeded_components(*cut, seeds, w, h);
   return QuickLabels{std::move(labels), std::move(*fg), bg ? std::move(*bg) : uniform_color_model()};
 }
 
 std::optional<ByteMask> segment_quick_select(const ImageSource& source, color::Rect bounds,
                                              std::span<const PointF> points, float size,
-                                             std::uint64_t pixel_budget) {
+                                             std::uint64_t pixel_budget,
+                                             const CancelCheck& cancelled) {
   if (points.empty()) return std::nullopt;
   if (std::isnan(size)) size = 1.0f;
   const float R = std::max(size, 1.0f) / 2.0f;
@@ -238,11 +242,12 @@ std::optional<ByteMask> segment_quick_select(const ImageSource& source, color::R
   const float r = std::max(R / sf, 0.75f);
   const std::vector<std::uint8_t> seeds = brush_stroke_seed_mask(mapped, r, w, h);
   if (std::none_of(seeds.begin(), seeds.end(), [](std::uint8_t b) { return b != 0; })) return std::nullopt;
-  const QuickLabels q = quick_select_labels(image, seeds);
-  if (std::none_of(q.labels.begin(), q.labels.end(), [](std::uint8_t b) { return b == 1; }))
+  const std::optional<QuickLabels> q = quick_select_labels(image, seeds, cancelled);
+  if (!q || std::none_of(q->labels.begin(), q->labels.end(), [](std::uint8_t b) { return b == 1; }))
     return std::nullopt;
   return segment_finish_mask(source, rect,
-                             CoarseSegmentation{s, q.labels, w, h, &q.foreground, &q.background});
+                             CoarseSegmentation{s, q->labels, w, h, &q->foreground, &q->background},
+                             cancelled);
 }
 
 }  // namespace av::algo

@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "algo/cancel.h"
 #include "algo/segment_gmm.h"
 #include "algo/segment_masks.h"
 #include "algo/selection_shape.h"
@@ -18,7 +19,8 @@ namespace av::algo {
 
 std::optional<ByteMask> segment_quick_select(const ImageSource& source, color::Rect bounds,
                                              std::span<const PointF> points, float size,
-                                             std::uint64_t pixel_budget);
+                                             std::uint64_t pixel_budget,
+                                             const CancelCheck& cancelled = {});
 
 // 1 under the stroke (discs of radius r along its segments, and the pixel
 // of every point).
@@ -30,7 +32,10 @@ struct QuickLabels {
   Gmm foreground;
   Gmm background;
 };
-QuickLabels quick_select_labels(const FeatureImage& image, std::span<const std::uint8_t> seeds);
+// None when cancelled.
+std::optional<QuickLabels> quick_select_labels(const FeatureImage& image,
+                                               std::span<const std::uint8_t> seeds,
+                                               const CancelCheck& cancelled = {});
 
 // 0 on seeds, growing with every strong edge crossed.
 std::vector<float> stroke_geodesic_distance(const FeatureImage& image,

@@ -191,14 +191,17 @@ std::vector<float> subject_saliency_map(const FeatureImage& image) {
   return out;
 }
 
-std::optional<ByteMask> segment_select_subject(const ImageSource& source, color::Rect rect) {
+std::optional<ByteMask> segment_select_subject(const ImageSource& source, color::Rect rect,
+                                               const CancelCheck& cancelled) {
   if (rect.x1 <= rect.x0 || rect.y1 <= rect.y0 || rect.width() < 4 || rect.height() < 4) return std::nullopt;
   const double area = static_cast<double>(rect.area());
   const std::uint64_t s = std::max<std::uint64_t>(
       core::saturating_cast<std::uint64_t>(std::ceil(std::sqrt(area / 110000.0))), 1);
   FeatureImage image = source.read_features_at_scale(rect, s);
   const std::size_t w = image.width, h = image.height, n = core::checked_size(w, h);
+  if (is_cancelled(cancelled)) return std::nullopt;
   const std::vector<float> S = subject_saliency_map(image);
+  if (is_cancelled(cancelled)) return std::nullopt;
   const float t = std::clamp(otsu_threshold(S), 0.15f, 0.85f);
   std::vector<std::uint8_t> classes(n);
   bool any = false;
@@ -215,13 +218,14 @@ std::optional<ByteMask> segment_select_subject(const ImageSource& source, color:
     }
   }
   if (!any) return std::nullopt;
-  const auto models = grabcut_refine(image, classes, 6);
+  const auto models = grabcut_refine(image, classes, 6, cancelled);
   if (!models) return std::nullopt;
   std::vector<std::uint8_t> bytes(n);
   for (std::size_t i = 0; i < n; ++i) bytes[i] = (classes[i] & ~2u) == 1 ? 1 : 0;
   bytes = mask_cleanup_components(bytes, w, h, 0.2f, 0.05f);
   if (std::none_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 1; })) return std::nullopt;
-  return segment_finish_mask(source, rect, CoarseSegmentation{s, bytes, w, h, &models->first, &models->second});
+  return segment_finish_mask(source, rect, CoarseSegmentation{s, bytes, w, h, &models->first, &models->second},
+                             cancelled);
 }
 
 }  // namespace av::algo

@@ -8,11 +8,13 @@
 #include <span>
 #include <vector>
 
+#include "algo/cancel.h"
 #include "algo/segment_masks.h"
 
 namespace av::algo {
 
-std::optional<ByteMask> segment_select_subject(const ImageSource& source, color::Rect rect);
+std::optional<ByteMask> segment_select_subject(const ImageSource& source, color::Rect rect,
+                                               const CancelCheck& cancelled = {});
 
 // The Otsu threshold of the values (0..1, over 256 bins).
 float otsu_threshold(std::span<const float> values);

@@ -156,6 +156,9 @@ TEST(MagneticPath, FollowsAStraightEdge) {
   EXPECT_EQ(path.front(), (PointD{20, 5}));
   EXPECT_EQ(path.back(), (PointD{20, 70}));
   for (const PointD& p : path) EXPECT_NEAR(p.x, 20.0, 0.5) << p.y;
+  EXPECT_TRUE(magnetic_lasso_path(cache, img.renderer(), PointD{20, 5}, PointD{20, 70}, guide, 10,
+                                  0.1f, [] { return true; })
+                  .empty());
 }
 
 TEST(MagneticPath, LongGuidesAreCutAndStillEndExactly) {

@@ -88,6 +88,8 @@ TEST(RefineEdge, MattingStaysInTheBandAroundTheEdge) {
   EXPECT_GE(out->rect.x0, 34);
   EXPECT_LE(out->rect.x1, 85);
   EXPECT_GT(img.reads.load(), 0);
+  EXPECT_FALSE(matte_refine_edge(img, m, Rect{0, 0, 200, 200}, Rect{0, 0, 200, 200}, s,
+                                 [] { return true; }));
 }
 
 TEST(RefineEdge, FinishingControls) {

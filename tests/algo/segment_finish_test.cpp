@@ -126,6 +126,10 @@ TEST(GrabCutSelectRect, SeparatesAnObjectInsideARectangle) {
   }
   // A rectangle covering the whole image: a background frame is forced.
   EXPECT_TRUE(grabcut_select_rect(s, bounds, bounds, 160000));
+  // Cancelled before or during the work: nothing.
+  EXPECT_FALSE(grabcut_select_rect(s, bounds, Rect{32, 22, 88, 78}, 160000, [] { return true; }));
+  int checks = 0;
+  EXPECT_FALSE(grabcut_select_rect(s, bounds, Rect{32, 22, 88, 78}, 160000, [&] { return ++checks > 2; }));
 }
 
 }  // namespace

@@ -80,6 +80,7 @@ TEST(QuickSelect, AStrokeInsideAnObjectSelectsIt) {
     EXPECT_NEAR(m->rect.y0, 30, 2) << budget;
     EXPECT_NEAR(m->rect.y1, 70, 2) << budget;
   }
+  EXPECT_FALSE(segment_quick_select(src, bounds, stroke, 6, 160000, [] { return true; }));
 }
 
 }  // namespace

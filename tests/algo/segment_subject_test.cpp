@@ -89,6 +89,7 @@ TEST(SubjectSelect, FindsTheObject) {
   EXPECT_NEAR(m->rect.x1, 65, 2);
   EXPECT_NEAR(m->rect.y0, 25, 2);
   EXPECT_NEAR(m->rect.y1, 55, 2);
+  EXPECT_FALSE(segment_select_subject(src, Rect{0, 0, 100, 80}, [] { return true; }));
 }
 
 }  // namespace

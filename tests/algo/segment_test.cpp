@@ -167,7 +167,8 @@ TEST(GraphCut, FixedNeighboursPullAnOpenPixel) {
     std::vector<float> fg(9, 0.0f), bg(9, 0.0f);
     fg[4] = pull + extra;
     const auto out = graph_cut_segment(img, fg, bg, fixed, 50, graph_cut_beta(img));
-    EXPECT_EQ(out[4], extra < 0 ? 1 : 0) << extra;
+    ASSERT_TRUE(out);
+    EXPECT_EQ((*out)[4], extra < 0 ? 1 : 0) << extra;
   }
 }
 
@@ -188,8 +189,11 @@ TEST(GraphCut, SeparatesTwoColoursAlongTheirEdge) {
   }
   const std::vector<float> zero(w * h, 0.0f);
   const auto out = graph_cut_segment(img, zero, zero, fixed, 50, graph_cut_beta(img));
+  ASSERT_TRUE(out);
   for (std::size_t y = 0; y < h; ++y)
-    for (std::size_t x = 0; x < w; ++x) EXPECT_EQ(out[y * w + x], x < 7 ? 1 : 0) << x << "," << y;
+    for (std::size_t x = 0; x < w; ++x) EXPECT_EQ((*out)[y * w + x], x < 7 ? 1 : 0) << x << "," << y;
+  // A cancelled cut gives nothing.
+  EXPECT_FALSE(graph_cut_segment(img, zero, zero, fixed, 50, graph_cut_beta(img), [] { return true; }));
 }
 
 }  // namespace
