@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "algo/selection_blur.h"
+#include "compose/fx_distance.h"
 #include "algo/selection_window_internal.h"
 #include "core/checked.h"
 #include "core/contract.h"
@@ -16,11 +17,6 @@ namespace av::algo {
 namespace {
 
 constexpr float kFar = 1e20f;
-constexpr double kInf = std::numeric_limits<double>::infinity();
-
-double sq(std::size_t q) {
-  return static_cast<double>(static_cast<std::uint64_t>(q) * q);
-}
 
 float sharpen(float v) {
   return std::clamp((v - 0.5f) * 4.0f + 0.5f, 0.0f, 1.0f);
@@ -33,70 +29,18 @@ std::size_t buffer_size(std::size_t width, std::size_t height) {
 
 }  // namespace
 
-void distance_transform_1d(std::span<const float> f, std::span<float> d, DistanceScratch& s) {
-  const std::size_t n = f.size();
-  if (n == 0) return;
-  if (s.v.size() < n) s.v.resize(n);
-  if (s.z.size() < n + 1) s.z.resize(n + 1);
-  std::size_t k = 0;
-  s.v[0] = 0;
-  s.z[0] = -kInf;
-  s.z[1] = kInf;
-  auto intersect = [&](std::size_t q, std::size_t vk) {
-    return ((static_cast<double>(f[q]) + sq(q)) - (static_cast<double>(f[vk]) + sq(vk))) /
-           (2.0 * static_cast<double>(q) - 2.0 * static_cast<double>(vk));
-  };
-  for (std::size_t q = 1; q < n; ++q) {
-    double sv = intersect(q, s.v[k]);
-    while (k > 0 && sv <= s.z[k]) {
-      --k;
-      sv = intersect(q, s.v[k]);
-    }
-    if (k == 0 && sv <= s.z[0]) {
-      s.v[0] = q;
-      s.z[0] = -kInf;
-      s.z[1] = kInf;
-    } else {
-      ++k;
-      s.v[k] = q;
-      s.z[k] = sv;
-      s.z[k + 1] = kInf;
-    }
-  }
-  k = 0;
-  for (std::size_t q = 0; q < n; ++q) {
-    while (s.z[k + 1] < static_cast<double>(q)) ++k;
-    const std::size_t vk = s.v[k];
-    const std::size_t diff = q > vk ? q - vk : vk - q;
-    d[q] = static_cast<float>(sq(diff) + static_cast<double>(f[vk]));
-  }
-}
-
 std::vector<float> mask_distance_transform(std::span<const std::uint8_t> mask, std::size_t width,
                                            std::size_t height) {
-  std::vector<float> f(mask.size());
-  for (std::size_t i = 0; i < mask.size(); ++i) f[i] = mask[i] != 0 ? 0.0f : kFar;
-  if (buffer_size(width, height) != mask.size() || mask.empty()) {
-    for (float& v : f) v = std::sqrt(v);
+  if (buffer_size(width, height) != mask.size() || mask.empty() ||
+      width > std::numeric_limits<std::uint32_t>::max() ||
+      height > std::numeric_limits<std::uint32_t>::max()) {
+    std::vector<float> f(mask.size());
+    for (std::size_t i = 0; i < mask.size(); ++i) f[i] = mask[i] != 0 ? 0.0f : std::sqrt(kFar);
     return f;
   }
-  DistanceScratch scratch(std::max(width, height));
-  std::vector<float> line(height), out(std::max(width, height));
-  for (std::size_t x = 0; x < width; ++x) {
-    for (std::size_t y = 0; y < height; ++y) line[y] = f[y * width + x];
-    distance_transform_1d(std::span<const float>(line.data(), height),
-                          std::span<float>(out.data(), height), scratch);
-    for (std::size_t y = 0; y < height; ++y) f[y * width + x] = out[y];
-  }
-  line.resize(width);
-  for (std::size_t y = 0; y < height; ++y) {
-    float* row = f.data() + y * width;
-    std::copy(row, row + width, line.begin());
-    distance_transform_1d(std::span<const float>(line.data(), width),
-                          std::span<float>(out.data(), width), scratch);
-    for (std::size_t x = 0; x < width; ++x) row[x] = std::sqrt(out[x]);
-  }
-  return f;
+  return compose::exact_distance_transform(mask, static_cast<std::uint32_t>(width),
+                                           static_cast<std::uint32_t>(height))
+      .distance;
 }
 
 std::vector<float> mask_expand(std::span<const float> coverage, std::size_t width,

@@ -11,20 +11,10 @@
 
 namespace av::algo {
 
-// Working buffers of distance_transform_1d, sized once for the longest line.
-// The envelope's boundaries are kept in double: with squared positions
-// beyond 2^24 single precision picks wrong parabolas.
-struct DistanceScratch {
-  std::vector<std::size_t> v;  // parabola locations
-  std::vector<double> z;       // boundaries, one longer
-  explicit DistanceScratch(std::size_t longest) : v(longest), z(longest + 1) {}
-};
-
-// d[q] = min over p of ((q - p)^2 + f[p]) for every q of f (d as long as f).
-void distance_transform_1d(std::span<const float> f, std::span<float> d, DistanceScratch& scratch);
-
 // Distance from every pixel centre to the nearest site (non-zero byte); 0
-// on sites, about 1e10 everywhere when there is no site.
+// on sites, about 1e10 everywhere when there is no site. The exact
+// transform of the compositor's distance fields (its one-dimensional pass
+// is compose::distance_transform_1d).
 std::vector<float> mask_distance_transform(std::span<const std::uint8_t> mask, std::size_t width,
                                            std::size_t height);
 
