@@ -11,8 +11,6 @@
 namespace av::compose {
 namespace {
 
-constexpr float kInf = std::numeric_limits<float>::infinity();
-
 // Pixel counts whose linear index does not fit the 32-bit nearest-seed
 // index are refused like an allocation that cannot succeed.
 std::size_t checked_pixel_count(std::uint32_t width, std::uint32_t height) {
