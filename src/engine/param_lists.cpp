@@ -7,6 +7,7 @@
 
 #include "core/ascii.h"
 #include "core/saturate.h"
+#include "engine/params.h"
 #include "json/writer.h"
 
 namespace av::engine {
@@ -78,6 +79,21 @@ std::vector<StrokePoint> param_retouch_points(std::span<const json::Value> items
     if (a->size() > 2 && (*a)[2].is_number())
       p.pressure = core::narrow_to_f32((*a)[2].number_to_f64());
     out.push_back(p);
+  }
+  return out;
+}
+
+std::vector<std::pair<float, std::array<float, 4>>> param_gradient_stops(
+    std::span<const json::Value> items) {
+  std::vector<std::pair<float, std::array<float, 4>>> out;
+  for (const json::Value& v : items) {
+    const json::Array* a = v.array_if();
+    if (!a || a->size() < 2 || !(*a)[0].is_number()) continue;
+    // A colour the reader refuses (none, or a number beyond f32) is skipped
+    // like any other unusable stop.
+    auto color = color_from_json("", "", (*a)[1]);
+    if (!color || !*color) continue;
+    out.emplace_back(core::narrow_to_f32((*a)[0].number_to_f64()), **color);
   }
   return out;
 }

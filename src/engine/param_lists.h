@@ -4,6 +4,7 @@
 // readers stop at the first bad element with InvalidParams under a fixed
 // command id, so nothing of a failed read reaches the document.
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -40,6 +41,10 @@ std::vector<double> json_collect_f64s(std::span<const json::Value> items);
 std::vector<std::string> param_mode_names(std::span<const json::Value> items);
 // [x, y] or [x, y, pressure]: numbers; pressure 1 when absent.
 std::vector<StrokePoint> param_retouch_points(std::span<const json::Value> items);
+// [position, colour, ...]: a number, then a colour the shape commands read
+// (a hex text or an array of numbers); the position is not clamped.
+std::vector<std::pair<float, std::array<float, 4>>> param_gradient_stops(
+    std::span<const json::Value> items);
 
 // ---- strict ---------------------------------------------------------------------
 
