@@ -8,6 +8,7 @@
 #include "core/ascii.h"
 #include "core/saturate.h"
 #include "engine/params.h"
+#include "engine/patterns.h"
 #include "json/writer.h"
 
 namespace av::engine {
@@ -151,6 +152,23 @@ CommandResult<std::vector<bool>> param_color_range_order(std::span<const json::V
           fmt::format("bad entry {} in `order` (want \"+\" or \"-\")", json::to_string(v)))};
     }
     out.push_back(*s == "+");
+  }
+  return out;
+}
+
+CommandResult<std::vector<doc::Pattern>> param_pattern_list(const Session& session,
+                                                            std::string_view command_id,
+                                                            std::span<const json::Value> items) {
+  std::vector<doc::Pattern> out;
+  for (const json::Value& v : items) {
+    const std::string* name = v.string_if();
+    if (!name) continue;
+    std::optional<doc::Pattern> pattern = resolve_pattern(session, *name);
+    if (!pattern) {
+      return core::Err{
+          CommandError::invalid_params(command_id, fmt::format("no pattern \"{}\"", *name))};
+    }
+    out.push_back(std::move(*pattern));
   }
   return out;
 }

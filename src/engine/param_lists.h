@@ -8,13 +8,17 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "doc/records.h"
 #include "engine/command_error.h"
 #include "json/value.h"
 
 namespace av::engine {
+
+struct Session;
 
 // One sample of a painting stroke as the retouch commands take it.
 struct StrokePoint {
@@ -59,5 +63,11 @@ CommandResult<std::vector<std::pair<std::uint64_t, std::uint64_t>>> param_anchor
     std::span<const json::Value> items);
 // "+" (true) or "-" (false) each ("select.colorRange").
 CommandResult<std::vector<bool>> param_color_range_order(std::span<const json::Value> items);
+// The patterns the strings name (resolve_pattern: the active document's,
+// then the library's); other elements are skipped. A name no pattern
+// answers fails under the running command's id.
+CommandResult<std::vector<doc::Pattern>> param_pattern_list(const Session& session,
+                                                            std::string_view command_id,
+                                                            std::span<const json::Value> items);
 
 }  // namespace av::engine
