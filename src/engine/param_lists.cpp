@@ -7,6 +7,7 @@
 
 #include "core/ascii.h"
 #include "core/saturate.h"
+#include "engine/effect_params.h"
 #include "engine/params.h"
 #include "engine/patterns.h"
 #include "json/writer.h"
@@ -152,6 +153,26 @@ CommandResult<std::vector<bool>> param_color_range_order(std::span<const json::V
           fmt::format("bad entry {} in `order` (want \"+\" or \"-\")", json::to_string(v)))};
     }
     out.push_back(*s == "+");
+  }
+  return out;
+}
+
+CommandResult<std::vector<doc::Effect>> param_style_effects(std::span<const json::Value> items) {
+  std::vector<doc::Effect> out;
+  for (const json::Value& v : items) {
+    const json::Array* a = v.array_if();
+    if (!a || a->empty() || !(*a)[0].is_string()) {
+      return core::Err{
+          CommandError::invalid_params("style.presets.new", "each effect is [kind, params]")};
+    }
+    const std::string& kind = (*a)[0].as_string();
+    std::optional<doc::Effect> effect =
+        effect_from_params(kind, a->size() > 1 ? (*a)[1] : json::Value());
+    if (!effect) {
+      return core::Err{CommandError::invalid_params("style.presets.new",
+                                                    fmt::format("unknown effect {}", kind))};
+    }
+    out.push_back(std::move(*effect));
   }
   return out;
 }

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "doc/effects.h"
 #include "doc/records.h"
 #include "engine/command_error.h"
 #include "json/value.h"
@@ -63,6 +64,9 @@ CommandResult<std::vector<std::pair<std::uint64_t, std::uint64_t>>> param_anchor
     std::span<const json::Value> items);
 // "+" (true) or "-" (false) each ("select.colorRange").
 CommandResult<std::vector<bool>> param_color_range_order(std::span<const json::Value> items);
+// [kind, params, ...]: each built by effect_from_params, params null when
+// absent ("style.presets.new").
+CommandResult<std::vector<doc::Effect>> param_style_effects(std::span<const json::Value> items);
 // The patterns the strings name (resolve_pattern: the active document's,
 // then the library's); other elements are skipped. A name no pattern
 // answers fails under the running command's id.
