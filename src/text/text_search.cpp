@@ -1,5 +1,6 @@
 #include "text/text_search.h"
 
+#include <algorithm>
 #include <string>
 
 #include <unicode/uchar.h>
@@ -75,22 +76,40 @@ std::vector<std::pair<std::size_t, std::size_t>> find_text_matches(std::string_v
   if (needle.empty()) return out;
   std::string folded_needle;
   for (const Char& c : chars_of(needle)) append_folded(folded_needle, needle, c, case_sensitive);
-  const std::vector<Char> cs = chars_of(text);
-  // Each character's folded form, once.
-  std::vector<std::string> folded(cs.size());
-  for (std::size_t i = 0; i < cs.size(); ++i) append_folded(folded[i], text, cs[i], case_sensitive);
 
-  std::string buffer;
-  for (std::size_t p = 0; p < cs.size();) {
-    buffer.clear();
-    std::size_t q = p;
-    while (q < cs.size() && buffer.size() < folded_needle.size()) buffer += folded[q++];
-    const bool matched =
-        buffer == folded_needle && (!whole_word || ((p == 0 || !is_word_char(cs[p - 1].cp)) &&
-                                                    (q == cs.size() || !is_word_char(cs[q].cp))));
+  // The folded text in one buffer: character i starts at byte at[i] of the
+  // text and byte folded_at[i] of the folded form (one past the end closes
+  // both lists).
+  std::string folded;
+  std::vector<std::size_t> at, folded_at;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  for (std::size_t i = 0; i < text.size();) {
+    const auto st = core::utf8_step(bytes + i, bytes + text.size());
+    at.push_back(i);
+    folded_at.push_back(folded.size());
+    append_folded(folded, text, {i, st.length, st.code_point, st.valid}, case_sensitive);
+    i += st.length;
+  }
+  const std::size_t n = at.size();
+  at.push_back(text.size());
+  folded_at.push_back(folded.size());
+
+  const auto code_point = [&](std::size_t i) {
+    return core::utf8_step(bytes + at[i], bytes + text.size()).code_point;
+  };
+  // q: the fewest whole characters from p whose folded bytes reach the
+  // needle's length; it only moves forward as p does.
+  std::size_t q = 0;
+  for (std::size_t p = 0; p < n;) {
+    q = std::max(q, p);
+    while (q < n && folded_at[q] - folded_at[p] < folded_needle.size()) ++q;
+    const std::string_view candidate =
+        std::string_view(folded).substr(folded_at[p], folded_at[q] - folded_at[p]);
+    const bool matched = candidate == folded_needle &&
+                         (!whole_word || ((p == 0 || !is_word_char(code_point(p - 1))) &&
+                                          (q == n || !is_word_char(code_point(q)))));
     if (matched) {
-      const std::size_t end = q == cs.size() ? text.size() : cs[q].at;
-      out.emplace_back(cs[p].at, end);
+      out.emplace_back(at[p], at[q]);
       p = q;
     } else {
       ++p;

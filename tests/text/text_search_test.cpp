@@ -34,6 +34,9 @@ TEST(FindTextMatches, CaseWholeWordAndFolding) {
       // Full mappings: U+0130 lowers to "i" + U+0307, which an "i" followed by
       // the combining dot matches; the range covers the one original character.
       {"x\xC4\xB0y", "i\xCC\x87", false, false, {{1, 3}}},
+      // A character is taken whole: its folded form overshooting the needle
+      // is no match.
+      {"\xC4\xB0x", "i", false, false, {}},
       // A whole-word test reads characters, not bytes: "é" is a letter.
       {"caf\xC3\xA9 caf", "caf", true, true, {{6, 9}}},
   };
