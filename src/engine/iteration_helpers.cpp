@@ -71,4 +71,22 @@ std::vector<LayerMove> distribute_layer_moves(std::span<const LayerMove> items,
   return out;
 }
 
+bool region_row_walk(
+    const PixelRegion& region, std::int32_t first, std::int32_t last,
+    const std::function<void(std::int32_t, std::span<const std::uint8_t>)>& visit) {
+  const std::int32_t top = std::max(first, region.rect.y0);
+  const std::int32_t bottom = std::min(last, region.rect.y1);
+  const std::size_t row_bytes =
+      static_cast<std::size_t>(region.rect.width()) * color::pixel_size(region.format);
+  for (std::int32_t y = top; y < bottom; ++y) {
+    const std::size_t row = static_cast<std::size_t>(static_cast<std::int64_t>(y) - region.rect.y0);
+    // Checked without overflow: the start fits and the row fits after it.
+    if (region.row_stride != 0 && row > region.bytes.size() / region.row_stride) return false;
+    const std::size_t at = row * region.row_stride;
+    if (at > region.bytes.size() || region.bytes.size() - at < row_bytes) return false;
+    visit(y, region.bytes.subspan(at, row_bytes));
+  }
+  return true;
+}
+
 }  // namespace av::engine

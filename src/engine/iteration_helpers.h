@@ -1,16 +1,18 @@
 #pragma once
 // Small walks several command families consume: keywords of a text, the
-// pixels of a merged spot channel, and the moves of aligned or distributed
-// layers (each with the layers linked to it).
+// pixels of a merged spot channel, the rows of a pixel region, and the moves of aligned or
+// distributed layers (each with the layers linked to it).
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "color/pixel_format.h"
+#include "color/rect.h"
 #include "doc/document.h"
 
 namespace av::engine {
@@ -46,5 +48,20 @@ std::vector<LayerMove> align_layer_moves(std::span<const LayerBounds> items, std
 // Each item's move, given to the layer and every layer linked to it.
 std::vector<LayerMove> distribute_layer_moves(std::span<const LayerMove> items,
                                               const doc::Document& document);
+
+// Pixels held row by row in a flat buffer: row y of `rect` starts at byte
+// (y - rect.y0) * row_stride and holds rect.width() pixels of `format`.
+struct PixelRegion {
+  std::span<const std::uint8_t> bytes;
+  color::Rect rect;
+  std::size_t row_stride = 0;
+  color::PixelFormat format;
+};
+
+// Visits the rows first..last (exclusive) that lie in the region, top to
+// bottom, with the bytes of each. A row that would run past the buffer ends
+// the walk (false); otherwise true.
+bool region_row_walk(const PixelRegion& region, std::int32_t first, std::int32_t last,
+                     const std::function<void(std::int32_t, std::span<const std::uint8_t>)>& visit);
 
 }  // namespace av::engine

@@ -7,6 +7,9 @@
 
 #include "core/ascii.h"
 #include "core/saturate.h"
+#include "engine/effect_params.h"
+#include "engine/params.h"
+#include "engine/patterns.h"
 #include "json/writer.h"
 
 namespace av::engine {
@@ -82,6 +85,21 @@ std::vector<StrokePoint> param_retouch_points(std::span<const json::Value> items
   return out;
 }
 
+std::vector<std::pair<float, std::array<float, 4>>> param_gradient_stops(
+    std::span<const json::Value> items) {
+  std::vector<std::pair<float, std::array<float, 4>>> out;
+  for (const json::Value& v : items) {
+    const json::Array* a = v.array_if();
+    if (!a || a->size() < 2 || !(*a)[0].is_number()) continue;
+    // A colour the reader refuses (none, or a number beyond f32) is skipped
+    // like any other unusable stop.
+    auto color = color_from_json("", "", (*a)[1]);
+    if (!color || !*color) continue;
+    out.emplace_back(core::narrow_to_f32((*a)[0].number_to_f64()), **color);
+  }
+  return out;
+}
+
 CommandResult<std::vector<std::pair<std::int32_t, std::int32_t>>> param_red_eye_points(
     std::span<const json::Value> items) {
   std::vector<std::pair<std::int32_t, std::int32_t>> out;
@@ -135,6 +153,43 @@ CommandResult<std::vector<bool>> param_color_range_order(std::span<const json::V
           fmt::format("bad entry {} in `order` (want \"+\" or \"-\")", json::to_string(v)))};
     }
     out.push_back(*s == "+");
+  }
+  return out;
+}
+
+CommandResult<std::vector<doc::Effect>> param_style_effects(std::span<const json::Value> items) {
+  std::vector<doc::Effect> out;
+  for (const json::Value& v : items) {
+    const json::Array* a = v.array_if();
+    if (!a || a->empty() || !(*a)[0].is_string()) {
+      return core::Err{
+          CommandError::invalid_params("style.presets.new", "each effect is [kind, params]")};
+    }
+    const std::string& kind = (*a)[0].as_string();
+    std::optional<doc::Effect> effect =
+        effect_from_params(kind, a->size() > 1 ? (*a)[1] : json::Value());
+    if (!effect) {
+      return core::Err{CommandError::invalid_params("style.presets.new",
+                                                    fmt::format("unknown effect {}", kind))};
+    }
+    out.push_back(std::move(*effect));
+  }
+  return out;
+}
+
+CommandResult<std::vector<doc::Pattern>> param_pattern_list(const Session& session,
+                                                            std::string_view command_id,
+                                                            std::span<const json::Value> items) {
+  std::vector<doc::Pattern> out;
+  for (const json::Value& v : items) {
+    const std::string* name = v.string_if();
+    if (!name) continue;
+    std::optional<doc::Pattern> pattern = resolve_pattern(session, *name);
+    if (!pattern) {
+      return core::Err{
+          CommandError::invalid_params(command_id, fmt::format("no pattern \"{}\"", *name))};
+    }
+    out.push_back(std::move(*pattern));
   }
   return out;
 }

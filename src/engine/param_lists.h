@@ -4,16 +4,22 @@
 // readers stop at the first bad element with InvalidParams under a fixed
 // command id, so nothing of a failed read reaches the document.
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "doc/effects.h"
+#include "doc/records.h"
 #include "engine/command_error.h"
 #include "json/value.h"
 
 namespace av::engine {
+
+struct Session;
 
 // One sample of a painting stroke as the retouch commands take it.
 struct StrokePoint {
@@ -40,6 +46,10 @@ std::vector<double> json_collect_f64s(std::span<const json::Value> items);
 std::vector<std::string> param_mode_names(std::span<const json::Value> items);
 // [x, y] or [x, y, pressure]: numbers; pressure 1 when absent.
 std::vector<StrokePoint> param_retouch_points(std::span<const json::Value> items);
+// [position, colour, ...]: a number, then a colour the shape commands read
+// (a hex text or an array of numbers); the position is not clamped.
+std::vector<std::pair<float, std::array<float, 4>>> param_gradient_stops(
+    std::span<const json::Value> items);
 
 // ---- strict ---------------------------------------------------------------------
 
@@ -54,5 +64,14 @@ CommandResult<std::vector<std::pair<std::uint64_t, std::uint64_t>>> param_anchor
     std::span<const json::Value> items);
 // "+" (true) or "-" (false) each ("select.colorRange").
 CommandResult<std::vector<bool>> param_color_range_order(std::span<const json::Value> items);
+// [kind, params, ...]: each built by effect_from_params, params null when
+// absent ("style.presets.new").
+CommandResult<std::vector<doc::Effect>> param_style_effects(std::span<const json::Value> items);
+// The patterns the strings name (resolve_pattern: the active document's,
+// then the library's); other elements are skipped. A name no pattern
+// answers fails under the running command's id.
+CommandResult<std::vector<doc::Pattern>> param_pattern_list(const Session& session,
+                                                            std::string_view command_id,
+                                                            std::span<const json::Value> items);
 
 }  // namespace av::engine

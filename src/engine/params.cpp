@@ -43,8 +43,13 @@ CommandResult<std::optional<Rgba>> param_color_opt(std::string_view id, const js
                                                    std::string_view key) {
   const json::Value* v = params.find(key);
   if (!v) return std::optional<Rgba>();
-  if (const std::string* text = v->string_if()) return parse_hex_color(*text);
-  if (const json::Array* items = v->array_if(); items && items->size() >= 3) {
+  return color_from_json(id, key, *v);
+}
+
+CommandResult<std::optional<Rgba>> color_from_json(std::string_view id, std::string_view key,
+                                                   const json::Value& value) {
+  if (const std::string* text = value.string_if()) return parse_hex_color(*text);
+  if (const json::Array* items = value.array_if(); items && items->size() >= 3) {
     Rgba out{0.0f, 0.0f, 0.0f, 1.0f};
     const std::size_t n = items->size() == 3 ? 3 : 4;
     for (std::size_t i = 0; i < n; ++i) {
@@ -52,8 +57,8 @@ CommandResult<std::optional<Rgba>> param_color_opt(std::string_view id, const js
       out[i] = e.is_number() ? static_cast<float>(e.number_to_f64()) : 0.0f;
       if (!std::isfinite(out[i])) {
         return core::Err{CommandError::invalid_params(
-            id,
-            fmt::format("`{}` = {} is outside the 32-bit float range", key, json::to_string(*v)))};
+            id, fmt::format("`{}` = {} is outside the 32-bit float range", key,
+                            json::to_string(value)))};
       }
     }
     return std::optional<Rgba>(out);

@@ -36,6 +36,9 @@ std::optional<Rgba> parse_hex_color(std::string_view text);
 // would poison every composite it reaches.
 CommandResult<std::optional<Rgba>> param_color_opt(std::string_view id, const json::Value& params,
                                                    std::string_view key);
+// The same reading of one value (`key` names it in the overflow error).
+CommandResult<std::optional<Rgba>> color_from_json(std::string_view id, std::string_view key,
+                                                   const json::Value& value);
 // param_color_opt, else the default.
 CommandResult<Rgba> param_color(std::string_view id, const json::Value& params,
                                 std::string_view key, const Rgba& fallback);

@@ -206,6 +206,10 @@ const SpellDictionary& spell_dictionary() {
   return dict;
 }
 
+bool is_word_character(char32_t c) {
+  return is_alpha(c) || is_numeric(c);
+}
+
 std::vector<std::pair<std::size_t, std::size_t>> word_ranges(std::string_view text) {
   std::vector<std::pair<std::size_t, std::size_t>> out;
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
@@ -224,7 +228,7 @@ std::vector<std::pair<std::size_t, std::size_t>> word_ranges(std::string_view te
   std::size_t start = 0;
   for (std::size_t i = 0; i < cs.size(); ++i) {
     const char32_t c = cs[i].cp;
-    bool word = is_alpha(c) || is_numeric(c);
+    bool word = is_word_character(c);
     if (!word && open && (c == 0x27 || c == 0x2BC || c == 0x2019)) {
       word = i + 1 < cs.size() && is_alpha(cs[i + 1].cp);
     }

@@ -43,6 +43,9 @@ struct Misspelling {
 const SpellDictionary& spell_dictionary();
 SpellDictionary build_spell_dictionary(std::string_view list);
 
+// Letters and numbers of Unicode (alphabetic, or a decimal, letter or other
+// number): what words are made of.
+bool is_word_character(char32_t c);
 std::vector<std::pair<std::size_t, std::size_t>> word_ranges(std::string_view text);
 bool is_word_correct(const SpellDictionary& dict, std::string_view word, const TextSet& accepted);
 std::vector<Misspelling> misspelled_words(const SpellDictionary& dict, std::string_view text,

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -58,6 +60,41 @@ struct Linked {
     c = d.layers[3].id;
   }
 };
+
+TEST(RegionRowWalk, RowsOfTheRegionAtTheirStride) {
+  // Two RGB8 pixels per row at x 10..12, rows 5..8, each row padded to 8 bytes.
+  std::vector<std::uint8_t> bytes(8 * 3);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i);
+  const PixelRegion region{
+      bytes, {10, 5, 12, 8}, 8, {color::ColorMode::Rgb, color::SampleDepth::U8, false}};
+  struct Case {
+    std::int32_t first, last;
+    std::vector<std::int32_t> rows;
+  };
+  for (const Case& c :
+       std::vector<Case>{{5, 8, {5, 6, 7}}, {0, 100, {5, 6, 7}}, {6, 7, {6}}, {7, 6, {}}}) {
+    std::vector<std::int32_t> seen;
+    EXPECT_TRUE(region_row_walk(region, c.first, c.last,
+                                [&](std::int32_t y, std::span<const std::uint8_t> row) {
+                                  ASSERT_EQ(row.size(), 6u);
+                                  EXPECT_EQ(row[0], (y - 5) * 8);
+                                  EXPECT_EQ(row[5], (y - 5) * 8 + 5);
+                                  seen.push_back(y);
+                                }));
+    EXPECT_EQ(seen, c.rows) << c.first << ".." << c.last;
+  }
+  // A buffer one byte short of the last row stops before it.
+  const PixelRegion short_region{std::span(bytes).first(16 + 5), region.rect, 8, region.format};
+  std::vector<std::int32_t> seen;
+  EXPECT_FALSE(
+      region_row_walk(short_region, 5, 8, [&](std::int32_t y, auto) { seen.push_back(y); }));
+  EXPECT_EQ(seen, (std::vector<std::int32_t>{5, 6}));
+  // A stride so large that the offset would overflow is refused, not wrapped.
+  const PixelRegion huge{bytes, region.rect, SIZE_MAX / 2, region.format};
+  seen.clear();
+  EXPECT_FALSE(region_row_walk(huge, 5, 8, [&](std::int32_t y, auto) { seen.push_back(y); }));
+  EXPECT_EQ(seen, (std::vector<std::int32_t>{5}));
+}
 
 TEST(ExpandWithLinkedLayers, GivenIdsFirstThenTreeOrder) {
   Linked f;

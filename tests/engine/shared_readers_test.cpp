@@ -11,6 +11,7 @@
 #include "engine/action_steps.h"
 #include "engine/json_params.h"
 #include "engine/param_lists.h"
+#include "engine/params.h"
 #include "json_test_util.h"
 
 namespace av::engine {
@@ -41,6 +42,20 @@ TEST(ParamLists, LenientReadersSkipOtherForms) {
   EXPECT_EQ(points[0], (StrokePoint{5, 6, 0, 1.0f, 0, 0, 0, 1.0f}));
   EXPECT_EQ(points[1], (StrokePoint{8, 9, 0, 0.25f, 0, 0, 0, 1.0f}));
   EXPECT_EQ(points[2].pressure, 1.0f);
+}
+
+TEST(ParamLists, GradientStopsTakeANumberAndAReadableColour) {
+  using Stop = std::pair<float, Rgba>;
+  const auto stops = param_gradient_stops(
+      items(J(R"([[0, "#ff0000"], [1], [0.5, "nope"], ["0", "#00ff00"], 7, [1e300, [0, 0, 1e300]],)"
+              R"( [1.5, [0, 0.5, 1], "extra"], [-0.25, "#0000ff80"]])")));
+  ASSERT_EQ(stops.size(), 3u);
+  EXPECT_EQ(stops[0], (Stop{0.0f, {1.0f, 0.0f, 0.0f, 1.0f}}));
+  // Positions pass unclamped; three numbers are an opaque colour.
+  EXPECT_EQ(stops[1], (Stop{1.5f, {0.0f, 0.5f, 1.0f, 1.0f}}));
+  EXPECT_EQ(stops[2].first, -0.25f);
+  EXPECT_NEAR(stops[2].second[3], 128.0f / 255.0f, 1e-6f);
+  EXPECT_TRUE(param_gradient_stops(items(J("[]"))).empty());
 }
 
 TEST(ParamLists, StrictReadersStopAtTheFirstBadElement) {

@@ -40,6 +40,15 @@ struct StoredPreset {
   friend bool operator==(const StoredPreset&, const StoredPreset&) = default;
 };
 
+// A preset that ships with the editor.
+BrushPreset brush_preset_new_builtin(std::string name, std::string group, BrushSettings brush);
+// The 36 built-in presets in their four groups ("General", "Dry Media", "Wet
+// Media", "Special Effects"), their sampled tips generated afresh each call.
+std::vector<BrushPreset> builtin_brush_presets();
+// Their names in that order, built once on first use (the hidden built-ins
+// a preset index lists are those no current preset carries).
+const std::vector<std::string>& builtin_brush_preset_names();
+
 // A list of brush presets from a value (an exported preset file's "brushes").
 core::Result<std::vector<BrushPreset>, json::Error> brush_presets_from_json_value(json::Value v);
 
