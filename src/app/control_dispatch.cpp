@@ -420,7 +420,9 @@ json::Value ui_state_snapshot(const EditorApp& app, const ui::Context& ctx) {
   o.insert_or_assign("frame", Value(app.frame_count));
   o.insert_or_assign("session", engine::inspect_session(app.session));
   const engine::OpenDocument* active = engine::session_active_document(app.session);
-  o.insert_or_assign("document", active ? engine::inspect_document(*active) : Value());
+  o.insert_or_assign("document",
+                     active ? engine::inspect_document(*active, &app.inspect_bounds) : Value());
+  app.inspect_bounds.sweep();
   o.insert_or_assign("perf", perf_json(app));
   {
     // No brush engine yet: the brush state holds no values.

@@ -17,6 +17,7 @@
 #include "automation/control_channel.h"
 #include "engine/session.h"
 #include "json/value.h"
+#include "raster/surface.h"
 #include "ui/panels.h"
 #include "ui/show.h"
 #include "ui/tool.h"
@@ -155,6 +156,10 @@ class EditorApp final : public ui::App {
   double last_frame_time = 0;
   float fps = 0;
   PerfStats perf;
+
+  // Layer and selection bounds of the snapshots, kept between requests so a
+  // snapshot does not grow with the document's pixel count.
+  mutable raster::ContentBoundsCache inspect_bounds;
 
   // ---- diagnostics
   GpuStatus gpu_status;
