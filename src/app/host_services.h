@@ -15,6 +15,7 @@
 #include "app/clipboard.h"
 #include "app/file_dialog.h"
 #include "app/screen_capture.h"
+#include "doc/document.h"
 #include "engine/session.h"
 #include "json/value.h"
 
@@ -33,6 +34,16 @@ struct AutomationRead {
 };
 
 using ServiceResult = core::Result<core::Done, std::string>;
+
+// A document the crash-recovery scan found: its recovery key, what the
+// prompt shows of it and the document read back.
+struct RecoveryEntry {
+  std::string key;
+  std::string document_name;
+  std::optional<std::string> original_path;
+  std::uint64_t revision = 0;
+  doc::Document document;
+};
 
 struct HostServices {
   // Starts a capture of every monitor (absent where the window system offers
@@ -72,6 +83,11 @@ struct HostServices {
   // Writes the preferences file ("no config directory" without a settings
   // folder).
   std::function<ServiceResult(std::string_view bytes)> write_preferences;
+  // Crash recovery (offered once the autosave store exists): the documents
+  // the recovery folder holds, and making a restored document's later
+  // autosaves go to its own recovery files.
+  std::function<std::vector<RecoveryEntry>()> list_recovery_entries;
+  std::function<void(std::uint64_t document_id, std::string key)> adopt_recovery_key;
   // Adds bytes at the end of a file, creating it when missing.
   std::function<ServiceResult(const std::string& path, std::string_view bytes)> append_to_file;
   // The pointer relative to the window's client area, in points; none when

@@ -31,6 +31,13 @@ bool contains_word(std::string_view text, std::string_view word) {
 
 }  // namespace
 
+std::string gpu_error_text(const GpuError& error) {
+  if (error.kind == GpuError::Kind::DeviceLost) {
+    return error.message.empty() ? std::string("GPU device lost") : "GPU device lost: " + error.message;
+  }
+  return "GPU error: " + error.message;
+}
+
 AdapterInfo classify_gl_adapter(std::string_view vendor, std::string_view renderer,
                                 std::string_view version) {
   AdapterInfo a;

@@ -58,9 +58,14 @@ struct AdapterInfo {
 AdapterInfo classify_gl_adapter(std::string_view vendor, std::string_view renderer,
                                 std::string_view version);
 
+// An error of the GPU interface: the device was lost, or anything else.
 struct GpuError {
+  enum class Kind : std::uint8_t { Other, DeviceLost };
   std::string message;
+  Kind kind = Kind::Other;
 };
+// "GPU device lost", "GPU device lost: {message}" or "GPU error: {message}".
+std::string gpu_error_text(const GpuError& error);
 
 struct GpuOptions {
   // Back ends to offer; empty: the toolkit's default set.
