@@ -12,6 +12,7 @@
 #include <climits>
 #include <condition_variable>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -100,6 +101,10 @@ constexpr auto kTransferTime = std::chrono::seconds(2);
 // What one clipboard transfer may bring in (a PNG of the largest image the
 // decoder takes would be larger, but no clipboard owner sends that much).
 constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
+// Images above this size go to other programs in pieces of it.
+constexpr std::size_t kIncrPiece = std::size_t{256} << 10;
+// Transfers in pieces at one time; further requests are refused.
+constexpr std::size_t kMaxTransfers = 8;
 
 // Percent-decoding of a file URI's path; none for other URIs.
 std::optional<std::string> path_of_file_uri(std::string_view uri) {
@@ -167,7 +172,7 @@ class X11Clipboard final : public ClipboardFacility {
       if (auto started = start_server(); !started.ok()) return started;
     }
     std::unique_lock lock(mutex_);
-    png_bytes_ = std::move(png).value();
+    png_bytes_ = std::make_shared<const std::vector<std::uint8_t>>(std::move(png).value());
     own_result_.reset();
     const char take = 'o';
     if (::write(wake_[1], &take, 1) != 1) return core::Err{std::string("the clipboard owner is gone")};
@@ -267,23 +272,55 @@ class X11Clipboard final : public ClipboardFacility {
     return core::Done{};
   }
 
+  // One image transfer in pieces (INCR): the requestor deletes each piece
+  // to ask for the next; an empty piece ends it.
+  struct Outgoing {
+    Window requestor = 0;
+    Atom property = 0;
+    std::shared_ptr<const std::vector<std::uint8_t>> data;
+    std::size_t offset = 0;
+    Clock::time_point last;
+  };
+
   // The owner's loop: takes the selection when asked, answers requests for
-  // TARGETS and image/png, drops the image when another program takes over.
+  // TARGETS and image/png (large images in pieces), drops the image when
+  // another program takes over.
   void serve(Display* d) {
     core::set_current_thread_name("clipboard owner");
     const Window owner = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
     const Atom clipboard = XInternAtom(d, "CLIPBOARD", False);
     const Atom targets = XInternAtom(d, "TARGETS", False);
     const Atom png = XInternAtom(d, "image/png", False);
-    const long max_bytes =
-        std::max(XExtendedMaxRequestSize(d), XMaxRequestSize(d)) * 4 - 1024;
+    const Atom incr = XInternAtom(d, "INCR", False);
+    const std::size_t max_request =
+        static_cast<std::size_t>(std::max(XExtendedMaxRequestSize(d), XMaxRequestSize(d))) * 4 - 1024;
+    const std::size_t piece = std::min(kIncrPiece, max_request);
+    std::vector<Outgoing> outgoing;
+    auto send_piece = [&](Outgoing& o) {
+      const std::size_t n = std::min(piece, o.data->size() - o.offset);
+      XChangeProperty(d, o.requestor, o.property, png, 8, PropModeReplace, o.data->data() + o.offset,
+                      static_cast<int>(n));
+      o.offset += n;
+      o.last = Clock::now();
+      return n;
+    };
     for (;;) {
       while (XPending(d) > 0) {
         XEvent ev;
         XNextEvent(d, &ev);
         if (ev.type == SelectionClear) {
           std::lock_guard lock(mutex_);
-          png_bytes_.clear();
+          png_bytes_.reset();
+        } else if (ev.type == PropertyNotify && ev.xproperty.state == PropertyDelete) {
+          auto it = std::find_if(outgoing.begin(), outgoing.end(), [&](const Outgoing& o) {
+            return o.requestor == ev.xproperty.window && o.property == ev.xproperty.atom;
+          });
+          if (it == outgoing.end()) continue;
+          if (send_piece(*it) == 0) {
+            XSelectInput(d, it->requestor, NoEventMask);
+            outgoing.erase(it);
+          }
+          XFlush(d);
         } else if (ev.type == SelectionRequest) {
           const XSelectionRequestEvent& r = ev.xselectionrequest;
           XSelectionEvent reply{};
@@ -295,24 +332,36 @@ class X11Clipboard final : public ClipboardFacility {
           reply.time = r.time;
           reply.property = None;
           const Atom prop = r.property == None ? r.target : r.property;
-          std::lock_guard lock(mutex_);
+          std::shared_ptr<const std::vector<std::uint8_t>> data;
+          {
+            std::lock_guard lock(mutex_);
+            data = png_bytes_;
+          }
           if (r.target == targets) {
             const Atom list[2] = {targets, png};
             XChangeProperty(d, r.requestor, prop, XA_ATOM, 32, PropModeReplace,
                             reinterpret_cast<const unsigned char*>(list), 2);
             reply.property = prop;
-          } else if (r.target == png && !png_bytes_.empty() &&
-                     png_bytes_.size() <= static_cast<std::size_t>(max_bytes)) {
-            XChangeProperty(d, r.requestor, prop, png, 8, PropModeReplace, png_bytes_.data(),
-                            static_cast<int>(png_bytes_.size()));
+          } else if (r.target == png && data && data->size() <= piece) {
+            XChangeProperty(d, r.requestor, prop, png, 8, PropModeReplace, data->data(),
+                            static_cast<int>(data->size()));
+            reply.property = prop;
+          } else if (r.target == png && data && outgoing.size() < kMaxTransfers) {
+            XSelectInput(d, r.requestor, PropertyChangeMask);
+            const long size = static_cast<long>(data->size());
+            XChangeProperty(d, r.requestor, prop, incr, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(&size), 1);
+            outgoing.push_back(Outgoing{r.requestor, prop, std::move(data), 0, Clock::now()});
             reply.property = prop;
           }
           XSendEvent(d, r.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
           XFlush(d);
         }
       }
+      // A requestor that stopped asking for pieces is given up.
+      std::erase_if(outgoing, [&](const Outgoing& o) { return Clock::now() - o.last > kTransferTime * 2; });
       pollfd fds[2] = {{ConnectionNumber(d), POLLIN, 0}, {wake_[0], POLLIN, 0}};
-      ::poll(fds, 2, -1);
+      ::poll(fds, 2, outgoing.empty() ? -1 : 500);
       if (fds[1].revents != 0) {
         char c = 0;
         if (::read(wake_[0], &c, 1) != 1 || c == 's') break;
@@ -336,7 +385,7 @@ class X11Clipboard final : public ClipboardFacility {
   std::mutex mutex_;
   std::condition_variable owned_;
   std::optional<bool> own_result_;
-  std::vector<std::uint8_t> png_bytes_;
+  std::shared_ptr<const std::vector<std::uint8_t>> png_bytes_;
 };
 
 // ---- the screens

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "app/clipboard.h"
+#include "codecs/encode.h"
+#include "codecs/image.h"
 #include "app/screen_capture.h"
 
 namespace av::app {
@@ -203,6 +205,25 @@ TEST(X11Desktop, AnImageSetOnTheClipboardReadsBack) {
   EXPECT_EQ(*back, (ClipboardImage{5, 3, rgba}));
   // The writer reads its own image as well.
   EXPECT_EQ(get_clipboard_image(writer), back);
+
+  // An image whose PNG is larger than one transfer goes in pieces.
+  std::vector<std::uint8_t> noise(400 * 400 * 4);
+  std::uint32_t x = 12345;
+  for (std::uint8_t& b : noise) {
+    x = x * 1664525u + 1013904223u;
+    b = static_cast<std::uint8_t>(x >> 24);
+  }
+  {
+    auto img = codecs::DecodedImage::from_raw(400, 400, codecs::ChannelLayout::Rgba,
+                                              codecs::SampleFormat::U8, noise);
+    ASSERT_GT(codecs::encode_image(img.value(), codecs::ImageFormat::Png, {}).value().size(),
+              std::size_t{256} << 10);
+  }
+  ASSERT_TRUE(set_clipboard_image(writer, 400, 400, noise).ok());
+  auto big = get_clipboard_image(reader);
+  ASSERT_TRUE(big.has_value());
+  EXPECT_EQ(big->width, 400u);
+  EXPECT_TRUE(big->rgba == noise);
 }
 
 }  // namespace
