@@ -150,6 +150,13 @@ void sync_recent_files(EditorApp& app) {
   app.recent_files.assign(wanted.begin(), wanted.end());
 }
 
+void note_recent_file(EditorApp& app, std::string_view path) {
+  engine::FileHandling& fh = app.session.state<engine::PrefsState>().prefs.file_handling;
+  engine::recent_files_push(fh, path);
+  app.recent_files = fh.recent_files;
+  ++app.session.state<engine::SettingsRevisions>().prefs;
+}
+
 void clear_recent_files(EditorApp& app) {
   app.recent_files.clear();
   ++app.session.state<engine::SettingsRevisions>().prefs;

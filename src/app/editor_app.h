@@ -216,6 +216,9 @@ void app_startup_steps(EditorApp& app);
 // The recent files from the preferences: the first min(recentFileCount, 100)
 // entries; unchanged when they are already those.
 void sync_recent_files(EditorApp& app);
+// A file was opened from this path: it moves to the head of the recent
+// files (the preference and the menu's copy; a preferences change).
+void note_recent_file(EditorApp& app, std::string_view path);
 // Empties the list and the preference (a preferences change).
 void clear_recent_files(EditorApp& app);
 // The active document's id, or "no document".

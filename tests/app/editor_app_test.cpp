@@ -802,6 +802,17 @@ TEST(StartupSteps, RecentFilesFollowTheirCount) {
   EXPECT_TRUE(app.session.state<engine::PrefsState>().prefs.file_handling.recent_files.empty());
   EXPECT_EQ(app.session.state<engine::SettingsRevisions>().prefs, before + 1);
 
+  // A path opened again moves to the front; the count cuts the list.
+  EditorApp noted(engine::session_new(),
+                  with_preferences(R"({"fileHandling": {"recentFileCount": 2, "recentFiles": ["/a", "/b"]}})"));
+  const std::uint64_t r0 = noted.session.state<engine::SettingsRevisions>().prefs;
+  note_recent_file(noted, "/b");
+  EXPECT_EQ(noted.recent_files, (std::vector<std::string>{"/b", "/a"}));
+  note_recent_file(noted, "/c");
+  EXPECT_EQ(noted.recent_files, (std::vector<std::string>{"/c", "/b"}));
+  EXPECT_EQ(noted.session.state<engine::PrefsState>().prefs.file_handling.recent_files, noted.recent_files);
+  EXPECT_EQ(noted.session.state<engine::SettingsRevisions>().prefs, r0 + 2);
+
   EditorApp bad(engine::session_new(), with_preferences("{not json"));
   EXPECT_EQ(bad.status_line.rfind("Preferences were reset: ", 0), 0u) << bad.status_line;
 }
