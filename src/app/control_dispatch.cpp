@@ -16,6 +16,7 @@
 #include "engine/runner.h"
 #include "engine/settings_revisions.h"
 #include "ui/tool.h"
+#include "ui/view_options.h"
 #include "ui/toolkit/keys.h"
 
 namespace av::app {
@@ -407,7 +408,7 @@ json::Value ui_state_snapshot(const EditorApp& app, const ui::Context& ctx) {
     o.insert_or_assign(std::string(key), Value());
   }
   o.insert_or_assign("panels", ui::panels_to_json(app.panels));
-  o.insert_or_assign("view", Value::object());
+  o.insert_or_assign("view", ui::view_options_to_json(app.view));
   o.insert_or_assign("views", Value::array());
   o.insert_or_assign("dialogs", Value::array());
   o.insert_or_assign("windows", Value::array());

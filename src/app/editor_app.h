@@ -22,7 +22,7 @@
 #include "json/value.h"
 #include "raster/surface.h"
 #include "ui/panels.h"
-#include "ui/show.h"
+#include "ui/view_options.h"
 #include "ui/tool.h"
 #include "ui/tool_options.h"
 #include "ui/toolkit/shell.h"
@@ -166,7 +166,8 @@ class EditorApp final : public ui::App {
   ui::Panels panels;
   ui::DockLayout dock_layout;
   ui::DockTabs dock_tabs;
-  ui::Show show;
+  // The View menu's state, the Show toggles included.
+  ui::ViewOptions view;
 
   // ---- commands
   std::string last_command;

@@ -433,6 +433,7 @@ TEST(UiStateSnapshot, EveryKeyAlwaysPresent) {
   EXPECT_EQ(keys, expected);
   EXPECT_TRUE(s.find("document")->is_null());
   EXPECT_EQ(text(*s.find("views")), "[]");
+  EXPECT_EQ(*s.find("view"), ui::view_options_to_json(ui::view_options_default()));
   EXPECT_EQ(text(*s.find("dialogs")), "[]");
   EXPECT_EQ(text(*s.find("notices")), "[]");
   EXPECT_EQ(text(*s.find("tool")), R"("Brush")");
