@@ -15,8 +15,9 @@ namespace av::app {
 namespace {
 
 constexpr std::size_t kSniffBytes = 256;
-// The general limits: copied files are what the user chose to paste.
-constexpr codecs::DecodeLimits kCopiedFileLimits = codecs::kDefaultDecodeLimits;
+// The general limits: what is on the clipboard is what the user chose to
+// paste.
+constexpr codecs::DecodeLimits kClipboardDecodeLimits = codecs::kDefaultDecodeLimits;
 
 // busy is -1 while a service uses the handle and 0 again on every exit.
 struct BusyScope {
@@ -80,7 +81,12 @@ std::optional<ClipboardImage> image_from_copied_file(std::string_view path_text)
   if (!bytes.ok()) return std::nullopt;
   const std::optional<codecs::ImageFormat> format = codecs::detect_image_format(bytes.value());
   if (!format) return std::nullopt;
-  auto decoded = codecs::decode_image(*format, bytes.value(), kCopiedFileLimits);
+  return decode_clipboard_image(*format, bytes.value());
+}
+
+std::optional<ClipboardImage> decode_clipboard_image(codecs::ImageFormat format,
+                                                     std::span<const std::uint8_t> bytes) {
+  auto decoded = codecs::decode_image(format, bytes, kClipboardDecodeLimits);
   if (!decoded.ok()) return std::nullopt;
   codecs::DecodedImage rgba =
       decoded.value().convert(codecs::ChannelLayout::Rgba, codecs::SampleFormat::U8);

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "codecs/format.h"
 #include "core/result.h"
 
 namespace av::app {
@@ -61,6 +62,11 @@ std::optional<ClipboardImage> get_clipboard_image(ClipboardHandle& handle);
 // with a TGA extension), then read whole and decoded; none when it is not
 // an image this program reads.
 std::optional<ClipboardImage> image_from_copied_file(std::string_view path);
+
+// Image file bytes of a known format as RGBA (the general decode limits);
+// none when they do not decode.
+std::optional<ClipboardImage> decode_clipboard_image(codecs::ImageFormat format,
+                                                     std::span<const std::uint8_t> bytes);
 
 // The X11 CLIPBOARD facility on the named display (none: $DISPLAY).
 core::Result<std::unique_ptr<ClipboardFacility>, std::string> open_x11_clipboard(

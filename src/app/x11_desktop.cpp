@@ -19,7 +19,6 @@
 
 #include "app/clipboard.h"
 #include "app/screen_capture.h"
-#include "codecs/decode.h"
 #include "codecs/encode.h"
 #include "codecs/image.h"
 #include "core/thread_name.h"
@@ -203,10 +202,7 @@ class X11Clipboard final : public ClipboardFacility {
   std::optional<ClipboardImage> image() override {
     auto bytes = convert(png_);
     if (!bytes) return std::nullopt;
-    auto decoded = codecs::decode_image(codecs::ImageFormat::Png, *bytes, codecs::kDefaultDecodeLimits);
-    if (!decoded.ok()) return std::nullopt;
-    codecs::DecodedImage rgba = decoded.value().convert(codecs::ChannelLayout::Rgba, codecs::SampleFormat::U8);
-    return ClipboardImage{rgba.width, rgba.height, std::move(rgba.pixels)};
+    return decode_clipboard_image(codecs::ImageFormat::Png, *bytes);
   }
 
  private:
