@@ -18,6 +18,7 @@
 #include "engine/prefs/prefs_state.h"
 #include "engine/prefs/prefs_values.h"
 #include "engine/runner.h"
+#include "engine/services.h"
 #include "engine/settings_revisions.h"
 #include "json/value.h"
 
@@ -95,6 +96,9 @@ void record_adapter_info(GpuStatus& s, const ui::AdapterInfo& a) {
 EditorApp::EditorApp(engine::Session s, HostServices h)
     : session(std::move(s)), host(std::move(h)) {
   app_startup_steps(*this);
+  // The script bound to the application's start runs (when script events
+  // are on and one is bound).
+  if (auto fire = engine::family_services().script_events_fire) fire(session, "startApplication");
 }
 
 EditorApp::~EditorApp() = default;

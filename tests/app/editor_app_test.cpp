@@ -23,6 +23,7 @@
 #include "engine/prefs/prefs_state.h"
 #include "engine/settings_revisions.h"
 #include "engine/registry.h"
+#include "engine/services.h"
 #include "json/reader.h"
 #include "json/writer.h"
 #include "test_env.h"
@@ -854,6 +855,20 @@ TEST(PanelLayout, RestoredAtStartAndCapturedWhenItChanges) {
   app.panels.navigator = false;
   panel_layout_capture(app, false);
   EXPECT_EQ(revision, r0 + 2);
+}
+
+TEST(StartupSteps, TheApplicationsStartIsAScriptEvent) {
+  static std::vector<std::string> fired;
+  fired.clear();
+  const engine::FamilyServices saved = engine::family_services();
+  engine::FamilyServices with_hook = saved;
+  with_hook.script_events_fire = [](engine::Session&, std::string_view event) {
+    fired.emplace_back(event);
+  };
+  engine::set_family_services(with_hook);
+  { EditorApp app(engine::session_new(), standard_host_services({})); }
+  engine::set_family_services(saved);
+  EXPECT_EQ(fired, std::vector<std::string>{"startApplication"});
 }
 
 TEST(StartupSteps, CrashRecoveryReopensTheRecoveredDocuments) {
