@@ -483,6 +483,7 @@ void EditorApp::logic(ui::Context& ctx) {
   // Nothing asks about unsaved changes yet: a close request closes.
   poll_jobs();
   take_external_requests(ctx);
+  inspect_bounds.drop_unshared();
   if (!first_frames_done_ && frame_count >= 3) {
     first_frames_done_ = true;
     if (cpu_recovery_callback) {

@@ -104,6 +104,10 @@ Rect ContentBoundsCache::content_bounds(const Surface& surface) {
   return bounds;
 }
 
+void ContentBoundsCache::drop_unshared() {
+  std::erase_if(entries_, [](const auto& item) { return item.second.map.use_count() == 1; });
+}
+
 void ContentBoundsCache::sweep() {
   std::erase_if(entries_, [](const auto& item) { return !item.second.used; });
   for (auto& [key, entry] : entries_) entry.used = false;

@@ -167,6 +167,9 @@ class ContentBoundsCache {
   Rect content_bounds(const Surface& surface);
   // Drops the entries no call asked for since the previous sweep.
   void sweep();
+  // Drops the entries whose tiles no surface holds any more (cheap: for
+  // each frame, so a closed document's tiles are not kept).
+  void drop_unshared();
   std::size_t size() const noexcept { return entries_.size(); }
 
  private:

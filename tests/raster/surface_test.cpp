@@ -592,6 +592,17 @@ TEST(ContentBoundsCache, AnswersFollowChangesOfTheSurfaces) {
   surface_set_pixel_f32(filled, 0, 0, {&zero, 1});
   EXPECT_EQ(cache.content_bounds(filled), surface_content_bounds(filled));
 
+  // Tiles no surface holds any more are let go: those `a` had before its
+  // write and those of a surface that is gone. a, b and `filled` stay.
+  {
+    Surface gone = surface_new(kGrayU8);
+    surface_set_pixel_f32(gone, 1, 1, {&one, 1});
+    cache.content_bounds(gone);
+  }
+  EXPECT_EQ(cache.size(), 5u);
+  cache.drop_unshared();
+  EXPECT_EQ(cache.size(), 3u);
+
   // A sweep keeps what was asked for since the last one.
   cache.sweep();
   cache.content_bounds(b);
