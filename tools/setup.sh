@@ -31,6 +31,9 @@ PACKAGES=(
   # software OpenGL and xdotool for headless runs of the window
   libsdl2-dev libimgui-dev libepoxy-dev libgl1-mesa-dri libegl-mesa0 mesa-utils
   xvfb xauth xdotool x11-utils
+  # the desktop services: X11 clipboard selection and screen capture (RandR);
+  # the file dialog (zenity) and the system opener (xdg-open) run as programs
+  libx11-dev libxrandr-dev zenity xdg-utils
   # native bundle: Zstandard entries; BLAKE3 and ZIP oracles for tests and benchmarks
   libzstd-dev b3sum unzip zip
   # PSD/PSB container: the plane oracle of the tests and the benchmark

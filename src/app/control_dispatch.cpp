@@ -17,6 +17,7 @@
 #include "engine/runner.h"
 #include "engine/settings_revisions.h"
 #include "ui/tool.h"
+#include "ui/view_options.h"
 #include "ui/toolkit/keys.h"
 
 namespace av::app {
@@ -447,7 +448,7 @@ json::Value ui_state_snapshot(const EditorApp& app, const ui::Context& ctx) {
     o.insert_or_assign(std::string(key), Value());
   }
   o.insert_or_assign("panels", ui::panels_to_json(app.panels));
-  o.insert_or_assign("view", Value::object());
+  o.insert_or_assign("view", ui::view_options_to_json(app.view));
   o.insert_or_assign("views", Value::array());
   o.insert_or_assign("dialogs", Value::array());
   o.insert_or_assign("windows", Value::array());
@@ -460,7 +461,9 @@ json::Value ui_state_snapshot(const EditorApp& app, const ui::Context& ctx) {
   o.insert_or_assign("frame", Value(app.frame_count));
   o.insert_or_assign("session", engine::inspect_session(app.session));
   const engine::OpenDocument* active = engine::session_active_document(app.session);
-  o.insert_or_assign("document", active ? engine::inspect_document(*active) : Value());
+  o.insert_or_assign("document",
+                     active ? engine::inspect_document(*active, &app.inspect_bounds) : Value());
+  app.inspect_bounds.sweep();
   o.insert_or_assign("perf", perf_json(app));
   {
     // No brush engine yet: the brush state holds no values.

@@ -12,10 +12,14 @@
 #include "automation/control_server.h"
 #include "engine/document/open_file_job.h"
 #include "engine/jobs.h"
+#include "engine/prefs/pref_rules.h"
 #include "engine/prefs/preferences.h"
+#include "engine/prefs/prefs_json.h"
 #include "engine/prefs/prefs_state.h"
 #include "engine/prefs/prefs_values.h"
 #include "engine/runner.h"
+#include "engine/services.h"
+#include "engine/settings_revisions.h"
 #include "json/value.h"
 
 namespace av::app {
@@ -92,23 +96,141 @@ void record_adapter_info(GpuStatus& s, const ui::AdapterInfo& a) {
 EditorApp::EditorApp(engine::Session s, HostServices h)
     : session(std::move(s)), host(std::move(h)) {
   app_startup_steps(*this);
+  // The script bound to the application's start runs (when script events
+  // are on and one is bound).
+  if (auto fire = engine::family_services().script_events_fire) fire(session, "startApplication");
 }
 
 EditorApp::~EditorApp() = default;
 
+namespace {
+
+// Documents left by a run that ended without closing them come back as open
+// documents, each still saving to its own recovery files.
+void recover_documents(EditorApp& app) {
+  const engine::Preferences& prefs = app.session.state<engine::PrefsState>().prefs;
+  if (!prefs.file_handling.recover_on_launch || !app.host.list_recovery_entries) return;
+  std::size_t recovered = 0;
+  for (RecoveryEntry& entry : app.host.list_recovery_entries()) {
+    const std::size_t index =
+        engine::session_add_document(app.session, std::move(entry.document), std::nullopt);
+    const engine::OpenDocument& open = app.session.documents[index];
+    const std::uint64_t id = open.document->id;
+    app.autosave_revisions[id] = open.revision;
+    if (app.host.adopt_recovery_key) app.host.adopt_recovery_key(id, std::move(entry.key));
+    ++recovered;
+  }
+  if (recovered == 0) return;
+  app.status_line = fmt::format("Recovered {} document{}", recovered, recovered == 1 ? "" : "s");
+}
+
+}  // namespace
+
 void app_startup_steps(EditorApp& app) {
   if (app.startup_done) return;
   app.startup_done = true;
-  if (!app.host.read_preferences) return;
-  const std::optional<std::string> text = app.host.read_preferences();
-  if (!text) return;
-  auto prefs = engine::read_preferences(*text);
-  if (!prefs.ok()) {
-    app.status_line = "Preferences were reset: " + prefs.error().text();
-    return;
+  if (app.host.read_preferences) {
+    if (const std::optional<std::string> text = app.host.read_preferences()) {
+      auto prefs = engine::read_preferences(*text);
+      if (prefs.ok()) {
+        app.session.state<engine::PrefsState>().prefs = std::move(prefs).value();
+        engine::prefs_apply_to_session(app.session);
+      } else {
+        app.status_line = "Preferences were reset: " + prefs.error().text();
+      }
+    }
   }
-  app.session.state<engine::PrefsState>().prefs = std::move(prefs).value();
-  engine::prefs_apply_to_session(app.session);
+  panel_layout_restore_from_prefs(app);
+  sync_recent_files(app);
+  app.applied_prefs_revision = app.session.state<engine::SettingsRevisions>().prefs;
+  app.color_settings_snapshot = engine::prefs_color_settings_value(app.session, json::Value());
+  recover_documents(app);
+}
+
+void sync_recent_files(EditorApp& app) {
+  const std::span<const std::string> wanted =
+      engine::recent_files_offered(app.session.state<engine::PrefsState>().prefs.file_handling);
+  if (std::equal(wanted.begin(), wanted.end(), app.recent_files.begin(), app.recent_files.end())) return;
+  app.recent_files.assign(wanted.begin(), wanted.end());
+}
+
+void note_recent_file(EditorApp& app, std::string_view path) {
+  engine::FileHandling& fh = app.session.state<engine::PrefsState>().prefs.file_handling;
+  engine::recent_files_push(fh, path);
+  app.recent_files = fh.recent_files;
+  ++app.session.state<engine::SettingsRevisions>().prefs;
+}
+
+void clear_recent_files(EditorApp& app) {
+  app.recent_files.clear();
+  ++app.session.state<engine::SettingsRevisions>().prefs;
+  app.session.state<engine::PrefsState>().prefs.file_handling.recent_files.clear();
+}
+
+json::Value panel_layout_json(const EditorApp& app) {
+  json::Object o;
+  o.insert_or_assign("workspace", json::Value(app.workspace));
+  o.insert_or_assign("panels", ui::panels_to_json(app.panels));
+  o.insert_or_assign("dockTabs", ui::dock_tabs_to_json(app.dock_tabs));
+  o.insert_or_assign("dock", ui::dock_layout_to_json(app.dock_layout));
+  return json::Value(std::move(o));
+}
+
+void panel_layout_restore(EditorApp& app, const json::Value& layout) {
+  if (const json::Value* v = layout.find("panels")) {
+    if (auto r = ui::panels_read(*v); r.ok()) app.panels = std::move(r).value();
+  }
+  if (const json::Value* v = layout.find("dockTabs")) {
+    if (auto r = ui::dock_tabs_from_json(*v); r.ok()) app.dock_tabs = std::move(r).value();
+  }
+  if (const json::Value* v = layout.find("dock")) {
+    if (auto r = ui::dock_layout_from_json(*v); r.ok()) app.dock_layout = std::move(r).value();
+  }
+}
+
+void panel_layout_restore_from_prefs(EditorApp& app) {
+  const engine::Preferences& prefs = app.session.state<engine::PrefsState>().prefs;
+  if (!prefs.workspace.remember_workspace_changes) return;
+  panel_layout_restore(app, prefs.panel_layout);
+  if (const json::Value* w = prefs.panel_layout.find("workspace"); w && w->is_string()) {
+    app.workspace = w->as_string();
+  }
+}
+
+void panel_layout_capture(EditorApp& app, bool pointer_busy) {
+  engine::Preferences& prefs = app.session.state<engine::PrefsState>().prefs;
+  if (!prefs.workspace.remember_workspace_changes || pointer_busy) return;
+  json::Value layout = panel_layout_json(app);
+  if (layout == prefs.panel_layout) return;
+  prefs.panel_layout = std::move(layout);
+  ++app.session.state<engine::SettingsRevisions>().prefs;
+}
+
+std::array<std::uint8_t, 3> canvas_background_color(const engine::Interface& interface,
+                                                    std::array<std::uint8_t, 3> theme_color) {
+  using engine::CanvasColor;
+  switch (interface.canvas_color) {
+    case CanvasColor::Default:
+      return theme_color;
+    case CanvasColor::Black:
+      return {0x00, 0x00, 0x00};
+    case CanvasColor::DarkGray:
+      return {0x28, 0x28, 0x28};
+    case CanvasColor::MediumGray:
+      return {0x53, 0x53, 0x53};
+    case CanvasColor::LightGray:
+      return {0xB8, 0xB8, 0xB8};
+    case CanvasColor::Custom:
+      break;
+  }
+  return engine::engine_parse_hex_rgb(interface.canvas_custom_color)
+      .value_or(std::array<std::uint8_t, 3>{0xA0, 0xA0, 0xA0});
+}
+
+core::Result<std::uint64_t, std::string> active_document_id(const EditorApp& app) {
+  const engine::OpenDocument* active = engine::session_active_document(app.session);
+  if (!active || !active->document) return core::Err{std::string("no document")};
+  return active->document->id;
 }
 
 std::size_t app_open_paths(EditorApp& app, const std::vector<std::string>& paths) {
@@ -335,6 +457,19 @@ void EditorApp::poll_jobs() {
   }
 }
 
+void EditorApp::take_external_requests(ui::Context& ctx) {
+  if (!external_requests) return;
+  for (ExternalRequest& r : external_requests()) {
+    if (auto* open = std::get_if<ExternalOpen>(&r)) {
+      app_open_paths(*this, open->paths);
+      ctx.send_viewport_command(ui::viewport::Focus{});
+      ctx.request_repaint();
+    } else {
+      ctx.send_viewport_command(ui::viewport::Close{});
+    }
+  }
+}
+
 void EditorApp::logic(ui::Context& ctx) {
   if (frame_count > 0) past_first_frame = true;
   frame_count += 1;
@@ -347,6 +482,8 @@ void EditorApp::logic(ui::Context& ctx) {
   answer_screenshots(ctx);
   handle_close_request(*this, ctx);
   poll_jobs();
+  take_external_requests(ctx);
+  inspect_bounds.drop_unshared();
   if (!first_frames_done_ && frame_count >= 3) {
     first_frames_done_ = true;
     if (cpu_recovery_callback) {
@@ -371,6 +508,14 @@ void EditorApp::ui(ui::Context& ctx) {
   const ImGuiViewport* vp = ImGui::GetMainViewport();
   ImGui::SetNextWindowPos(vp->Pos);
   ImGui::SetNextWindowSize(vp->Size);
+  {
+    const ImVec4 theme = ImGui::GetStyleColorVec4(ImGuiCol_WindowBg);
+    auto byte = [](float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    const auto bg = canvas_background_color(session.state<engine::PrefsState>().prefs.interface,
+                                            {byte(theme.x), byte(theme.y), byte(theme.z)});
+    ImGui::SetNextWindowBgAlpha(1.0f);
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(bg[0], bg[1], bg[2], 255));
+  }
   ImGui::Begin("##document-area", nullptr,
                ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                    ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoSavedSettings);
@@ -391,7 +536,9 @@ void EditorApp::ui(ui::Context& ctx) {
     for (const std::string& line : n.lines) ImGui::TextUnformatted(line.c_str());
   }
   ImGui::End();
+  ImGui::PopStyleColor();
   unsaved_prompt_ui(*this, ctx);
+  panel_layout_capture(*this, ImGui::IsAnyMouseDown());
 
   synthetic_input_frame = false;
 

@@ -4,6 +4,7 @@
 // clients, and implements the toolkit's frame (raw-input hook, logic step,
 // drawing step).
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -11,15 +12,18 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "app/host_services.h"
 #include "app/unsaved_guard.h"
 #include "automation/control_channel.h"
+#include "engine/prefs/pref_sections.h"
 #include "engine/session.h"
 #include "json/value.h"
+#include "raster/surface.h"
 #include "ui/panels.h"
-#include "ui/show.h"
+#include "ui/view_options.h"
 #include "ui/tool.h"
 #include "ui/tool_options.h"
 #include "ui/toolkit/shell.h"
@@ -82,6 +86,14 @@ struct ControlOutcome {
   }
 };
 
+// What another start of the program hands to the running one: files to
+// open, or the request to close.
+struct ExternalOpen {
+  std::vector<std::string> paths;
+};
+struct ExternalClose {};
+using ExternalRequest = std::variant<ExternalOpen, ExternalClose>;
+
 struct PerfStats {
   double ui_ms = 0;
   double ui_max_ms = 0;
@@ -128,20 +140,35 @@ class EditorApp final : public ui::App {
   bool automation_input_seen = false;
   std::optional<automation::RequestReceiver> control_requests;
   bool custom_title_bar = false;
+  // Requests of later starts of the program, taken every frame (optional).
+  std::function<std::vector<ExternalRequest>()> external_requests;
   // The monotonic clock deadlines are compared with (tests replace it).
   std::function<automation::SteadyTime()> now = [] { return std::chrono::steady_clock::now(); };
+
+  // ---- preferences as the interface took them over
+  std::uint64_t applied_prefs_revision = 0;
+  std::optional<json::Value> color_settings_snapshot;
+  // The File menu's recent files: the first entries of the preference list.
+  std::vector<std::string> recent_files;
+  // The document revision last handed to autosave, by document id.
+  std::map<std::uint64_t, std::uint64_t> autosave_revisions;
 
   // ---- status line, notices, ids
   std::string status_line;
   bool status_line_is_error = false;
   std::vector<Notice> notices;
   std::uint64_t ui_id_counter = 0;
-  ui::Tool active_tool = ui::Tool::Move;
+  ui::Tool active_tool = ui::Tool::Brush;
+  // The tool whose brush settings are loaded: the same as the active tool at
+  // the start, so the first frame swaps nothing.
+  ui::Tool brush_settings_tool = ui::Tool::Brush;
+  std::string workspace = "Essentials";
   ui::ToolOptions tool_options;
   ui::Panels panels;
   ui::DockLayout dock_layout;
   ui::DockTabs dock_tabs;
-  ui::Show show;
+  // The View menu's state, the Show toggles included.
+  ui::ViewOptions view;
 
   // ---- commands
   std::string last_command;
@@ -158,6 +185,10 @@ class EditorApp final : public ui::App {
   double last_frame_time = 0;
   float fps = 0;
   PerfStats perf;
+
+  // Layer and selection bounds of the snapshots, kept between requests so a
+  // snapshot does not grow with the document's pixel count.
+  mutable raster::ContentBoundsCache inspect_bounds;
 
   // ---- diagnostics
   GpuStatus gpu_status;
@@ -179,12 +210,23 @@ class EditorApp final : public ui::App {
   void drain_control_requests(ui::Context& ctx);
   void answer_screenshots(ui::Context& ctx);
   void poll_jobs();
+  void take_external_requests(ui::Context& ctx);
   bool first_frames_done_ = false;
 };
 
 // The one-time start-up steps (preferences from the host); later calls do
 // nothing.
 void app_startup_steps(EditorApp& app);
+// The recent files from the preferences: the first min(recentFileCount, 100)
+// entries; unchanged when they are already those.
+void sync_recent_files(EditorApp& app);
+// A file was opened from this path: it moves to the head of the recent
+// files (the preference and the menu's copy; a preferences change).
+void note_recent_file(EditorApp& app, std::string_view path);
+// Empties the list and the preference (a preferences change).
+void clear_recent_files(EditorApp& app);
+// The active document's id, or "no document".
+core::Result<std::uint64_t, std::string> active_document_id(const EditorApp& app);
 // Opens each path as a job; the number of jobs started.
 std::size_t app_open_paths(EditorApp& app, const std::vector<std::string>& paths);
 
@@ -208,6 +250,24 @@ std::uint64_t notices_push_with_action(EditorApp& app, std::string title,
 void push_notice(EditorApp& app, std::string title, std::vector<std::string> lines,
                  NoticeKind kind);
 void record_perf_stat(EditorApp& app, std::string_view key, double ms);
+
+// The window's layout as the preferences keep it under "panelLayout":
+// {"workspace", "panels", "dockTabs", "dock"}.
+json::Value panel_layout_json(const EditorApp& app);
+// Replaces each of the three records that reads from the layout; the others
+// stay as they are, without a message.
+void panel_layout_restore(EditorApp& app, const json::Value& layout);
+// At start-up, while "rememberWorkspaceChanges" is on: the stored layout and
+// its workspace name.
+void panel_layout_restore_from_prefs(EditorApp& app);
+// Each frame, while "rememberWorkspaceChanges" is on and no pointer button is
+// held: a changed layout replaces the stored one (a preferences change).
+void panel_layout_capture(EditorApp& app, bool pointer_busy);
+
+// The document area's background from the canvas colour preference; the
+// "default" choice takes the theme's colour.
+std::array<std::uint8_t, 3> canvas_background_color(const engine::Interface& interface,
+                                                    std::array<std::uint8_t, 3> theme_color);
 
 // The synthetic events the next frame takes: everything up to and including
 // the first key or button release (or the whole queue).

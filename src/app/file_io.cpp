@@ -126,7 +126,9 @@ core::Result<SavedFile, std::string> save_active_document_to(EditorApp& app, std
   if (!app.host.write_file) return core::Err{std::string("no writer configured")};
   auto out = app.host.save_document(*entry->document, path, options);
   if (!out.ok()) return core::Err{std::move(out).error()};
-  auto written = app.host.write_file(path, out->bytes);
+  auto written = app.host.write_file(
+      std::string(path),
+      std::string_view(reinterpret_cast<const char*>(out->bytes.data()), out->bytes.size()));
   if (!written.ok()) return core::Err{std::move(written).error()};
   if (!copy) {
     entry->source_path = std::string(path);

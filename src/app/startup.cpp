@@ -120,8 +120,17 @@ core::Result<std::unique_ptr<ui::App>, ui::RunError> app_create(AppCreatorInput 
 
   // 3, 5: host services, with the automation entries only under a control
   // server.
-  HostServices host = standard_host_services(input.settings_dir);
+  // 2: one clipboard handle for both clipboard services, opened on first
+  // use on the window's display.
+  auto clipboard = std::make_shared<ClipboardHandle>(
+      [display = context.x11_display] { return open_x11_clipboard(display); });
+  HostServices host = standard_host_services(input.settings_dir, std::move(clipboard));
   if (input.control) add_automation_services(host, input.control->grants);
+  host.show_file_dialog = [window = context.native_window](
+                              FileDialogRequest request, std::optional<std::uint64_t> parent,
+                              DialogReply reply) {
+    show_file_dialog(std::move(request), parent ? parent : window, std::move(reply));
+  };
 
   // 6-8: the session and the application object.
   auto app = std::make_unique<EditorApp>(engine::session_new(), std::move(host));
@@ -176,6 +185,21 @@ core::Result<std::unique_ptr<ui::App>, ui::RunError> app_create(AppCreatorInput 
 
   // 16: the control server.
   if (input.control) start_control_server(*app, *input.control, context, stderr);
+
+  // 17: the screen-colour services: the pointer always, the capture where
+  // the window system has a screen to read.
+  app->host.read_pointer_position = [probe = context.pointer_probe]() -> std::optional<ui::Vec2> {
+    if (!probe) return std::nullopt;
+    const std::optional<ui::PointerProbe> p = probe();
+    if (!p) return std::nullopt;
+    return pointer_in_window(p->cursor_px, p->client_origin, p->pixels_per_point);
+  };
+  if (context.x11_display) {
+    app->host.start_screen_color_capture = [access = x11_screen_access(*context.x11_display),
+                                            repaint = context.repaint] {
+      return start_screen_color_capture(access, repaint);
+    };
+  }
 
   // 18-20: files of the command line and the start-up notices.
   app_open_paths(*app, input.options.open_paths);

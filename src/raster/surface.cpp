@@ -90,6 +90,29 @@ TileMap& Surface::tiles_mut() {
   return *map_;
 }
 
+Rect ContentBoundsCache::content_bounds(const Surface& surface) {
+  if (!surface.map_ || surface.map_->empty()) return surface_content_bounds(surface);
+  auto it = entries_.find(surface.map_.get());
+  if (it != entries_.end() && it->second.format == surface.format_ &&
+      it->second.default_pixel == surface.default_) {
+    it->second.used = true;
+    return it->second.bounds;
+  }
+  const Rect bounds = surface_content_bounds(surface);
+  entries_.insert_or_assign(surface.map_.get(),
+                            Entry{surface.map_, surface.format_, surface.default_, bounds, true});
+  return bounds;
+}
+
+void ContentBoundsCache::drop_unshared() {
+  std::erase_if(entries_, [](const auto& item) { return item.second.map.use_count() == 1; });
+}
+
+void ContentBoundsCache::sweep() {
+  std::erase_if(entries_, [](const auto& item) { return !item.second.used; });
+  for (auto& [key, entry] : entries_) entry.used = false;
+}
+
 std::span<std::uint8_t> surface_tile_mut(Surface& surface, std::int32_t tx, std::int32_t ty) {
   const TileKey key{tx, ty};
   TileMap& tiles = surface.tiles_mut();

@@ -106,6 +106,7 @@ class Surface {
   friend void surface_drop_default_tiles(Surface&);
   friend Surface surface_translated(const Surface&, std::int32_t, std::int32_t, Rect);
   friend std::vector<std::pair<TileKey, TileBuffer>> surface_take_tiles(Surface&, Rect);
+  friend class ContentBoundsCache;
 
   static const TileMap& empty_tiles() noexcept;
   // The map for writing: made private first when another surface shares it.
@@ -154,6 +155,34 @@ bool surface_has_tiles_in(const Surface& surface, Rect rect);
 // Bounds of the pixels that differ (bytewise) from the default pixel;
 // (0, 0, 0, 0) when there are none.
 Rect surface_content_bounds(const Surface& surface);
+
+// surface_content_bounds remembered per tile map, for callers that ask again
+// and again about surfaces that mostly stay the same (inspection of the open
+// document). An entry holds its map, so the map cannot be changed in place
+// while it is remembered: a surface that writes to it copies it first and
+// gets a new map. Entries not asked for since the last sweep are dropped by
+// the next one. Not thread-safe: one owner.
+class ContentBoundsCache {
+ public:
+  Rect content_bounds(const Surface& surface);
+  // Drops the entries no call asked for since the previous sweep.
+  void sweep();
+  // Drops the entries whose tiles no surface holds any more (cheap: for
+  // each frame, so a closed document's tiles are not kept).
+  void drop_unshared();
+  std::size_t size() const noexcept { return entries_.size(); }
+
+ private:
+  struct Entry {
+    std::shared_ptr<const TileMap> map;
+    PixelFormat format;
+    std::array<std::uint8_t, 20> default_pixel;
+    Rect bounds;
+    bool used = true;
+  };
+  std::map<const void*, Entry> entries_;
+};
+
 // Removes the tiles that hold nothing but default pixels.
 void surface_drop_default_tiles(Surface& surface);
 // A new surface with the content inside `rect` moved by (dx, dy). `rect`

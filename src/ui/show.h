@@ -10,10 +10,10 @@ struct Show {
   bool layer_edges = false;
   bool selection_edges = true;
   bool target_path = true;
-  bool pixel_grid = false;
+  bool pixel_grid = true;
   bool smart_guides = true;
   bool brush_preview = true;
-  bool slices = false;
+  bool slices = true;
   bool notes = true;
   bool mesh = false;
   bool edit_pins = true;

@@ -4,7 +4,9 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
+#include <vector>
 
 #include "json/enum_traits.h"
 #include "json/fwd.h"
@@ -39,4 +41,11 @@ struct av::json::EnumTraits<av::ui::Tool> {
 namespace av::ui {
 // The tool's JSON form: its name as a text.
 json::Value tool_name(Tool tool);
+
+// The tool's single-key letter (an ASCII capital), 0 for tools without one
+// (Blur, Sharpen, Smudge).
+char tool_shortcut_letter(Tool tool);
+// Every tool of `tools`, in order, whose letter is the current tool's (the
+// tools one key cycles through). Tools without a letter share the letter 0.
+std::vector<Tool> tools_sharing_letter(std::span<const Tool> tools, Tool current);
 }  // namespace av::ui

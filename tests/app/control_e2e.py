@@ -72,6 +72,7 @@ def main():
 
     before = c.ok("ui.inspect")
     check(before["document"] is None, "no document at start")
+    check(before["tool"] == "Brush", f"the interface starts with the Brush tool: {before['tool']}")
     c.ok("engine.execute", {"command": "file.new", "params": {"width": 64, "height": 48}})
     c.ok("engine.execute", {"command": "file.new", "params": {"width": 32, "height": 16},
                             "wait": False})
@@ -86,6 +87,11 @@ def main():
     check(after_type >= frame + 1, "ui.type is answered after a frame consumed it")
     check(c.ok("ui.key", {"key": "Escape"}) is None, "ui.key answers null")
     check(c.ok("ui.inspect")["frame"] > after_type, "ui.key is answered after its frame")
+
+    layout = c.ok("engine.execute", {"command": "prefs.get", "params": {"path": "panelLayout"}})
+    check(layout["workspace"] == "Essentials" and layout["panels"]["layers"] is True
+          and layout["dockTabs"]["layers"] == 0,
+          f"the drawn frames captured the panel layout into the preferences: {layout}")
 
     window = c.ok("ui.inspect")["window"]
     shot = c.ok("ui.screenshot", {"path": "shot.png"})

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -22,7 +23,10 @@
 #include "doc/document.h"
 #include "core/base64.h"
 #include "engine/jobs.h"
+#include "engine/prefs/prefs_state.h"
+#include "engine/settings_revisions.h"
 #include "engine/registry.h"
+#include "engine/services.h"
 #include "json/reader.h"
 #include "json/writer.h"
 #include "raster/surface.h"
@@ -494,9 +498,10 @@ TEST(UiStateSnapshot, EveryKeyAlwaysPresent) {
   EXPECT_EQ(keys, expected);
   EXPECT_TRUE(s.find("document")->is_null());
   EXPECT_EQ(text(*s.find("views")), "[]");
+  EXPECT_EQ(*s.find("view"), ui::view_options_to_json(ui::view_options_default()));
   EXPECT_EQ(text(*s.find("dialogs")), "[]");
   EXPECT_EQ(text(*s.find("notices")), "[]");
-  EXPECT_EQ(text(*s.find("tool")), R"("Move")");
+  EXPECT_EQ(text(*s.find("tool")), R"("Brush")");
   EXPECT_EQ(text(*s.find("magnetic")),
             R"({"anchors":[],"doc":0,"freehand":false,"live":[],"mode":"","path":[],"trail":[]})");
   EXPECT_EQ(text(*s.find("window")), R"({"height":600.0,"pixelsPerPoint":1.0,"width":800.0})");
@@ -739,6 +744,55 @@ TEST(UnsavedGuard, SavingAnsweredDocumentsWritesTheirOwnFile) {
   std::filesystem::remove_all(dir);
 }
 
+TEST(ExternalRequests, FilesOpenWithFocusAndACloseClosesTheWindow) {
+  Harness h;
+  std::deque<std::vector<ExternalRequest>> queued;
+  queued.push_back({ExternalOpen{{"/no/such/file.png"}}});
+  queued.push_back({ExternalClose{}});
+  int calls = 0;
+  h.app->external_requests = [&] {
+    ++calls;
+    if (queued.empty()) return std::vector<ExternalRequest>{};
+    auto next = std::move(queued.front());
+    queued.pop_front();
+    return next;
+  };
+  h.shell->advance_time(1.0 / 60.0);
+  auto commands = h.shell->run_frame();
+  EXPECT_TRUE(std::any_of(commands.begin(), commands.end(), [](const ui::ViewportCommand& c) {
+    return std::holds_alternative<ui::viewport::Focus>(c);
+  }));
+  EXPECT_EQ(calls, 1);
+  EXPECT_FALSE(h.shell->closed());
+  h.frame();  // the close request
+  h.frame();  // seen and not cancelled
+  EXPECT_TRUE(h.shell->closed());
+}
+
+TEST(CanvasBackground, ByTheCanvasColourChoice) {
+  using C = engine::CanvasColor;
+  using RGB = std::array<std::uint8_t, 3>;
+  const RGB theme{1, 2, 3};
+  struct Case {
+    C choice;
+    std::string custom;
+    RGB expected;
+  };
+  const Case cases[] = {
+      {C::Default, "#ffffff", theme},          {C::Black, "", {0, 0, 0}},
+      {C::DarkGray, "", {0x28, 0x28, 0x28}},   {C::MediumGray, "", {0x53, 0x53, 0x53}},
+      {C::LightGray, "", {0xB8, 0xB8, 0xB8}},  {C::Custom, "#12ab34", {0x12, 0xAB, 0x34}},
+      {C::Custom, "12AB34", {0x12, 0xAB, 0x34}}, {C::Custom, "#12ab3", {0xA0, 0xA0, 0xA0}},
+      {C::Custom, "#12ab345", {0xA0, 0xA0, 0xA0}}, {C::Custom, "#12ag34", {0xA0, 0xA0, 0xA0}},
+  };
+  for (const Case& c : cases) {
+    engine::Interface i;
+    i.canvas_color = c.choice;
+    i.canvas_custom_color = c.custom;
+    EXPECT_EQ(canvas_background_color(i, theme), c.expected) << c.custom;
+  }
+}
+
 TEST(Tools, NamesByValue) {
   EXPECT_EQ(text(ui::tool_name(ui::Tool::Move)), R"("Move")");
   EXPECT_EQ(text(ui::tool_name(ui::Tool::Pen)), R"("Pen")");
@@ -861,6 +915,183 @@ TEST(AppCreate, ControlPortTakenLeavesAReceiverThatNeverYields) {
   EXPECT_FALSE(made.app->control_requests->try_recv());
   EXPECT_TRUE(made.app->host.automation_command_check);
   EXPECT_EQ(made.app->host.automation_command_guard, &automation::automation_command_guard);
+}
+
+}  // namespace
+}  // namespace av::app
+
+namespace av::app {
+namespace {
+
+TEST(UiStateDefaults, TheApplicationStartsWithTheDefaultInterfaceState) {
+  EditorApp app(engine::session_new(), standard_host_services({}));
+  EXPECT_EQ(app.active_tool, ui::Tool::Brush);
+  EXPECT_EQ(app.brush_settings_tool, app.active_tool);
+  EXPECT_EQ(app.workspace, "Essentials");
+  EXPECT_EQ(json::to_string(ui::panels_to_json(app.panels)),
+            R"({"brush_settings":false,"character":false,"color":true,"dock":true,)"
+            R"("history":false,"layers":true,"navigator":false,"options_bar":true,)"
+            R"("properties":true,"status_bar":true,"toolbar":true,"toolbar_double":false})");
+  EXPECT_EQ(json::to_string(ui::dock_tabs_to_json(app.dock_tabs)),
+            R"({"character":0,"color":0,"history":0,"layers":0,"navigator":0,"properties":0})");
+  EXPECT_EQ(app.dock_layout, ui::DockLayout{});
+  EXPECT_EQ(json::to_string(ui::tool_options_to_json(app.tool_options)),
+            json::to_string(ui::tool_options_to_json(ui::tool_options_default())));
+  EXPECT_TRUE(app.notices.empty());
+  EXPECT_TRUE(app.status_line.empty());
+  EXPECT_FALSE(app.status_line_is_error);
+}
+
+}  // namespace
+}  // namespace av::app
+
+namespace av::app {
+namespace {
+
+HostServices with_preferences(std::string text) {
+  HostServices host = standard_host_services({});
+  host.read_preferences = [text = std::move(text)] { return std::optional<std::string>(text); };
+  return host;
+}
+
+TEST(StartupSteps, RecentFilesFollowTheirCount) {
+  std::string files;
+  for (int i = 0; i < 150; ++i) files += (i ? ",\"/f" : "\"/f") + std::to_string(i) + "\"";
+  struct Case {
+    int count;
+    std::size_t expected;
+  };
+  for (const Case& c : {Case{0, 0}, Case{500, 100}, Case{3, 3}}) {
+    EditorApp app(engine::session_new(),
+                  with_preferences(R"({"fileHandling": {"recentFileCount": )" + std::to_string(c.count) +
+                                   R"(, "recentFiles": [)" + files + "]}}"));
+    EXPECT_EQ(app.recent_files.size(), c.expected) << c.count;
+    if (c.expected > 0) {
+      EXPECT_EQ(app.recent_files.front(), "/f0");
+    }
+  }
+  EditorApp app(engine::session_new(), with_preferences(R"({"fileHandling": {"recentFiles": ["/a"]}})"));
+  ASSERT_EQ(app.recent_files, std::vector<std::string>{"/a"});
+  const std::uint64_t before = app.session.state<engine::SettingsRevisions>().prefs;
+  EXPECT_EQ(app.applied_prefs_revision, before);
+  EXPECT_TRUE(app.color_settings_snapshot.has_value());
+  clear_recent_files(app);
+  EXPECT_TRUE(app.recent_files.empty());
+  EXPECT_TRUE(app.session.state<engine::PrefsState>().prefs.file_handling.recent_files.empty());
+  EXPECT_EQ(app.session.state<engine::SettingsRevisions>().prefs, before + 1);
+
+  // A path opened again moves to the front; the count cuts the list.
+  EditorApp noted(engine::session_new(),
+                  with_preferences(R"({"fileHandling": {"recentFileCount": 2, "recentFiles": ["/a", "/b"]}})"));
+  const std::uint64_t r0 = noted.session.state<engine::SettingsRevisions>().prefs;
+  note_recent_file(noted, "/b");
+  EXPECT_EQ(noted.recent_files, (std::vector<std::string>{"/b", "/a"}));
+  note_recent_file(noted, "/c");
+  EXPECT_EQ(noted.recent_files, (std::vector<std::string>{"/c", "/b"}));
+  EXPECT_EQ(noted.session.state<engine::PrefsState>().prefs.file_handling.recent_files, noted.recent_files);
+  EXPECT_EQ(noted.session.state<engine::SettingsRevisions>().prefs, r0 + 2);
+
+  EditorApp bad(engine::session_new(), with_preferences("{not json"));
+  EXPECT_EQ(bad.status_line.rfind("Preferences were reset: ", 0), 0u) << bad.status_line;
+}
+
+TEST(PanelLayout, RestoredAtStartAndCapturedWhenItChanges) {
+  ui::Panels shown;
+  shown.history = true;
+  const std::string layout = R"({"workspace": "Painting", "panels": )" +
+                             json::to_string(ui::panels_to_json(shown)) +
+                             R"(, "dockTabs": {"history": 2}, "dock": {"order": ["Layers"]}})";
+  for (bool remember : {true, false}) {
+    EditorApp app(engine::session_new(),
+                  with_preferences(std::string(R"({"workspace": {"rememberWorkspaceChanges": )") +
+                                   (remember ? "true" : "false") + R"(}, "panelLayout": )" + layout + "}"));
+    EXPECT_EQ(app.panels.history, remember);
+    EXPECT_EQ(app.dock_tabs.history, remember ? 2u : 0u);
+    EXPECT_EQ(app.dock_layout, ui::DockLayout{});  // the malformed dock is left out
+    EXPECT_EQ(app.workspace, remember ? "Painting" : "Essentials");
+  }
+
+  // Capture: a changed layout is stored once, as a preferences change.
+  EditorApp app(engine::session_new(), standard_host_services({}));
+  auto& prefs = app.session.state<engine::PrefsState>().prefs;
+  auto& revision = app.session.state<engine::SettingsRevisions>().prefs;
+  const std::uint64_t r0 = revision;
+  panel_layout_capture(app, false);
+  EXPECT_EQ(prefs.panel_layout, panel_layout_json(app));
+  EXPECT_EQ(revision, r0 + 1);
+  panel_layout_capture(app, false);
+  EXPECT_EQ(revision, r0 + 1);
+  app.panels.navigator = true;
+  panel_layout_capture(app, true);  // a button is held: later
+  EXPECT_EQ(revision, r0 + 1);
+  panel_layout_capture(app, false);
+  EXPECT_EQ(revision, r0 + 2);
+  EXPECT_EQ(*prefs.panel_layout.find("panels")->find("navigator"), json::Value(true));
+  prefs.workspace.remember_workspace_changes = false;
+  app.panels.navigator = false;
+  panel_layout_capture(app, false);
+  EXPECT_EQ(revision, r0 + 2);
+}
+
+TEST(StartupSteps, TheApplicationsStartIsAScriptEvent) {
+  static std::vector<std::string> fired;
+  fired.clear();
+  const engine::FamilyServices saved = engine::family_services();
+  engine::FamilyServices with_hook = saved;
+  with_hook.script_events_fire = [](engine::Session&, std::string_view event) {
+    fired.emplace_back(event);
+  };
+  engine::set_family_services(with_hook);
+  { EditorApp app(engine::session_new(), standard_host_services({})); }
+  engine::set_family_services(saved);
+  EXPECT_EQ(fired, std::vector<std::string>{"startApplication"});
+}
+
+TEST(StartupSteps, CrashRecoveryReopensTheRecoveredDocuments) {
+  struct Case {
+    std::size_t documents;
+    bool recover_on_launch;
+    std::string status;
+  };
+  const Case cases[] = {{3, true, "Recovered 3 documents"},
+                        {1, true, "Recovered 1 document"},
+                        {0, true, ""},
+                        {2, false, ""}};
+  for (const Case& c : cases) {
+    HostServices host = with_preferences(std::string(R"({"fileHandling": {"recoverOnLaunch": )") +
+                                         (c.recover_on_launch ? "true" : "false") + "}}");
+    std::vector<std::pair<std::uint64_t, std::string>> adopted;
+    host.list_recovery_entries = [n = c.documents] {
+      std::vector<RecoveryEntry> list;
+      for (std::size_t i = 0; i < n; ++i) {
+        doc::Document d = doc::document_new("Doc " + std::to_string(i), 8, 8, color::ColorMode::Rgb,
+                                            color::SampleDepth::U8);
+        d.id = 7;  // all alike: the later ones get fresh ids
+        list.push_back(RecoveryEntry{"key" + std::to_string(i), d.name, std::nullopt, 3, std::move(d)});
+      }
+      return list;
+    };
+    host.adopt_recovery_key = [&](std::uint64_t id, std::string key) { adopted.emplace_back(id, key); };
+    EditorApp app(engine::session_new(), std::move(host));
+    EXPECT_EQ(app.status_line, c.status) << c.documents;
+    const std::size_t opened = c.recover_on_launch ? c.documents : 0;
+    ASSERT_EQ(app.session.documents.size(), opened);
+    ASSERT_EQ(adopted.size(), opened);
+    std::set<std::uint64_t> ids;
+    for (std::size_t i = 0; i < opened; ++i) {
+      const auto& d = *app.session.documents[i].document;
+      ids.insert(d.id);
+      EXPECT_EQ(adopted[i], std::make_pair(d.id, "key" + std::to_string(i)));
+      EXPECT_EQ(app.autosave_revisions.at(d.id), app.session.documents[i].revision);
+    }
+    EXPECT_EQ(ids.size(), opened);  // no two documents share an id
+    if (opened > 0) {
+      EXPECT_EQ(app.session.active, opened - 1);
+      EXPECT_EQ(active_document_id(app).value(), app.session.documents.back().document->id);
+    } else {
+      EXPECT_EQ(active_document_id(app).error(), "no document");
+    }
+  }
 }
 
 }  // namespace

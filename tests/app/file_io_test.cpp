@@ -61,8 +61,7 @@ TEST(FileIo, WritableInPlace) {
 
 TEST(FileIo, AFailedSaveLeavesTheDocumentUnsaved) {
   HostServices host = standard_host_services({});
-  host.write_file = [](std::string_view path,
-                       std::span<const std::uint8_t>) -> core::Result<core::Done, std::string> {
+  host.write_file = [](const std::string& path, std::string_view) -> ServiceResult {
     return core::Err{"cannot save " + std::string(path) +
                      ": disk full; the original file was not changed"};
   };

@@ -579,3 +579,53 @@ TEST(SurfaceMap, CopiesWrittenOnSeparateThreadsStayIndependent) {
     EXPECT_TRUE(copies[i].find_tile(1, 1)->same_buffer(*original.find_tile(1, 1)));
   }
 }
+
+// Remembered bounds follow every change of the surfaces asked about, also a
+// surface that was the only owner of its tiles when it was asked.
+TEST(ContentBoundsCache, AnswersFollowChangesOfTheSurfaces) {
+  ContentBoundsCache cache;
+  const float one = 1.0f;
+  Surface a = surface_new(kGrayU8);
+  EXPECT_EQ(cache.content_bounds(a), Rect{});
+  surface_set_pixel_f32(a, 5, 5, {&one, 1});
+  EXPECT_EQ(cache.content_bounds(a), (Rect{5, 5, 6, 6}));
+  EXPECT_EQ(cache.content_bounds(a), (Rect{5, 5, 6, 6}));
+  EXPECT_EQ(cache.size(), 1u);
+
+  // `a` owned its tiles alone: writing to it now must not change what the
+  // cache remembers under the old tiles.
+  surface_set_pixel_f32(a, 300, 2, {&one, 1});
+  EXPECT_EQ(cache.content_bounds(a), (Rect{5, 2, 301, 6}));
+
+  // A copy shares the tiles until it is written to.
+  Surface b = a;
+  EXPECT_EQ(cache.content_bounds(b), (Rect{5, 2, 301, 6}));
+  const float zero = 0.0f;
+  surface_set_pixel_f32(b, 300, 2, {&zero, 1});
+  EXPECT_EQ(cache.content_bounds(b), (Rect{5, 5, 6, 6}));
+  EXPECT_EQ(cache.content_bounds(a), (Rect{5, 2, 301, 6}));
+
+  // Same tiles, another default pixel: computed again.
+  Surface filled = surface_new_with_default(kGrayU8, {&one, 1});
+  surface_set_pixel_f32(filled, 0, 0, {&zero, 1});
+  EXPECT_EQ(cache.content_bounds(filled), surface_content_bounds(filled));
+
+  // Tiles no surface holds any more are let go: those `a` had before its
+  // write and those of a surface that is gone. a, b and `filled` stay.
+  {
+    Surface gone = surface_new(kGrayU8);
+    surface_set_pixel_f32(gone, 1, 1, {&one, 1});
+    cache.content_bounds(gone);
+  }
+  EXPECT_EQ(cache.size(), 5u);
+  cache.drop_unshared();
+  EXPECT_EQ(cache.size(), 3u);
+
+  // A sweep keeps what was asked for since the last one.
+  cache.sweep();
+  cache.content_bounds(b);
+  cache.sweep();
+  EXPECT_EQ(cache.size(), 1u);
+  cache.sweep();
+  EXPECT_EQ(cache.size(), 0u);
+}

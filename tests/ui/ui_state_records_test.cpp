@@ -12,6 +12,7 @@
 #include "ui/panels.h"
 #include "ui/show.h"
 #include "ui/tool_options.h"
+#include "ui/view_options.h"
 
 namespace av::ui {
 namespace {
@@ -171,6 +172,31 @@ TEST(Show, ThirteenMembers) {
   s = Show{false, false, false, false, false, false, false, false, false, false, true, false, false};
   EXPECT_EQ(text(show_to_json(s)),
             R"({"artboard_guides":false,"brush_preview":false,"canvas_guides":false,"count":true,"edit_pins":false,"layer_edges":false,"mesh":false,"notes":false,"pixel_grid":false,"selection_edges":false,"slices":false,"smart_guides":false,"target_path":false})");
+}
+
+}  // namespace
+}  // namespace av::ui
+
+namespace av::ui {
+namespace {
+
+TEST(ViewOptions, FirstStartDefaultsAndWrittenForm) {
+  const ViewOptions v = view_options_default();
+  EXPECT_TRUE(v.snap_to.grid);
+  EXPECT_FALSE(v.show.layer_edges);
+  EXPECT_TRUE(v.show.pixel_grid);
+  EXPECT_TRUE(v.show.slices);
+  EXPECT_FALSE(v.show.mesh);
+  EXPECT_EQ(json::to_string(view_options_to_json(v)),
+            R"({"arrange":"tabs","extras":true,"flip_horizontal":false,"font_preview_size":"medium",)"
+            R"("guide_layout":{"centerColumns":false,"clearExisting":false,"columns":8,"gutter":20,)"
+            R"("margin":0,"rowGutter":0,"rows":0},"language_features":"defaultFeatures",)"
+            R"("middle_eastern_composer":false,"pattern_preview":false,"pixel_art_preview":false,)"
+            R"("pixel_aspect":"square","pixel_aspect_correction":false,"screen_mode":"standard",)"
+            R"("show":{"artboard_guides":true,"brush_preview":true,"canvas_guides":true,"count":true,)"
+            R"("edit_pins":true,"layer_edges":false,"mesh":false,"notes":true,"pixel_grid":true,)"
+            R"("selection_edges":true,"slices":true,"smart_guides":true,"target_path":true},)"
+            R"("snap_to":{"document_bounds":true,"grid":true,"guides":true,"layers":true,"slices":true}})");
 }
 
 }  // namespace

@@ -81,7 +81,7 @@ std::string_view artboard_background_name(const doc::ArtboardBackground& b) {
 }
 
 // The content bounds of a layer as inspection reports them, or null.
-Value layer_bounds_json(const doc::Layer& layer) {
+Value layer_bounds_json(const doc::Layer& layer, raster::ContentBoundsCache* cache) {
   const raster::Surface* surface = nullptr;
   switch (layer.content.kind()) {
     case doc::LayerContent::Kind::Raster:
@@ -106,7 +106,7 @@ Value layer_bounds_json(const doc::Layer& layer) {
       break;
   }
   if (!surface) return Value();
-  return rect_json(raster::surface_content_bounds(*surface));
+  return rect_json(cache ? cache->content_bounds(*surface) : raster::surface_content_bounds(*surface));
 }
 
 bool blend_range_full(const doc::BlendRange& r) {
@@ -256,9 +256,10 @@ color::Rect nonzero_bounds_in(const raster::Surface& surface, const color::Rect&
 
 // ---- builders -----------------------------------------------------------------------
 
-Value inspect_layer(const doc::Layer& layer, std::span<const LayerId> selected, std::size_t depth) {
+Value inspect_layer(const doc::Layer& layer, std::span<const LayerId> selected, std::size_t depth,
+                    raster::ContentBoundsCache* bounds) {
   json::Object o;
-  o.insert_or_assign("bounds", layer_bounds_json(layer));
+  o.insert_or_assign("bounds", layer_bounds_json(layer, bounds));
   o.insert_or_assign("id", Value(layer.id));
   o.insert_or_assign("name", Value(layer.name));
   o.insert_or_assign("kind", Value(doc::layer_content_label(layer.content.kind())));
@@ -280,7 +281,7 @@ Value inspect_layer(const doc::Layer& layer, std::span<const LayerId> selected, 
       if (depth < doc::kMaxGroupDepth) {
         children.reserve(group.children.size());
         for (auto it = group.children.rbegin(); it != group.children.rend(); ++it)
-          children.push_back(inspect_layer(*it, selected, depth + 1));
+          children.push_back(inspect_layer(*it, selected, depth + 1, bounds));
       }
       o.insert_or_assign("children", Value(std::move(children)));
       o.insert_or_assign("expanded", Value(group.expanded));
@@ -477,14 +478,17 @@ Value channels_state_json(const OpenDocument& entry) {
   return Value(std::move(o));
 }
 
-Value selection_bounds_json(const OpenDocument& entry) {
+Value selection_bounds_json(const OpenDocument& entry, raster::ContentBoundsCache* bounds) {
   if (!entry.document || !entry.document->selection) return Value();
   const doc::Document& d = *entry.document;
   const raster::Surface& selection = *d.selection;
   const auto default_px = selection.default_pixel();
   const bool default_selected =
       std::any_of(default_px.begin(), default_px.end(), [](std::uint8_t b) { return b != 0; });
-  if (!default_selected) return rect_json(raster::surface_content_bounds(selection));
+  if (!default_selected) {
+    return rect_json(bounds ? bounds->content_bounds(selection)
+                            : raster::surface_content_bounds(selection));
+  }
   // Select All (and selections built on it) keep the selected area in the
   // default pixel: the plane is selected everywhere the tiles do not say
   // otherwise, so the canvas bounds what is selected.
@@ -493,7 +497,7 @@ Value selection_bounds_json(const OpenDocument& entry) {
   return rect_json(nonzero_bounds_in(selection, canvas));
 }
 
-Value inspect_document(const OpenDocument& entry) {
+Value inspect_document(const OpenDocument& entry, raster::ContentBoundsCache* bounds) {
   json::Object o;
   if (!entry.document) return Value(std::move(o));
   const doc::Document& d = *entry.document;
@@ -509,11 +513,11 @@ Value inspect_document(const OpenDocument& entry) {
   o.insert_or_assign("selectedLayers", ids_json(selected));
   o.insert_or_assign("isolatedLayers", ids_json(entry.isolated_layers));
   o.insert_or_assign("hasSelection", Value(d.selection.has_value()));
-  o.insert_or_assign("selectionBounds", selection_bounds_json(entry));
+  o.insert_or_assign("selectionBounds", selection_bounds_json(entry, bounds));
   json::Array layers;
   layers.reserve(d.layers.size());
   for (auto it = d.layers.rbegin(); it != d.layers.rend(); ++it)
-    layers.push_back(inspect_layer(*it, selected));
+    layers.push_back(inspect_layer(*it, selected, 0, bounds));
   o.insert_or_assign("layers", Value(std::move(layers)));
   json::Array history;
   for (std::string& label : history_labels(entry.history)) history.emplace_back(std::move(label));

@@ -332,7 +332,7 @@ void FrameDriver::save(double now, std::optional<WindowGeometry> window) {
 HeadlessShell::HeadlessShell(Options options, AppCreator creator)
     : options_(std::move(options)), driver_(std::make_unique<FrameDriver>(options_.persistence_path)) {
   viewport_.inner_size = options_.display_size;
-  CreationContext cc{driver_->context(), driver_->context().repaint_handle(), nullptr};
+  CreationContext cc{driver_->context(), driver_->context().repaint_handle(), nullptr, {}, {}, {}};
   auto r = creator(cc);
   if (!r.ok()) {
     creation_error_ = std::move(r).error();

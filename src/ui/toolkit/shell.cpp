@@ -31,6 +31,13 @@ bool contains_word(std::string_view text, std::string_view word) {
 
 }  // namespace
 
+std::string gpu_error_text(const GpuError& error) {
+  if (error.kind == GpuError::Kind::DeviceLost) {
+    return error.message.empty() ? std::string("GPU device lost") : "GPU device lost: " + error.message;
+  }
+  return "GPU error: " + error.message;
+}
+
 AdapterInfo classify_gl_adapter(std::string_view vendor, std::string_view renderer,
                                 std::string_view version) {
   AdapterInfo a;
@@ -249,7 +256,26 @@ core::Result<core::Done, RunError> Shell::run(std::string_view name, NativeOptio
     };
   }
 
-  CreationContext cc{ctx, ctx.repaint_handle(), &adapters[chosen]};
+  CreationContext cc{ctx, ctx.repaint_handle(), &adapters[chosen], {}, {}, {}};
+  cc.pointer_probe = [window = w.window]() -> std::optional<PointerProbe> {
+    if ((SDL_GetWindowFlags(window) & SDL_WINDOW_MINIMIZED) != 0) return std::nullopt;
+    int cx = 0, cy = 0, wx = 0, wy = 0, ww = 0, wh = 0, dw = 0, dh = 0;
+    SDL_GetGlobalMouseState(&cx, &cy);
+    SDL_GetWindowPosition(window, &wx, &wy);
+    SDL_GetWindowSize(window, &ww, &wh);
+    SDL_GL_GetDrawableSize(window, &dw, &dh);
+    PointerProbe p;
+    p.pixels_per_point = ww > 0 && dw > 0 ? static_cast<float>(dw) / static_cast<float>(ww) : 1.0f;
+    p.client_origin = Vec2{static_cast<float>(wx), static_cast<float>(wy)};
+    // SDL reports desktop positions in points; the probe speaks pixels.
+    p.cursor_px = {static_cast<float>(cx) * p.pixels_per_point,
+                   static_cast<float>(cy) * p.pixels_per_point};
+    return p;
+  };
+  if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::string_view(driver) == "x11") {
+    if (const char* display = std::getenv("DISPLAY")) cc.x11_display = std::string(display);
+    cc.native_window = x11_window_id(w.window);
+  }
   {
     auto r = creator(cc);
     if (!r.ok()) return core::Err{std::move(r).error()};

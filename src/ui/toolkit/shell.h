@@ -6,6 +6,7 @@
 // `HeadlessShell` runs the same application interface with no window, a fixed
 // display size and a clock the caller moves, for tests.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -57,9 +58,14 @@ struct AdapterInfo {
 AdapterInfo classify_gl_adapter(std::string_view vendor, std::string_view renderer,
                                 std::string_view version);
 
+// An error of the GPU interface: the device was lost, or anything else.
 struct GpuError {
+  enum class Kind : std::uint8_t { Other, DeviceLost };
   std::string message;
+  Kind kind = Kind::Other;
 };
+// "GPU device lost", "GPU device lost: {message}" or "GPU error: {message}".
+std::string gpu_error_text(const GpuError& error);
 
 struct GpuOptions {
   // Back ends to offer; empty: the toolkit's default set.
@@ -105,12 +111,26 @@ struct RunError {
   const std::string& text() const { return message; }
 };
 
+// Where the pointer is on the desktop, read outside the frame's input (the
+// pointer may be outside the window).
+struct PointerProbe {
+  std::array<float, 2> cursor_px{};  // desktop pixels
+  Vec2 client_origin;                 // the client area's top-left corner, points
+  float pixels_per_point = 1.0f;
+};
+
 // Given to the application creator.
 struct CreationContext {
   Context& context;
   RepaintHandle repaint;
   // The adapter in use; null without GPU rendering (headless).
   const AdapterInfo* adapter = nullptr;
+  // None while the window is minimized; empty headless.
+  std::function<std::optional<PointerProbe>()> pointer_probe;
+  // The X11 display the window runs on and the window's id there (none under
+  // another window system and headless).
+  std::optional<std::string> x11_display;
+  std::optional<std::uint64_t> native_window;
 };
 
 using AppCreator =
