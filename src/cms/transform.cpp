@@ -240,6 +240,17 @@ core::Result<core::Done, IccError> check_class(const IccProfile& p) {
   return core::Done{};
 }
 
+// Pixels are handed over as one value per channel of the data colour space; a
+// space whose channel count is not known (an unrecognised signature) would
+// give a transform of zero channels that turns every pixel into one colour.
+core::Result<core::Done, IccError> check_channels(const IccProfile& p) {
+  if (color_space_channels(p.color_space) == 0) {
+    return core::Err{IccError::unsupported("color space " + to_string(p.color_space) +
+                                           " has no known channel count")};
+  }
+  return core::Done{};
+}
+
 std::array<double, 3> adapted_white(const IccProfile& p) {
   if (p.version_major < 4 && p.profile_class.kind() == ProfileClass::Kind::Display) return kD50;
   return p.media_white;
@@ -443,6 +454,8 @@ core::Result<ColorTransform, IccError> transform_new(const IccProfile& source,
                                                      std::uint32_t flags) {
   const std::uint8_t intent = static_cast<std::uint8_t>((flags >> 16) & 0xFFu);
   const bool bpc = (flags & 1u) != 0;
+  AV_TRY(check_channels(source));
+  AV_TRY(check_channels(destination));
   StageList stages;
   AV_TRY_ASSIGN(stages, build_transform_pipeline(source, destination, intent, bpc));
 
@@ -459,6 +472,9 @@ core::Result<ColorTransform, IccError> transform_new_proofing(
     const IccProfile& source, const IccProfile& proof, const IccProfile& destination,
     RenderingIntent intent, bool black_point_compensation, bool simulate_paper) {
   const auto intent_value = static_cast<std::uint8_t>(intent);
+  AV_TRY(check_channels(source));
+  AV_TRY(check_channels(proof));
+  AV_TRY(check_channels(destination));
   StageList stages;
   AV_TRY_ASSIGN(stages,
                 build_transform_pipeline(source, proof, intent_value, black_point_compensation));
