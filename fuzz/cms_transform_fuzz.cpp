@@ -1,4 +1,5 @@
-// Parsed profiles of any content through transform building and application.
+// Parsed profiles of any content through transform building and application
+// (the gamut check has its own target, cms_gamut_check).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -42,10 +43,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         transform_apply_in_place(*t, ip, std::max(in, out));
         if (in == 3 && (out == 1 || out == 3)) display_lut(*t, 3);
       }
-    }
-    if (mode & 8) {
-      auto g = gamut_check_new(p, *srgb, 1.0f);
-      (void)g;
     }
   } catch (const av::core::ContractViolation& e) {
     std::fprintf(stderr, "contract violation: %s\n", e.what());

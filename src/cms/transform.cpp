@@ -8,6 +8,7 @@
 #include "cms/builtin_profiles.h"
 #include "cms/icc_profile.h"
 #include "cms/stage_list.h"
+#include "cms/transform_internal.h"
 #include "core/contract.h"
 #include "core/float_text.h"
 #include "core/saturate.h"
@@ -519,6 +520,13 @@ std::vector<std::uint64_t> gamut_grid(ColorSpace space) {
 
 core::Result<GamutCheck, IccError> gamut_check_new(const IccProfile& source,
                                                    const IccProfile& proof, float threshold) {
+  return gamut_check_new_on_grid(source, proof, threshold, UINT64_MAX);
+}
+
+core::Result<GamutCheck, IccError> gamut_check_new_on_grid(const IccProfile& source,
+                                                           const IccProfile& proof,
+                                                           float threshold,
+                                                           std::uint64_t max_grid_points) {
   const auto lab = builtin_profile(BuiltinProfile::LabD50);
   const auto relative = static_cast<std::uint8_t>(RenderingIntent::RelativeColorimetric);
   StageList reference, first, second;
@@ -538,7 +546,9 @@ core::Result<GamutCheck, IccError> gamut_check_new(const IccProfile& source,
   const std::uint64_t round_out = joined_output_channels(round, channels);
   check.round_trip_stages = Pipeline{std::move(round), channels, round_out};
 
-  const auto grid = gamut_grid(source.color_space);
+  auto grid = gamut_grid(source.color_space);
+  for (std::uint64_t& points : grid)
+    points = std::min(points, std::max<std::uint64_t>(max_grid_points, 2));
   if (!grid.empty()) {
     check.difference_table =
         clut_delta_e_from_pipelines(grid, check.reference_stages, check.round_trip_stages);
