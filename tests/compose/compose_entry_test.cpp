@@ -176,6 +176,28 @@ TEST(ComposeRegion, ThreadCountsAndTilingsAgree) {
   }
 }
 
+// Bytes converted tile by tile as they are composed are those of converting
+// the float composite, on any thread count, tile side and Rect.
+TEST(ComposeRegion, BytesTileByTileMatchTheFloatComposite) {
+  doc::Document d = busy_document(true);
+  doc::Layer styled = solid_layer({150, 300, 420, 380}, {0.9f, 0.8f, 0.1f, 0.9f});
+  doc::Effect shadow;
+  shadow.fx = doc::Effect::DropShadow{};
+  styled.effects.items = {shadow};
+  d.layers.push_back(std::move(styled));
+  for (std::size_t threads : {1u, 16u}) {
+    const core::PoolLimit limit(threads);
+    for (const Rect rect : {Rect{-3, 5, 598, 531}, Rect{10, 10, 50, 60}, Rect{4, 4, 4, 9}}) {
+      for (std::int32_t side : {kComposeTile, 100}) {
+        SCOPED_TRACE(::testing::Message() << threads << " threads, side " << side << ", rect "
+                                          << rect.x0 << "," << rect.y0);
+        EXPECT_EQ(compose_region_rgba8(d, rect, side),
+                  rgba_f32_to_rgba8(compose_region(d, rect, side)));
+      }
+    }
+  }
+}
+
 TEST(ComposeRegion, EmptyRectsAndSmallSides) {
   doc::Document d = make_doc(8, 8);
   d.layers.push_back(solid_layer({1, 1, 5, 5}, {0.2f, 0.4f, 0.6f, 0.8f}));
