@@ -163,11 +163,12 @@ void compose_tiles(const doc::Document& document, Rect rect, std::int32_t s,
   });
 }
 
-// Pixels [begin, end) of a region as 8-bit RGBA at `out`.
+// `count` pixels as 8-bit RGBA at `out`.
 void encode_rgba8(const Rgba* pixels, std::size_t count, std::uint8_t* out) {
-  for (std::size_t i = 0; i < count; ++i) {
-    for (std::size_t c = 0; c < 4; ++c) out[i * 4 + c] = color::encode_u8(pixels[i][c]);
-  }
+  static_assert(sizeof(Rgba) == 4 * sizeof(float));
+  if (count == 0) return;
+  raster::encode_u8_samples(std::span<const float>(pixels->data(), count * 4),
+                            std::span<std::uint8_t>(out, count * 4));
 }
 
 }  // namespace
