@@ -11,6 +11,7 @@
 #include "cms/icc_profile.h"
 #include "cms/transform.h"
 #include "cms/transform_apply.h"
+#include "cms/transform_internal.h"
 #include "core/contract.h"
 
 using namespace av::cms;
@@ -26,7 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       (static_cast<std::uint32_t>(mode & 3) << 16) | 0x100u | ((mode >> 2) & 1);
   try {
     for (int dir = 0; dir < 2; ++dir) {
-      auto t = dir == 0 ? transform_new(p, *srgb, flags) : transform_new(*srgb, p, flags);
+      // Sampled tables on 2 to 9 points per input: every form is built and
+      // applied, at a few thousand pipeline evaluations at most.
+      const std::uint64_t grid = 2 + ((mode >> 3) & 7);
+      auto t = dir == 0 ? transform_new_on_grid(p, *srgb, flags, grid)
+                        : transform_new_on_grid(*srgb, p, flags, grid);
       if (!t) continue;
       const std::size_t in = t->in_channels, out = t->out_channels;
       if (in > 16 || out > 16) continue;

@@ -86,10 +86,12 @@ std::uint64_t table_grid_points(std::uint64_t inputs) {
 
 // Samples the stage list on the fixed grid of its input count (first input
 // slowest). Returns nullopt when the list's output count cannot form a table.
-std::optional<Clut> sample_table(const StageList& stages, std::uint64_t inputs) {
+std::optional<Clut> sample_table(const StageList& stages, std::uint64_t inputs,
+                                 std::uint64_t max_grid_points) {
   const std::uint64_t outputs = stage_list_output_channels(stages, inputs);
   if (outputs < 1 || outputs > kClutMaxChannels) return std::nullopt;
-  const std::uint64_t points = table_grid_points(inputs);
+  const std::uint64_t points =
+      std::min(table_grid_points(inputs), std::max<std::uint64_t>(max_grid_points, 2));
   std::vector<std::uint64_t> grid(inputs, points);
   std::size_t nodes = 1;
   for (std::uint64_t i = 0; i < inputs; ++i) nodes *= points;
@@ -137,6 +139,11 @@ std::vector<std::array<ClutU8Index, 256>> build_u8_index(const Clut& clut) {
 }  // namespace
 
 ColorTransform transform_precompute(Pipeline pipeline, std::uint32_t flags) {
+  return transform_precompute_on_grid(std::move(pipeline), flags, UINT64_MAX);
+}
+
+ColorTransform transform_precompute_on_grid(Pipeline pipeline, std::uint32_t flags,
+                                            std::uint64_t max_grid_points) {
   ColorTransform t;
   pipeline_optimize(pipeline.stages);
   t.in_channels = static_cast<std::uint32_t>(pipeline.in_channels);
@@ -190,7 +197,7 @@ ColorTransform transform_precompute(Pipeline pipeline, std::uint32_t flags) {
                                       [](const Stage& s) { return s.kind == StageKind::Clut; });
     std::optional<Clut> table;
     if (has_clut && t.in_channels >= 1 && t.in_channels <= 4)
-      table = sample_table(rest, t.in_channels);
+      table = sample_table(rest, t.in_channels, max_grid_points);
     if (table) {
       t.form.kind = TransformForm::Kind::Table;
       t.form.table = std::move(*table);
@@ -453,6 +460,13 @@ void white_fix_up(ColorTransform& t, const IccProfile& source, const IccProfile&
 core::Result<ColorTransform, IccError> transform_new(const IccProfile& source,
                                                      const IccProfile& destination,
                                                      std::uint32_t flags) {
+  return transform_new_on_grid(source, destination, flags, UINT64_MAX);
+}
+
+core::Result<ColorTransform, IccError> transform_new_on_grid(const IccProfile& source,
+                                                             const IccProfile& destination,
+                                                             std::uint32_t flags,
+                                                             std::uint64_t max_grid_points) {
   const std::uint8_t intent = static_cast<std::uint8_t>((flags >> 16) & 0xFFu);
   const bool bpc = (flags & 1u) != 0;
   AV_TRY(check_channels(source));
@@ -462,8 +476,8 @@ core::Result<ColorTransform, IccError> transform_new(const IccProfile& source,
 
   const std::uint64_t in_channels = color_space_channels(source.color_space);
   const std::uint64_t out_channels = joined_output_channels(stages, in_channels);
-  ColorTransform t =
-      transform_precompute(Pipeline{std::move(stages), in_channels, out_channels}, flags);
+  ColorTransform t = transform_precompute_on_grid(
+      Pipeline{std::move(stages), in_channels, out_channels}, flags, max_grid_points);
   if (intent != static_cast<std::uint8_t>(RenderingIntent::AbsoluteColorimetric))
     white_fix_up(t, source, destination);
   return t;
