@@ -259,6 +259,8 @@ void print_coverage_difference() {
 
 struct Row {
   std::string name;
+  bool shape = false;
+  int threads = 1;
   bench::PairTimes t;
 };
 std::vector<Row>& rows() {
@@ -300,7 +302,7 @@ void run_pair(benchmark::State& state, const std::string& name, bool shape, int 
     state.counters["ratio"] = t.ratio();
   }
   if (threads == 1) our_single(shape) = t.ours;
-  rows().push_back({name, t});
+  rows().push_back({name, shape, threads, t});
 }
 
 void print_summary() {
@@ -310,12 +312,11 @@ void print_summary() {
       "horizontal bands)\n",
       kRounds);
   for (const Row& r : rows()) {
-    const bool shape = r.name.find("shape") != std::string::npos;
-    const double single = our_single(shape);
+    const double single = our_single(r.shape);
     std::printf("  %-40s ours %8.2f ms", r.name.c_str(), r.t.ours * 1e3);
     if (r.t.reference > 0.0)
       std::printf("   cairo %8.2f ms   ratio %5.2f", r.t.reference * 1e3, r.t.ratio());
-    if (single > 0.0 && r.name.find("threads:1") == std::string::npos)
+    if (single > 0.0 && r.threads != 1)
       std::printf("   scaling %5.2fx of ours on 1 thread", single / r.t.ours);
     std::printf("\n");
   }
