@@ -4,43 +4,38 @@
 // difference), with raster masks, with an adjustment layer, and with a drop
 // shadow and a stroke on every layer (cold and warm effect cache).
 //
-// The reference is the `vips composite` command of libvips-tools, run in the
-// same benchmark on the same stacks (the layers written once as .v files to
-// /dev/shm; masks are folded into the layers' alpha for it) with
-// VIPS_CONCURRENCY set to the thread count. Its time is the wall time of the
-// whole command (process start, reading the mapped inputs, compositing,
-// writing the 8-bit result to /dev/shm); ours is compose_region producing
-// f32 pixels. The pixels are compared after converting ours to 8 bits.
+// The reference is libvips called in the same process through its C API:
+// vips_composite over the same layers already in memory (masks folded into
+// the layers' alpha for it), with vips_concurrency_set equal to our thread
+// count and its operation cache off. Like is compared with like: both to
+// float (ours compose_region, vips with float inputs) and both to 8-bit RGBA
+// (ours compose_region_rgba8, vips with 8-bit inputs and output), each
+// written into a new buffer in memory. Each pair is warmed up, then timed in
+// interleaved rounds in a random order; medians are compared.
 //
 // Counters: ratio = vips time / our time (above 1: faster than vips),
 // max_diff = largest channel difference in 8-bit steps, within1 = share of
-// channels that differ by at most one step, peak_mb = our peak resident
-// memory during the case (reset before it), vips_peak_mb = the command's
-// (sampled every 2 ms while it runs).
+// channels that differ by at most one step, peak_mb / vips_peak_mb = the
+// growth of the process's peak resident memory over its resident memory
+// before one call of each side (inputs already resident for both).
 //
 // libvips blends with premultiplied source colours, which agrees with the
 // usual formulas only where the source is opaque or absent; outside Normal
 // only such pixels are compared ("of N%" in the summary).
 //
 // The default run is a subset (a few minutes); AV_BENCH_FULL=1 runs every
-// combination. Without the vips command the reference columns are skipped.
+// combination. Without libvips the reference columns are skipped.
 
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,7 +46,11 @@
 #include "doc/layer.h"
 #include "raster/surface.h"
 
-extern char** environ;
+#ifdef AV_HAVE_VIPS
+#include <vips/vips.h>
+#endif
+
+#include "interleave.h"
 
 using namespace av;
 
@@ -61,7 +60,6 @@ constexpr int kSide = 4096;
 constexpr color::Rect kCanvas{0, 0, kSide, kSide};
 const color::PixelFormat kRgba8{color::ColorMode::Rgb, color::SampleDepth::U8, true};
 const color::PixelFormat kGray8{color::ColorMode::Grayscale, color::SampleDepth::U8, false};
-const std::string kDir = "/dev/shm/av_bench_compose";
 
 struct Mode {
   const char* name;
@@ -207,112 +205,116 @@ doc::Document make_document(const Mode& mode, int layers, Variant v) {
 
 // ---- The vips side ----------------------------------------------------------
 
-bool vips_available() {
-  static const bool ok = [] {
-    for (const char* dir : {"/usr/bin/vips", "/usr/local/bin/vips"})
-      if (access(dir, X_OK) == 0) return true;
-    return false;
-  }();
-  return ok;
-}
-
-// The image as a .v file (64-byte header, then the pixels), written once.
-std::string vips_file(int which, bool masked) {
-  const std::string path = kDir + "/layer" + std::to_string(which) + (masked ? "m" : "") + ".v";
-  if (access(path.c_str(), R_OK) == 0) return path;
-  std::vector<std::uint8_t> buf(64 + static_cast<std::size_t>(kSide) * kSide * 4, 0);
-  const std::uint8_t magic[4] = {0xb6, 0xa6, 0xf2, 0x08};
-  std::memcpy(buf.data(), magic, 4);
-  const std::int32_t ints[7] = {kSide, kSide, 4, 8, 0 /*uchar*/, 0 /*no coding*/, 22 /*srgb*/};
-  std::memcpy(buf.data() + 4, ints, sizeof ints);
-  const float res[2] = {1.0f, 1.0f};
-  std::memcpy(buf.data() + 32, res, sizeof res);
-  std::uint8_t* px = buf.data() + 64;
+// The layer's pixels as vips reads them: 8-bit RGBA in one block, the mask
+// folded into the alpha.
+const std::vector<std::uint8_t>& vips_pixels(int which, bool masked) {
+  static std::map<std::pair<int, bool>, std::vector<std::uint8_t>> cache;
+  auto it = cache.find({which, masked});
+  if (it != cache.end()) return it->second;
+  std::vector<std::uint8_t> px(static_cast<std::size_t>(kSide) * kSide * 4);
   for (int y = 0; y < kSide; ++y)
     for (int x = 0; x < kSide; ++x) {
       auto p = content(which, x, y, false);
       if (masked && which > 0)
         p[3] = static_cast<std::uint8_t>((p[3] * mask_value(x, y) + 127) / 255);
-      std::memcpy(px + (static_cast<std::size_t>(y) * kSide + x) * 4, p.data(), 4);
+      std::memcpy(px.data() + (static_cast<std::size_t>(y) * kSide + x) * 4, p.data(), 4);
     }
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(buf.data()), static_cast<std::streamsize>(buf.size()));
-  return path;
+  return cache.emplace(std::make_pair(which, masked), std::move(px)).first->second;
 }
 
 struct VipsRun {
-  double seconds = 0.0;
-  double peak_mb = 0.0;
-  std::vector<std::uint8_t> pixels;
+  std::vector<std::uint8_t> pixels;  // 8-bit output only
   bool ok = false;
 };
 
-VipsRun run_vips(const Mode& mode, int layers, bool masked, int threads) {
+#ifdef AV_HAVE_VIPS
+bool vips_available() {
+  return true;
+}
+
+// The composite of the stack by vips into a new buffer: 8-bit RGBA, or
+// float RGBA (0..255) from float inputs. `keep` keeps the 8-bit pixels.
+VipsRun run_vips(const Mode& mode, int layers, bool masked, bool to_float, bool keep) {
   VipsRun r;
-  std::string inputs, modes;
+  std::vector<VipsImage*> owned, in;
   for (int i = 0; i < layers; ++i) {
-    if (i) inputs += ' ';
-    inputs += vips_file(layer_image(i), masked);
-    if (i > 0) modes += (i > 1 ? " " : "") + std::to_string(mode.vips);
+    const auto& px = vips_pixels(layer_image(i), masked);
+    VipsImage* mem = vips_image_new_from_memory(px.data(), px.size(), kSide, kSide, 4,
+                                                VIPS_FORMAT_UCHAR);
+    VipsImage* rgb = nullptr;
+    vips_copy(mem, &rgb, "interpretation", VIPS_INTERPRETATION_sRGB, nullptr);
+    owned.push_back(mem);
+    owned.push_back(rgb);
+    if (to_float) {
+      VipsImage* f = nullptr;
+      vips_cast_float(rgb, &f, nullptr);
+      owned.push_back(f);
+      in.push_back(f);
+    } else {
+      in.push_back(rgb);
+    }
   }
-  const std::string out = kDir + "/out.v";
-  const std::string conc = "VIPS_CONCURRENCY=" + std::to_string(threads);
-  std::vector<std::string> args = {"vips", "composite", inputs, out, modes};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  std::string conc_copy = conc;
-  envp.push_back(conc_copy.data());
-  for (char** e = environ; *e; ++e)
-    if (std::strncmp(*e, "VIPS_CONCURRENCY=", 17) != 0) envp.push_back(*e);
-  envp.push_back(nullptr);
-  const auto t0 = std::chrono::steady_clock::now();
-  pid_t pid;
-  if (posix_spawnp(&pid, "vips", nullptr, nullptr, argv.data(), envp.data()) != 0) return r;
-  // The peak is sampled from /proc while the command runs: the rusage of a
-  // spawned child also counts the parent's memory it shared before exec.
-  const std::string status_path = "/proc/" + std::to_string(pid) + "/status";
-  double hwm_kb = 0.0;
-  int status = 0;
-  for (;;) {
-    const pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) break;
-    if (done < 0) return r;
-    std::ifstream st(status_path);
-    std::string line;
-    while (std::getline(st, line))
-      if (line.rfind("VmHWM:", 0) == 0)
-        hwm_kb = std::max(hwm_kb, std::strtod(line.c_str() + 6, nullptr));
-    usleep(2000);
+  std::vector<int> modes(static_cast<std::size_t>(layers - 1), mode.vips);
+  VipsImage* out = nullptr;
+  if (vips_composite(in.data(), &out, layers, modes.data(), nullptr) == 0) {
+    const VipsBandFormat want = to_float ? VIPS_FORMAT_FLOAT : VIPS_FORMAT_UCHAR;
+    if (out->BandFmt != want) {
+      VipsImage* cast = nullptr;
+      vips_cast(out, &cast, want, nullptr);
+      g_object_unref(out);
+      out = cast;
+    }
+    std::size_t size = 0;
+    void* buf = out ? vips_image_write_to_memory(out, &size) : nullptr;
+    if (buf) {
+      r.ok = true;
+      if (keep && !to_float)
+        r.pixels.assign(static_cast<std::uint8_t*>(buf), static_cast<std::uint8_t*>(buf) + size);
+      benchmark::DoNotOptimize(buf);
+      g_free(buf);
+    }
+    if (out) g_object_unref(out);
   }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return r;
-  r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  r.peak_mb = hwm_kb / 1024.0;
-  std::ifstream f(out, std::ios::binary);
-  std::vector<std::uint8_t> all((std::istreambuf_iterator<char>(f)),
-                                std::istreambuf_iterator<char>());
-  const std::size_t n = static_cast<std::size_t>(kSide) * kSide * 4;
-  if (all.size() < 64 + n) return r;
-  r.pixels.assign(all.begin() + 64, all.begin() + 64 + static_cast<std::ptrdiff_t>(n));
-  r.ok = true;
+  for (VipsImage* im : owned) g_object_unref(im);
   return r;
 }
+#else
+bool vips_available() {
+  return false;
+}
+VipsRun run_vips(const Mode&, int, bool, bool, bool) {
+  return {};
+}
+#endif
 
 // ---- Peak memory -------------------------------------------------------------
 
 void reset_peak_rss() {
   std::ofstream("/proc/self/clear_refs") << "5";
 }
-double peak_rss_mb() {
+double status_mb(const char* key) {
   std::ifstream f("/proc/self/status");
   std::string line;
+  const std::size_t n = std::strlen(key);
   while (std::getline(f, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+    if (line.rfind(key, 0) == 0) return std::strtod(line.c_str() + n, nullptr) / 1024.0;
   return 0.0;
 }
 
+// How far one call raises the peak resident memory above the resident
+// memory before it.
+double peak_growth_mb(const std::function<void()>& call) {
+  reset_peak_rss();
+  const double before = status_mb("VmRSS:");
+  call();
+  return status_mb("VmHWM:") - before;
+}
+
 // ---- Cases -----------------------------------------------------------------
+
+constexpr int kRounds = 5;
+
+enum class Output { Float, Rgba8 };
 
 struct Row {
   std::string name;
@@ -327,66 +329,78 @@ std::vector<Row>& rows() {
 }
 
 void run_case(benchmark::State& state, const std::string& name, const Mode& mode, int layers,
-              Variant v, int threads) {
+              Variant v, int threads, Output output) {
   const doc::Document d = make_document(mode, layers, v);
   core::PoolLimit limit(static_cast<std::size_t>(threads));
-  const bool warm = v == Variant::EffectsWarm;
-  if (warm) (void)compose::compose_region(d, kCanvas, compose::kComposeTile);
-  reset_peak_rss();
-  compose::RgbaRegion result;
-  double best = 1e30;
-  for (auto _ : state) {
+#ifdef AV_HAVE_VIPS
+  vips_concurrency_set(threads);
+#endif
+  const bool to_float = output == Output::Float;
+  const std::function<void()> ours = [&] {
     if (v == Variant::EffectsCold) compose::clear_effect_cache();
-    result = compose::RgbaRegion{};
-    const auto t0 = std::chrono::steady_clock::now();
-    result = compose::compose_region(d, kCanvas, compose::kComposeTile);
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    state.SetIterationTime(s);
-    best = std::min(best, s);
-  }
+    if (to_float) {
+      const compose::RgbaRegion r = compose::compose_region(d, kCanvas, compose::kComposeTile);
+      benchmark::DoNotOptimize(r.pixels.data());
+    } else {
+      const auto bytes = compose::compose_region_rgba8(d, kCanvas, compose::kComposeTile);
+      benchmark::DoNotOptimize(bytes.data());
+    }
+  };
+  const bool shared = (v == Variant::Plain || v == Variant::Masks) && vips_available();
+  const bool masked = v == Variant::Masks;
+  const std::function<void()> reference = [&] {
+    (void)run_vips(mode, layers, masked, to_float, false);
+  };
   Row row;
   row.name = name;
-  row.ours = best;
-  row.peak = peak_rss_mb();
-  state.counters["peak_mb"] = row.peak;
-  const bool shared = v == Variant::Plain || v == Variant::Masks;
-  if (shared && vips_available()) {
-    VipsRun vr;
-    for (int i = 0; i < 2; ++i) {  // best of two, like ours
-      VipsRun t = run_vips(mode, layers, v == Variant::Masks, threads);
-      if (t.ok && (!vr.ok || t.seconds < vr.seconds)) vr = std::move(t);
+  for (auto _ : state) {
+    if (shared) {
+      const bench::PairTimes t = bench::interleaved_medians(ours, reference, kRounds);
+      row.ours = t.ours;
+      row.vips = t.reference;
+    } else {
+      row.ours = bench::warm_median(ours, kRounds);
     }
-    if (vr.ok) {
-      const std::vector<std::uint8_t> ours8 = compose::rgba_f32_to_rgba8(result);
-      // libvips applies the separable blend functions to premultiplied
-      // source colours, which matches the usual formula only where the
-      // source is opaque or absent: outside Normal, only pixels where every
-      // upper layer is fully opaque or fully transparent are compared.
-      const bool all_agree = mode.ours == color::BlendMode::Normal;
-      int max_diff = 0;
-      std::size_t close = 0, compared = 0;
-      for (int y = 0; y < kSide; ++y)
-        for (int x = 0; x < kSide; ++x) {
-          if (!all_agree && (x >= 1024 || v == Variant::Masks)) continue;
-          const std::size_t i = (static_cast<std::size_t>(y) * kSide + x) * 4;
-          for (int c = 0; c < 4; ++c) {
-            const int dd =
-                std::abs(static_cast<int>(ours8[i + c]) - static_cast<int>(vr.pixels[i + c]));
-            max_diff = std::max(max_diff, dd);
-            close += dd <= 1;
-            ++compared;
+    state.SetIterationTime(row.ours);
+  }
+  row.peak = peak_growth_mb(ours);
+  state.counters["peak_mb"] = row.peak;
+  if (shared) {
+    row.vips_peak = peak_growth_mb(reference);
+    state.counters["vips_ms"] = row.vips * 1e3;
+    state.counters["ratio"] = row.vips / row.ours;
+    state.counters["vips_peak_mb"] = row.vips_peak;
+    if (!to_float) {
+      const VipsRun vr = run_vips(mode, layers, masked, false, true);
+      const std::vector<std::uint8_t> ours8 =
+          compose::compose_region_rgba8(d, kCanvas, compose::kComposeTile);
+      if (vr.ok && vr.pixels.size() == ours8.size()) {
+        // libvips applies the separable blend functions to premultiplied
+        // source colours, which matches the usual formula only where the
+        // source is opaque or absent: outside Normal, only pixels where
+        // every upper layer is fully opaque or fully transparent are
+        // compared.
+        const bool all_agree = mode.ours == color::BlendMode::Normal;
+        int max_diff = 0;
+        std::size_t close = 0, compared = 0;
+        for (int y = 0; y < kSide; ++y)
+          for (int x = 0; x < kSide; ++x) {
+            if (!all_agree && (x >= 1024 || masked)) continue;
+            const std::size_t i = (static_cast<std::size_t>(y) * kSide + x) * 4;
+            for (int c = 0; c < 4; ++c) {
+              const int dd =
+                  std::abs(static_cast<int>(ours8[i + c]) - static_cast<int>(vr.pixels[i + c]));
+              max_diff = std::max(max_diff, dd);
+              close += dd <= 1;
+              ++compared;
+            }
           }
-        }
-      row.vips = vr.seconds;
-      row.vips_peak = vr.peak_mb;
-      row.max_diff = max_diff;
-      row.within1 = compared ? static_cast<double>(close) / static_cast<double>(compared) : 0.0;
-      row.compared = static_cast<double>(compared) / static_cast<double>(ours8.size());
-      state.counters["vips_ms"] = vr.seconds * 1e3;
-      state.counters["ratio"] = vr.seconds / best;
-      state.counters["max_diff"] = max_diff;
-      state.counters["within1"] = row.within1;
-      state.counters["vips_peak_mb"] = vr.peak_mb;
+        row.max_diff = max_diff;
+        row.within1 = compared ? static_cast<double>(close) / static_cast<double>(compared) : 0.0;
+        row.compared = static_cast<double>(compared) / static_cast<double>(ours8.size());
+        state.counters["max_diff"] = max_diff;
+        state.counters["within1"] = row.within1;
+      }
     }
   }
   rows().push_back(row);
@@ -394,59 +408,67 @@ void run_case(benchmark::State& state, const std::string& name, const Mode& mode
 
 void register_cases() {
   const bool full = std::getenv("AV_BENCH_FULL") != nullptr;
-  auto add = [](const Mode& m, int layers, Variant v, int threads) {
+  auto add = [](const Mode& m, int layers, Variant v, int threads, Output out) {
     const std::string name = std::string("compose/") + m.name + "/" + std::to_string(layers) +
-                             "_layers" + variant_name(v) + "/threads:" + std::to_string(threads);
+                             "_layers" + variant_name(v) +
+                             (out == Output::Float ? "/to_f32" : "/to_rgba8") +
+                             "/threads:" + std::to_string(threads);
     benchmark::RegisterBenchmark(name.c_str(),
-                                 [name, &m, layers, v, threads](benchmark::State& s) {
-                                   run_case(s, name, m, layers, v, threads);
+                                 [name, &m, layers, v, threads, out](benchmark::State& s) {
+                                   run_case(s, name, m, layers, v, threads, out);
                                  })
         ->UseManualTime()
-        ->Iterations(2)
+        ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
   };
   for (const Mode& m : kModes) {
     for (int layers : {2, 16, 64}) {
       for (int threads : {16, 1}) {
-        // Default: every mode at 2 and 16 layers on 16 threads; one thread
-        // and 64 layers for normal blending only.
-        const bool in_default =
-            (threads == 16 && layers <= 16) ||
-            (m.ours == color::BlendMode::Normal && layers <= 16) ||
-            (m.ours == color::BlendMode::Normal && layers == 64 && threads == 16);
-        if (full || in_default) add(m, layers, Variant::Plain, threads);
+        for (Output out : {Output::Rgba8, Output::Float}) {
+          // Default: normal blending at 2 and 16 layers to both outputs on
+          // both thread counts; the other modes at 16 layers to 8 bits on 16
+          // threads.
+          const bool normal = m.ours == color::BlendMode::Normal;
+          const bool in_default = (normal && layers <= 16) ||
+                                  (layers == 16 && threads == 16 && out == Output::Rgba8);
+          if (full || in_default) add(m, layers, Variant::Plain, threads, out);
+        }
       }
     }
   }
   const Mode& normal = kModes[0];
   for (int threads : {16, 1}) {
     if (threads == 16 || full) {
-      add(normal, 16, Variant::Masks, threads);
-      add(normal, 16, Variant::Adjustment, threads);
+      add(normal, 16, Variant::Masks, threads, Output::Rgba8);
+      add(normal, 16, Variant::Adjustment, threads, Output::Rgba8);
     }
-    add(normal, 16, Variant::EffectsCold, threads);
-    add(normal, 16, Variant::EffectsWarm, threads);
+    add(normal, 16, Variant::EffectsCold, threads, Output::Rgba8);
+    add(normal, 16, Variant::EffectsWarm, threads, Output::Rgba8);
   }
   if (full)
     for (Variant v :
          {Variant::Masks, Variant::Adjustment, Variant::EffectsCold, Variant::EffectsWarm})
-      for (int threads : {16, 1}) add(normal, 64, v, threads);
+      for (int threads : {16, 1}) add(normal, 64, v, threads, Output::Rgba8);
 }
 
 void print_summary() {
-  std::printf("\nSummary (best of 2; ratio = vips time / our time, above 1 = faster than vips)\n");
+  std::printf(
+      "\nSummary (median of %d interleaved rounds after a warm-up; ratio = vips time / our "
+      "time, above 1 = faster than vips; peak = growth of the peak resident memory in one "
+      "call)\n",
+      kRounds);
   for (const Row& r : rows()) {
-    if (r.max_diff >= 0) {
-      std::printf(
-          "  %-52s ours %8.1f ms  vips %8.1f ms  ratio %5.2f  max diff %3d  within 1/255 %6.2f%% "
-          "of %5.1f%%  peak %6.0f MB (vips %5.0f MB)\n",
-          r.name.c_str(), r.ours * 1e3, r.vips * 1e3, r.vips / r.ours, r.max_diff,
-          r.within1 * 100.0, r.compared * 100.0, r.peak, r.vips_peak);
+    if (r.vips > 0.0) {
+      std::printf("  %-58s ours %8.1f ms  vips %8.1f ms  ratio %5.2f  peak %6.0f MB (vips %5.0f MB)",
+                  r.name.c_str(), r.ours * 1e3, r.vips * 1e3, r.vips / r.ours, r.peak,
+                  r.vips_peak);
+      if (r.max_diff >= 0)
+        std::printf("  max diff %3d  within 1/255 %6.2f%% of %5.1f%%", r.max_diff,
+                    r.within1 * 100.0, r.compared * 100.0);
+      std::printf("\n");
     } else {
-      std::printf(
-          "  %-52s ours %8.1f ms  (no vips equivalent)                                       peak "
-          "%6.0f MB\n",
-          r.name.c_str(), r.ours * 1e3, r.peak);
+      std::printf("  %-58s ours %8.1f ms  (no vips equivalent)  peak %6.0f MB\n", r.name.c_str(),
+                  r.ours * 1e3, r.peak);
     }
   }
 }
@@ -454,13 +476,17 @@ void print_summary() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::error_code ec;
-  std::filesystem::create_directories(kDir, ec);
+#ifdef AV_HAVE_VIPS
+  if (VIPS_INIT(argv[0]) != 0) return 1;
+  vips_cache_set_max(0);  // every call computes
+#endif
   register_cases();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   print_summary();
-  std::filesystem::remove_all(kDir, ec);
+#ifdef AV_HAVE_VIPS
+  vips_shutdown();
+#endif
   return 0;
 }

@@ -1,17 +1,19 @@
-// Path coverage and shape-layer rasterising over a 4096 x 4096 area, on 1 and
-// 16 threads, side by side in the same run with cairo filling (and stroking)
-// the same 10,000-segment path with the same fill rule and anti-aliasing.
-// The summary prints each time, the ratio to cairo, and the largest coverage
-// difference between the two rasterisers.
+// Path coverage and shape-layer rasterising over a 4096 x 4096 area, side by
+// side in the same run with cairo filling (and stroking) the same
+// 10,000-segment path with the same fill rule and anti-aliasing: ours on one
+// thread against cairo on one thread, and ours on 16 threads against cairo
+// drawing 16 horizontal bands on 16 threads of the same pool. Both sides are
+// warmed up, then timed in interleaved rounds; the summary prints the
+// medians, the ratios, our scaling from 1 to 16 threads, and the largest
+// coverage difference between the two rasterisers.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <cstdio>
-#include <map>
 #include <numbers>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,6 +29,8 @@
 #ifdef AV_HAVE_CAIRO
 #include <cairo.h>
 #endif
+
+#include "interleave.h"
 
 using namespace av;
 
@@ -87,21 +91,15 @@ const doc::ShapeContent& shape() {
   return s;
 }
 
-void BM_Coverage(benchmark::State& state) {
-  core::PoolLimit limit(static_cast<std::size_t>(state.range(0)));
-  for (auto _ : state) {
-    auto cov = vector::path_fill_coverage(path(), kArea);
-    benchmark::DoNotOptimize(cov.data());
-  }
+void our_coverage() {
+  auto cov = vector::path_fill_coverage(path(), kArea);
+  benchmark::DoNotOptimize(cov.data());
 }
 
-void BM_ShapeRasterize(benchmark::State& state) {
-  core::PoolLimit limit(static_cast<std::size_t>(state.range(0)));
+void our_shape() {
   const color::PixelFormat rgba8{color::ColorMode::Rgb, color::SampleDepth::U8, true};
-  for (auto _ : state) {
-    auto s = vector::shape_rasterize(shape(), rgba8, kArea);
-    benchmark::DoNotOptimize(s.tile_count());
-  }
+  auto s = vector::shape_rasterize(shape(), rgba8, kArea);
+  benchmark::DoNotOptimize(s.tile_count());
 }
 
 #ifdef AV_HAVE_CAIRO
@@ -113,36 +111,25 @@ void cairo_outline(cairo_t* cr) {
   cairo_close_path(cr);
 }
 
-// An A8 coverage image of the fill, as cairo computes it.
-cairo_surface_t* cairo_coverage() {
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, kSide, kSide);
-  cairo_t* cr = cairo_create(s);
+void cairo_setup(cairo_t* cr, int y0) {
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
   cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
   cairo_set_tolerance(cr, 0.01);
+  cairo_translate(cr, 0, -y0);
   cairo_outline(cr);
-  cairo_fill(cr);
-  cairo_destroy(cr);
-  cairo_surface_flush(s);
-  return s;
 }
 
-void BM_CairoCoverage(benchmark::State& state) {
-  for (auto _ : state) {
-    cairo_surface_t* s = cairo_coverage();
-    benchmark::DoNotOptimize(cairo_image_surface_get_data(s));
-    cairo_surface_destroy(s);
-  }
-}
-
-void BM_CairoShape(benchmark::State& state) {
-  for (auto _ : state) {
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kSide, kSide);
-    cairo_t* cr = cairo_create(s);
-    cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
-    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-    cairo_set_tolerance(cr, 0.01);
-    cairo_outline(cr);
+// The fill (and for a shape the stroke) of rows [y0, y1) of the area, drawn
+// by cairo into those rows of `data` (stride bytes per row).
+void cairo_draw_band(unsigned char* data, cairo_format_t format, int stride, int y0, int y1,
+                     bool shape) {
+  cairo_surface_t* s = cairo_image_surface_create_for_data(
+      data + static_cast<std::size_t>(y0) * stride, format, kSide, y1 - y0, stride);
+  cairo_t* cr = cairo_create(s);
+  cairo_setup(cr, y0);
+  if (!shape) {
+    cairo_fill(cr);
+  } else {
     cairo_set_source_rgb(cr, 0.2, 0.5, 0.8);
     cairo_fill_preserve(cr);
     cairo_set_source_rgb(cr, 0, 0, 0);
@@ -150,11 +137,36 @@ void BM_CairoShape(benchmark::State& state) {
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
     cairo_set_miter_limit(cr, 4.0);
     cairo_stroke(cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(s);
-    benchmark::DoNotOptimize(cairo_image_surface_get_data(s));
-    cairo_surface_destroy(s);
   }
+  cairo_destroy(cr);
+  cairo_surface_flush(s);
+  cairo_surface_destroy(s);
+}
+
+// The whole area by cairo: a new image (as ours is new per call), drawn in
+// `bands` horizontal bands on as many threads of the same pool ours uses
+// (one band: the calling thread).
+cairo_surface_t* cairo_draw(bool shape, int bands) {
+  const cairo_format_t format = shape ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_A8;
+  cairo_surface_t* s = cairo_image_surface_create(format, kSide, kSide);
+  unsigned char* data = cairo_image_surface_get_data(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  const auto band = [&](std::size_t b) {
+    const int y0 = static_cast<int>(b * kSide / static_cast<std::size_t>(bands));
+    const int y1 = static_cast<int>((b + 1) * kSide / static_cast<std::size_t>(bands));
+    cairo_draw_band(data, format, stride, y0, y1, shape);
+  };
+  if (bands == 1) {
+    band(0);
+  } else {
+    core::parallel_for(static_cast<std::size_t>(bands), band);
+  }
+  cairo_surface_mark_dirty(s);
+  return s;
+}
+
+cairo_surface_t* cairo_coverage() {
+  return cairo_draw(false, 1);
 }
 
 // Exact area of the outline polygon inside pixel (px, py), by clipping the
@@ -245,64 +257,95 @@ void print_coverage_difference() {
 }
 #endif
 
-class SummaryReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    // Single runs by name; with repetitions, the median (which then wins).
-    for (const Run& r : runs) {
-      if (r.error_occurred || r.iterations == 0) continue;
-      const double t = r.real_accumulated_time / static_cast<double>(r.iterations);
-      if (r.run_type == Run::RT_Iteration) {
-        if (!medians_.count(r.run_name.str())) seconds_[r.run_name.str()] = t;
-      } else if (r.aggregate_name == "median") {
-        seconds_[r.run_name.str()] = t;
-        medians_.insert(r.run_name.str());
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void print_summary() const {
-    std::printf(
-        "\nSummary (wall time per call; ratio = cairo time / our time, above 1 = faster than "
-        "cairo)\n");
-    const auto line = [&](const char* label, const std::string& ours, const std::string& ref) {
-      const auto o = seconds_.find(ours);
-      const auto c = seconds_.find(ref);
-      if (o == seconds_.end()) return;
-      if (c == seconds_.end()) {
-        std::printf("  %-34s %8.2f ms\n", label, o->second * 1e3);
-        return;
-      }
-      std::printf("  %-34s %8.2f ms   cairo %8.2f ms   ratio %5.2f\n", label, o->second * 1e3,
-                  c->second * 1e3, c->second / o->second);
-    };
-    line("path coverage, 1 thread", "BM_Coverage/1/real_time", "BM_CairoCoverage/real_time");
-    line("path coverage, 16 threads", "BM_Coverage/16/real_time", "BM_CairoCoverage/real_time");
-    line("shape rasterise, 1 thread", "BM_ShapeRasterize/1/real_time", "BM_CairoShape/real_time");
-    line("shape rasterise, 16 threads", "BM_ShapeRasterize/16/real_time",
-         "BM_CairoShape/real_time");
-  }
-
- private:
-  std::map<std::string, double> seconds_;
-  std::set<std::string> medians_;
+struct Row {
+  std::string name;
+  bool shape = false;
+  int threads = 1;
+  bench::PairTimes t;
 };
+std::vector<Row>& rows() {
+  static std::vector<Row> r;
+  return r;
+}
+double& our_single(bool shape) {
+  static double t[2] = {0.0, 0.0};
+  return t[shape ? 1 : 0];
+}
+
+constexpr int kRounds = 7;
+
+// Ours on `threads` threads against cairo on one thread (threads == 1) or on
+// as many bands and threads: warm-up, interleaved rounds, medians.
+void run_pair(benchmark::State& state, const std::string& name, bool shape, int threads) {
+  core::PoolLimit limit(static_cast<std::size_t>(threads));
+  const std::function<void()> ours = shape ? our_shape : our_coverage;
+#ifdef AV_HAVE_CAIRO
+  const std::function<void()> ref = [&] {
+    cairo_surface_t* s = cairo_draw(shape, threads);
+    benchmark::DoNotOptimize(cairo_image_surface_get_data(s));
+    cairo_surface_destroy(s);
+  };
+#else
+  const std::function<void()> ref;
+#endif
+  bench::PairTimes t;
+  for (auto _ : state) {
+    if (ref) {
+      t = bench::interleaved_medians(ours, ref, kRounds);
+    } else {
+      t.ours = bench::warm_median(ours, kRounds);
+    }
+    state.SetIterationTime(t.ours);
+  }
+  if (t.reference > 0.0) {
+    state.counters["cairo_ms"] = t.reference * 1e3;
+    state.counters["ratio"] = t.ratio();
+  }
+  if (threads == 1) our_single(shape) = t.ours;
+  rows().push_back({name, shape, threads, t});
+}
+
+void print_summary() {
+  std::printf(
+      "\nSummary (median wall time per call of %d interleaved rounds after a warm-up; ratio = "
+      "cairo time / our time, above 1 = faster than cairo; cairo on N threads draws N "
+      "horizontal bands)\n",
+      kRounds);
+  for (const Row& r : rows()) {
+    const double single = our_single(r.shape);
+    std::printf("  %-40s ours %8.2f ms", r.name.c_str(), r.t.ours * 1e3);
+    if (r.t.reference > 0.0)
+      std::printf("   cairo %8.2f ms   ratio %5.2f", r.t.reference * 1e3, r.t.ratio());
+    if (single > 0.0 && r.threads != 1)
+      std::printf("   scaling %5.2fx of ours on 1 thread", single / r.t.ours);
+    std::printf("\n");
+  }
+}
+
+void register_cases() {
+  for (bool shape : {false, true}) {
+    for (int threads : {1, 16}) {
+      const std::string name = std::string(shape ? "shape_rasterise" : "path_coverage") +
+                               "/threads:" + std::to_string(threads);
+      benchmark::RegisterBenchmark(name.c_str(),
+                                   [name, shape, threads](benchmark::State& s) {
+                                     run_pair(s, name, shape, threads);
+                                   })
+          ->UseManualTime()
+          ->Iterations(1)
+          ->Unit(benchmark::kMillisecond);
+    }
+  }
+}
 
 }  // namespace
 
-BENCHMARK(BM_Coverage)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ShapeRasterize)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
-#ifdef AV_HAVE_CAIRO
-BENCHMARK(BM_CairoCoverage)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CairoShape)->Unit(benchmark::kMillisecond)->UseRealTime();
-#endif
-
 int main(int argc, char** argv) {
+  register_cases();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  SummaryReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.print_summary();
+  benchmark::RunSpecifiedBenchmarks();
+  print_summary();
 #ifdef AV_HAVE_CAIRO
   print_coverage_difference();
 #else

@@ -1,4 +1,5 @@
-// Parsed profiles of any content through transform building and application.
+// Parsed profiles of any content through transform building and application
+// (the gamut check has its own target, cms_gamut_check).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include "cms/icc_profile.h"
 #include "cms/transform.h"
 #include "cms/transform_apply.h"
+#include "cms/transform_internal.h"
 #include "core/contract.h"
 
 using namespace av::cms;
@@ -25,7 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       (static_cast<std::uint32_t>(mode & 3) << 16) | 0x100u | ((mode >> 2) & 1);
   try {
     for (int dir = 0; dir < 2; ++dir) {
-      auto t = dir == 0 ? transform_new(p, *srgb, flags) : transform_new(*srgb, p, flags);
+      // Sampled tables on 2 to 9 points per input: every form is built and
+      // applied, at a few thousand pipeline evaluations at most.
+      const std::uint64_t grid = 2 + ((mode >> 3) & 7);
+      auto t = dir == 0 ? transform_new_on_grid(p, *srgb, flags, grid)
+                        : transform_new_on_grid(*srgb, p, flags, grid);
       if (!t) continue;
       const std::size_t in = t->in_channels, out = t->out_channels;
       if (in > 16 || out > 16) continue;
@@ -42,10 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         transform_apply_in_place(*t, ip, std::max(in, out));
         if (in == 3 && (out == 1 || out == 3)) display_lut(*t, 3);
       }
-    }
-    if (mode & 8) {
-      auto g = gamut_check_new(p, *srgb, 1.0f);
-      (void)g;
     }
   } catch (const av::core::ContractViolation& e) {
     std::fprintf(stderr, "contract violation: %s\n", e.what());

@@ -14,8 +14,10 @@ PACKAGES=(
   libicu-dev
   # fuzzing (clang-16 compiles the C++20 that g++ 12 accepts)
   clang-16 libfuzzer-16-dev libclang-rt-16-dev
+  # llvm-symbolizer-16: readable stacks in the sanitizers' crash reports
+  llvm-16
   # oracles and reference implementations for tests and benchmarks only
-  liblcms2-dev nlohmann-json3-dev libcairo2-dev libvips-tools
+  liblcms2-dev nlohmann-json3-dev libcairo2-dev libvips-tools libvips-dev
   # ICC profiles used as test data
   icc-profiles-free colord-data libgs-common
   # raster codec libraries

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <system_error>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -533,11 +534,14 @@ std::string lut3d_to_cube_text(const Lut3d& lut) {
     // The title must stay on its line: a line break in it (possible in
     // titles read from .look files) would turn the rest of the title into
     // data or keyword lines. Line breaks become spaces, double quotes single
-    // quotes.
+    // quotes. A "#" would start a comment and cut the title short when read
+    // back; it is written as the fullwidth number sign (U+FF03).
     out.append("TITLE \"");
     for (char c : lut.title) {
       if (c == '"') {
         out.push_back('\'');
+      } else if (c == '#') {
+        out.append("\xEF\xBC\x83");
       } else if (c == '\n' || c == '\r') {
         out.push_back(' ');
       } else {
@@ -547,6 +551,20 @@ std::string lut3d_to_cube_text(const Lut3d& lut) {
     out.append("\"\n");
   }
   out.append(fmt::format("LUT_3D_SIZE {}\n", lut.size));
+  // A domain other than 0..1 is part of the table's meaning: without these
+  // lines it would be read back as 0..1 and change every colour.
+  if (lut.domain_min != std::array<float, 3>{0.0f, 0.0f, 0.0f} ||
+      lut.domain_max != std::array<float, 3>{1.0f, 1.0f, 1.0f}) {
+    for (const auto& [keyword, values] :
+         {std::pair{"DOMAIN_MIN", lut.domain_min}, std::pair{"DOMAIN_MAX", lut.domain_max}}) {
+      out.append(keyword);
+      for (float v : values) {
+        out.push_back(' ');
+        out.append(core::float_debug_text(v));
+      }
+      out.push_back('\n');
+    }
+  }
   for (std::size_t i = 0; i < lut.data.size(); i += 3) {
     const std::size_t end = i + 3 < lut.data.size() ? i + 3 : lut.data.size();
     for (std::size_t k = i; k < end; ++k) {

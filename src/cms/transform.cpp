@@ -8,6 +8,7 @@
 #include "cms/builtin_profiles.h"
 #include "cms/icc_profile.h"
 #include "cms/stage_list.h"
+#include "cms/transform_internal.h"
 #include "core/contract.h"
 #include "core/float_text.h"
 #include "core/saturate.h"
@@ -85,10 +86,12 @@ std::uint64_t table_grid_points(std::uint64_t inputs) {
 
 // Samples the stage list on the fixed grid of its input count (first input
 // slowest). Returns nullopt when the list's output count cannot form a table.
-std::optional<Clut> sample_table(const StageList& stages, std::uint64_t inputs) {
+std::optional<Clut> sample_table(const StageList& stages, std::uint64_t inputs,
+                                 std::uint64_t max_grid_points) {
   const std::uint64_t outputs = stage_list_output_channels(stages, inputs);
   if (outputs < 1 || outputs > kClutMaxChannels) return std::nullopt;
-  const std::uint64_t points = table_grid_points(inputs);
+  const std::uint64_t points =
+      std::min(table_grid_points(inputs), std::max<std::uint64_t>(max_grid_points, 2));
   std::vector<std::uint64_t> grid(inputs, points);
   std::size_t nodes = 1;
   for (std::uint64_t i = 0; i < inputs; ++i) nodes *= points;
@@ -136,6 +139,11 @@ std::vector<std::array<ClutU8Index, 256>> build_u8_index(const Clut& clut) {
 }  // namespace
 
 ColorTransform transform_precompute(Pipeline pipeline, std::uint32_t flags) {
+  return transform_precompute_on_grid(std::move(pipeline), flags, UINT64_MAX);
+}
+
+ColorTransform transform_precompute_on_grid(Pipeline pipeline, std::uint32_t flags,
+                                            std::uint64_t max_grid_points) {
   ColorTransform t;
   pipeline_optimize(pipeline.stages);
   t.in_channels = static_cast<std::uint32_t>(pipeline.in_channels);
@@ -189,7 +197,7 @@ ColorTransform transform_precompute(Pipeline pipeline, std::uint32_t flags) {
                                       [](const Stage& s) { return s.kind == StageKind::Clut; });
     std::optional<Clut> table;
     if (has_clut && t.in_channels >= 1 && t.in_channels <= 4)
-      table = sample_table(rest, t.in_channels);
+      table = sample_table(rest, t.in_channels, max_grid_points);
     if (table) {
       t.form.kind = TransformForm::Kind::Table;
       t.form.table = std::move(*table);
@@ -236,6 +244,17 @@ core::Result<core::Done, IccError> check_class(const IccProfile& p) {
       p.color_space.kind() != ColorSpace::Kind::Lab) {
     return core::Err{IccError::unsupported(to_string(p.profile_class) +
                                            " profiles cannot be used as a source or destination")};
+  }
+  return core::Done{};
+}
+
+// Pixels are handed over as one value per channel of the data colour space; a
+// space whose channel count is not known (an unrecognised signature) would
+// give a transform of zero channels that turns every pixel into one colour.
+core::Result<core::Done, IccError> check_channels(const IccProfile& p) {
+  if (color_space_channels(p.color_space) == 0) {
+    return core::Err{IccError::unsupported("color space " + to_string(p.color_space) +
+                                           " has no known channel count")};
   }
   return core::Done{};
 }
@@ -441,15 +460,24 @@ void white_fix_up(ColorTransform& t, const IccProfile& source, const IccProfile&
 core::Result<ColorTransform, IccError> transform_new(const IccProfile& source,
                                                      const IccProfile& destination,
                                                      std::uint32_t flags) {
+  return transform_new_on_grid(source, destination, flags, UINT64_MAX);
+}
+
+core::Result<ColorTransform, IccError> transform_new_on_grid(const IccProfile& source,
+                                                             const IccProfile& destination,
+                                                             std::uint32_t flags,
+                                                             std::uint64_t max_grid_points) {
   const std::uint8_t intent = static_cast<std::uint8_t>((flags >> 16) & 0xFFu);
   const bool bpc = (flags & 1u) != 0;
+  AV_TRY(check_channels(source));
+  AV_TRY(check_channels(destination));
   StageList stages;
   AV_TRY_ASSIGN(stages, build_transform_pipeline(source, destination, intent, bpc));
 
   const std::uint64_t in_channels = color_space_channels(source.color_space);
   const std::uint64_t out_channels = joined_output_channels(stages, in_channels);
-  ColorTransform t =
-      transform_precompute(Pipeline{std::move(stages), in_channels, out_channels}, flags);
+  ColorTransform t = transform_precompute_on_grid(
+      Pipeline{std::move(stages), in_channels, out_channels}, flags, max_grid_points);
   if (intent != static_cast<std::uint8_t>(RenderingIntent::AbsoluteColorimetric))
     white_fix_up(t, source, destination);
   return t;
@@ -459,6 +487,9 @@ core::Result<ColorTransform, IccError> transform_new_proofing(
     const IccProfile& source, const IccProfile& proof, const IccProfile& destination,
     RenderingIntent intent, bool black_point_compensation, bool simulate_paper) {
   const auto intent_value = static_cast<std::uint8_t>(intent);
+  AV_TRY(check_channels(source));
+  AV_TRY(check_channels(proof));
+  AV_TRY(check_channels(destination));
   StageList stages;
   AV_TRY_ASSIGN(stages,
                 build_transform_pipeline(source, proof, intent_value, black_point_compensation));
@@ -503,6 +534,13 @@ std::vector<std::uint64_t> gamut_grid(ColorSpace space) {
 
 core::Result<GamutCheck, IccError> gamut_check_new(const IccProfile& source,
                                                    const IccProfile& proof, float threshold) {
+  return gamut_check_new_on_grid(source, proof, threshold, UINT64_MAX);
+}
+
+core::Result<GamutCheck, IccError> gamut_check_new_on_grid(const IccProfile& source,
+                                                           const IccProfile& proof,
+                                                           float threshold,
+                                                           std::uint64_t max_grid_points) {
   const auto lab = builtin_profile(BuiltinProfile::LabD50);
   const auto relative = static_cast<std::uint8_t>(RenderingIntent::RelativeColorimetric);
   StageList reference, first, second;
@@ -522,7 +560,9 @@ core::Result<GamutCheck, IccError> gamut_check_new(const IccProfile& source,
   const std::uint64_t round_out = joined_output_channels(round, channels);
   check.round_trip_stages = Pipeline{std::move(round), channels, round_out};
 
-  const auto grid = gamut_grid(source.color_space);
+  auto grid = gamut_grid(source.color_space);
+  for (std::uint64_t& points : grid)
+    points = std::min(points, std::max<std::uint64_t>(max_grid_points, 2));
   if (!grid.empty()) {
     check.difference_table =
         clut_delta_e_from_pipelines(grid, check.reference_stages, check.round_trip_stages);

@@ -23,6 +23,7 @@
 #include "compose/spot_ink.h"
 #include "core/checked.h"
 #include "core/contract.h"
+#include "core/large_buffer.h"
 #include "core/parallel.h"
 #include "doc/document.h"
 #include "doc/layer.h"
@@ -133,6 +134,45 @@ RgbaRegion compose_tile_job(color::CmykTransformsPtr cmyk, const doc::Document& 
   return out;
 }
 
+namespace {
+
+// The tiled composite of `rect` (wider or taller than one tile): each layer's
+// effects rendered once for the whole area, then one parallel pass over the
+// tiles, each handed to `take` on the thread that composed it. Tiles land in
+// disjoint parts of whatever `take` fills, so no tile waits for another.
+template <typename Take>
+void compose_tiles(const doc::Document& document, Rect rect, std::int32_t s,
+                   const ComposeContext& context, const color::CmykTransformsPtr& cmyk,
+                   const Take& take) {
+  const bool lab = document.mode == color::ColorMode::Lab;
+  const bool float_doc = document.depth == color::SampleDepth::F32;
+  std::vector<EffectJob> jobs;
+  collect_effect_jobs(document.layers, rect, 0, jobs);
+  run_effect_prepass(jobs, context, cmyk, BlendFlags{lab, float_doc});
+  jobs.clear();
+
+  const std::size_t step = static_cast<std::size_t>(s);
+  const std::size_t cols = (static_cast<std::size_t>(rect.width()) + step - 1) / step;
+  const std::size_t rows = (static_cast<std::size_t>(rect.height()) + step - 1) / step;
+  core::parallel_for(core::checked_size(cols, rows), [&](std::size_t t) {
+    const std::int32_t x0 = core::sat_add(rect.x0, static_cast<std::int64_t>(t % cols) * s);
+    const std::int32_t y0 = core::sat_add(rect.y0, static_cast<std::int64_t>(t / cols) * s);
+    const Rect tile{x0, y0, std::min(core::sat_add(x0, s), rect.x1),
+                    std::min(core::sat_add(y0, s), rect.y1)};
+    take(compose_tile_job(cmyk, document, tile, lab, float_doc, context));
+  });
+}
+
+// `count` pixels as 8-bit RGBA at `out`.
+void encode_rgba8(const Rgba* pixels, std::size_t count, std::uint8_t* out) {
+  static_assert(sizeof(Rgba) == 4 * sizeof(float));
+  if (count == 0) return;
+  raster::encode_u8_samples(std::span<const float>(pixels->data(), count * 4),
+                            std::span<std::uint8_t>(out, count * 4));
+}
+
+}  // namespace
+
 RgbaRegion compose_region_with(const doc::Document& document, Rect rect, std::int32_t side,
                                const ComposeContext& context) {
   const bool lab = document.mode == color::ColorMode::Lab;
@@ -146,28 +186,44 @@ RgbaRegion compose_region_with(const doc::Document& document, Rect rect, std::in
   if (w <= static_cast<std::uint32_t>(s) && h <= static_cast<std::uint32_t>(s)) {
     return compose_tile_job(cmyk, document, rect, lab, float_doc, context);
   }
-
-  // Each layer's effects render once for the whole area, in parallel,
-  // before any tile looks for them.
-  std::vector<EffectJob> jobs;
-  collect_effect_jobs(document.layers, rect, 0, jobs);
-  run_effect_prepass(jobs, context, cmyk, BlendFlags{lab, float_doc});
-  jobs.clear();
-
-  // One parallel pass over every tile; each tile lands in its own part of
-  // the output, so no tile waits for another and nothing is copied twice.
   std::vector<Rgba> out(core::checked_size(w, h));
-  const std::size_t step = static_cast<std::size_t>(s);
-  const std::size_t cols = (static_cast<std::size_t>(w) + step - 1) / step;
-  const std::size_t rows = (static_cast<std::size_t>(h) + step - 1) / step;
-  core::parallel_for(core::checked_size(cols, rows), [&](std::size_t t) {
-    const std::int32_t x0 = core::sat_add(rect.x0, static_cast<std::int64_t>(t % cols) * s);
-    const std::int32_t y0 = core::sat_add(rect.y0, static_cast<std::int64_t>(t / cols) * s);
-    const Rect tile{x0, y0, std::min(core::sat_add(x0, s), rect.x1),
-                    std::min(core::sat_add(y0, s), rect.y1)};
-    place_tile(out, rect, compose_tile_job(cmyk, document, tile, lab, float_doc, context));
-  });
+  compose_tiles(document, rect, s, context, cmyk,
+                [&](const RgbaRegion& tile) { place_tile(out, rect, tile); });
   return RgbaRegion{std::move(out), rect};
+}
+
+std::vector<std::uint8_t> compose_region_rgba8(const doc::Document& whole, Rect rect,
+                                               std::int32_t side) {
+  std::optional<doc::Document> cut;
+  const doc::Document& document = within_nesting_limit(whole, cut);
+  PatternCache patterns(&document.patterns, PatternCache::kDefaultBudget);
+  const ComposeContext context = compose_context_new(document, patterns);
+  const std::int32_t s = side >= 2 ? side : 1;
+  if (rect.is_empty()) return {};
+  const std::size_t w = rect.width();
+  std::vector<std::uint8_t> out;
+  core::resize_large_buffer(out, core::checked_size(w, rect.height(), 4));
+  if (rect.width() <= static_cast<std::uint32_t>(s) &&
+      rect.height() <= static_cast<std::uint32_t>(s)) {
+    const RgbaRegion part = compose_region_with(document, rect, s, context);
+    encode_rgba8(part.pixels.data(), std::min(part.pixels.size(), out.size() / 4), out.data());
+    return out;
+  }
+  const color::CmykTransformsPtr cmyk = document.mode == color::ColorMode::Cmyk
+                                            ? document_cmyk(document)
+                                            : color::CmykTransformsPtr{};
+  compose_tiles(document, rect, s, context, cmyk, [&](const RgbaRegion& tile) {
+    const std::size_t tw = tile.rect.width();
+    if (tw == 0) return;
+    const auto col = static_cast<std::size_t>(static_cast<std::int64_t>(tile.rect.x0) - rect.x0);
+    const auto row0 = static_cast<std::size_t>(static_cast<std::int64_t>(tile.rect.y0) - rect.y0);
+    for (std::size_t r = 0; r < tile.pixels.size() / tw; ++r) {
+      const std::size_t at = (row0 + r) * w + col;
+      core::require((at + tw) * 4 <= out.size() && col + tw <= w, core::kIndexOutOfRange);
+      encode_rgba8(tile.pixels.data() + r * tw, tw, out.data() + at * 4);
+    }
+  });
+  return out;
 }
 
 RgbaRegion compose_region_plain(const doc::Layer& whole, Rect rect) {
@@ -393,12 +449,16 @@ std::optional<std::vector<const raster::Surface*>> compose_tile_local_inputs(
 
 std::vector<std::uint8_t> rgba_f32_to_rgba8(const RgbaRegion& region) {
   const std::size_t n = core::checked_size(region.rect.width(), region.rect.height());
-  std::vector<std::uint8_t> out(core::checked_size(n, 4));
+  std::vector<std::uint8_t> out;
+  core::resize_large_buffer(out, core::checked_size(n, 4));
   const std::size_t m = std::min(n, region.pixels.size());
-  for (std::size_t i = 0; i < m; ++i) {
-    for (int c = 0; c < 4; ++c)
-      out[i * 4 + static_cast<std::size_t>(c)] = color::encode_u8(region.pixels[i][c]);
-  }
+  // Rows of 64 Ki pixels per task: large regions convert on every core.
+  constexpr std::size_t kChunk = std::size_t{1} << 16;
+  core::parallel_for((m + kChunk - 1) / kChunk, [&](std::size_t k) {
+    const std::size_t begin = k * kChunk;
+    encode_rgba8(region.pixels.data() + begin, std::min(kChunk, m - begin),
+                 out.data() + begin * 4);
+  });
   return out;
 }
 

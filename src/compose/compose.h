@@ -79,6 +79,10 @@ std::optional<std::vector<const raster::Surface*>> compose_tile_local_inputs(
 
 // 4 bytes per pixel, each channel clamp(v, 0, 1) x 255 + 0.5 truncated.
 std::vector<std::uint8_t> rgba_f32_to_rgba8(const RgbaRegion& region);
+// rgba_f32_to_rgba8 of compose_region, byte for byte, with each tile
+// converted as it is composed: no float copy of the whole area is held.
+std::vector<std::uint8_t> compose_region_rgba8(const doc::Document& document, color::Rect rect,
+                                               std::int32_t side);
 std::vector<Rgba> rgba_vec_filled(Rgba color, std::size_t count);
 
 // The outline Rect of a stroke effect of the layer (the frame its gradient

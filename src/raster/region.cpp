@@ -267,4 +267,9 @@ TileBuffer surface_solid_tile(const Surface& surface, std::span<const float> pix
   return make_filled_tile(surface.format(), bytes);
 }
 
+void encode_u8_samples(std::span<const float> src, std::span<std::uint8_t> dst) {
+  core::require(src.size() == dst.size(), "sample count mismatch");
+  detail::encode_u8_run(src.data(), dst.data(), src.size());
+}
+
 }  // namespace av::raster

@@ -41,6 +41,10 @@ void surface_write_region_interleaved(Surface& surface, Rect rect,
 Surface surface_from_interleaved_region(PixelFormat format, Rect rect,
                                         std::span<const std::uint8_t> data);
 
+// 8-bit samples of f32 ones, each exactly color::encode_u8 of its value,
+// several at a time; dst must be as long as src ("sample count mismatch").
+void encode_u8_samples(std::span<const float> src, std::span<std::uint8_t> dst);
+
 // Every pixel of the rect takes the first sample_count values of `pixel`.
 // Wholly covered tiles share one solid tile buffer; tiles not stored before
 // that the rect covers in the same part share one buffer too.

@@ -342,7 +342,8 @@ BuiltTile build_tile(color::PixelFormat format, const Rect& r, const std::vector
     const std::size_t count = pw * n;
     switch (format.sample) {
       case color::SampleDepth::U8:
-        for (std::size_t i = 0; i < count; ++i) dst[i] = color::encode_u8(src[i]);
+        raster::encode_u8_samples(std::span<const float>(src, count),
+                                  std::span<std::uint8_t>(dst, count));
         break;
       case color::SampleDepth::U16:
         for (std::size_t i = 0; i < count; ++i) {

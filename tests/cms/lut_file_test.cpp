@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -345,6 +346,38 @@ TEST(CubeWriter, WritesTitleSizeAndSixDigitLines) {
 
   lut.title.clear();
   EXPECT_EQ(av::cms::lut3d_to_cube_text(lut).rfind("LUT_3D_SIZE 2\n", 0), 0u);
+}
+
+TEST(CubeWriter, DomainAndTitleReadBack) {
+  struct Case {
+    const char* name;
+    std::string title;
+    std::array<float, 3> dmin, dmax;
+    std::string title_back;
+    bool domain_lines;
+  };
+  const Case cases[] = {
+      {"plain", "Plain", {0, 0, 0}, {1, 1, 1}, "Plain", false},
+      {"wide domain", "Wide", {0, 0, 0}, {2, 2, 2}, "Wide", true},
+      {"odd domain", "Odd", {-0.5f, 1e-5f, 0.1f}, {1, 3.25f, 2.5e16f}, "Odd", true},
+      // "#" would start a comment; it is kept as a look-alike sign instead.
+      {"hash", "Film #2 \"x\"", {0, 0, 0}, {1, 1, 1}, "Film \xEF\xBC\x83" "2 'x'", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Lut3d lut = av::cms::lut3d_identity(2);
+    lut.title = c.title;
+    lut.domain_min = c.dmin;
+    lut.domain_max = c.dmax;
+    const std::string text = av::cms::lut3d_to_cube_text(lut);
+    EXPECT_EQ(text.find("DOMAIN_MIN") != std::string::npos, c.domain_lines) << text;
+    auto back = av::cms::parse_cube(text);
+    ASSERT_TRUE(back.ok()) << back.error().message;
+    EXPECT_EQ(back->title, c.title_back);
+    EXPECT_EQ(back->domain_min, c.dmin);
+    EXPECT_EQ(back->domain_max, c.dmax);
+    EXPECT_EQ(back->data, lut.data);
+  }
 }
 
 TEST(CubeWriter, LineBreaksInTitleStayOnTheTitleLine) {

@@ -144,6 +144,23 @@ TEST(Transform, ClassesRefusedAsSourceOrDestination) {
   EXPECT_EQ(error_text(transform_new(abstract, rgb_profile(), 0x10101)), "ok");
 }
 
+TEST(Transform, ColourSpaceWithoutChannelCountRefused) {
+  // An unrecognised data colour space with a 3-to-3 table parses (only the
+  // connection side of its tables can be checked) but names no channel count.
+  IccProfile odd = lab_profile();
+  odd.profile_class = ProfileClass::Output;
+  odd.color_space = ColorSpace::unknown(icc_signature("1CLR"));
+  const std::string refused = "unsupported ICC feature: color space Unknown(" +
+                              std::to_string(icc_signature("1CLR")) +
+                              ") has no known channel count";
+  EXPECT_EQ(error_text(transform_new(odd, rgb_profile(), 0x10101)), refused);
+  EXPECT_EQ(error_text(transform_new(rgb_profile(), odd, 0x10101)), refused);
+  EXPECT_EQ(error_text(transform_new_proofing(rgb_profile(), odd, rgb_profile(),
+                                              RenderingIntent::Perceptual, false, false)),
+            refused);
+  EXPECT_EQ(error_text(transform_new(lab_profile(), rgb_profile(), 0x10101)), "ok");
+}
+
 TEST(Transform, AbsoluteColorimetricWhites) {
   const IccProfile a = rgb_profile();
   IccProfile b = rgb_profile();

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <thread>
 
 #include "cms/cmyk_transforms.h"
@@ -176,6 +178,28 @@ TEST(ComposeRegion, ThreadCountsAndTilingsAgree) {
   }
 }
 
+// Bytes converted tile by tile as they are composed are those of converting
+// the float composite, on any thread count, tile side and Rect.
+TEST(ComposeRegion, BytesTileByTileMatchTheFloatComposite) {
+  doc::Document d = busy_document(true);
+  doc::Layer styled = solid_layer({150, 300, 420, 380}, {0.9f, 0.8f, 0.1f, 0.9f});
+  doc::Effect shadow;
+  shadow.fx = doc::Effect::DropShadow{};
+  styled.effects.items = {shadow};
+  d.layers.push_back(std::move(styled));
+  for (std::size_t threads : {1u, 16u}) {
+    const core::PoolLimit limit(threads);
+    for (const Rect rect : {Rect{-3, 5, 598, 531}, Rect{10, 10, 50, 60}, Rect{4, 4, 4, 9}}) {
+      for (std::int32_t side : {kComposeTile, 100}) {
+        SCOPED_TRACE(::testing::Message() << threads << " threads, side " << side << ", rect "
+                                          << rect.x0 << "," << rect.y0);
+        EXPECT_EQ(compose_region_rgba8(d, rect, side),
+                  rgba_f32_to_rgba8(compose_region(d, rect, side)));
+      }
+    }
+  }
+}
+
 TEST(ComposeRegion, EmptyRectsAndSmallSides) {
   doc::Document d = make_doc(8, 8);
   d.layers.push_back(solid_layer({1, 1, 5, 5}, {0.2f, 0.4f, 0.6f, 0.8f}));
@@ -270,6 +294,37 @@ TEST(ComposeRegion, RgbaToBytes) {
   EXPECT_EQ(rgba_f32_to_rgba8(r), (std::vector<std::uint8_t>{128, 255, 0, 255, 0, 51, 102, 153}));
   r.pixels.pop_back();  // fewer pixels than the Rect: the rest stays zero
   EXPECT_EQ(rgba_f32_to_rgba8(r), (std::vector<std::uint8_t>{128, 255, 0, 255, 0, 0, 0, 0}));
+}
+
+// Many pixels at once convert exactly as one value at a time does, at the
+// rounding boundaries and for values outside 0..1.
+TEST(ComposeRegion, RgbaToBytesInBulk) {
+  const float specials[] = {0.0f,
+                            -0.0f,
+                            -1e-30f,
+                            1.0f,
+                            1.0000001f,
+                            7.5f,
+                            std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity(),
+                            std::numeric_limits<float>::quiet_NaN(),
+                            0.5f / 255.0f,
+                            std::nextafter(0.5f / 255.0f, 0.0f),
+                            254.5f / 255.0f,
+                            std::nextafter(254.5f / 255.0f, 1.0f)};
+  RgbaRegion r{{}, Rect{0, 0, 97, 3}};
+  for (std::size_t i = 0; i < 97 * 3; ++i) {
+    Rgba p;
+    for (std::size_t c = 0; c < 4; ++c) {
+      const std::size_t k = i * 4 + c;
+      p[c] = k % 3 == 0 ? specials[k % std::size(specials)] : static_cast<float>(k % 1021) / 1020.0f;
+    }
+    r.pixels.push_back(p);
+  }
+  const std::vector<std::uint8_t> bytes = rgba_f32_to_rgba8(r);
+  ASSERT_EQ(bytes.size(), r.pixels.size() * 4);
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    ASSERT_EQ(bytes[i], color::encode_u8(r.pixels[i / 4][i % 4])) << "sample " << i;
 }
 
 TEST(ComposeRegion, PlainLayerAlone) {
