@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/schema/develop_settings.h"
 #include "json/codec.h"
 #include "psd/descriptor.h"
 
@@ -15,7 +16,7 @@ json::Value camera_raw_to_json(const engine::CameraRaw& settings) {
   return engine::camera_raw_to_json_value(settings);
 }
 
-json::Value points_to_json(const engine::PointCurve& points) { return json::to_value(points); }
+json::Value points_to_json(const std::vector<std::array<float, 2>>& points) { return json::to_value(points); }
 
 namespace {
 constexpr CameraRawKey kDescriptorKeys[] = {

@@ -4,14 +4,19 @@
 // descriptor key of each setting and the two checks a settings descriptor
 // must pass before it is mapped.
 
+#include <array>
+#include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "core/result.h"
-#include "engine/schema/develop_settings.h"
 #include "json/error.h"
 #include "json/value.h"
 
+namespace av::engine {
+struct CameraRaw;
+}
 namespace av::psd {
 struct DescItem;
 }
@@ -23,7 +28,7 @@ namespace av::io {
 core::Result<engine::CameraRaw, json::Error> camera_raw_from_json(json::Value value);
 // An object holding all 50 settings.
 json::Value camera_raw_to_json(const engine::CameraRaw& settings);
-json::Value points_to_json(const engine::PointCurve& points);
+json::Value points_to_json(const std::vector<std::array<float, 2>>& points);
 
 struct CameraRawKey {
   std::string_view json;  // a key, or "wheel.part"

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/schema/develop_settings.h"
 #include "io/psd_map_camera_raw.h"
 #include "json/reader.h"
 #include "json/writer.h"
