@@ -289,7 +289,10 @@ TEST(ByteOrder, PsbLengthsAreEightBytesForLongKeys) {
   info.u16(1).then(rec).then(chan);
   Fields psb;
   psb.then(block("Lr16", info, true));
-  for (const Fields* f : {&psb}) {
+  // Pattern arrays keep 16-bit row counts in PSB too.
+  Fields pattern_block;
+  pattern_block.then(block("Patt", patterns()));
+  for (const Fields* f : {&psb, &pattern_block}) {
     auto l = to_le(f->be(), true);
     ASSERT_TRUE(l.ok()) << err_text(l);
     EXPECT_TRUE(l->bytes == f->le()) << first_difference(l->bytes, f->le());

@@ -77,6 +77,30 @@ TEST(TiffLayerData, LittleEndianTagReadsLikeTheBigEndianOne) {
   for (const TaggedBlock& b : le->blocks) EXPECT_FALSE(b.padding);
 }
 
+TEST(TiffLayerData, PsbHeaderWidensLayerLengths) {
+  Fields rec;
+  rec.u32(0).u32(0).u32(1).u32(1).u16(1).u16(0).u64(3);
+  rec.code("8BIM").code("norm").raw("\xff\x00\x08\x00");
+  rec.len32(Fields().u32(0).u32(0).pascal("", 4));
+  Fields info;
+  info.u16(1).then(rec).u16(0).raw("\x07");
+  Fields run;
+  run.then(block("Layr", info, true));
+  auto le = read_tiff_layer_data(tag(kV2Header, run.le()));
+  ASSERT_TRUE(le.ok()) << err_text(le);
+  EXPECT_TRUE(le->is_psb);
+  ASSERT_TRUE(le->layer_info);
+  ASSERT_EQ(le->layer_info->records.size(), 1u);
+  EXPECT_EQ(le->layer_info->records[0].channels[0].data, (Bytes{7}));
+  auto written = write_tiff_layer_data(*le, true);
+  ASSERT_TRUE(written.ok()) << err_text(written);
+  EXPECT_EQ(std::string(written->bytes.begin(), written->bytes.begin() + 36), kV2Header);
+  auto again = read_tiff_layer_data(written->bytes);
+  ASSERT_TRUE(again.ok()) << err_text(again);
+  ASSERT_TRUE(again->layer_info);
+  EXPECT_EQ(again->layer_info->records, le->layer_info->records);  // padded to 4 when written
+}
+
 TEST(TiffLayerData, WriteAndReadBackInBothOrders) {
   Fields run;
   run.then(block("Layr", simple_layers())).then(block("lnsr", Fields().code("rend")));
