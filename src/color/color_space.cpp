@@ -18,17 +18,7 @@ constexpr float kLabEpsilon = 0.008856453f;     // (6/29)^3
 constexpr float kLabKappaInv = 0.12841856f;     // 3 (6/29)^2
 constexpr float kLabOffset = 0.13793103f;       // 4/29
 constexpr float kLabDelta = 0.20689656f;        // 6/29
-constexpr float kEncodeExponent = 0.41666666f;  // 1/2.4, rounded as written
 
-inline float srgb_decode(float c) noexcept {
-  if (c <= 0.04045f) return c / 12.92f;
-  return std::pow((c + 0.055f) / 1.055f, 2.4f);
-}
-
-inline float srgb_encode(float v) noexcept {
-  if (v <= 0.0031308f) return 12.92f * v;
-  return 1.055f * std::pow(v, kEncodeExponent) - 0.055f;
-}
 
 inline float lab_f(float t) noexcept {
   if (t > kLabEpsilon) return std::cbrt(t);

@@ -5,10 +5,22 @@
 // thread's CMYK slot, else the process-wide defaults, else fixed formulas.
 
 #include <array>
+#include <cmath>
 
 #include "color/color.h"
 
 namespace av::color {
+
+// The sRGB transfer function (IEC 61966-2-1): encoded 0..1 to linear light
+// and back; the encoding exponent is 1/2.4 as the float 0.41666666.
+inline float srgb_decode(float c) noexcept {
+  if (c <= 0.04045f) return c / 12.92f;
+  return std::pow((c + 0.055f) / 1.055f, 2.4f);
+}
+inline float srgb_encode(float v) noexcept {
+  if (v <= 0.0031308f) return 12.92f * v;
+  return 1.055f * std::pow(v, 0.41666666f) - 0.055f;
+}
 
 class CmykPixelTransform;
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "color/color_space.h"
 #include "compose/blend_pixel.h"
 
 namespace av::compose::detail {
@@ -21,14 +22,8 @@ inline float max0(float v) noexcept {
   return v > 0.0f ? v : 0.0f;
 }
 
-inline float srgb_decode(float x) noexcept {
-  if (x <= 0.04045f) return x / 12.92f;
-  return std::pow((x + 0.055f) / 1.055f, 2.4f);
-}
-inline float srgb_encode(float y) noexcept {
-  if (y <= 0.0031308f) return 12.92f * y;
-  return 1.055f * std::pow(y, 1.0f / 2.4f) - 0.055f;
-}
+using color::srgb_decode;
+using color::srgb_encode;
 
 // The transfer that Vibrance and Photo Filter use to reach linear light:
 // the sRGB curves, or a plain power of `gamma` when `power` is set.

@@ -96,17 +96,16 @@ void try_patch(ParagraphStyle& style, const json::Object& attrs) {
   if (r.ok()) style = std::move(r).value();
 }
 
-// Entries of `attrs` that are missing from or differ in `resolved`.
-json::Object difference(const json::Object& attrs, const json::Object& resolved) {
+}  // namespace
+
+json::Object style_attrs_difference(const json::Object& attrs, const json::Object& base) {
   json::Object out;
   for (const auto& m : attrs) {
-    const json::Value* r = resolved.find(m.key);
+    const json::Value* r = base.find(m.key);
     if (!r || !(*r == m.value)) out.push_back_sorted(m.key, m.value);
   }
   return out;
 }
-
-}  // namespace
 
 CharStyle resolve_char_style(const TextStyles& styles, std::optional<std::uint32_t> paragraph_sheet,
                              std::optional<std::uint32_t> character_sheet,
@@ -163,12 +162,12 @@ json::Object char_style_overrides(const TextStyles& styles, const CharStyle& sty
                                   std::string_view base_family) {
   const CharStyle resolved =
       resolve_char_style(styles, paragraph_sheet, style.style_sheet, base_family);
-  return difference(char_style_attrs(style), char_style_attrs(resolved));
+  return style_attrs_difference(char_style_attrs(style), char_style_attrs(resolved));
 }
 
 json::Object paragraph_style_overrides(const TextStyles& styles, const ParagraphStyle& style) {
   const ParagraphStyle resolved = resolve_paragraph_style(styles, style.style_sheet);
-  return difference(paragraph_style_attrs(style), paragraph_style_attrs(resolved));
+  return style_attrs_difference(paragraph_style_attrs(style), paragraph_style_attrs(resolved));
 }
 
 CharStyle rebase_char_style(const TextStyles& new_styles, const TextStyles& old_styles,

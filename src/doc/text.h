@@ -155,6 +155,9 @@ inline ParagraphStyle paragraph_style_keep_overrides(const TextStyles& new_style
 // The written style without "style_sheet".
 json::Object char_style_attrs(const CharStyle& style);
 json::Object paragraph_style_attrs(const ParagraphStyle& style);
+// The entries of `attrs` that `base` lacks or holds with another value
+// (whole values compared deeply).
+json::Object style_attrs_difference(const json::Object& attrs, const json::Object& base);
 
 TextStyles text_styles_default();
 // base + " " + n for the smallest n >= 1 not naming a sheet of that kind.

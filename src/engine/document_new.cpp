@@ -93,7 +93,7 @@ const std::array<std::uint8_t, 65536>& linear_to_srgb_u8_table() {
     std::array<std::uint8_t, 65536> t{};
     for (std::size_t i = 0; i < t.size(); ++i) {
       const float v = static_cast<float>(i) / 65535.0f;
-      const float s = v <= 0.0031308f ? 12.92f * v : 1.055f * std::pow(v, 1.0f / 2.4f) - 0.055f;
+      const float s = color::srgb_encode(v);
       float scaled = s * 255.0f + 0.5f;
       if (scaled < 0.0f) scaled = 0.0f;
       t[i] = core::saturating_cast<std::uint8_t>(scaled);
