@@ -1,0 +1,112 @@
+#include "paint/tips.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace av::paint {
+
+namespace {
+
+float normalised_size(float size) {
+  if (!std::isfinite(size)) return 0.5f;
+  return std::clamp(size, 0.5f, 5000.0f);
+}
+
+float normalised_scatter(float scatter) {
+  if (std::isnan(scatter)) return 0.0f;
+  return std::clamp(scatter, 0.0f, 10.0f);
+}
+
+float clamp_unit_range(float v) { return std::clamp(v, -1.0f, 1.0f); }
+
+bool usable(const GrayTile& tile) {
+  return tile.width != 0 && tile.height != 0 &&
+         tile.samples.size() == static_cast<std::uint64_t>(tile.width) * tile.height;
+}
+
+std::shared_ptr<const TipPyramid> pyramid_of(const engine::BrushTip& tip) {
+  const auto* tile = std::get_if<GrayTile>(&tip.shape);
+  if (!tile || !usable(*tile)) return nullptr;
+  return std::make_shared<const TipPyramid>(tip_pyramid_from_gray_tile(*tile));
+}
+
+// Each texel of the next level is the mean of the (up to four) texels it
+// covers in the level above.
+TipLevel halved(const TipLevel& up) {
+  TipLevel out;
+  out.width = (up.width + 1) / 2;
+  out.height = (up.height + 1) / 2;
+  out.samples.resize(static_cast<std::size_t>(out.width) * out.height);
+  for (std::uint32_t y = 0; y < out.height; ++y) {
+    for (std::uint32_t x = 0; x < out.width; ++x) {
+      float sum = 0.0f;
+      int n = 0;
+      for (std::uint32_t dy = 0; dy < 2; ++dy) {
+        for (std::uint32_t dx = 0; dx < 2; ++dx) {
+          const std::uint32_t sx = 2 * x + dx, sy = 2 * y + dy;
+          if (sx < up.width && sy < up.height) {
+            sum += up.samples[static_cast<std::size_t>(sy) * up.width + sx];
+            ++n;
+          }
+        }
+      }
+      out.samples[static_cast<std::size_t>(y) * out.width + x] = sum / static_cast<float>(n);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+BrushSettings brush_settings_normalised(BrushSettings s) {
+  s.size = normalised_size(s.size);
+  s.dual_brush.size = normalised_size(s.dual_brush.size);
+  s.scattering.scatter.jitter = normalised_scatter(s.scattering.scatter.jitter);
+  s.dual_brush.scatter = normalised_scatter(s.dual_brush.scatter);
+  return s;
+}
+
+TipPyramid tip_pyramid_from_gray_tile(const GrayTile& tile) {
+  TipPyramid p;
+  TipLevel base;
+  base.width = tile.width;
+  base.height = tile.height;
+  base.samples.reserve(tile.samples.size());
+  for (std::uint16_t v : tile.samples) base.samples.push_back(static_cast<float>(v) / 65535.0f);
+  p.levels.push_back(std::move(base));
+  while (p.levels.back().width >= 2 || p.levels.back().height >= 2) {
+    TipLevel next = halved(p.levels.back());
+    p.levels.push_back(std::move(next));
+  }
+  return p;
+}
+
+BrushTipSet brush_tips_from_settings(const BrushSettings& settings) {
+  BrushTipSet set;
+  set.settings = brush_settings_normalised(settings);
+  const BrushSettings& s = set.settings;
+  set.main_tip = pyramid_of(s.tip);
+  if (s.dual_brush.enabled) set.dual_tip = pyramid_of(s.dual_brush.tip);
+  if (s.texture.enabled) {
+    // Tiles only for now: the procedural generators come with their own
+    // module; a procedural pattern yields no plane until then.
+    if (const auto* tile = std::get_if<GrayTile>(&s.texture.pattern.source);
+        tile && usable(*tile)) {
+      auto plane = std::make_shared<TexturePlane>();
+      plane->width = tile->width;
+      plane->height = tile->height;
+      plane->values.reserve(tile->samples.size());
+      const float b = clamp_unit_range(s.texture.brightness);
+      const float c = clamp_unit_range(s.texture.contrast);
+      for (std::uint16_t raw : tile->samples) {
+        float v = static_cast<float>(raw) / 65535.0f;
+        v = std::clamp((v - 0.5f) * (c + 1.0f) + 0.5f + b, 0.0f, 1.0f);
+        plane->values.push_back(s.texture.invert ? 1.0f - v : v);
+      }
+      set.texture = std::move(plane);
+    }
+  }
+  return set;
+}
+
+}  // namespace av::paint
