@@ -9,6 +9,7 @@
 #include "engine/inspect/inspect_rows.h"
 #include "engine/jobs_rows.h"
 #include "engine/layer/layer_rows.h"
+#include "engine/paint/paint_rows.h"
 #include "engine/prefs/prefs_rows.h"
 #include "engine/selection/selection_rows.h"
 
@@ -62,7 +63,7 @@ constexpr RowDeclaration kCoreRows[] = {
     rotate_canvas_90cw_row,
     rotate_canvas_90ccw_row,
     desaturate_row,
-    // paint.stroke (painting commands)
+    paint_stroke_row,
     tools_set_colors_row,
     tools_swap_colors_row,
     tools_default_colors_row,
