@@ -87,9 +87,25 @@ void rasterize_shape(const BrushTipSet& tips, const TipShape& shape, const Dab& 
   const bool noise = shape.main && s.noise;
   const bool tex_tip = shape.main && s.texture.enabled && s.texture.each_tip && tips.texture;
   const bool wet = shape.main && s.wet_edges;
+  // A round tip covers nothing farther from its centre than (m + 0.5) / q
+  // (e >= q × distance); each row visits only the columns within that reach,
+  // with a pixel to spare.
+  const bool bounded = !level && !project;
+  const double reach = static_cast<double>((m_short + 0.5f) / q) + 2.0;
   for (std::size_t row = 0; row < h; ++row) {
     const std::int32_t py = rect.y0 + static_cast<std::int32_t>(row);
-    for (std::size_t col = 0; col < w; ++col) {
+    std::size_t col_begin = 0, col_end = w;
+    if (bounded) {
+      const double ry = py + 0.5 - cy;
+      const double rem = reach * reach - ry * ry;
+      if (!(rem > 0.0)) continue;
+      const double half = std::sqrt(rem);
+      const double lo = std::floor(cx - half) - 1.0 - rect.x0;
+      const double hi = std::ceil(cx + half) + 1.0 - rect.x0;
+      col_begin = lo <= 0.0 ? 0 : std::min(w, static_cast<std::size_t>(lo));
+      col_end = hi >= static_cast<double>(w) ? w : hi <= 0.0 ? 0 : static_cast<std::size_t>(hi);
+    }
+    for (std::size_t col = col_begin; col < col_end; ++col) {
       const std::int32_t px = rect.x0 + static_cast<std::int32_t>(col);
       float dx = static_cast<float>(px + 0.5 - cx);
       float dy = static_cast<float>(py + 0.5 - cy);
@@ -155,18 +171,22 @@ bool accumulate_into_tile(CoverageTile& tile, std::size_t channels, const Rect& 
                           float a, bool max_rule, std::span<const float> color) {
   bool any = false;
   const std::size_t w = rect.width();
+  const std::size_t pw = part.width();
   for (std::int32_t y = part.y0; y < part.y1; ++y) {
-    for (std::int32_t x = part.x0; x < part.x1; ++x) {
-      const float v = values[static_cast<std::size_t>(y - rect.y0) * w +
-                             static_cast<std::size_t>(x - rect.x0)];
+    const float* src = values.data() + static_cast<std::size_t>(y - rect.y0) * w +
+                       static_cast<std::size_t>(part.x0 - rect.x0);
+    const std::size_t row_start = static_cast<std::size_t>(y - tile_rect.y0) * kCoverageTileSize +
+                                  static_cast<std::size_t>(part.x0 - tile_rect.x0);
+    float* cov = tile.coverage.data() + row_start;
+    for (std::size_t k = 0; k < pw; ++k) {
+      const float v = src[k];
       if (!(v > 0.0f)) continue;
       if (!any) {
         any = true;
         if (!color.empty() && tile.color.empty()) tile.color.assign(kCoverageTilePixels * channels, 0.0f);
       }
-      const std::size_t i = static_cast<std::size_t>(y - tile_rect.y0) * kCoverageTileSize +
-                            static_cast<std::size_t>(x - tile_rect.x0);
-      const float old = tile.coverage[i];
+      const std::size_t i = row_start + k;
+      const float old = cov[k];
       float nw;
       if (max_rule) {
         const float va = v * a;
@@ -180,7 +200,7 @@ bool accumulate_into_tile(CoverageTile& tile, std::size_t channels, const Rect& 
         float* cs = tile.color.data() + i * channels;
         for (std::size_t c = 0; c < channels; ++c) cs[c] = cs[c] * (1.0f - kk) + color[c] * kk;
       }
-      tile.coverage[i] = nw;
+      cov[k] = nw;
     }
   }
   return any;
