@@ -231,6 +231,7 @@ TEST(Acceptance, TableOrderOfTheBuiltRows) {
     expected.push_back("layer.newAdjustmentLayer." + std::string(k.key));
     expected.push_back("image.adjustments." + std::string(k.key));
   }
+  expected.push_back("paint.pencil");
   expected.push_back("layer.copyToDocument");
   for (const char* id : {"prefs.get", "prefs.set", "prefs.reset"}) expected.push_back(id);
   for (const char* section :

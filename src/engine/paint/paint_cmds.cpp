@@ -62,7 +62,7 @@ struct PaintStrokeParams {
   std::vector<StrokePoint> points;
   std::uint64_t points_seed = 0;  // the seed of a stroke that names none
   json::Value brush, preset, size, hardness, opacity, flow, spacing, color, mode, erase, smoothing,
-      zoom, seed, target;
+      zoom, seed, target, auto_erase;
 };
 
 CommandResult<Done> read_points(const ParamContext& cx, std::string_view key,
@@ -90,6 +90,23 @@ const auto kPaintStroke = param_record<PaintStrokeParams>(
     loose("mode", &PaintStrokeParams::mode).typed(ParamType::Text, std::nullopt, "normal"),
     loose("erase", &PaintStrokeParams::erase).typed(ParamType::Bool),
     loose("smoothing", &PaintStrokeParams::smoothing).typed(ParamType::Number, kUnit),
+    loose("zoom", &PaintStrokeParams::zoom).typed(ParamType::Number, std::nullopt, "1"),
+    loose("seed", &PaintStrokeParams::seed).typed(ParamType::Number),
+    loose("target", &PaintStrokeParams::target)
+        .typed(ParamType::Json, std::nullopt, "Channels panel target"));
+
+const auto kPaintPencil = param_record<PaintStrokeParams>(
+    param::custom<PaintStrokeParams>("points", ParamType::Json, read_points),
+    loose("brush", &PaintStrokeParams::brush),
+    loose("preset", &PaintStrokeParams::preset).typed(ParamType::Text),
+    loose("size", &PaintStrokeParams::size).typed(ParamType::Number, ParamRange{0.5, 5000}),
+    loose("hardness", &PaintStrokeParams::hardness).typed(ParamType::Number, kUnit),
+    loose("opacity", &PaintStrokeParams::opacity).typed(ParamType::Number, kUnit),
+    loose("flow", &PaintStrokeParams::flow).typed(ParamType::Number, kUnit),
+    loose("color", &PaintStrokeParams::color).typed(ParamType::Color, std::nullopt, "foreground"),
+    loose("mode", &PaintStrokeParams::mode).typed(ParamType::Text, std::nullopt, "normal"),
+    loose("erase", &PaintStrokeParams::erase).typed(ParamType::Bool),
+    loose("autoErase", &PaintStrokeParams::auto_erase).typed(ParamType::Bool, std::nullopt, "false"),
     loose("zoom", &PaintStrokeParams::zoom).typed(ParamType::Number, std::nullopt, "1"),
     loose("seed", &PaintStrokeParams::seed).typed(ParamType::Number),
     loose("target", &PaintStrokeParams::target)
@@ -133,7 +150,8 @@ CommandResult<std::pair<raster::Surface*, bool>> stroke_surface(doc::Document& d
 CommandResult<json::Value> paint_stroke_run(Session& s, const json::Value& params,
                                             std::string_view label,
                                             const std::vector<StrokePoint>& points,
-                                            BrushSettings settings) {
+                                            BrushSettings settings, bool auto_erase) {
+  const std::array<float, 4> compare = settings.color;
   StrokeRequest request;
   AV_TRY_ASSIGN(request, stroke_target_from_params(s, params, std::move(settings)));
   if (!session_active_document(s)) return core::Err{CommandError::no_active_document()};
@@ -150,6 +168,9 @@ CommandResult<json::Value> paint_stroke_run(Session& s, const json::Value& param
           brush.erase = false;
           brush.color = background;
         }
+        if (auto_erase)
+          auto_erase_color(brush, *target.first, points.empty() ? nullptr : &points.front(), compare,
+                           background);
         changed = paint::render_brush_stroke(*target.first, brush, points,
                                              mask ? &*mask : nullptr, target.second, request.zoom);
         return Done{};
@@ -157,9 +178,7 @@ CommandResult<json::Value> paint_stroke_run(Session& s, const json::Value& param
   return damage_result(s, changed);
 }
 
-CommandResult<json::Value> cmd_paint_stroke(Session& s, const PaintStrokeParams& p,
-                                            const json::Value& params) {
-  constexpr std::string_view kId = "paint.stroke";
+StrokeBrushParams brush_params(const PaintStrokeParams& p) {
   StrokeBrushParams bp;
   bp.preset = given(p.preset);
   bp.brush = given(p.brush);
@@ -172,12 +191,30 @@ CommandResult<json::Value> cmd_paint_stroke(Session& s, const PaintStrokeParams&
   bp.color = given(p.color);
   bp.erase = given(p.erase);
   bp.seed = given(p.seed);
+  bp.mode = given(p.mode);
+  return bp;
+}
+
+CommandResult<json::Value> cmd_paint_stroke(Session& s, const PaintStrokeParams& p,
+                                            const json::Value& params) {
+  const StrokeBrushParams bp = brush_params(p);
   BrushSettings settings;
-  AV_TRY_ASSIGN(settings, resolve_stroke_brush(s, bp, kId));
+  AV_TRY_ASSIGN(settings, resolve_stroke_brush(s, bp, "paint.stroke"));
   if (!p.seed.is_u64()) settings.seed = p.points_seed;
-  apply_stroke_mode(settings, given(p.mode));
+  apply_stroke_mode(settings, bp.mode);
   const std::string_view label = settings.erase ? "Eraser" : "Brush Tool";
-  return paint_stroke_run(s, params, label, p.points, std::move(settings));
+  return paint_stroke_run(s, params, label, p.points, std::move(settings), false);
+}
+
+CommandResult<json::Value> cmd_paint_pencil(Session& s, const PaintStrokeParams& p,
+                                            const json::Value& params) {
+  const StrokeBrushParams bp = brush_params(p);
+  BrushSettings settings;
+  AV_TRY_ASSIGN(settings, pencil_brush_from_params(s, bp, bp.hardness, bp.flow));
+  if (!p.seed.is_u64()) settings.seed = p.points_seed;
+  const std::string_view label = settings.erase ? "Eraser" : "Pencil";
+  const bool auto_erase = p.auto_erase.is_bool() && p.auto_erase.as_bool();
+  return paint_stroke_run(s, params, label, p.points, std::move(settings), auto_erase);
 }
 
 }  // namespace
@@ -193,6 +230,21 @@ CommandRow paint_stroke_row() {
           .undoable = true,
           .flags = CommandFlags(CommandFlag::Fadeable)},
       kPaintStroke, cmd_paint_stroke);
+}
+
+std::vector<CommandRow> brush_command_rows() {
+  std::vector<CommandRow> rows;
+  rows.push_back(command_row(
+      CommandSpec{
+          .id = "paint.pencil",
+          .label = "Pencil",
+          .grammar =
+              R"({"points":[[x,y,pressure?,tiltX?,tiltY?,rotation?,timeMs?,wheel?],…],"brush":{…}?,"preset":name?,"size":0.5..5000 px?,"opacity":0..1?,"color":"#rrggbb"?=foreground,"mode":"normal|multiply|screen|…"="normal","erase":bool?,"autoErase":bool=false,"seed":u64?,"target":"pixels"|"mask"|"quickMask"|{"channel":i}=Channels panel target})",
+          .predicate = pred_paintable_layer,
+          .undoable = true,
+          .flags = CommandFlags(CommandFlag::Fadeable)},
+      kPaintPencil, cmd_paint_pencil));
+  return rows;
 }
 
 }  // namespace av::engine

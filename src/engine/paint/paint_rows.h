@@ -2,10 +2,14 @@
 // The painting family's rows. The command table lists them where the
 // table's order puts them.
 
+#include <vector>
+
 #include "engine/registry.h"
 
 namespace av::engine {
 
 CommandRow paint_stroke_row();
+// The brush commands' rows, from paint.pencil on, in the table's order.
+std::vector<CommandRow> brush_command_rows();
 
 }  // namespace av::engine

@@ -6,12 +6,14 @@
 #include <fmt/format.h>
 
 #include "core/float_text.h"
+#include "core/saturate.h"
 #include "doc/blend_mode.h"
 #include "engine/layer_helpers.h"
 #include "engine/paint/brush_patch.h"
 #include "engine/paint/paint_state.h"
 #include "json/writer.h"
 #include "paint/presets.h"
+#include "raster/rgba_read.h"
 
 namespace av::engine {
 
@@ -207,6 +209,33 @@ void apply_stroke_mode(BrushSettings& settings, const json::Value* mode) {
   if (mode && mode->is_string()) {
     if (auto m = doc::blend_mode_from_label(mode->as_string())) settings.mode = *m;
   }
+}
+
+CommandResult<BrushSettings> pencil_brush_from_params(const Session& session,
+                                                      const StrokeBrushParams& p,
+                                                      const json::Value* hardness,
+                                                      const json::Value* flow) {
+  BrushSettings brush;
+  AV_TRY_ASSIGN(brush, resolve_stroke_brush(session, p, "paint.pencil"));
+  apply_stroke_mode(brush, p.mode);
+  if (!number_if(hardness)) brush.hardness = 1.0f;
+  if (!number_if(flow)) brush.flow = 1.0f;
+  brush.aliased = true;
+  return brush;
+}
+
+void auto_erase_color(BrushSettings& settings, const raster::Surface& surface,
+                      const StrokePoint* first, const std::array<float, 4>& compare,
+                      const std::array<float, 4>& replacement) {
+  if (!first) return;
+  const auto x = core::saturating_cast<std::int32_t>(std::floor(first->x));
+  const auto y = core::saturating_cast<std::int32_t>(std::floor(first->y));
+  const raster::Rgba px = raster::surface_pixel_rgba(surface, x, y);
+  if (!(px[3] > 0.0f)) return;
+  for (int c = 0; c < 3; ++c) {
+    if (!(std::abs(px[c] - compare[c]) < 0.005882353f)) return;
+  }
+  settings.color = replacement;
 }
 
 CommandResult<StrokeRequest> stroke_target_from_params(const Session& session,

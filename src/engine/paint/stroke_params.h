@@ -12,6 +12,7 @@
 #include "engine/params.h"
 #include "engine/session.h"
 #include "paint/stroke.h"
+#include "raster/surface.h"
 
 namespace av::engine {
 
@@ -56,6 +57,19 @@ CommandResult<BrushSettings> resolve_stroke_brush(const Session& session,
                                                   const StrokeBrushParams& p, std::string_view id);
 // Erasing paints in Normal mode; else a recognised "mode" label is taken.
 void apply_stroke_mode(BrushSettings& settings, const json::Value* mode);
+
+// The Pencil: the stroke brush, hard (unless "hardness" is a number), at
+// full flow (unless "flow" is a number) and aliased.
+CommandResult<BrushSettings> pencil_brush_from_params(const Session& session,
+                                                      const StrokeBrushParams& p,
+                                                      const json::Value* hardness,
+                                                      const json::Value* flow);
+
+// When the pixel under the first point is opaque enough and within 1.5/255
+// of `compare` in red, green and blue, the brush paints `replacement`.
+void auto_erase_color(BrushSettings& settings, const raster::Surface& surface,
+                      const StrokePoint* first, const std::array<float, 4>& compare,
+                      const std::array<float, 4>& replacement);
 
 struct StrokeRequest {
   PaintTarget target;

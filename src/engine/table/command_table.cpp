@@ -107,6 +107,7 @@ std::vector<CommandRow> command_table_rows() {
   //   (below) between file.export.renderVideo and file.import.wiaSupport;
   //   plugin_cmds; layer.setExpanded ... view.layerMask; actions_cmds.
   for (CommandRow& row : adjustment_rows()) rows.push_back(std::move(row));
+  for (CommandRow& row : brush_command_rows()) rows.push_back(std::move(row));
   rows.push_back(layer_copy_to_document_row());
   for (CommandRow& row : prefs_command_rows()) rows.push_back(std::move(row));
   rows.push_back(document_presets_list_row());

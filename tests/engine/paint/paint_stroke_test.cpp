@@ -93,6 +93,26 @@ TEST(PaintStroke, ParameterErrors) {
   EXPECT_TRUE(session_active_document(s)->history.undo.empty());
 }
 
+TEST(PaintPencil, HardAliasedAndAutoErase) {
+  Session s = transparent_session();
+  // A soft brush patch does not soften the Pencil; a "hardness" number does.
+  run_ok(s, "paint.pencil",
+         R"({"points":[[20.7,20.2]],"size":3,"brush":{"hardness":0.2,"flow":0.3},"color":"#0000ff"})");
+  EXPECT_EQ(session_active_document(s)->history.label, "Pencil");
+  EXPECT_EQ(layer_pixel(s, 20, 20), (std::vector<float>{0, 0, 1, 1}));
+  EXPECT_EQ(layer_pixel(s, 21, 21), (std::vector<float>{0, 0, 1, 1}));
+  EXPECT_EQ(layer_pixel(s, 22, 20)[3], 0.0f);
+  // Starting on the stroke colour paints the background colour instead.
+  s.background = {0, 1, 0, 1};
+  run_ok(s, "paint.pencil", R"({"points":[[20,20],[40,20]],"size":1,"color":"#0000ff","autoErase":true})");
+  EXPECT_EQ(layer_pixel(s, 35, 20), (std::vector<float>{0, 1, 0, 1}));
+  // Starting on a transparent pixel paints the stroke colour.
+  run_ok(s, "paint.pencil", R"({"points":[[5,50],[40,50]],"size":1,"color":"#0000ff","autoErase":true})");
+  EXPECT_EQ(layer_pixel(s, 35, 50), (std::vector<float>{0, 0, 1, 1}));
+  run_ok(s, "paint.pencil", R"({"points":[[5,5]],"size":1,"erase":true})");
+  EXPECT_EQ(session_active_document(s)->history.label, "Eraser");
+}
+
 TEST(StrokeParams, PointsGrammarAndColours) {
   const auto points = parse_stroke_points(
       json::parse(R"([[0,0],"x",[5,5,0.5],{"x":1,"y":2,"time":3},{"x":1,"y":2,"tiltX":"a"}])").value(),
