@@ -3,6 +3,7 @@
 // presets) and the area the last stroke changed in a document. The tool
 // colours are the session's own foreground and background.
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -14,6 +15,7 @@ namespace av::engine {
 struct PaintState {
   BrushSettings brush;
   std::vector<BrushPreset> brush_presets;
+  std::uint64_t brush_preset_revision = 0;  // raised on every change of the presets
 };
 
 // Per document: the rectangle the last stroke command changed.
