@@ -1,5 +1,7 @@
 #include "paint/tips.h"
 
+#include "paint/procedural.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -88,20 +90,22 @@ BrushTipSet brush_tips_from_settings(const BrushSettings& settings) {
   set.main_tip = pyramid_of(s.tip);
   if (s.dual_brush.enabled) set.dual_tip = pyramid_of(s.dual_brush.tip);
   if (s.texture.enabled) {
-    // Tiles only for now: the procedural generators come with their own
-    // module; a procedural pattern yields no plane until then.
-    if (const auto* tile = std::get_if<GrayTile>(&s.texture.pattern.source);
-        tile && usable(*tile)) {
-      auto plane = std::make_shared<TexturePlane>();
+    std::shared_ptr<TexturePlane> plane;
+    if (const auto* proc = std::get_if<engine::ProceduralPattern>(&s.texture.pattern.source)) {
+      plane = std::make_shared<TexturePlane>(procedural_texture(proc->style, proc->size, proc->seed));
+    } else if (const auto* tile = std::get_if<GrayTile>(&s.texture.pattern.source);
+               tile && usable(*tile)) {
+      plane = std::make_shared<TexturePlane>();
       plane->width = tile->width;
       plane->height = tile->height;
-      plane->values.reserve(tile->samples.size());
+      for (std::uint16_t raw : tile->samples) plane->values.push_back(static_cast<float>(raw) / 65535.0f);
+    }
+    if (plane) {
       const float b = clamp_unit_range(s.texture.brightness);
       const float c = clamp_unit_range(s.texture.contrast);
-      for (std::uint16_t raw : tile->samples) {
-        float v = static_cast<float>(raw) / 65535.0f;
+      for (float& v : plane->values) {
         v = std::clamp((v - 0.5f) * (c + 1.0f) + 0.5f + b, 0.0f, 1.0f);
-        plane->values.push_back(s.texture.invert ? 1.0f - v : v);
+        if (s.texture.invert) v = 1.0f - v;
       }
       set.texture = std::move(plane);
     }
