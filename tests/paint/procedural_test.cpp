@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "paint/builtin_presets.h"
+#include "paint/presets.h"
 #include "paint/procedural.h"
 
 namespace av::paint {
@@ -60,6 +62,68 @@ TEST(TipGenerators, EmptyCountsAndSymmetry) {
     EXPECT_EQ(t.samples.size(), 64u * 64u);
     EXPECT_TRUE(std::any_of(t.samples.begin(), t.samples.end(), [](auto v) { return v > 0; }));
   }
+}
+
+}  // namespace
+}  // namespace av::paint
+
+namespace av::paint {
+namespace {
+
+TEST(BuiltinPresets, ListAndDistinguishingValues) {
+  const std::vector<engine::BrushPreset> list = builtin_brush_presets();
+  ASSERT_EQ(list.size(), 36u);
+  EXPECT_EQ(list, builtin_brush_presets());
+  int aliased = 0, build_up = 0, smoothing = 0;
+  for (const engine::BrushPreset& p : list) {
+    EXPECT_TRUE(p.builtin);
+    aliased += p.brush.aliased;
+    build_up += p.brush.build_up;
+    smoothing += p.brush.smoothing.amount != 0.0f;
+    EXPECT_FALSE(p.brush.pose.enabled);
+    EXPECT_EQ(p.brush.color, BrushSettings{}.color);
+  }
+  EXPECT_EQ(aliased, 1);
+  EXPECT_EQ(build_up, 2);
+  EXPECT_EQ(smoothing, 1);
+  EXPECT_EQ(list[25].name, "Ink Wash Sponge");
+  EXPECT_EQ(list[25].group, "Wet Media");
+  const engine::BrushPreset* dual = brush_preset_find_by_name(list, "dual grain");
+  ASSERT_NE(dual, nullptr);
+  EXPECT_TRUE(std::holds_alternative<engine::BrushTip::Round>(dual->brush.tip.shape));
+  EXPECT_TRUE(std::holds_alternative<GrayTile>(dual->brush.dual_brush.tip.shape));
+  EXPECT_EQ(brush_preset_find_by_name(list, "Hard Round "), nullptr);
+}
+
+TEST(PresetApplication, LocksAndProtectedTexture) {
+  BrushSettings current;
+  current.smoothing.amount = 0.1f;
+  current.locks.texture = true;
+  current.locks.build_up = true;
+  current.build_up_rate = 77;
+  BrushSettings preset;
+  preset.smoothing.amount = 0.0f;
+  preset.texture.enabled = true;
+  preset.build_up_rate = 5;
+  preset.size = 99;
+  BrushSettings out = brush_settings_apply_preset(preset, current);
+  EXPECT_EQ(out.smoothing.amount, 0.1f);
+  EXPECT_FALSE(out.texture.enabled);
+  EXPECT_EQ(out.build_up_rate, 77.0f);
+  EXPECT_EQ(out.size, 99.0f);
+  EXPECT_EQ(out.locks, current.locks);
+  // Protected texture: the current pattern and scale, the preset's depth.
+  current.locks = {};
+  current.protect_texture = true;
+  current.texture.enabled = true;
+  current.texture.scale = 3;
+  current.texture.pattern.source = engine::ProceduralPattern{engine::ProceduralStyle::Dots, 64, 9};
+  preset.texture.depth = 0.3f;
+  out = brush_settings_apply_preset(preset, current);
+  EXPECT_EQ(out.texture.pattern, current.texture.pattern);
+  EXPECT_EQ(out.texture.scale, 3.0f);
+  EXPECT_EQ(out.texture.depth, 0.3f);
+  EXPECT_TRUE(out.protect_texture);
 }
 
 }  // namespace

@@ -9,12 +9,14 @@
 
 #include "color/rect.h"
 #include "engine/schema/brush_presets.h"
+#include "paint/builtin_presets.h"
 
 namespace av::engine {
 
+// The presets start as the built-in list.
 struct PaintState {
   BrushSettings brush;
-  std::vector<BrushPreset> brush_presets;
+  std::vector<BrushPreset> brush_presets = paint::builtin_brush_presets();
   std::uint64_t brush_preset_revision = 0;  // raised on every change of the presets
 };
 
