@@ -52,6 +52,18 @@ TEST(PaintStroke, PressureScalesSizeAndEraseIsLabelledEraser) {
   EXPECT_EQ(layer_pixel(s, 20, 20)[3], 0.5f);
 }
 
+TEST(PaintStroke, TextureAnchoredToTheDocument) {
+  Session s = transparent_session();
+  run_ok(s, "paint.stroke",
+         R"({"points":[[32.5,32.5]],"size":40,"smoothing":0,"brush":{"texture":{"enabled":true,)"
+         R"("pattern":{"procedural":{"style":"dots","size":64,"seed":1}}}}})");
+  // Dots are 0 at the cell centres and 1 at the corners; multiply at depth 1.
+  EXPECT_EQ(layer_pixel(s, 35, 35)[3], 0.0f);
+  EXPECT_EQ(layer_pixel(s, 44, 36)[3], 0.0f);
+  EXPECT_EQ(layer_pixel(s, 32, 32)[3], 1.0f);
+  EXPECT_EQ(layer_pixel(s, 40, 24)[3], 1.0f);
+}
+
 TEST(PaintStroke, SeedFromPointsRepeatsAndAGivenSeedChangesTheJitter) {
   const std::string points = R"("points":[[5,30],[60,34]],"smoothing":0,"size":12)";
   const std::string scatter = R"("brush":{"scattering":{"enabled":true,"scatter":{"jitter":2}}})";
