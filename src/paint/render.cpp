@@ -409,6 +409,88 @@ float brush_stroke_coverage_at(const BrushStroke& stroke, std::int32_t x, std::i
   return c;
 }
 
+std::vector<float> brush_stroke_coverage_region(const BrushStroke& stroke, const Rect& rect) {
+  std::vector<float> out;
+  out.reserve(static_cast<std::size_t>(rect.area()));
+  for (std::int32_t y = rect.y0; y < rect.y1; ++y)
+    for (std::int32_t x = rect.x0; x < rect.x1; ++x) out.push_back(brush_stroke_coverage_at(stroke, x, y));
+  return out;
+}
+
+CoverageMask brush_stroke_coverage_mask(const BrushStroke& stroke) {
+  CoverageMask mask;
+  mask.bounds = stroke.main_coverage.bounds;
+  const Rect& b = mask.bounds;
+  mask.values.assign(static_cast<std::size_t>(b.area()), 0.0f);
+  for (const auto& [key, tile] : stroke.main_coverage.tiles) {
+    const Rect part = color::rect_intersect(coverage_tile_rect(key), b);
+    for (std::int32_t y = part.y0; y < part.y1; ++y)
+      for (std::int32_t x = part.x0; x < part.x1; ++x)
+        mask.values[static_cast<std::size_t>(y - b.y0) * b.width() + static_cast<std::size_t>(x - b.x0)] =
+            brush_stroke_coverage_at(stroke, x, y);
+  }
+  return mask;
+}
+
+CoverageMask brush_stroke_mask(const BrushSettings& settings, std::span<const StrokePoint> points) {
+  BrushStroke stroke = brush_stroke_new(settings, std::nullopt, 1.0f);
+  brush_stroke_add_points(stroke, points, stroke.pending_main, stroke.pending_dual);
+  brush_stroke_flush(stroke);
+  brush_stroke_finish(stroke, stroke.pending_main, stroke.pending_dual);
+  brush_stroke_flush(stroke);
+  return brush_stroke_coverage_mask(stroke);
+}
+
+void brush_stroke_mark_touched(BrushStroke& stroke, const Rect& rect) {
+  for (const auto& [key, tile] : stroke.main_coverage.tiles) {
+    if (!color::rect_intersect(coverage_tile_rect(key), rect).is_empty())
+      stroke.main_coverage.touched.insert(key);
+  }
+}
+
+std::optional<Rect> brush_stroke_take_changed_area(BrushStroke& stroke) {
+  Rect area;
+  for (const CoverageKey& key : brush_stroke_drain_touched(stroke))
+    area = color::rect_unite(area, coverage_tile_rect(key));
+  if (stroke.dual_coverage) stroke.dual_coverage->touched.clear();
+  area = color::rect_intersect(area, stroke.main_coverage.bounds);
+  if (area.is_empty()) return std::nullopt;
+  return area;
+}
+
+void coverage_tiles_merge(CoverageTiles& into, const CoverageTiles& from) {
+  into.bounds = color::rect_unite(into.bounds, from.bounds);
+  const std::size_t n = into.channels;
+  for (const auto& [key, tile] : from.tiles) {
+    auto it = into.tiles.find(key);
+    if (it == into.tiles.end()) {
+      into.tiles.emplace(key, tile);
+    } else {
+      CoverageTile& dst = it->second;
+      const bool colors = dst.color.size() >= kCoverageTilePixels * n &&
+                          tile.color.size() >= kCoverageTilePixels * n;
+      for (std::size_t i = 0; i < kCoverageTilePixels; ++i) {
+        if (!(tile.coverage[i] > dst.coverage[i])) continue;
+        dst.coverage[i] = tile.coverage[i];
+        if (colors)
+          std::copy_n(tile.color.begin() + static_cast<std::ptrdiff_t>(i * n), n,
+                      dst.color.begin() + static_cast<std::ptrdiff_t>(i * n));
+      }
+    }
+    into.touched.insert(key);
+  }
+}
+
+CoverageTiles coverage_tiles_subset(const CoverageTiles& tiles, const std::set<CoverageKey>& keys) {
+  CoverageTiles out;
+  out.channels = tiles.channels;
+  out.bounds = tiles.bounds;
+  for (const CoverageKey& key : keys) {
+    if (auto it = tiles.tiles.find(key); it != tiles.tiles.end()) out.tiles.emplace(key, it->second);
+  }
+  return out;
+}
+
 std::vector<CoverageKey> brush_stroke_drain_touched(BrushStroke& stroke) {
   std::vector<CoverageKey> keys(stroke.main_coverage.touched.begin(),
                                 stroke.main_coverage.touched.end());

@@ -42,6 +42,29 @@ float texture_mode_apply(engine::BrushBlendMode mode, float a, float b, float de
 // texture included), without opacity or colour.
 float brush_stroke_coverage_at(const BrushStroke& stroke, std::int32_t x, std::int32_t y);
 
+// brush_stroke_coverage_at over a rectangle, row by row.
+std::vector<float> brush_stroke_coverage_region(const BrushStroke& stroke, const color::Rect& rect);
+// The stroke's bounds and its final coverage over them (0 where no tile is).
+struct CoverageMask {
+  color::Rect bounds;
+  std::vector<float> values;
+};
+CoverageMask brush_stroke_coverage_mask(const BrushStroke& stroke);
+// The coverage of a whole stroke of the points, without colour or opacity.
+CoverageMask brush_stroke_mask(const BrushSettings& settings, std::span<const StrokePoint> points);
+
+// Adds every existing main tile meeting the rectangle to the touched set.
+void brush_stroke_mark_touched(BrushStroke& stroke, const color::Rect& rect);
+// Empties both touched sets; the union of the drained tiles' squares within
+// the bounds, or nothing.
+std::optional<color::Rect> brush_stroke_take_changed_area(BrushStroke& stroke);
+
+// Per pixel the larger coverage of the two (the colour going with it);
+// every tile of `from` becomes touched in `into`.
+void coverage_tiles_merge(CoverageTiles& into, const CoverageTiles& from);
+// A copy holding only the given tiles (no touched tiles).
+CoverageTiles coverage_tiles_subset(const CoverageTiles& tiles, const std::set<CoverageKey>& keys);
+
 // The touched keys of the main coverage, sorted, and the set emptied.
 std::vector<CoverageKey> brush_stroke_drain_touched(BrushStroke& stroke);
 

@@ -221,3 +221,42 @@ TEST(StrokeCompositing, RecompositingGivesTheSamePixels) {
 
 }  // namespace
 }  // namespace av::paint
+
+namespace av::paint {
+namespace {
+
+TEST(CoverageMasks, DualBrushMergeAndChangedArea) {
+  BrushSettings s;
+  s.smoothing.amount = 0.0f;
+  const std::vector<StrokePoint> pts = {{-10, -10}, {20, -10}};
+  const CoverageMask mask = brush_stroke_mask(s, pts);
+  EXPECT_EQ(mask.bounds, (Rect{-21, -21, 32, 2}));
+  auto at = [&](const CoverageMask& m, std::int32_t x, std::int32_t y) {
+    return m.values[static_cast<std::size_t>(y - m.bounds.y0) * m.bounds.width() +
+                    static_cast<std::size_t>(x - m.bounds.x0)];
+  };
+  EXPECT_EQ(at(mask, 5, -10), 1.0f);
+  EXPECT_EQ(at(mask, 5, 1), 0.0f);
+  EXPECT_GT(at(mask, 5, -1), 0.99f);
+  // A dual tip far away leaves no pixel covered (multiply by 0).
+  s.dual_brush.enabled = true;
+  s.dual_brush.size = 2;
+  EXPECT_EQ(at(brush_stroke_mask(s, pts), 5, -1), 0.0f);
+
+  BrushStroke stroke = brush_stroke_new(BrushSettings{}, std::nullopt, 1.0f);
+  brush_stroke_add_points(stroke, pts, stroke.pending_main, stroke.pending_dual);
+  brush_stroke_finish(stroke, stroke.pending_main, stroke.pending_dual);
+  brush_stroke_flush(stroke);
+  EXPECT_TRUE(brush_stroke_take_changed_area(stroke).has_value());
+  EXPECT_FALSE(brush_stroke_take_changed_area(stroke).has_value());
+  // Merging a copy into itself changes no coverage but touches every tile.
+  const CoverageTiles before = stroke.main_coverage;
+  coverage_tiles_merge(stroke.main_coverage, before);
+  EXPECT_EQ(stroke.main_coverage.touched.size(), before.tiles.size());
+  for (const auto& [key, tile] : before.tiles)
+    EXPECT_EQ(stroke.main_coverage.tiles.at(key).coverage, tile.coverage);
+  EXPECT_EQ(coverage_tiles_subset(before, {{-1, -1}}).tiles.size(), 1u);
+}
+
+}  // namespace
+}  // namespace av::paint
