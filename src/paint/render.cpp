@@ -650,6 +650,53 @@ Rect brush_stroke_composite(BrushStroke& stroke, const raster::Surface& base,
   return whole ? bounds : written;
 }
 
+std::optional<BrushStroke> brush_stroke_provisional_end(const BrushStroke& stroke) {
+  StrokeEngineState state = stroke.engine;
+  std::vector<Dab> main, dual;
+  brush_stroke_finish_state(stroke.tips.settings, state, main, dual);
+  if (main.empty() && dual.empty()) return std::nullopt;
+  std::set<CoverageKey> keys;
+  auto collect = [&](const std::vector<Dab>& dabs, bool sampled) {
+    for (const Dab& d : dabs) {
+      const Rect r = dab_rect(d, sampled);
+      if (r.is_empty()) continue;
+      const CoverageKey lo = coverage_key_of(r.x0, r.y0), hi = coverage_key_of(r.x1 - 1, r.y1 - 1);
+      for (std::int32_t tx = lo.first; tx <= hi.first; ++tx)
+        for (std::int32_t ty = lo.second; ty <= hi.second; ++ty) keys.insert({tx, ty});
+    }
+  };
+  collect(main, stroke.tips.main_tip != nullptr);
+  collect(dual, stroke.tips.dual_tip != nullptr);
+  BrushStroke end;
+  end.tips = stroke.tips;
+  end.engine = std::move(state);
+  end.main_coverage = coverage_tiles_subset(stroke.main_coverage, keys);
+  if (stroke.dual_coverage) end.dual_coverage = coverage_tiles_subset(*stroke.dual_coverage, keys);
+  end.per_pixel_color = stroke.per_pixel_color;
+  end.target_format = stroke.target_format;
+  end.dabs_rendered = stroke.dabs_rendered;
+  end.pending_main = std::move(main);
+  end.pending_dual = std::move(dual);
+  brush_stroke_flush(end);
+  for (const auto& [key, tile] : end.main_coverage.tiles) end.main_coverage.touched.insert(key);
+  return end;
+}
+
+BrushStroke brush_stroke_with_dab_record(BrushStroke stroke) {
+  stroke.dab_record.emplace();
+  return stroke;
+}
+
+Rect brush_stroke_composite_merged(const BrushStroke& a, const BrushStroke& b,
+                                   const raster::Surface& base, raster::Surface& target,
+                                   const raster::Surface* mask, bool lock_transparency) {
+  BrushStroke merged = a;
+  coverage_tiles_merge(merged.main_coverage, b.main_coverage);
+  if (merged.dual_coverage && b.dual_coverage)
+    coverage_tiles_merge(*merged.dual_coverage, *b.dual_coverage);
+  return brush_stroke_composite(merged, base, target, mask, lock_transparency, true);
+}
+
 Rect render_brush_stroke(raster::Surface& target, const BrushSettings& settings,
                          std::span<const StrokePoint> points, const raster::Surface* mask,
                          bool lock_transparency, float zoom) {

@@ -76,6 +76,19 @@ color::Rect brush_stroke_composite(BrushStroke& stroke, const raster::Surface& b
                                    raster::Surface& target, const raster::Surface* mask,
                                    bool lock_transparency, bool whole);
 
+// What finishing the stroke now would add, as a new stroke (shared tips,
+// the tiles the new dabs reach copied, flushed, those tiles touched), or
+// nothing when finishing adds no dab. The stroke is unchanged.
+std::optional<BrushStroke> brush_stroke_provisional_end(const BrushStroke& stroke);
+// The stroke, recording every main dab it flushes from now on.
+BrushStroke brush_stroke_with_dab_record(BrushStroke stroke);
+
+// Composites A with B's coverage merged in, as one stroke (whole); A and B
+// are unchanged.
+color::Rect brush_stroke_composite_merged(const BrushStroke& a, const BrushStroke& b,
+                                          const raster::Surface& base, raster::Surface& target,
+                                          const raster::Surface* mask, bool lock_transparency);
+
 // Paints a stroke of the points into `target`; returns the stroke's bounds
 // (the empty rectangle, target untouched, without points).
 color::Rect render_brush_stroke(raster::Surface& target, const BrushSettings& settings,

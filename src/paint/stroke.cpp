@@ -567,6 +567,11 @@ std::size_t brush_stroke_add_points(BrushStroke& stroke, std::span<const StrokeP
   return add_points(stroke.tips.settings, stroke.engine, stroke.point_buffer, points, main, dual);
 }
 
+void brush_stroke_finish_state(const BrushSettings& settings, StrokeEngineState& state,
+                               std::vector<Dab>& main, std::vector<Dab>& dual) {
+  finish(settings, state, main, dual);
+}
+
 void brush_stroke_finish(BrushStroke& stroke, std::vector<Dab>& main, std::vector<Dab>& dual) {
   finish(stroke.tips.settings, stroke.engine, main, dual);
 }

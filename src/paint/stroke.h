@@ -115,6 +115,9 @@ std::size_t brush_stroke_add_points(BrushStroke& stroke, std::span<const StrokeP
                                     std::vector<Dab>& main, std::vector<Dab>& dual);
 // The end-of-stroke dabs (catch-up on end, a still pending first point).
 void brush_stroke_finish(BrushStroke& stroke, std::vector<Dab>& main, std::vector<Dab>& dual);
+// Finishing on an engine state alone (a copy, for a provisional end).
+void brush_stroke_finish_state(const BrushSettings& settings, StrokeEngineState& state,
+                               std::vector<Dab>& main, std::vector<Dab>& dual);
 // The main dabs of a whole stroke, without tips or coverage.
 std::vector<Dab> brush_compute_dabs(const BrushSettings& settings,
                                     std::span<const StrokePoint> points);

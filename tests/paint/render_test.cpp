@@ -260,3 +260,38 @@ TEST(CoverageMasks, DualBrushMergeAndChangedArea) {
 
 }  // namespace
 }  // namespace av::paint
+
+namespace av::paint {
+namespace {
+
+TEST(ProvisionalEnd, RepeatsWhatFinishingAddsAndLeavesTheStrokeAlone) {
+  BrushSettings s;
+  s.color = {0, 1, 0, 1};
+  s.smoothing.amount = 0.1f;
+  const std::vector<StrokePoint> pts = {{10, 10}, {40, 12}, {70, 30}};
+  raster::Surface base(kRgba32);
+  BrushStroke stroke = brush_stroke_new(s, base.format(), 1.0f);
+  brush_stroke_add_points(stroke, pts, stroke.pending_main, stroke.pending_dual);
+  brush_stroke_flush(stroke);
+  const StrokeEngineState before = stroke.engine;
+  std::optional<BrushStroke> end = brush_stroke_provisional_end(stroke);
+  ASSERT_TRUE(end.has_value());
+  EXPECT_EQ(stroke.engine.main_track.placements, before.main_track.placements);
+  EXPECT_FALSE(end->main_coverage.touched.empty());
+  // The live picture: the stroke so far, then its provisional end on top.
+  raster::Surface live = base;
+  brush_stroke_composite(stroke, base, live, nullptr, false, true);
+  const raster::Surface so_far = live;
+  brush_stroke_composite(*end, so_far, live, nullptr, false, false);
+  // The committed stroke.
+  raster::Surface done = base;
+  render_brush_stroke(done, s, pts, nullptr, false, 1.0f);
+  EXPECT_EQ(pixel(live, 70, 30), pixel(done, 70, 30));
+  // A stroke and itself merged paint as the stroke alone.
+  raster::Surface merged = base;
+  brush_stroke_composite_merged(stroke, stroke, base, merged, nullptr, false);
+  EXPECT_EQ(merged, so_far);
+}
+
+}  // namespace
+}  // namespace av::paint
