@@ -231,6 +231,10 @@ TEST(Acceptance, TableOrderOfTheBuiltRows) {
     expected.push_back("layer.newAdjustmentLayer." + std::string(k.key));
     expected.push_back("image.adjustments." + std::string(k.key));
   }
+  for (const char* id : {"paint.pencil", "brush.presets.list", "brush.presets.save",
+                         "brush.presets.delete", "brush.get", "tools.setBrush"}) {
+    expected.push_back(id);
+  }
   expected.push_back("layer.copyToDocument");
   for (const char* id : {"prefs.get", "prefs.set", "prefs.reset"}) expected.push_back(id);
   for (const char* section :

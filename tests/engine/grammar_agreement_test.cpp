@@ -317,6 +317,9 @@ constexpr Difference kDifferences[] = {
      "another name of the path, read only when \"path\" is absent"},
     {"edit.keyboardShortcuts", "allowUnknown", "key",
      "lets \"set\" store ids that name no command; the editor never offers it"},
+    {"paint.pencil", "hardness", "key", "a number keeps the Pencil from its hard edge"},
+    {"paint.pencil", "flow", "key", "a number keeps the Pencil from its full flow"},
+    {"paint.pencil", "zoom", "key", "the view scale, read as paint.stroke reads it"},
     {"edit.clear", "layer", "key",
      "the layer cleared, read as every pixel edit reads it; the active layer when not given"},
 };

@@ -9,6 +9,7 @@
 #include "engine/inspect/inspect_rows.h"
 #include "engine/jobs_rows.h"
 #include "engine/layer/layer_rows.h"
+#include "engine/paint/paint_rows.h"
 #include "engine/prefs/prefs_rows.h"
 #include "engine/selection/selection_rows.h"
 
@@ -62,7 +63,7 @@ constexpr RowDeclaration kCoreRows[] = {
     rotate_canvas_90cw_row,
     rotate_canvas_90ccw_row,
     desaturate_row,
-    // paint.stroke (painting commands)
+    paint_stroke_row,
     tools_set_colors_row,
     tools_swap_colors_row,
     tools_default_colors_row,
@@ -106,6 +107,7 @@ std::vector<CommandRow> command_table_rows() {
   //   (below) between file.export.renderVideo and file.import.wiaSupport;
   //   plugin_cmds; layer.setExpanded ... view.layerMask; actions_cmds.
   for (CommandRow& row : adjustment_rows()) rows.push_back(std::move(row));
+  for (CommandRow& row : brush_command_rows()) rows.push_back(std::move(row));
   rows.push_back(layer_copy_to_document_row());
   for (CommandRow& row : prefs_command_rows()) rows.push_back(std::move(row));
   rows.push_back(document_presets_list_row());
