@@ -69,8 +69,6 @@ const char* unsupported_kind(const std::vector<doc::Layer>& roots) {
       switch (layer.content.kind()) {
         case doc::LayerContent::Kind::Text:
           return "saving text layers";
-        case doc::LayerContent::Kind::Smart:
-          return "saving smart-object layers";
         default:
           break;
       }
@@ -98,33 +96,7 @@ FormatResult<std::vector<std::uint8_t>> encode_bundle(const doc::Document& docum
   Manifest manifest;
   manifest.format_version = kFormatVersion;
   manifest.generator = kGenerator;
-  DocM& m = manifest.document;
-  m.id = document.id;
-  m.name = document.name;
-  m.size = SizeM{static_cast<std::uint32_t>(document.size.width),
-                 static_cast<std::uint32_t>(document.size.height)};
-  m.resolution_dpi = document.resolution_dpi;
-  m.mode = document.mode;
-  m.depth = document.depth;
-  if (document.icc_profile) m.icc_profile = intern_blob(tables, document.icc_profile.ptr());
-  m.layers.reserve(document.layers.size());
-  for (const auto& layer : document.layers) m.layers.push_back(layer_to_manifest(layer, tables));
-  m.guides = document.guides;
-  if (document.selection) m.selection = surface_to_manifest(*document.selection, tables);
-  m.global_light = document.global_light;
-  m.work_path = document.work_path;
-  m.clipping_path = document.clipping_path;
-  m.color_table = document.color_table;
-  m.duotone = document.duotone;
-  for (const auto& comp : document.layer_comps)
-    m.layer_comps.push_back(layer_comp_to_manifest(comp, tables));
-  m.last_applied_comp = document.last_applied_comp;
-  if (document.last_document_state)
-    m.last_document_state = layer_comp_to_manifest(*document.last_document_state, tables);
-  m.variables = document.variables;
-  m.timeline = document.timeline;
-  m.measurement = document.measurement;
-  m.notes = document.notes;
+  manifest.document = document_to_manifest(document, tables);
 
   std::string text;
   AV_TRY(write_manifest(manifest, text));
@@ -237,7 +209,7 @@ FormatResult<doc::Document> read_bundle_document(const EntrySource& entries,
   Manifest manifest;
   AV_TRY_ASSIGN(manifest, read_manifest(entries, options.max_entry_bytes));
   TileBlobProvider provider(entries, options);
-  LayerIdPolicy policy{options.keep_layer_ids, 0};
+  LayerIdPolicy policy{options.keep_layer_ids, 0, {}};
   doc::Document document;
   AV_TRY_ASSIGN(document, manifest_to_document(provider, manifest, policy));
   if (!options.keep_layer_ids) return document;

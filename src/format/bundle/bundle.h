@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "doc/document.h"
@@ -22,14 +23,20 @@ namespace av::format {
 [[nodiscard]] LayerM layer_to_manifest(const doc::Layer& layer, TileBlobTables& tables);
 [[nodiscard]] LayerCompM layer_comp_to_manifest(const doc::LayerComp& comp,
                                                 TileBlobTables& tables);
+// The document record with every part of the document; tiles and blobs go
+// into the tables.
+[[nodiscard]] DocM document_to_manifest(const doc::Document& document, TileBlobTables& tables);
 
 // ---- reading-side conversion ----
 
 // Which ids the layers take: those stored in the file (the largest one kept
 // is tracked), or fresh ones.
+// Every stored layer id maps to the id its layer took (itself when kept; with
+// two layers stored under one id, the one converted last).
 struct LayerIdPolicy {
   bool keep_layer_ids = true;
   std::uint64_t largest_kept = 0;
+  std::unordered_map<std::uint64_t, std::uint64_t> layer_id_map;
 };
 
 [[nodiscard]] FormatResult<raster::Surface> surface_from_manifest(const SurfaceM& m,
