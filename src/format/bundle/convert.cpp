@@ -603,9 +603,9 @@ FormatResult<raster::Surface> surface_from_manifest(const SurfaceM& m,
     if (surface.find_tile(ref.tx, ref.ty))
       return core::Err{FormatError::corrupt("duplicate tile (" + std::to_string(ref.tx) + ", " +
                                   std::to_string(ref.ty) + ")")};
-    std::vector<std::uint8_t> bytes;
-    AV_TRY_ASSIGN(bytes, provider.load_tile(ref.hash, tile_len));
-    surface.insert_tile(ref.tx, ref.ty, raster::TileBuffer::copy_of(bytes));
+    raster::TileBuffer tile;
+    AV_TRY_ASSIGN(tile, provider.load_shared_tile(ref.hash, tile_len));
+    surface.insert_tile(ref.tx, ref.ty, std::move(tile));
   }
   return surface;
 }

@@ -410,3 +410,37 @@ TEST(BundleArchive, BytesDoNotDependOnTheWorkerCount) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BundleOpen, TilesOfOneHashShareOneBufferAndEachReferenceIsCharged) {
+  doc::Document d = doc::document_new("Same", 1024, 256, ColorMode::Rgb, SampleDepth::U8);
+  raster::Surface s = raster::surface_new(kRgba);
+  const std::vector<float> px{0.5f, 0.5f, 0.5f, 1.0f};
+  for (int tx = 0; tx < 4; ++tx) raster::surface_set_pixel_f32(s, tx * 256 + 1, 1, px);
+  d.layers.push_back(named("Same", doc::LayerContent{std::move(s)}));
+  const auto bundle = save(d);
+
+  doc::Document back = open(bundle);
+  auto& loaded = std::get<raster::Surface>(back.layers.back().content.value);
+  const raster::TileBuffer* first = loaded.find_tile(0, 0);
+  ASSERT_NE(first, nullptr);
+  for (int tx = 1; tx < 4; ++tx) EXPECT_TRUE(loaded.find_tile(tx, 0)->same_buffer(*first));
+  // Editing one tile leaves the others as they were.
+  const std::vector<float> red{1.0f, 0.0f, 0.0f, 1.0f};
+  raster::surface_set_pixel_f32(loaded, 2, 2, red);
+  EXPECT_FALSE(loaded.find_tile(0, 0)->same_buffer(*loaded.find_tile(1, 0)));
+  const auto kept = loaded.find_tile(1, 0)->bytes();
+  const auto original =
+      std::get<raster::Surface>(d.layers.back().content.value).find_tile(1, 0)->bytes();
+  EXPECT_TRUE(std::equal(kept.begin(), kept.end(), original.begin(), original.end()));
+
+  // Four references of 256 KiB each are charged although one is decoded.
+  format::BundleReadOptions options;
+  options.max_expanded_bytes = 3 * 256 * 256 * 4 + 100;
+  auto refused = format::open_bundle_bytes(bundle, options);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().text(), "limit exceeded: bundle expands beyond 786532 bytes");
+}
+
+}  // namespace
