@@ -64,25 +64,6 @@ bool groups_too_deep(const std::vector<doc::Layer>& roots) {
   return false;
 }
 
-// The content kinds this writer does not store yet.
-const char* unsupported_kind(const std::vector<doc::Layer>& roots) {
-  std::vector<const std::vector<doc::Layer>*> lists{&roots};
-  while (!lists.empty()) {
-    const auto* list = lists.back();
-    lists.pop_back();
-    for (const auto& layer : *list) {
-      switch (layer.content.kind()) {
-        case doc::LayerContent::Kind::Text:
-          return "saving text layers";
-        default:
-          break;
-      }
-      if (const auto* children = layer.content.children()) lists.push_back(children);
-    }
-  }
-  return nullptr;
-}
-
 std::span<const std::uint8_t> as_bytes(const std::string& s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
@@ -109,7 +90,6 @@ FormatResult<BundleParts> write_bundle(BundleStore& store, const doc::Document& 
                                        const BundlePreviews& previews) {
   store.tile_key_cache.prune();
   if (groups_too_deep(document.layers)) return core::Err{FormatError::limit_exceeded(group_depth_text())};
-  if (const char* what = unsupported_kind(document.layers)) return core::Err{FormatError::unsupported(what)};
 
   TileBlobTables tables;
   tables.tile_hash_cache = &store.tile_key_cache;

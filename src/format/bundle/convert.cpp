@@ -15,6 +15,7 @@
 #include "core/result.h"
 #include "doc/layer.h"
 #include "format/bundle/bundle.h"
+#include "format/bundle/bundle_internal.h"
 #include "format/content.h"
 #include "format/manifest/layer_codecs.h"
 #include "format/manifest/manifest_effect_codecs.h"
@@ -22,12 +23,12 @@
 
 namespace av::format {
 
-namespace {
-
 std::optional<std::string> blob_key(TileBlobTables& tables, const doc::SharedBytes& bytes) {
   if (!bytes.get()) return std::nullopt;
   return intern_blob(tables, bytes.ptr());
 }
+
+namespace {
 
 EffectsM effects_to_manifest(const doc::Effects& effects, TileBlobTables& tables) {
   return EffectsM{effects.enabled, effects.items, blob_key(tables, effects.psd_raw),
@@ -100,9 +101,9 @@ ContentM content_to_manifest(const doc::LayerContent& content, TileBlobTables& t
       return ContentM{std::move(out)};
     }
     case K::Text:
-      break;
+      return ContentM{text_to_manifest(std::get<doc::TextContent>(content.value), tables)};
   }
-  // Not reached for the kinds encode_bundle accepts.
+  // Not reached: every kind is handled above.
   return ContentM{ContentM::Raster{}};
 }
 
@@ -184,7 +185,7 @@ LayerM layer_to_manifest(const doc::Layer& layer, TileBlobTables& tables) {
   m.clipped = layer.clipped;
   if (layer.mask) m.mask = mask_to_manifest(*layer.mask, tables);
   m.vector_mask = layer.vector_mask;
-  m.effects = json::to_value<EffectsM>(effects_to_manifest(layer.effects, tables));
+  m.effects = effects_to_manifest(layer.effects, tables);
   m.label = layer.label;
   for (const auto& block : layer.psd_blocks) {
     const std::uint8_t key[4] = {
@@ -271,14 +272,13 @@ DocM document_to_manifest(const doc::Document& document, TileBlobTables& tables)
   m.timeline = document.timeline;
   m.measurement = document.measurement;
   m.notes = document.notes;
+  m.text_styles = document.text_styles;
   m.slices.groupName = document.slices.groupName;
   for (const auto& slice : document.slices.list) m.slices.list.push_back(slice_to_manifest(slice));
   return m;
 }
 
 // ---- reading ----
-
-namespace {
 
 FormatResult<doc::SharedBytes> fetch_blob(TileBlobProvider& provider,
                                           const std::optional<std::string>& key) {
@@ -287,6 +287,8 @@ FormatResult<doc::SharedBytes> fetch_blob(TileBlobProvider& provider,
   AV_TRY_ASSIGN(bytes, provider.load_blob(*key));
   return doc::SharedBytes{std::move(bytes)};
 }
+
+namespace {
 
 FormatResult<doc::Effects> effects_from_manifest(const EffectsM& m, TileBlobProvider& provider) {
   doc::Effects e;
@@ -414,12 +416,16 @@ FormatResult<doc::LayerContent> content_from_manifest(const ContentM& m,
       AV_TRY_ASSIGN(out.psd_raw, fetch_blob(provider, s.psd_raw));
       return doc::LayerContent{std::move(out)};
     }
+    case K::Text: {
+      doc::TextContent text;
+      AV_TRY_ASSIGN(text, text_from_manifest(std::get<ContentM::Text>(m.value), provider));
+      return doc::LayerContent{std::move(text)};
+    }
     case K::Smart:
       return smart_from_manifest(std::get<ContentM::Smart>(m.value), provider);
-    case K::Text:
-      break;
   }
-  return core::Err{FormatError::unsupported("opening text layers")};
+  // Not reached: every kind is handled above.
+  return core::Err{FormatError::corrupt("unknown layer content")};
 }
 
 FormatResult<doc::Layer> layer_from_manifest(const LayerM& m, TileBlobProvider& provider,
@@ -440,9 +446,7 @@ FormatResult<doc::Layer> layer_from_manifest(const LayerM& m, TileBlobProvider& 
   layer.clipped = m.clipped;
   if (m.mask) AV_TRY_ASSIGN(layer.mask, mask_from_manifest(*m.mask, provider));
   layer.vector_mask = m.vector_mask;
-  EffectsM effects;
-  AV_TRY_ASSIGN(effects, json::from_value<EffectsM>(m.effects));
-  AV_TRY_ASSIGN(layer.effects, effects_from_manifest(effects, provider));
+  AV_TRY_ASSIGN(layer.effects, effects_from_manifest(m.effects, provider));
   layer.label = m.label;
   for (const auto& [key_text, blob] : m.psd_blocks) {
     std::array<std::uint8_t, 4> key{};
@@ -684,6 +688,7 @@ FormatResult<doc::Document> manifest_to_document(TileBlobProvider& provider,
   d.timeline = m.timeline;
   d.measurement = m.measurement;
   d.notes = m.notes;
+  d.text_styles = m.text_styles;
   return d;
 }
 

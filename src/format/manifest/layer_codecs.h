@@ -8,6 +8,8 @@
 // Heavy: include only in .cpp files.
 
 #include "format/manifest/layer_records.h"
+#include "format/manifest/manifest_effect_codecs.h"
+#include "format/manifest/manifest_text_records.h"
 #include "format/manifest/part_codecs.h"
 #include "json/record.h"
 #include "json/variant.h"
@@ -59,14 +61,6 @@ inline constexpr auto kAdjustment =
                           required<AdjustmentM>("adjustment", &C::Adjustment::adjustment));
 inline constexpr auto kFill =
     record<C::Fill>("variant ContentM::Fill", required<FillM>("fill", &C::Fill::fill));
-inline constexpr auto kText = record<C::Text>(
-    "variant ContentM::Text", required("text", &C::Text::text),
-    required("font_family", &C::Text::font_family), required("size_pt", &C::Text::size_pt),
-    required<ColorM>("color", &C::Text::color), required("transform", &C::Text::transform),
-    optional("cache", &C::Text::cache), optional("psd_raw", &C::Text::psd_raw),
-    defaulted("runs", &C::Text::runs), defaulted("paragraphs", &C::Text::paragraphs),
-    defaulted("shape", &C::Text::shape), defaulted("orientation", &C::Text::orientation),
-    defaulted("antialias", &C::Text::antialias), defaulted("warp", &C::Text::warp));
 // No key is required; the path is not optional (null is refused).
 inline constexpr auto kShape =
     record<C::Shape>("variant ContentM::Shape", optional<FillM>("fill", &C::Shape::fill),
@@ -94,7 +88,8 @@ inline constexpr auto kContentVariant = json::internally_tagged<ContentM>(
     json::tag_record<ContentM::Group>("group", "Group", content::kGroup),
     json::tag_record<ContentM::Adjustment>("adjustment", "Adjustment", content::kAdjustment),
     json::tag_record<ContentM::Fill>("fill", "Fill", content::kFill),
-    json::tag_record<ContentM::Text>("text", "Text", content::kText),
+    json::tag_record<ContentM::Text>("text", "Text",
+                                     mtext::kTextContentRecord<SurfaceM, json::Codec<SurfaceM>>),
     json::tag_record<ContentM::Shape>("shape", "Shape", content::kShape),
     json::tag_record<ContentM::Smart>("smart", "Smart", content::kSmart));
 using ContentMCodec = json::VariantCodec<kContentVariant>;
@@ -122,7 +117,7 @@ inline constexpr auto kLayerRecord = record<LayerM>(
     required("fill_opacity", &LayerM::fill_opacity), required("clipped", &LayerM::clipped),
     optional<MaskMCodec>("mask", &LayerM::mask),
     defaulted<json::OptionalOf<VectorMaskM>>("vector_mask", &LayerM::vector_mask),
-    required("effects", &LayerM::effects), required("label", &LayerM::label),
+    required<mfx::EffectsMCodec>("effects", &LayerM::effects), required("label", &LayerM::label),
     required<ContentMCodec>("content", &LayerM::content),
     required("psd_blocks", &LayerM::psd_blocks), optional("psd_id", &LayerM::psd_id),
     optional<FillCacheMCodec>("fill_cache", &LayerM::fill_cache),
@@ -173,7 +168,7 @@ inline constexpr auto kDocRecord = record<DocM>(
     defaulted<VariablesM>("variables", &DocM::variables), defaulted("timeline", &DocM::timeline),
     defaulted<MeasurementM>("measurement", &DocM::measurement),
     defaulted<json::ListOf<doc::Note, NoteM>>("notes", &DocM::notes),
-    defaulted("text_styles", &DocM::text_styles),
+    defaulted<mtext::TextStylesM>("text_styles", &DocM::text_styles),
     defaulted<SlicesMCodec>("slices", &DocM::slices).omitted_when(&no_slices));
 using DocMCodec = json::RecordCodec<kDocRecord>;
 

@@ -1,11 +1,6 @@
 #pragma once
 // The manifest's layer record, its content kinds, the document record and
 // the top level of "manifest.json", as read and written.
-//
-// Members held as json::Value stand for records whose manifest form is read
-// and written elsewhere (layer effects, text runs and paragraphs, text
-// warps, text style sheets): they are kept whole and written back as read,
-// keys in byte order.
 
 #include <array>
 #include <cstdint>
@@ -29,7 +24,9 @@
 #include "doc/text_style.h"
 #include "doc/warp.h"
 #include "format/finite_check.h"
+#include "format/manifest/manifest_effects.h"
 #include "format/manifest/manifest_records.h"
+#include "format/manifest/manifest_text_content.h"
 #include "format/manifest/part_records.h"
 #include "json/error.h"
 #include "json/value.h"
@@ -67,21 +64,7 @@ struct ContentM {
   struct Fill {
     doc::Fill fill;
   };
-  struct Text {
-    std::string text;
-    std::string font_family;
-    float size_pt = 0.0f;
-    color::Color color;
-    doc::Affine transform;
-    std::optional<SurfaceM> cache;
-    std::optional<std::string> psd_raw;
-    std::vector<json::Value> runs;
-    std::vector<json::Value> paragraphs;
-    doc::TextShape shape;
-    doc::TextOrientation orientation = doc::TextOrientation::Horizontal;
-    doc::TextAntialias antialias = doc::TextAntialias::Smooth;
-    std::optional<json::Value> warp;
-  };
+  using Text = TextContentM<SurfaceM>;
   struct Shape {
     std::optional<doc::Fill> fill;
     std::optional<SurfaceM> cache;
@@ -125,7 +108,7 @@ struct LayerM {
   bool clipped = false;
   std::optional<MaskM> mask;
   std::optional<doc::VectorMask> vector_mask;
-  json::Value effects;
+  EffectsM effects;
   doc::LabelColor label = doc::LabelColor::None;
   ContentM content;
   std::vector<PsdBlockRef> psd_blocks;
@@ -181,7 +164,7 @@ struct DocM {
   std::optional<doc::Timeline> timeline;
   doc::Measurement measurement;
   std::vector<doc::Note> notes;
-  json::Value text_styles;
+  doc::TextStyles text_styles;
   SlicesM slices;
 };
 

@@ -31,7 +31,8 @@ json::Value parse(std::string_view text) {
 constexpr const char* kLayer = R"({"id": 7, "name": "L", "visible": true,
   "locks": {"transparency": false, "pixels": false, "position": false, "artboard": false,
             "all": false},
-  "blend": "Normal", "opacity": 1, "fill_opacity": 1, "clipped": false, "effects": {},
+  "blend": "Normal", "opacity": 1, "fill_opacity": 1, "clipped": false,
+  "effects": {"enabled": true, "items": []},
   "label": "None", "content": {"kind": "group", "children": [], "expanded": true},
   "psd_blocks": []})";
 
@@ -157,6 +158,70 @@ TEST(ManifestLayer, ErrorsOfTheObjectForm) {
             "invalid type: null, expected struct LayerM");
 }
 
+// Effects, text content and style sheets are read by their own records
+// wherever the layer and document records hold them: the same texts from
+// the tree and from buffered content.
+TEST(ManifestLayer, EffectsTextAndStylesReachedThroughTheirHolders) {
+  const std::string text_content =
+      R"({"kind": "text", "text": "Grüße", "font_family": "f", "size_pt": 12,
+          "color": {"mode": "Rgb", "c": [0, 0, 0, 0], "alpha": 1},
+          "transform": {"m": [1, 0, 0, 1, 0, 0]})";
+  struct Case {
+    const char* key;      // of the layer, or "text_styles" of the document
+    std::string json;
+    std::string tree;
+    std::string buffered;
+  };
+  const std::string kinds =
+      "`DropShadow`, `InnerShadow`, `OuterGlow`, `InnerGlow`, `Stroke`, `ColorOverlay`, "
+      "`GradientOverlay`, `PatternOverlay`, `Satin`, `BevelEmboss`";
+  const Case cases[] = {
+      {"effects", "{}", "missing field `enabled`", "missing field `enabled`"},
+      {"effects", R"({"enabled": true, "items": [{"Shadow": {}}]})",
+       "unknown variant `Shadow`, expected one of " + kinds,
+       "unknown variant `Shadow`, expected one of " + kinds},
+      {"effects", R"({"enabled": true, "items": [{"InnerShadow": {"angle": 1}}]})",
+       "missing field `common`", "missing field `common`"},
+      {"effects", R"({"enabled": true, "items": [], "reference": [1, 2, 3]})",
+       "invalid length 3, expected fewer elements in array",
+       "invalid length 3, expected 2 elements in sequence"},
+      {"effects", R"([true, []])", "invalid length 2, expected struct EffectsM with 4 elements",
+       "invalid length 2, expected struct EffectsM with 4 elements"},
+      {"content", text_content + R"(, "runs": [{"len": -5, "style": {}}]})",
+       "invalid value: integer `-5`, expected u64", "invalid value: integer `-5`, expected u64"},
+      {"content", text_content + R"(, "runs": [{"len": 5, "style": {"size_pt": 12}}]})", "ok",
+       "ok"},
+      {"content", text_content + R"(, "paragraphs": [{"len": 7, "style": {"align": "centre"}}]})",
+       "unknown variant `centre`, expected one of `Left`, `Center`, `Right`, `JustifyLeft`, "
+       "`JustifyCenter`, `JustifyRight`, `JustifyAll`",
+       "unknown variant `centre`, expected one of `Left`, `Center`, `Right`, `JustifyLeft`, "
+       "`JustifyCenter`, `JustifyRight`, `JustifyAll`"},
+      {"content", text_content + R"(, "warp": {"style": "arc", "value": 50}})",
+       "missing field `horizontal_distortion`", "missing field `horizontal_distortion`"},
+      // Content members are read as buffered content on both roads.
+      {"content", text_content + R"(, "orientation": {"Vertical": {}}})", "ok", "ok"},
+      {"content", text_content + R"(, "antialias": {"Sharp": 1}})",
+       "invalid type: integer `1`, expected unit", "invalid type: integer `1`, expected unit"},
+      {"text_styles", "null", "invalid type: null, expected struct TextStyles",
+       "invalid type: null, expected struct TextStyles"},
+      {"text_styles", R"({"character": [{"id": -1}]})",
+       "invalid value: integer `-1`, expected u32", "invalid value: integer `-1`, expected u32"},
+      {"text_styles", R"({"basic": [3, "B", {}, {}, 5]})",
+       "invalid length 5, expected fewer elements in array",
+       "invalid length 5, expected 4 elements in sequence"},
+  };
+  for (const Case& c : cases) {
+    const bool doc = std::string_view(c.key) == "text_styles";
+    const json::Value v = edited(doc ? kDoc : kLayer, {{c.key, c.json.c_str()}});
+    const auto read = [&](json::Source source) {
+      return doc ? read_error<DocM, mc::DocMCodec>(v, source)
+                 : read_error<LayerM, mc::LayerMCodec>(v, source);
+    };
+    EXPECT_EQ(read(kTree), c.tree) << c.json;
+    EXPECT_EQ(read(kBuf), c.buffered) << c.json;
+  }
+}
+
 TEST(ManifestLayer, AbsentKeysTakeTheirDefaults) {
   auto r = manifest_read_layer(parse(kLayer));
   ASSERT_TRUE(r.ok()) << r.error().message();
@@ -183,7 +248,7 @@ TEST(ManifestLayer, AbsentKeysTakeTheirDefaults) {
 TEST(ManifestLayer, ArrayForm) {
   const std::string head =
       R"(7, "L", true, [false, false, false, false, false], "Normal", 1, 1, false, null)";
-  const std::string rest = R"(, null, {}, "None", ["group", [], true], [], null, null)";
+  const std::string rest = R"(, null, [true, [], null], "None", ["group", [], true], [], null, null)";
   struct Case {
     std::string json;
     json::Source source;
@@ -191,9 +256,9 @@ TEST(ManifestLayer, ArrayForm) {
   };
   const Case cases[] = {
       {"[" + head + "]", kTree, "invalid length 10, expected struct LayerM with 21 elements"},
-      {"[" + head + R"(, null, {}, "None"])", kTree,
+      {"[" + head + R"(, null, [true, [], null], "None"])", kTree,
        "invalid length 12, expected struct LayerM with 21 elements"},
-      {"[" + head + R"(, null, {}, "None", ["group", [], true], [], null])", kTree,
+      {"[" + head + R"(, null, [true, [], null], "None", ["group", [], true], [], null])", kTree,
        "invalid length 15, expected struct LayerM with 21 elements"},
       {"[" + head + rest + "]", kTree, "ok"},
       {"[" + head + rest + R"(, null, 0, {"ranges": []}, {}, null])", kTree, "ok"},
@@ -462,7 +527,7 @@ TEST(ManifestDocument, ArrayForm) {
        "invalid length 12, expected struct DocM with 29 elements"},
       {"[" + head + rest + "]", "ok"},
       {"[" + head + rest + eight_more + "]", "ok"},
-      {"[" + head + rest + eight_more + R"(, null, null, {}, null, {}, [], null, {}, 1])",
+      {"[" + head + rest + eight_more + R"(, null, null, {}, null, {}, [], {}, {}, 1])",
        "invalid length 30, expected fewer elements in array"},
       {"null", "invalid type: null, expected struct DocM"},
   };

@@ -31,7 +31,6 @@ LayerM bare_layer() {
   LayerM l;
   l.id = 7;
   l.name = "L";
-  l.effects = json::Value(json::Object{});
   l.content.value = ContentM::Group{{}, true, std::nullopt};
   return l;
 }
@@ -40,6 +39,30 @@ json::Value object_of(std::string_view key, json::Value v) {
   json::Object o;
   o.insert_or_assign(std::string(key), std::move(v));
   return json::Value(std::move(o));
+}
+
+color::Color rgb(float r, float g, float b) { return {color::ColorMode::Rgb, r, g, b, 0.0f, 1.0f}; }
+
+// Effects of four kinds, the third painting with a gradient.
+EffectsM some_effects() {
+  using E = doc::Effect;
+  EffectsM fx;
+  fx.psd_raw = std::string(64, 'f');
+  fx.reference = std::array<double, 2>{1.5, -2.0};
+  E::DropShadow drop;
+  drop.color = rgb(0.1f, 0.2f, 0.3f);
+  E::InnerShadow inner;
+  inner.angle = -30.0f;
+  inner.contour = doc::Contour{doc::Contour::Custom{"Cone", {{0.0f, 0.0f}, {1.0f, 0.5f}}}};
+  E::OuterGlow glow;
+  doc::Gradient g;
+  g.stops = {{0.0f, rgb(0, 0, 0)}, {1.0f, rgb(1, 1, 1)}};
+  g.opacity_stops = {{0.0f, 1.0f}, {1.0f, 0.5f}};
+  glow.paint = doc::FxPaint{g};
+  E::BevelEmboss bevel;
+  bevel.texture = doc::BevelTexture{"Grain", "pat-7", 1.0f, 0.5f, true, false, {1.0f, 2.0f}};
+  for (E e : {E{drop}, E{inner}, E{glow}, E{bevel}}) fx.items.push_back(std::move(e));
+  return fx;
 }
 
 SurfaceM surface() {
@@ -61,7 +84,7 @@ LayerM full_layer(ContentM::Kind kind, int depth, std::uint64_t id) {
   l.fill_opacity = -0.0f;
   l.mask = MaskM{surface(), false, true, 0.5f, 2.25f};
   l.vector_mask = doc::VectorMask{};
-  l.effects = object_of("enabled", json::Value(true));
+  l.effects = some_effects();
   l.label = doc::LabelColor::Fuchsia;
   l.psd_blocks = {{"3842494d", std::string(64, 'b')}};
   l.psd_id = 4294967295u;
@@ -100,16 +123,25 @@ LayerM full_layer(ContentM::Kind kind, int depth, std::uint64_t id) {
       break;
     case ContentM::Kind::Text: {
       ContentM::Text t;
-      t.text = "Hello";
+      t.text = "Grüße\n世界";  // run lengths count UTF-8 bytes
       t.font_family = "Inter";
       t.size_pt = 12.5f;
       t.cache = surface();
       t.psd_raw = "c";
-      t.runs.push_back(object_of("length", json::Value(std::uint64_t{5})));
-      t.paragraphs.push_back(object_of("length", json::Value(std::uint64_t{5})));
+      doc::CharStyle bold;
+      bold.font_family = "Inter";
+      bold.weight = 700;
+      bold.leading_pt = 15.0f;
+      bold.features = {{"liga", 0}};
+      bold.style_sheet = 2;
+      t.runs = {{7, doc::CharStyle{}}, {6, bold}};
+      doc::ParagraphStyle centred;
+      centred.align = doc::TextAlign::Center;
+      t.paragraphs = {{7, doc::ParagraphStyle{}}, {6, centred}};
+      t.shape = doc::TextShape{doc::TextShape::Box{0.0f, 0.0f, 200.0f, 80.0f}};
       t.orientation = doc::TextOrientation::Vertical;
       t.antialias = doc::TextAntialias::Crisp;
-      t.warp = object_of("style", json::Value("arc"));
+      t.warp = doc::TextWarp{"flag", -25.0f, 0.0f, 10.0f, false};
       l.content.value = std::move(t);
       break;
     }
@@ -186,7 +218,11 @@ Manifest full_manifest(int depth) {
   d.timeline = doc::Timeline{};
   d.measurement.ruler = doc::Ruler{};
   d.notes.push_back(doc::Note{});
-  d.text_styles = object_of("basic", json::Value(json::Object{}));
+  d.text_styles.character.push_back(
+      doc::CharacterStyleDef{2, "Emphasis", json::Object{{"weight", json::Value(700.5)}}});
+  d.text_styles.paragraph.push_back(doc::ParagraphStyleDef{
+      3, "Heading", json::Object{{"align", json::Value("Center")}}, json::Object{}});
+  d.text_styles.psd_raw = object_of("DocumentResources", json::Value(json::Object{}));
   d.slices.groupName = "";
   d.slices.list.push_back(SliceM{});
   return m;
@@ -219,7 +255,12 @@ TEST(ManifestLayerWriter, BareLayerText) {
   "clipped": false,
   "mask": null,
   "vector_mask": null,
-  "effects": {},
+  "effects": {
+    "enabled": true,
+    "items": [],
+    "psd_raw": null,
+    "reference": null
+  },
   "label": "None",
   "content": {
     "kind": "group",
@@ -402,6 +443,32 @@ TEST(ManifestGuard, PathsIntoEveryRecordFamily) {
       {[](Manifest& m, float f, double) { m.document.timeline->fps = f; }, "document.timeline.fps"},
       {[](Manifest& m, float, double d) { m.document.measurement.scale.pixel_length = d; },
        "document.measurement.scale.pixel_length"},
+      {[](Manifest& m, float f, double) {
+         std::get<doc::Effect::InnerShadow>(m.document.layers[0].effects.items[1].fx).angle = f;
+       },
+       "document.layers[0].effects.items[1].InnerShadow.angle"},
+      {[](Manifest& m, float f, double) {
+         auto& g = std::get<ContentM::Group>(m.document.layers[1].content.value);
+         auto& glow = std::get<doc::Effect::OuterGlow>(g.children[3].effects.items[2].fx);
+         std::get<doc::Gradient>(glow.paint.paint).stops[1].color.c1 = f;
+       },
+       "document.layers[1].content.children[3].effects.items[2].OuterGlow.paint.Gradient"
+       ".stops[1][1].c[1]"},
+      {[](Manifest& m, float, double d) { (*m.document.layers[6].effects.reference)[1] = d; },
+       "document.layers[6].effects.reference[1]"},
+      {[](Manifest& m, float f, double) {
+         std::get<ContentM::Text>(m.document.layers[4].content.value).runs[1].style.leading_pt = f;
+       },
+       "document.layers[4].content.runs[1].style.leading_pt"},
+      {[](Manifest& m, float f, double) {
+         auto& t = std::get<ContentM::Text>(m.document.layers[4].content.value);
+         t.paragraphs[1].style.space_before_pt = f;
+       },
+       "document.layers[4].content.paragraphs[1].style.space_before_pt"},
+      {[](Manifest& m, float f, double) {
+         std::get<ContentM::Text>(m.document.layers[4].content.value).warp->value = f;
+       },
+       "document.layers[4].content.warp.value"},
       // The first in written order wins.
       {[](Manifest& m, float f, double) {
          m.document.clipping_path->flatness = f;
