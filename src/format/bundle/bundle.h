@@ -141,6 +141,15 @@ inline constexpr std::size_t kMaxCompressionWorkers = 32;
     BundleStore& store, const doc::Document& document, const BundlePreviews& previews,
     std::size_t max_workers = 0);
 
+// The bundle as a folder of files, brought up to date incrementally: only
+// entries whose files are missing or fail their check are written, the
+// manifest is written last, then unreferenced tile and blob files are
+// deleted.
+[[nodiscard]] FormatResult<SaveStats> write_bundle_folder(BundleStore& store,
+                                                          const doc::Document& document,
+                                                          const std::string& dir,
+                                                          const BundlePreviews& previews = {});
+
 // The bundle's bytes, with a store of its own; nothing is produced on failure.
 [[nodiscard]] FormatResult<std::vector<std::uint8_t>> encode_bundle(
     const doc::Document& document, const BundlePreviews& previews = {});
