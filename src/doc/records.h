@@ -97,15 +97,16 @@ struct LayerComp {
 
 // ---- Slices ----------------------------------------------------------------
 
-// A layer slice follows the bounds of the layer it names.
-enum class SliceOrigin : std::uint8_t { Auto = 0, User = 1, Layer = 2 };
+enum class SliceOrigin : std::uint8_t { Auto = 0, User = 1 };
 enum class SliceKind : std::uint8_t { Image = 0, NoImage = 1, Table = 2 };
 
 struct Slice {
   std::uint32_t id = 0;
   std::uint32_t groupId = 0;
   SliceOrigin origin = SliceOrigin::User;
-  std::optional<LayerId> layer;  // the layer a layer slice follows
+  // A layer slice follows the bounds of the layer it names (its origin
+  // stays user).
+  std::optional<LayerId> layer;
   std::string name;
   SliceKind kind = SliceKind::Image;
   std::string url;
@@ -465,7 +466,7 @@ struct av::json::EnumTraits<av::doc::ChannelIndicates> {
 };
 template <>
 struct av::json::EnumTraits<av::doc::SliceOrigin> {
-  static constexpr std::array<std::string_view, 3> names = {"auto", "user", "layer"};
+  static constexpr std::array<std::string_view, 2> names = {"auto", "user"};
 };
 template <>
 struct av::json::EnumTraits<av::doc::SliceKind> {

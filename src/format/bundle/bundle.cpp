@@ -56,8 +56,12 @@ bool groups_too_deep(const std::vector<doc::Layer>& roots) {
     }
     const doc::Layer& layer = (*top.list)[top.next++];
     if (const auto* children = layer.content.children()) {
-      // stack.size() groups enclose this one's children.
-      if (stack.size() > kBundleMaxGroupDepth) return true;
+      // stack.size() is this group's depth; a group past the limit may
+      // exist only while it is empty.
+      if (stack.size() > kBundleMaxGroupDepth) {
+        if (!children->empty()) return true;
+        continue;
+      }
       stack.push_back({children, 0});
     }
   }

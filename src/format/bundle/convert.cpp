@@ -138,11 +138,9 @@ SliceM slice_to_manifest(const doc::Slice& s) {
   SliceM m;
   m.id = s.id;
   m.groupId = s.groupId;
-  switch (s.origin) {
-    case doc::SliceOrigin::Auto: m.origin = SliceOriginM::Auto; break;
-    case doc::SliceOrigin::User: m.origin = SliceOriginM::User; break;
-    case doc::SliceOrigin::Layer: m.origin = SliceOriginM::Layer; break;
-  }
+  m.origin = s.layer ? SliceOriginM::Layer
+                     : s.origin == doc::SliceOrigin::Auto ? SliceOriginM::Auto
+                                                          : SliceOriginM::User;
   m.layer = s.layer;
   m.name = s.name;
   m.rect = s.rect;
@@ -386,10 +384,11 @@ FormatResult<doc::LayerContent> content_from_manifest(const ContentM& m,
       return doc::LayerContent{std::move(s)};
     }
     case K::Group: {
-      if (depth >= kBundleMaxGroupDepth)
+      const auto& g = std::get<ContentM::Group>(m.value);
+      // A group at the deepest level loads only while it is empty.
+      if (depth >= kBundleMaxGroupDepth && !g.children.empty())
         return core::Err{FormatError::limit_exceeded("layer groups nested deeper than " +
                                            std::to_string(kBundleMaxGroupDepth))};
-      const auto& g = std::get<ContentM::Group>(m.value);
       doc::GroupContent out;
       out.children.reserve(g.children.size());
       for (const auto& child : g.children) {
@@ -555,21 +554,17 @@ FormatResult<doc::Metadata> metadata_from_manifest(const MetadataM& m,
   return md;
 }
 
-// A layer slice whose layer was not loaded becomes a user slice.
+// A layer slice whose layer was not loaded becomes a plain user slice.
 doc::Slice slice_from_manifest(const SliceM& m, const LayerIdPolicy& policy) {
   doc::Slice s;
   s.id = m.id;
   s.groupId = m.groupId;
-  switch (m.origin) {
-    case SliceOriginM::Auto: s.origin = doc::SliceOrigin::Auto; break;
-    case SliceOriginM::User: s.origin = doc::SliceOrigin::User; break;
-    case SliceOriginM::Layer: s.origin = doc::SliceOrigin::Layer; break;
-  }
+  // The model keeps a layer slice as a user slice that names its layer.
+  s.origin = m.origin == SliceOriginM::Auto ? doc::SliceOrigin::Auto : doc::SliceOrigin::User;
   if (m.layer) {
     if (auto it = policy.layer_id_map.find(*m.layer); it != policy.layer_id_map.end())
       s.layer = it->second;
   }
-  if (!s.layer && s.origin == doc::SliceOrigin::Layer) s.origin = doc::SliceOrigin::User;
   s.name = m.name;
   s.rect = m.rect;
   s.kind = m.kind;

@@ -142,7 +142,6 @@ doc::Document full_document() {
   user.rect = color::Rect{1, 2, 30, 40};
   doc::Slice layer_slice;
   layer_slice.id = 2;
-  layer_slice.origin = doc::SliceOrigin::Layer;
   layer_slice.layer = smart_id;
   layer_slice.background = std::array<std::uint8_t, 4>{255, 1, 2, 3};
   d.slices.list = {user, layer_slice};
@@ -258,7 +257,6 @@ TEST(BundleParts, FreshIdsRepointCompsAndSlices) {
   d.layer_comps[0].states.push_back(doc::CompState{9, true, std::nullopt, std::nullopt});
   doc::Slice orphan;
   orphan.id = 3;
-  orphan.origin = doc::SliceOrigin::Layer;
   orphan.layer = 9;
   d.slices.list.push_back(orphan);
 
@@ -275,7 +273,7 @@ TEST(BundleParts, FreshIdsRepointCompsAndSlices) {
     EXPECT_EQ(back.last_document_state->states[0].layer, smart_id);
     const auto& slices = back.slices.list;
     ASSERT_EQ(slices.size(), 3u);
-    EXPECT_EQ(slices[1].origin, doc::SliceOrigin::Layer);
+    EXPECT_EQ(slices[1].origin, doc::SliceOrigin::User);
     EXPECT_EQ(slices[1].layer, smart_id);
     EXPECT_EQ(slices[2].origin, doc::SliceOrigin::User);
     EXPECT_EQ(slices[2].layer, std::nullopt);
@@ -441,6 +439,25 @@ TEST(BundleOpen, TilesOfOneHashShareOneBufferAndEachReferenceIsCharged) {
   auto refused = format::open_bundle_bytes(bundle, options);
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error().text(), "limit exceeded: bundle expands beyond 786532 bytes");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BundleDepth, AnEmptyGroupPastTheLimitSavesAndOpens) {
+  doc::Document d = doc::document_new("Deep", 10, 10, ColorMode::Rgb, SampleDepth::U8);
+  d.layers.clear();
+  // 101 nested groups, the innermost empty.
+  doc::Layer node{doc::LayerContent{doc::GroupContent{}}};
+  for (int i = 0; i < 100; ++i) {
+    std::vector<doc::Layer> children;
+    children.push_back(std::move(node));
+    node = doc::Layer{doc::LayerContent{doc::GroupContent{std::move(children)}}};
+  }
+  d.layers.push_back(std::move(node));
+  const doc::Document back = open(save(d));
+  EXPECT_EQ(doc::document_max_group_depth(back), doc::document_max_group_depth(d));
 }
 
 }  // namespace
