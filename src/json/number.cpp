@@ -86,6 +86,19 @@ std::size_t format_float(F v, char* buf, int plain_min, int plain_max, ExponentS
     *p++ = '0';
     return static_cast<std::size_t>(p - buf);
   }
+  // The shortest text in its plain form: when that is positional with a
+  // fraction, it already is this layout (its digits are the shortest ones,
+  // and a fraction puts its exponent inside the positional range of either
+  // width).
+  {
+    char* p = buf;
+    if (negative) *p++ = '-';
+    const auto plain = std::to_chars(p, buf + kNumberBufferSize, a);
+    if (plain.ec == std::errc{} &&
+        std::memchr(p, '.', static_cast<std::size_t>(plain.ptr - p)) != nullptr &&
+        std::memchr(p, 'e', static_cast<std::size_t>(plain.ptr - p)) == nullptr)
+      return static_cast<std::size_t>(plain.ptr - buf);
+  }
   // Shortest round-trip digits in scientific form: d[.ddd]e±XX.
   char sci[48];
   const auto res = std::to_chars(sci, sci + sizeof sci, a, std::chars_format::scientific);

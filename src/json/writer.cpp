@@ -28,55 +28,8 @@ constexpr auto kEscape = [] {
   return t;
 }();
 
-// Appends to a string through a cursor: the string is sized a little ahead
-// of the writing (its capacity doubling) and cut to the written length when
-// the sink ends, so that small pieces are stored without the bookkeeping of
-// one append each. Only a small step is sized ahead at a time: sizing fills
-// with zeros, and touching memory that is never written costs page faults.
-//
-// A bounded sink never sizes the string beyond its limit plus the few bytes
-// a number asks for ahead of its text: a piece that cannot fit throws
-// SinkFull, so a text far larger than the limit is never built.
-struct SinkFull {};
-
-class Sink {
- public:
-  explicit Sink(std::string& s) : s_(s), len_(s.size()) {}
-  Sink(std::string& s, std::size_t bound) : s_(s), len_(s.size()), bound_(bound) {}
-  ~Sink() { s_.resize(len_); }
-  Sink(const Sink&) = delete;
-  Sink& operator=(const Sink&) = delete;
-
-  char* room(std::size_t n) {
-    if (s_.size() - len_ < n) grow(n);
-    return s_.data() + len_;
-  }
-  void advance(std::size_t n) noexcept { len_ += n; }
-  void put(char c) {
-    *room(1) = c;
-    ++len_;
-  }
-  void put(const char* p, std::size_t n) {
-    std::memcpy(room(n), p, n);
-    len_ += n;
-  }
-
- private:
-  void grow(std::size_t n) {
-    std::size_t want = len_ + n + kStep;
-    if (bound_ != kUnbounded) {
-      if (n > bound_ - len_) throw SinkFull{};
-      want = std::min(want, bound_);
-    }
-    if (want > s_.capacity()) s_.reserve(std::max(want, std::min(2 * s_.capacity(), bound_)));
-    s_.resize(want);
-  }
-  static constexpr std::size_t kStep = 16384;
-  static constexpr std::size_t kUnbounded = static_cast<std::size_t>(-1);
-  std::string& s_;
-  std::size_t len_;
-  std::size_t bound_ = kUnbounded;  // the most the string is ever sized to
-};
+using detail::Sink;
+using detail::SinkFull;
 
 void put_escaped(Sink& out, std::string_view s) {
   // Room for the common case: nothing to escape.
@@ -179,9 +132,10 @@ void put_compact(Sink& out, const Value& v, ExponentSign sign) {
 }
 
 void put_newline_indent(Sink& out, std::size_t depth) {
-  char* d = out.room(1 + 2 * depth);
+  // Eight spaces at a time: the room holds the overshoot.
+  char* d = out.room(1 + 2 * depth + 8);
   d[0] = '\n';
-  std::memset(d + 1, ' ', 2 * depth);
+  for (std::size_t i = 0; i < 2 * depth; i += 8) std::memcpy(d + 1 + i, "        ", 8);
   out.advance(1 + 2 * depth);
 }
 
@@ -225,11 +179,6 @@ void append_pretty(std::string& s, const Value& v, std::size_t depth, ExponentSi
   put_pretty(out, v, depth, sign);
 }
 
-void append_scalar(std::string& s, const Value& v, ExponentSign sign) {
-  Sink out(s);
-  put_scalar(out, v, sign);
-}
-
 // The key of a map entry as a path segment: its escaped text without the
 // quotation marks at either end.
 void append_path_key(std::string& path, std::string_view key) {
@@ -242,6 +191,23 @@ void append_path_key(std::string& path, std::string_view key) {
 }
 
 }  // namespace
+
+void detail::Sink::grow(std::size_t n) {
+  constexpr std::size_t kStep = 16384;
+  std::size_t want = len_ + n + kStep;
+  if (bound_ != kUnbounded) {
+    if (n > bound_ - len_) throw SinkFull{};
+    want = std::min(want, bound_);
+  }
+  if (want > s_.capacity()) {
+    // Large texts grow eightfold: each move copies the text and touches
+    // fresh pages, while capacity never written costs nothing.
+    const std::size_t cap = s_.capacity();
+    const std::size_t next = cap >= (std::size_t{1} << 20) ? 8 * cap : 2 * cap;
+    s_.reserve(std::max(want, std::min(next, bound_)));
+  }
+  s_.resize(want);
+}
 
 void FiniteWalk::enter(bool array) {
   Frame f;
@@ -288,8 +254,7 @@ void write_escaped(std::string& s, std::string_view text) {
 }
 
 void Writer::newline_indent() {
-  out_.push_back('\n');
-  out_.append(2 * has_items_.size(), ' ');
+  put_newline_indent(out_, has_items_.size());
 }
 
 void Writer::before_value() {
@@ -298,8 +263,9 @@ void Writer::before_value() {
     return;
   }
   if (has_items_.empty()) return;
-  if (has_items_.back()) out_.push_back(',');
-  has_items_.back() = true;
+  const bool comma = has_items_.back() != 0;
+  has_items_.back() = 1;
+  if (comma) out_.put(',');
   if (style_ == Style::Pretty) newline_indent();
 }
 
@@ -309,8 +275,8 @@ void Writer::begin_object() {
     return;
   }
   before_value();
-  out_.push_back('{');
-  has_items_.push_back(false);
+  out_.put('{');
+  has_items_.push_back(0);
 }
 
 void Writer::begin_array() {
@@ -319,8 +285,8 @@ void Writer::begin_array() {
     return;
   }
   before_value();
-  out_.push_back('[');
-  has_items_.push_back(false);
+  out_.put('[');
+  has_items_.push_back(0);
 }
 
 void Writer::end_object() {
@@ -328,10 +294,11 @@ void Writer::end_object() {
     walk_->leave();
     return;
   }
-  const bool had = has_items_.back();
+  const bool had = has_items_.back() != 0;
   has_items_.pop_back();
   if (had && style_ == Style::Pretty) newline_indent();
-  out_.push_back('}');
+  out_.put('}');
+  after_value();
 }
 
 void Writer::end_array() {
@@ -339,10 +306,11 @@ void Writer::end_array() {
     walk_->leave();
     return;
   }
-  const bool had = has_items_.back();
+  const bool had = has_items_.back() != 0;
   has_items_.pop_back();
   if (had && style_ == Style::Pretty) newline_indent();
-  out_.push_back(']');
+  out_.put(']');
+  after_value();
 }
 
 void Writer::key(std::string_view k) {
@@ -350,14 +318,13 @@ void Writer::key(std::string_view k) {
     if (!walk_->failed_) walk_->frames_.back().key.assign(k);
     return;
   }
-  if (has_items_.back()) out_.push_back(',');
-  has_items_.back() = true;
-  if (style_ == Style::Pretty) newline_indent();
-  write_escaped(out_, k);
+  // A member is separated like an element; its value then follows the key.
+  before_value();
+  put_escaped(out_, k);
   if (style_ == Style::Pretty) {
-    out_.append(": ", 2);
+    out_.put(": ", 2);
   } else {
-    out_.push_back(':');
+    out_.put(':');
   }
   after_key_ = true;
 }
@@ -365,31 +332,33 @@ void Writer::key(std::string_view k) {
 void Writer::null() {
   if (walking_value()) return;
   before_value();
-  out_.append("null", 4);
+  out_.put("null", 4);
+  after_value();
 }
 
 void Writer::boolean(bool b) {
   if (walking_value()) return;
   before_value();
   if (b) {
-    out_.append("true", 4);
+    out_.put("true", 4);
   } else {
-    out_.append("false", 5);
+    out_.put("false", 5);
   }
+  after_value();
 }
 
 void Writer::u64(std::uint64_t v) {
   if (walking_value()) return;
   before_value();
-  char buf[kNumberBufferSize];
-  out_.append(buf, format_u64(v, buf));
+  out_.advance(format_u64(v, out_.room(kNumberBufferSize)));
+  after_value();
 }
 
 void Writer::i64(std::int64_t v) {
   if (walking_value()) return;
   before_value();
-  char buf[kNumberBufferSize];
-  out_.append(buf, format_i64(v, buf));
+  out_.advance(format_i64(v, out_.room(kNumberBufferSize)));
+  after_value();
 }
 
 void Writer::f64(double v) {
@@ -399,8 +368,8 @@ void Writer::f64(double v) {
   }
   before_value();
   if (!std::isfinite(v)) non_finite_ = true;
-  char buf[kNumberBufferSize];
-  out_.append(buf, format_f64(v, buf, sign_));
+  out_.advance(format_f64(v, out_.room(kNumberBufferSize), sign_));
+  after_value();
 }
 
 void Writer::f32(float v) {
@@ -410,14 +379,15 @@ void Writer::f32(float v) {
   }
   before_value();
   if (!std::isfinite(v)) non_finite_ = true;
-  char buf[kNumberBufferSize];
-  out_.append(buf, format_f32(v, buf, sign_));
+  out_.advance(format_f32(v, out_.room(kNumberBufferSize), sign_));
+  after_value();
 }
 
 void Writer::string(std::string_view s) {
   if (walking_value()) return;
   before_value();
-  write_escaped(out_, s);
+  put_escaped(out_, s);
+  after_value();
 }
 
 void Writer::value(const Value& v) {
@@ -425,13 +395,14 @@ void Writer::value(const Value& v) {
   before_value();
   if (v.is_array() || v.is_object()) {
     if (style_ == Style::Pretty) {
-      append_pretty(out_, v, has_items_.size(), sign_);
+      put_pretty(out_, v, has_items_.size(), sign_);
     } else {
-      append_compact(out_, v, sign_);
+      put_compact(out_, v, sign_);
     }
   } else {
-    append_scalar(out_, v, sign_);
+    put_scalar(out_, v, sign_);
   }
+  after_value();
 }
 
 void write_json_compact(const Value& v, std::string& out) {

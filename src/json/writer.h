@@ -10,6 +10,7 @@
 // infinite float is written as null.
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,14 +62,69 @@ class FiniteWalk {
 
 enum class Style : std::uint8_t { Compact, Pretty };
 
+namespace detail {
+
+// Appends to a string through a cursor: the string is sized a little ahead
+// of the writing (its capacity doubling) and cut to the written length by
+// cut() and when the sink ends, so that small pieces are stored without the
+// bookkeeping of one append each. Only a small step is sized ahead at a
+// time: sizing fills with zeros, and touching memory that is never written
+// costs page faults.
+//
+// A bounded sink never sizes the string beyond its limit plus the few bytes
+// a number asks for ahead of its text: a piece that cannot fit throws
+// SinkFull, so a text far larger than the limit is never built.
+struct SinkFull {};
+
+class Sink {
+ public:
+  explicit Sink(std::string& s) : s_(s), len_(s.size()) {}
+  Sink(std::string& s, std::size_t bound) : s_(s), len_(s.size()), bound_(bound) {}
+  ~Sink() { cut(); }
+  Sink(const Sink&) = delete;
+  Sink& operator=(const Sink&) = delete;
+
+  char* room(std::size_t n) {
+    if (s_.size() - len_ < n) grow(n);
+    return s_.data() + len_;
+  }
+  void advance(std::size_t n) noexcept { len_ += n; }
+  void put(char c) {
+    *room(1) = c;
+    ++len_;
+  }
+  void put(const char* p, std::size_t n) {
+    std::memcpy(room(n), p, n);
+    len_ += n;
+  }
+  // The string cut to what was written.
+  std::string& cut() {
+    if (s_.size() != len_) s_.resize(len_);
+    return s_;
+  }
+
+ private:
+  void grow(std::size_t n);
+  static constexpr std::size_t kUnbounded = static_cast<std::size_t>(-1);
+  std::string& s_;
+  std::size_t len_;
+  std::size_t bound_ = kUnbounded;  // the most the string is ever sized to
+};
+
+}  // namespace detail
+
 class Writer {
  public:
+  // The text goes to the end of `out`, which holds exactly the text written
+  // whenever no array or object is open (and once the writer ends).
   explicit Writer(std::string& out, Style style = Style::Compact,
                   ExponentSign exponent_sign = ExponentSign::OnlyMinus)
       : out_(out), style_(style), sign_(exponent_sign) {}
   // A writer that writes nothing and tests every float it is given (see
   // FiniteWalk).
   explicit Writer(FiniteWalk& walk) : out_(scratch_), style_(Style::Compact), walk_(&walk) {}
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
 
   void begin_object();
   void end_object();
@@ -86,7 +142,7 @@ class Writer {
   void string(std::string_view s);
   void value(const Value& v);
 
-  std::string& out() noexcept { return out_; }
+  std::string& out() { return out_.cut(); }
   // Whether a NaN or an infinity went through f32 or f64 (written as null).
   bool wrote_non_finite() const noexcept { return non_finite_; }
 
@@ -95,6 +151,10 @@ class Writer {
   // (members get theirs from key()).
   void before_value();
   void newline_indent();
+  // After a value: a complete top-level value leaves the string exact.
+  void after_value() {
+    if (has_items_.empty()) out_.cut();
+  }
   // The walk's side of each operation: true when the writer only walks.
   bool walking_value() {
     if (walk_ == nullptr) return false;
@@ -103,12 +163,12 @@ class Writer {
   }
 
   std::string scratch_;
-  std::string& out_;
+  detail::Sink out_;
   Style style_;
   ExponentSign sign_;
   // Per open container: whether it holds an element yet; and whether the
   // next value completes a member whose key was just written.
-  std::vector<bool> has_items_;
+  std::vector<std::uint8_t> has_items_;
   bool after_key_ = false;
   bool non_finite_ = false;
   FiniteWalk* walk_ = nullptr;

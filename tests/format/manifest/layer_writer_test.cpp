@@ -508,3 +508,22 @@ TEST(ManifestRoundTrip, WholeManifestSeedReads) {
   ASSERT_TRUE(back.ok()) << back.error().message();
   EXPECT_EQ(written(back.value()), text);
 }
+
+// The fuzz seed of a text layer with effects reads in the array forms of
+// its content, runs and effects, and round trips.
+TEST(ManifestRoundTrip, TextLayerSeedReads) {
+  std::ifstream in(std::string(AV_SOURCE_DIR) + "/fuzz/corpus/manifest/text_layer.json");
+  ASSERT_TRUE(in.good());
+  const std::string seed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto l = manifest_read_layer(parse_manifest_json(seed).value());
+  ASSERT_TRUE(l.ok()) << l.error().message();
+  ASSERT_EQ(l.value().effects.items.size(), 1u);
+  const auto& text = std::get<ContentM::Text>(l.value().content.value);
+  ASSERT_EQ(text.runs.size(), 2u);
+  EXPECT_EQ(text.runs[0].style.weight, 700);
+  EXPECT_EQ(text.orientation, doc::TextOrientation::Vertical);
+  const std::string out = layer_text(l.value());
+  auto back = manifest_read_layer(parse_manifest_json(out).value());
+  ASSERT_TRUE(back.ok()) << back.error().message();
+  EXPECT_EQ(layer_text(back.value()), out);
+}
