@@ -147,6 +147,9 @@ struct Layer {
   // with unique_layer_name.
   Layer() : id(next_layer_id()) {}
   explicit Layer(LayerContent c) : id(next_layer_id()), content(std::move(c)) {}
+  // A layer that keeps an identifier it already had (read back from a file);
+  // no identifier is drawn from the counter.
+  Layer(LayerId kept_id, LayerContent c) : id(kept_id), content(std::move(c)) {}
 
   LayerId id;
   std::string name;

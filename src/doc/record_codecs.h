@@ -661,7 +661,9 @@ AV_DOC_RECORD_CODEC(doc::LayerComp, kLayerCompRecord)
 
 inline constexpr auto kSliceRecord = record<doc::Slice>(
     "Slice", defaulted("id", &doc::Slice::id), defaulted("groupId", &doc::Slice::groupId),
-    defaulted("origin", &doc::Slice::origin), defaulted("name", &doc::Slice::name),
+    defaulted("origin", &doc::Slice::origin),
+    optional("layer", &doc::Slice::layer).omitted_when_absent(),
+    defaulted("name", &doc::Slice::name),
     defaulted("kind", &doc::Slice::kind), defaulted("url", &doc::Slice::url),
     defaulted("target", &doc::Slice::target), defaulted("message", &doc::Slice::message),
     defaulted("alt", &doc::Slice::alt), defaulted("cellTextIsHtml", &doc::Slice::cellTextIsHtml),

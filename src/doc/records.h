@@ -104,6 +104,9 @@ struct Slice {
   std::uint32_t id = 0;
   std::uint32_t groupId = 0;
   SliceOrigin origin = SliceOrigin::User;
+  // A layer slice follows the bounds of the layer it names (its origin
+  // stays user).
+  std::optional<LayerId> layer;
   std::string name;
   SliceKind kind = SliceKind::Image;
   std::string url;

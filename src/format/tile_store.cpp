@@ -95,6 +95,20 @@ FormatResult<std::vector<std::uint8_t>> TileBlobProvider::load_tile(std::string_
   return decoded;
 }
 
+FormatResult<raster::TileBuffer> TileBlobProvider::load_shared_tile(std::string_view hash,
+                                                                    std::uint64_t expected_len) {
+  if (auto it = tiles_.find(std::string(hash));
+      it != tiles_.end() && it->second.size() == expected_len) {
+    AV_TRY(charge_expansion(budget_, expected_len));
+    return it->second;
+  }
+  std::vector<std::uint8_t> bytes;
+  AV_TRY_ASSIGN(bytes, load_tile(hash, expected_len));
+  raster::TileBuffer tile = raster::TileBuffer::copy_of(bytes);
+  tiles_.insert_or_assign(std::string(hash), tile);
+  return tile;
+}
+
 FormatResult<SharedBytes> TileBlobProvider::load_blob(std::string_view hash) {
   if (auto it = blobs_.find(std::string(hash)); it != blobs_.end()) return it->second;
   if (!is_hash_text(hash)) {

@@ -76,6 +76,12 @@ class TileBlobProvider {
   // A new copy of the tile's decoded bytes, exactly `expected_len` of them.
   [[nodiscard]] FormatResult<std::vector<std::uint8_t>> load_tile(std::string_view hash,
                                                                   std::uint64_t expected_len);
+  // The tile as a buffer shared by every reference to the same hash in this
+  // read (a surface that edits it copies it first). Every reference is
+  // charged to the expansion budget all the same, so a small bundle that
+  // names one tile many times is held to the same limit.
+  [[nodiscard]] FormatResult<raster::TileBuffer> load_shared_tile(std::string_view hash,
+                                                                  std::uint64_t expected_len);
   // The blob's bytes, decoded once per read and shared after that.
   [[nodiscard]] FormatResult<SharedBytes> load_blob(std::string_view hash);
 
@@ -86,6 +92,7 @@ class TileBlobProvider {
   std::uint64_t max_blob_bytes_;
   ExpansionBudget budget_;
   std::unordered_map<std::string, SharedBytes> blobs_;
+  std::unordered_map<std::string, raster::TileBuffer> tiles_;
 };
 
 }  // namespace av::format

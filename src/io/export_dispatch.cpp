@@ -18,18 +18,17 @@ namespace av::io {
 
 namespace {
 
-// The document flattened to at most `longest` pixels a side, as a PNG file;
-// none when it cannot be encoded (an empty canvas).
-std::optional<std::vector<std::uint8_t>> preview_png(const doc::Document& document,
-                                                     std::uint32_t longest) {
+// The document flattened to at most `longest` pixels a side as 8-bit RGBA;
+// none for an empty canvas.
+std::optional<format::PreviewImage> preview_image(const doc::Document& document,
+                                                  std::uint32_t longest) {
   const compose::RgbaRegion region = compose::compose_preview(document, longest);
-  auto image = codecs::DecodedImage::from_raw(region.rect.width(), region.rect.height(),
-                                              codecs::ChannelLayout::Rgba, codecs::SampleFormat::U8,
-                                              compose::rgba_f32_to_rgba8(region));
-  if (!image.ok()) return std::nullopt;
-  auto png = codecs::encode_image(image.value(), codecs::ImageFormat::Png, {});
-  if (!png.ok()) return std::nullopt;
-  return std::move(png).value();
+  if (region.rect.width() <= 0 || region.rect.height() <= 0) return std::nullopt;
+  format::PreviewImage image;
+  image.width = static_cast<std::uint32_t>(region.rect.width());
+  image.height = static_cast<std::uint32_t>(region.rect.height());
+  image.pixels = compose::rgba_f32_to_rgba8(region);
+  return image;
 }
 
 }  // namespace
@@ -51,9 +50,9 @@ IoResult<ExportOutput> export_document(const doc::Document& document, std::strin
         "Affinity export is not implemented; save a new PSD, PNG or .amvale copy")};
   }
   if (format::has_bundle_extension(ext)) {
-    format::BundleWriteOptions previews;
-    previews.thumbnail_png = preview_png(document, 256);
-    previews.composite_png = preview_png(document, 1024);
+    format::BundlePreviews previews;
+    previews.thumbnail = preview_image(document, 256);
+    previews.composite = preview_image(document, 1024);
     auto bytes = format::encode_bundle(document, previews);
     if (!bytes.ok()) return core::Err{IoError::bundle(bytes.error().text())};
     return ExportOutput{std::move(bytes).value(), {}};

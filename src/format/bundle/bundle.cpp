@@ -4,14 +4,19 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
+#include <thread>
 #include <limits>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/atomic_file.h"
-#include "core/parallel.h"
+#include "core/stack_thread.h"
+#include "codecs/decode.h"
+#include "codecs/encode.h"
+#include "codecs/image.h"
 #include "core/whole_file.h"
 #include "doc/layer.h"
 #include "format/content.h"
@@ -51,116 +56,186 @@ bool groups_too_deep(const std::vector<doc::Layer>& roots) {
     }
     const doc::Layer& layer = (*top.list)[top.next++];
     if (const auto* children = layer.content.children()) {
-      // stack.size() groups enclose this one's children.
-      if (stack.size() > kBundleMaxGroupDepth) return true;
+      // stack.size() is this group's depth; a group past the limit may
+      // exist only while it is empty.
+      if (stack.size() > kBundleMaxGroupDepth) {
+        if (!children->empty()) return true;
+        continue;
+      }
       stack.push_back({children, 0});
     }
   }
   return false;
 }
 
-// The content kinds this writer does not store yet.
-const char* unsupported_kind(const std::vector<doc::Layer>& roots) {
-  std::vector<const std::vector<doc::Layer>*> lists{&roots};
-  while (!lists.empty()) {
-    const auto* list = lists.back();
-    lists.pop_back();
-    for (const auto& layer : *list) {
-      switch (layer.content.kind()) {
-        case doc::LayerContent::Kind::Smart:
-          return "saving smart-object layers";
-        default:
-          break;
-      }
-      if (const auto* children = layer.content.children()) lists.push_back(children);
-    }
-  }
-  return nullptr;
-}
-
 std::span<const std::uint8_t> as_bytes(const std::string& s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
-// The entries of the two previews.
-constexpr std::string_view kThumbnailEntry = "thumb.png";
-constexpr std::string_view kCompositeEntry = "composite/preview.png";
-
 }  // namespace
 
-FormatResult<std::vector<std::uint8_t>> encode_bundle(const doc::Document& document,
-                                                      const BundleWriteOptions& options) {
-  if (options.tile_hash_cache) options.tile_hash_cache->prune();
+std::span<const std::uint8_t> PendingEntry::bytes() const {
+  if (kind == EntryKind::Tile) return tile.bytes();
+  if (!blob) return {};
+  return *blob;
+}
+
+FormatResult<std::vector<std::uint8_t>> encode_preview_png(const PreviewImage& image) {
+  auto decoded = codecs::DecodedImage::from_raw(image.width, image.height,
+                                                codecs::ChannelLayout::Rgba, codecs::SampleFormat::U8,
+                                                image.pixels);
+  if (!decoded.ok()) return core::Err{FormatError::unsupported("preview: " + decoded.error().to_string())};
+  auto png = codecs::encode_image(decoded.value(), codecs::ImageFormat::Png, codecs::EncodeOptions{});
+  if (!png.ok()) return core::Err{FormatError::unsupported("preview: " + png.error().to_string())};
+  return std::move(png).value();
+}
+
+FormatResult<BundleParts> write_bundle(BundleStore& store, const doc::Document& document,
+                                       const BundlePreviews& previews) {
+  store.tile_key_cache.prune();
   if (groups_too_deep(document.layers)) return core::Err{FormatError::limit_exceeded(group_depth_text())};
-  if (const char* what = unsupported_kind(document.layers)) return core::Err{FormatError::unsupported(what)};
 
   TileBlobTables tables;
-  tables.tile_hash_cache = options.tile_hash_cache;
+  tables.tile_hash_cache = &store.tile_key_cache;
 
   Manifest manifest;
   manifest.format_version = kFormatVersion;
   manifest.generator = kGenerator;
-  DocM& m = manifest.document;
-  m.id = document.id;
-  m.name = document.name;
-  m.size = SizeM{static_cast<std::uint32_t>(document.size.width),
-                 static_cast<std::uint32_t>(document.size.height)};
-  m.resolution_dpi = document.resolution_dpi;
-  m.mode = document.mode;
-  m.depth = document.depth;
-  if (document.icc_profile) m.icc_profile = intern_blob(tables, document.icc_profile.ptr());
-  m.layers.reserve(document.layers.size());
-  for (const auto& layer : document.layers) m.layers.push_back(layer_to_manifest(layer, tables));
-  m.guides = document.guides;
-  if (document.selection) m.selection = surface_to_manifest(*document.selection, tables);
-  m.global_light = document.global_light;
-  m.work_path = document.work_path;
-  m.clipping_path = document.clipping_path;
-  m.color_table = document.color_table;
-  m.duotone = document.duotone;
-  for (const auto& comp : document.layer_comps)
-    m.layer_comps.push_back(layer_comp_to_manifest(comp, tables));
-  m.last_applied_comp = document.last_applied_comp;
-  if (document.last_document_state)
-    m.last_document_state = layer_comp_to_manifest(*document.last_document_state, tables);
-  m.variables = document.variables;
-  m.timeline = document.timeline;
-  m.measurement = document.measurement;
-  m.notes = document.notes;
-  m.text_styles = document.text_styles;
-  if (options.thumbnail_png) manifest.thumbnail = std::string(kThumbnailEntry);
-  if (options.composite_png) manifest.composite = std::string(kCompositeEntry);
+  manifest.document = document_to_manifest(document, tables);
 
-  std::string text;
-  AV_TRY(write_manifest(manifest, text));
-  if (manifest_nesting_exceeds(text)) return core::Err{FormatError::limit_exceeded(nesting_text())};
+  BundleParts parts;
+  if (previews.thumbnail) {
+    std::vector<std::uint8_t> png;
+    AV_TRY_ASSIGN(png, encode_preview_png(*previews.thumbnail));
+    parts.previews.emplace_back("thumb.png", std::move(png));
+    manifest.thumbnail = "thumb.png";
+  }
+  if (previews.composite) {
+    std::vector<std::uint8_t> png;
+    AV_TRY_ASSIGN(png, encode_preview_png(*previews.composite));
+    parts.previews.emplace_back("composite/preview.png", std::move(png));
+    manifest.composite = "composite/preview.png";
+  }
 
-  // Tiles compress in parallel into slots fixed by hash order, so the
-  // archive's bytes do not depend on how the work was split.
-  std::vector<const std::pair<const std::string, std::pair<raster::TileBuffer, color::PixelFormat>>*>
-      tiles;
-  tiles.reserve(tables.tiles.size());
-  for (const auto& entry : tables.tiles) tiles.push_back(&entry);
-  std::vector<std::vector<std::uint8_t>> compressed(tiles.size());
-  core::parallel_for(tiles.size(), [&](std::size_t i) {
-    compressed[i] = encode_zstd_entry(tiles[i]->second.first.bytes());
-  });
+  AV_TRY(write_manifest(manifest, parts.manifest));
+  if (manifest_nesting_exceeds(parts.manifest))
+    return core::Err{FormatError::limit_exceeded(nesting_text())};
+
+  for (auto& [hash, tile] : tables.tiles)
+    parts.pending.emplace("tiles/" + hash + ".zst", PendingEntry{EntryKind::Tile, tile.first, {}});
+  for (auto& [hash, bytes] : tables.blobs)
+    parts.pending.emplace("blobs/" + hash + ".zst", PendingEntry{EntryKind::Blob, {}, bytes});
+  parts.stats.tiles = tables.tiles.size();
+  parts.stats.blobs = tables.blobs.size();
+  parts.stats.manifest_bytes = parts.manifest.size();
+  return parts;
+}
+
+namespace {
+
+using Job = const std::pair<const std::string, PendingEntry>*;
+using Compressed = std::vector<std::pair<std::string, SharedBytes>>;
+
+SharedBytes compress_entry(const PendingEntry& entry) {
+  return std::make_shared<const std::vector<std::uint8_t>>(encode_zstd_entry(entry.bytes()));
+}
+
+// Each worker takes the next job from the shared counter until none is
+// left; it writes only its own list.
+void compress_worker_loop(const std::vector<Job>& jobs, std::atomic<std::size_t>& next,
+                          Compressed& out) {
+  for (;;) {
+    const std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
+    if (i >= jobs.size()) return;
+    out.emplace_back(jobs[i]->first, compress_entry(jobs[i]->second));
+  }
+}
+
+constexpr std::size_t kWorkerStackBytes = 2 * 1024 * 1024;
+
+FormatResult<std::unordered_map<std::string, SharedBytes>> compress_jobs(
+    const std::vector<Job>& jobs, std::size_t max_workers) {
+  std::size_t n = max_workers != 0 ? max_workers : std::thread::hardware_concurrency();
+  n = std::min({n, kMaxCompressionWorkers, jobs.size()});
+  std::vector<Compressed> lists(std::max<std::size_t>(n, 1));
+  std::atomic<std::size_t> next{0};
+  bool failed = false;
+  if (n <= 1) {
+    compress_worker_loop(jobs, next, lists[0]);
+  } else {
+    std::vector<core::StackThread> workers;
+    workers.reserve(n);
+    for (std::size_t w = 0; w < n; ++w) {
+      auto started = core::StackThread::start(
+          "bundle-zstd", kWorkerStackBytes,
+          [&jobs, &next, &list = lists[w]] { compress_worker_loop(jobs, next, list); });
+      // A worker that cannot start leaves its share to the others; the
+      // calling thread below takes whatever is left.
+      if (started.ok()) workers.push_back(std::move(started).value());
+    }
+    for (auto& w : workers) failed |= w.join();
+    if (workers.size() < n) compress_worker_loop(jobs, next, lists[0]);
+  }
+  if (failed) return core::Err{FormatError(core::IoError{0, "compression worker panicked"})};
+  std::unordered_map<std::string, SharedBytes> results;
+  results.reserve(jobs.size());
+  for (auto& list : lists)
+    for (auto& [name, bytes] : list) results.emplace(std::move(name), std::move(bytes));
+  return results;
+}
+
+}  // namespace
+
+FormatResult<std::pair<std::vector<std::uint8_t>, SaveStats>> write_bundle_archive(
+    BundleStore& store, const doc::Document& document, const BundlePreviews& previews,
+    std::size_t max_workers) {
+  BundleParts parts;
+  AV_TRY_ASSIGN(parts, write_bundle(store, document, previews));
 
   ZipWriter zip;
-  AV_TRY(zip_add_stored(zip, "manifest.json", as_bytes(text)));
-  if (options.thumbnail_png) AV_TRY(zip_add_stored(zip, kThumbnailEntry, *options.thumbnail_png));
-  if (options.composite_png) AV_TRY(zip_add_stored(zip, kCompositeEntry, *options.composite_png));
-  for (std::size_t i = 0; i < tiles.size(); ++i)
-    AV_TRY(zip_add_stored(zip, "tiles/" + tiles[i]->first + ".zst", compressed[i]));
-  for (const auto& [hash, bytes] : tables.blobs)
-    AV_TRY(zip_add_stored(zip, "blobs/" + hash + ".zst", encode_zstd_entry(*bytes)));
-  return zip_finish(std::move(zip));
+  AV_TRY(zip_add_stored(zip, "manifest.json", as_bytes(parts.manifest)));
+  for (const auto& [name, png] : parts.previews) AV_TRY(zip_add_stored(zip, name, png));
+
+  std::vector<Job> jobs;
+  for (const auto& entry : parts.pending)
+    if (!store.compressed_cache.contains(entry.first)) jobs.push_back(&entry);
+  std::unordered_map<std::string, SharedBytes> results;
+  AV_TRY_ASSIGN(results, compress_jobs(jobs, max_workers));
+
+  SaveStats stats = parts.stats;
+  std::unordered_map<std::string, SharedBytes> cache;
+  cache.reserve(parts.pending.size());
+  for (const auto& [name, entry] : parts.pending) {
+    SharedBytes bytes;
+    if (auto it = store.compressed_cache.find(name); it != store.compressed_cache.end()) {
+      bytes = it->second;
+      if (entry.kind == EntryKind::Tile) ++stats.tiles_reused;
+    } else {
+      ++(entry.kind == EntryKind::Tile ? stats.tiles_written : stats.blobs_written);
+      auto r = results.find(name);
+      bytes = r != results.end() ? std::move(r->second) : compress_entry(entry);
+    }
+    AV_TRY(zip_add_stored(zip, name, *bytes));
+    cache.emplace(name, std::move(bytes));
+  }
+  std::vector<std::uint8_t> archive;
+  AV_TRY_ASSIGN(archive, zip_finish(std::move(zip)));
+  store.compressed_cache = std::move(cache);
+  return std::make_pair(std::move(archive), stats);
+}
+
+FormatResult<std::vector<std::uint8_t>> encode_bundle(const doc::Document& document,
+                                                      const BundlePreviews& previews) {
+  BundleStore store;
+  std::pair<std::vector<std::uint8_t>, SaveStats> out;
+  AV_TRY_ASSIGN(out, write_bundle_archive(store, document, previews));
+  return std::move(out.first);
 }
 
 FormatResult<core::Done> save_bundle_path(const doc::Document& document, const std::string& path,
-                                          const BundleWriteOptions& options) {
+                                          const BundlePreviews& previews) {
   std::vector<std::uint8_t> bytes;
-  AV_TRY_ASSIGN(bytes, encode_bundle(document, options));
+  AV_TRY_ASSIGN(bytes, encode_bundle(document, previews));
   AV_TRY(core::write_file_atomic(
       path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
   return core::Done{};
@@ -244,7 +319,7 @@ FormatResult<doc::Document> read_bundle_document(const EntrySource& entries,
   Manifest manifest;
   AV_TRY_ASSIGN(manifest, read_manifest(entries, options.max_entry_bytes));
   TileBlobProvider provider(entries, options);
-  LayerIdPolicy policy{options.keep_layer_ids, 0};
+  LayerIdPolicy policy{options.keep_layer_ids, 0, {}};
   doc::Document document;
   AV_TRY_ASSIGN(document, manifest_to_document(provider, manifest, policy));
   if (!options.keep_layer_ids) return document;
