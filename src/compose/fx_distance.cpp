@@ -11,8 +11,6 @@
 namespace av::compose {
 namespace {
 
-constexpr float kInf = std::numeric_limits<float>::infinity();
-
 // Pixel counts whose linear index does not fit the 32-bit nearest-seed
 // index are refused like an allocation that cannot succeed.
 std::size_t checked_pixel_count(std::uint32_t width, std::uint32_t height) {
@@ -27,21 +25,24 @@ bool covered(float v) noexcept {
 }
 
 // Lower envelope of parabolas over n samples of f. v holds n entries and z
-// n + 1 (scratch); d and nearest receive n values.
+// n + 1 (scratch); d and nearest receive n values. The boundaries are found
+// in double: with squared positions beyond 2^24 single precision picks
+// wrong parabolas (a seed far along a long line would not read 0).
 void envelope_1d(const float* f, std::size_t n, float* d, std::uint32_t* nearest, std::uint32_t* v,
-                 float* z) {
+                 double* z) {
+  constexpr double kInfD = std::numeric_limits<double>::infinity();
   if (n == 0) return;
   std::size_t k = 0;
   v[0] = 0;
-  z[0] = -kInf;
-  z[1] = kInf;
+  z[0] = -kInfD;
+  z[1] = kInfD;
   for (std::size_t q = 1; q < n; ++q) {
-    const float qf = static_cast<float>(q);
-    const float fq = f[q] + qf * qf;
-    float s;
+    const double qf = static_cast<double>(q);
+    const double fq = static_cast<double>(f[q]) + qf * qf;
+    double s;
     for (;;) {
-      const float vk = static_cast<float>(v[k]);
-      s = (fq - (f[v[k]] + vk * vk)) / (2.0f * qf - 2.0f * vk);
+      const double vk = static_cast<double>(v[k]);
+      s = (fq - (static_cast<double>(f[v[k]]) + vk * vk)) / (2.0 * qf - 2.0 * vk);
       if (z[k] >= s && k > 0) {
         --k;
         continue;
@@ -51,19 +52,19 @@ void envelope_1d(const float* f, std::size_t n, float* d, std::uint32_t* nearest
     if (z[k] >= s) {
       k = 0;
       v[0] = static_cast<std::uint32_t>(q);
-      z[0] = -kInf;
-      z[1] = kInf;
+      z[0] = -kInfD;
+      z[1] = kInfD;
     } else {
       ++k;
       v[k] = static_cast<std::uint32_t>(q);
       z[k] = s;
-      z[k + 1] = kInf;
+      z[k + 1] = kInfD;
     }
   }
   k = 0;
   for (std::size_t q = 0; q < n; ++q) {
     const float qf = static_cast<float>(q);
-    while (z[k + 1] < qf) ++k;
+    while (z[k + 1] < static_cast<double>(q)) ++k;
     const float dq = qf - static_cast<float>(v[k]);
     d[q] = dq * dq + f[v[k]];
     nearest[q] = v[k];
@@ -174,7 +175,7 @@ DistanceTransform1d distance_transform_1d(std::span<const float> f) {
   if (n > std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
   DistanceTransform1d out{std::vector<float>(n), std::vector<std::uint32_t>(n)};
   std::vector<std::uint32_t> v(n + 1);
-  std::vector<float> z(n + 2);
+  std::vector<double> z(n + 2);
   envelope_1d(f.data(), n, out.squared.data(), out.nearest.data(), v.data(), z.data());
   return out;
 }
@@ -189,7 +190,7 @@ DistanceTransform exact_distance_transform(std::span<const std::uint8_t> seeds, 
   const std::size_t h = height;
   const std::size_t longest = std::max(w, h);
   std::vector<std::uint32_t> v(longest + 1);
-  std::vector<float> z(longest + 2);
+  std::vector<double> z(longest + 2);
 
   // Pass 1, columns: a block of columns is gathered at a time so that the
   // plane is read row by row.

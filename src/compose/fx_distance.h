@@ -54,7 +54,8 @@ DistanceTransform chamfer_distance_transform(std::vector<float> initial, std::ui
                                              std::uint32_t height);
 
 // One-dimensional squared distance transform: d[q] = min over p of
-// (q - p)^2 + f[p], and the minimising p. f32 arithmetic throughout.
+// (q - p)^2 + f[p], and the minimising p; f32 values, the envelope's
+// boundaries in double.
 struct DistanceTransform1d {
   std::vector<float> squared;
   std::vector<std::uint32_t> nearest;

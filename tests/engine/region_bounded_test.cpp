@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "algo/selection_feather.h"
+#include "algo/selection_mask.h"
 #include "compose/compose.h"
 #include "core_cmds_util.h"
 #include "engine/layer_helpers.h"
@@ -29,23 +31,22 @@ std::optional<raster::Surface> whole_canvas_marquee(const doc::Document& d,
   const std::int32_t W = d.size.width, H = d.size.height;
   const color::Rect canvas{0, 0, W, H};
   raster::Surface coverage = marquee_coverage(p, W, H);
-  if (p.feather <= 0.0f && p.mode == SelectionMode::Replace) {
+  if (p.feather <= 0.0f && p.mode == algo::SelectionCombineMode::Replace) {
     if (raster::surface_content_bounds(coverage).is_empty()) return std::nullopt;
     return coverage;
   }
   std::vector<float> values = raster::surface_read_region_f32(coverage, canvas);
-  if (p.feather > 0.0f) selection_feather(values, W, H, std::min(p.feather, 1000.0f));
-  if (p.mode != SelectionMode::Replace) {
+  if (p.feather > 0.0f)
+    values = algo::selection_feather(values, static_cast<std::size_t>(W),
+                                     static_cast<std::size_t>(H), std::min(p.feather, 1000.0f));
+  if (p.mode != algo::SelectionCombineMode::Replace) {
     if (!d.selection) {
-      if (p.mode != SelectionMode::Add) return std::nullopt;
+      if (p.mode != algo::SelectionCombineMode::Add) return std::nullopt;
     } else {
       const std::vector<float> old = raster::surface_read_region_f32(*d.selection, canvas);
-      for (std::size_t i = 0; i < values.size(); ++i) {
-        const float n = values[i], o = old[i];
-        values[i] = p.mode == SelectionMode::Add        ? std::max(o, n)
-                    : p.mode == SelectionMode::Subtract ? o * (1.0f - n)
-                                                        : std::min(o, n);
-      }
+      for (std::size_t i = 0; i < values.size(); ++i)
+        values[i] = static_cast<float>(algo::combine_coverage_byte(old[i], values[i], p.mode)) /
+                    255.0f;
     }
   }
   raster::Surface out = selection_surface_new();
@@ -88,7 +89,7 @@ TEST(RegionBounded, MarqueeSelectionsMatchTheWholeCanvas) {
         for (int mode = 0; mode < 4; ++mode) {
           {
             const bool ellipse = (mode + e) % 2 == 1;
-            MarqueeParams p{shape, ellipse, true, feather, static_cast<SelectionMode>(mode)};
+            MarqueeParams p{shape, ellipse, true, feather, static_cast<algo::SelectionCombineMode>(mode)};
             doc::Document d = base;
             d.selection = existing[e];
             const std::optional<raster::Surface> expected = whole_canvas_marquee(d, p);
@@ -112,7 +113,7 @@ TEST(RegionBounded, AFeatheredMarqueeOnAHugeCanvasStaysSmall) {
   doc::Document d =
       doc::document_new("S", 300000, 300000, color::ColorMode::Rgb, color::SampleDepth::U8);
   marquee_selection_edit(d, MarqueeParams{color::Rect{150000, 150000, 150020, 150020}, false, true,
-                                          3.0f, SelectionMode::Add});
+                                          3.0f, algo::SelectionCombineMode::Add});
   ASSERT_TRUE(d.selection);
   EXPECT_LE(d.selection->tile_count(), 4u);
   const color::Rect bounds = raster::surface_content_bounds(*d.selection);

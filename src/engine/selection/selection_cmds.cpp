@@ -70,18 +70,17 @@ struct SelectRectParams {
   std::int32_t y = 0;
   std::int32_t width = 0;
   std::int32_t height = 0;
-  SelectionMode mode = SelectionMode::Replace;
+  algo::SelectionCombineMode mode = algo::SelectionCombineMode::Replace;
   bool ellipse = false;
   bool anti_alias = true;
   float feather = 0.0f;
 };
 
-constexpr std::string_view kSelectionModeNames[] = {"replace", "add", "subtract", "intersect"};
-
 // Any string: a name not known replaces.
 CommandResult<Done> read_mode(const ParamContext& cx, std::string_view key, SelectRectParams& p) {
   if (const json::Value* m = cx.params.find(key); m && m->is_string())
-    p.mode = selection_mode_from_name(m->as_string());
+    p.mode = json::enum_from_name<algo::SelectionCombineMode>(m->as_string())
+                 .value_or(algo::SelectionCombineMode::Replace);
   return Done{};
 }
 
@@ -90,7 +89,7 @@ const auto kSelectRectParams = param_record<SR>(
     param::coord("x", &SR::x).required(), param::coord("y", &SR::y).required(),
     param::coord("width", &SR::width).required(), param::coord("height", &SR::height).required(),
     param::custom<SR>("mode", ParamType::Choice, read_mode)
-        .with_choices(kSelectionModeNames)
+        .with_choices(json::EnumTraits<algo::SelectionCombineMode>::names)
         .with_default("replace"),
     param::flag("ellipse", &SR::ellipse, false).lenient(),
     param::flag("antiAlias", &SR::anti_alias, true).lenient(),

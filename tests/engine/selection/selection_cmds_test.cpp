@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "algo/selection_feather.h"
 #include "core_cmds_util.h"
 #include "engine/history.h"
 #include "engine/selection/selection_ops.h"
@@ -153,9 +154,9 @@ TEST(SelectRect, MissingCoordinates) {
 TEST(SelectionServices, FeatherLeavesSmallRadiiAlone) {
   std::vector<float> mask(25, 0.0f);
   mask[12] = 1.0f;
-  selection_feather(mask, 5, 5, 0.05f);
+  mask = algo::selection_feather(mask, 5, 5, 0.05f);
   EXPECT_EQ(mask[12], 1.0f);
-  selection_feather(mask, 5, 5, 2.0f);
+  mask = algo::selection_feather(mask, 5, 5, 2.0f);
   EXPECT_LT(mask[12], 1.0f);
   float sum = 0.0f;
   for (float v : mask) sum += v;
