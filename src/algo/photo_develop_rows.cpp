@@ -1,9 +1,9 @@
 #include "algo/photo_develop_rows.h"
 
 #include <cmath>
-#include <limits>
 
 #include "algo/photo_rows_internal.h"
+#include "core/saturate.h"
 #include "engine/schema/develop_settings.h"
 
 namespace av::algo {
@@ -107,13 +107,7 @@ float lattice_value(std::int64_t x, std::int64_t y, std::uint64_t state) {
   return static_cast<float>(lattice(x, y, state) >> 40) / 16777216.0f;
 }
 // A float's floor as a saturating signed 64-bit integer; NaN gives 0.
-std::int64_t floor_i64(float v) {
-  if (std::isnan(v)) return 0;
-  const float f = std::floor(v);
-  if (f >= 9.2233720e18f) return std::numeric_limits<std::int64_t>::max();
-  if (f <= -9.2233720e18f) return std::numeric_limits<std::int64_t>::min();
-  return static_cast<std::int64_t>(f);
-}
+std::int64_t floor_i64(float v) { return core::saturating_cast<std::int64_t>(std::floor(v)); }
 float lerp(float a, float b, float t) { return a + (b - a) * t; }
 
 float octave(float u, float w, std::uint64_t state) {
