@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "algo/photo_window_kernels.h"
 #include "core/parallel.h"
 
 namespace av::algo {
@@ -46,23 +47,6 @@ void box_mean_columns(std::span<const float> in, std::size_t w, std::size_t h, s
       s += at(in_y, x) - at(out_y, x);
     }
   }
-}
-
-// Block means of s x s cells (partial cells at the edges average what they hold).
-std::vector<float> reduce_plane(std::span<const float> in, std::size_t w, std::size_t h,
-                                std::size_t s, std::size_t gw, std::size_t gh) {
-  std::vector<float> out(gw * gh);
-  core::parallel_for(gh, [&](std::size_t gy) {
-    for (std::size_t gx = 0; gx < gw; ++gx) {
-      double sum = 0.0;
-      std::size_t n = 0;
-      for (std::size_t y = gy * s; y < std::min(h, gy * s + s); ++y)
-        for (std::size_t x = gx * s; x < std::min(w, gx * s + s); ++x, ++n)
-          sum += static_cast<double>(in[y * w + x]);
-      out[gy * gw + gx] = n ? static_cast<float>(sum / static_cast<double>(n)) : 0.0f;
-    }
-  });
-  return out;
 }
 
 struct Coefficients {
@@ -134,19 +118,18 @@ std::vector<float> box_mean_plane(std::span<const float> plane, std::size_t widt
 std::vector<std::size_t> gaussian_box_radii(float sigma) {
   // Box widths wl and wl + 2 (odd), m boxes of the smaller, so that the
   // variance of the three boxes matches sigma^2.
-  constexpr double n = 3.0;
-  const double s2 = static_cast<double>(sigma) * static_cast<double>(sigma);
-  const double ideal = std::sqrt(12.0 * s2 / n + 1.0);
-  auto wl = static_cast<std::int64_t>(std::floor(ideal));
+  const float s2 = sigma * sigma;
+  const float ideal = std::sqrt(12.0f * s2 / 3.0f + 1.0f);
+  auto wl = static_cast<std::int64_t>(std::min(std::floor(ideal), 1e9f));
   if (wl % 2 == 0) --wl;
-  const double wld = static_cast<double>(wl);
-  const double m_ideal = (12.0 * s2 - n * wld * wld - 4.0 * n * wld - 3.0 * n) / (-4.0 * wld - 4.0);
-  const auto m = static_cast<std::int64_t>(std::llround(m_ideal));
+  wl = std::max<std::int64_t>(wl, 1);
+  const auto wlf = static_cast<float>(wl);
+  const float m_ideal = (12.0f * s2 - 3.0f * wlf * wlf - 12.0f * wlf - 9.0f) / (-4.0f * wlf - 4.0f);
+  const std::int64_t m = std::clamp<std::int64_t>(std::llround(m_ideal), 0, 3);
   std::vector<std::size_t> radii;
-  for (std::int64_t i = 0; i < 3; ++i) {
-    const std::int64_t size = i < m ? wl : wl + 2;
-    radii.push_back(static_cast<std::size_t>(std::max<std::int64_t>(0, (size - 1) / 2)));
-  }
+  for (std::int64_t i = 0; i < 3; ++i)
+    radii.push_back(static_cast<std::size_t>(((i < m ? wl : wl + 2) - 1) / 2));
+  if (radii[0] == 0 && radii[1] == 0 && radii[2] == 0) radii[0] = 1;
   return radii;
 }
 
@@ -175,13 +158,13 @@ std::vector<float> guided_filter_full(std::span<const float> guide, std::span<co
 std::vector<float> guided_filter_fast(std::span<const float> guide, std::span<const float> input,
                                       std::size_t width, std::size_t height, std::size_t radius,
                                       float eps) {
-  if (radius < 16) return guided_filter_full(guide, input, width, height, radius, eps);
+  const std::size_t s = std::min<std::size_t>(radius / 8, 8);
+  if (s <= 1) return guided_filter_full(guide, input, width, height, radius, eps);
   const std::size_t n = width * height;
   if (n == 0 || guide.size() < n || input.size() < n) return {input.begin(), input.end()};
-  const std::size_t s = std::min<std::size_t>(radius / 8, 8);
   const std::size_t gw = (width + s - 1) / s, gh = (height + s - 1) / s;
-  const auto small_guide = reduce_plane(guide, width, height, s, gw, gh);
-  const auto small_input = reduce_plane(input, width, height, s, gw, gh);
+  const auto small_guide = block_average(guide, width, height, s, gw, gh);
+  const auto small_input = block_average(input, width, height, s, gw, gh);
   const Coefficients c = guided_coefficients(small_guide, small_input, gw, gh,
                                              std::max<std::size_t>(1, radius / s), eps);
   std::vector<float> out(n);
@@ -249,6 +232,24 @@ void mask_box_mean_rows(std::span<const float> in, const MaskBoxWindow& wnd,
       sum += at(entering(j, r, h)) - at(j >= r ? j - r : 0);
     }
   });
+}
+
+std::vector<float> sharpen_edge_mask(std::span<const float> plane, std::size_t width,
+                                     std::size_t height, float threshold) {
+  const std::size_t n = width * height;
+  if (n == 0 || plane.size() < n) return {plane.begin(), plane.end()};
+  std::vector<float> out(n);
+  const float lo = 0.5f * threshold, span = (threshold + 0.0001f) - lo;
+  core::parallel_for(height, [&](std::size_t y) {
+    for (std::size_t x = 0; x < width; ++x) {
+      const auto at = [&](std::size_t cx, std::size_t cy) { return plane[cy * width + cx]; };
+      const float gx = at(std::min(x + 1, width - 1), y) - at(x == 0 ? 0 : x - 1, y);
+      const float gy = at(x, std::min(y + 1, height - 1)) - at(x, y == 0 ? 0 : y - 1);
+      const float t = std::min(std::max((std::hypot(gx, gy) - lo) / span, 0.0f), 1.0f);
+      out[y * width + x] = t * t * (3.0f - 2.0f * t);
+    }
+  });
+  return out;
 }
 
 }  // namespace av::algo

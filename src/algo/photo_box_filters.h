@@ -31,7 +31,7 @@ std::vector<float> guided_filter_full(std::span<const float> guide, std::span<co
                                       std::size_t width, std::size_t height, std::size_t radius,
                                       float eps);
 // The same filter with its coefficients computed on a grid reduced by
-// floor(radius / 8) (at most 8) for radii of 16 and more.
+// floor(radius / 8) (at most 8) for radii of 16 and more (block means).
 std::vector<float> guided_filter_fast(std::span<const float> guide, std::span<const float> input,
                                       std::size_t width, std::size_t height, std::size_t radius,
                                       float eps);
@@ -43,6 +43,11 @@ void guided_filter_upsample_rows(std::span<const float> a, std::span<const float
                                  std::size_t gw, std::size_t gh, float scale,
                                  std::span<const float> guide, std::size_t width,
                                  std::span<float> out);
+
+// Edge weight that masks sharpening: the smoothstep of the central-difference
+// gradient magnitude between threshold / 2 and threshold.
+std::vector<float> sharpen_edge_mask(std::span<const float> plane, std::size_t width,
+                                     std::size_t height, float threshold);
 
 // Horizontal pass of a mask box blur over a window of a larger plane:
 // output row k reads D values from (k + first_row + oy) * stride + ox and

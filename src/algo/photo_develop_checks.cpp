@@ -1,6 +1,10 @@
 #include "algo/photo_develop_checks.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <string>
 
 #include "engine/schema/develop_settings.h"
@@ -45,9 +49,19 @@ std::optional<std::string> check_channels(const engine::CameraRaw& now,
   for (const Channel& ch : kChannels) {
     const auto& curve = now.*ch.curve;
     if (old && same_points(curve, old->*ch.curve)) continue;
-    if (auto err = validate_point_curve(curve)) return std::string(ch.key) + ": " + *err;
+    if (auto err = point_curve_validate(curve)) return std::string(ch.key) + ": " + *err;
   }
   return std::nullopt;
+}
+
+// IEEE totalOrder on floats (-NaN < -inf < ... < -0 < +0 < ... < +inf < +NaN).
+bool total_order_less(float a, float b) {
+  const auto key = [](float v) {
+    std::int32_t i;
+    std::memcpy(&i, &v, sizeof i);
+    return i < 0 ? i ^ std::numeric_limits<std::int32_t>::max() : i;
+  };
+  return key(a) < key(b);
 }
 
 }  // namespace
@@ -79,7 +93,7 @@ bool camera_raw_settings_is_default(const engine::CameraRaw& s) {
                    s.vignette_amount});
 }
 
-std::optional<std::string> validate_point_curve(std::span<const std::array<float, 2>> points) {
+std::optional<std::string> point_curve_validate(std::span<const std::array<float, 2>> points) {
   if (points.empty()) return std::nullopt;
   if (points.size() == 1) return "a nonempty curve needs at least two points";
   if (points.size() > kMaxCurvePoints) return "at most " + std::to_string(kMaxCurvePoints) + " curve points";
@@ -91,6 +105,64 @@ std::optional<std::string> validate_point_curve(std::span<const std::array<float
     if (!(points[i][0] - points[i - 1][0] >= 1.0f))
       return "curve inputs must increase by at least one level";
   return std::nullopt;
+}
+
+std::vector<float> point_curve_lut(std::span<const std::array<float, 2>> input, std::size_t n) {
+  std::vector<float> out(n);
+  const auto identity = [&] {
+    for (std::size_t i = 0; i < n; ++i)
+      out[i] = n > 1 ? static_cast<float>(i) / static_cast<float>(n - 1) : 0.0f;
+    return out;
+  };
+  if (input.size() < 2) return identity();
+  std::vector<std::array<float, 2>> pts;
+  for (const auto& p : input) pts.push_back({p[0] / 255.0f, p[1] / 255.0f});
+  std::stable_sort(pts.begin(), pts.end(), [](const auto& a, const auto& b) {
+    return total_order_less(a[0], b[0]);
+  });
+  std::vector<std::array<float, 2>> kept;
+  for (const auto& p : pts)
+    if (kept.empty() || !(std::fabs(p[0] - kept.back()[0]) <= 1e-6f)) kept.push_back(p);
+  const std::size_t k = kept.size();
+  if (k < 2) return identity();
+  std::vector<float> d(k - 1), m(k);
+  for (std::size_t i = 0; i + 1 < k; ++i)
+    d[i] = (kept[i + 1][1] - kept[i][1]) / std::max(kept[i + 1][0] - kept[i][0], 1e-6f);
+  m[0] = d[0];
+  m[k - 1] = d[k - 2];
+  for (std::size_t i = 1; i + 1 < k; ++i) m[i] = d[i - 1] * d[i] <= 0.0f ? 0.0f : (d[i - 1] + d[i]) / 2.0f;
+  for (std::size_t i = 0; i + 1 < k; ++i) {
+    if (d[i] == 0.0f) {
+      m[i] = m[i + 1] = 0.0f;
+      continue;
+    }
+    const float a = m[i] / d[i], b = m[i + 1] / d[i];
+    const float r = a * a + b * b;
+    if (r > 9.0f) {
+      const float tau = 3.0f / std::sqrt(r);
+      m[i] = tau * a * d[i];
+      m[i + 1] = tau * b * d[i];
+    }
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    const float x = n > 1 ? static_cast<float>(i) / static_cast<float>(n - 1) : 0.0f;
+    if (x <= kept.front()[0]) {
+      out[i] = kept.front()[1];
+      continue;
+    }
+    if (x >= kept.back()[0]) {
+      out[i] = kept.back()[1];
+      continue;
+    }
+    std::size_t s = 0;
+    while (s + 2 < k && kept[s + 1][0] < x) ++s;
+    const float h = kept[s + 1][0] - kept[s][0], t = (x - kept[s][0]) / h;
+    const float t2 = t * t, t3 = t2 * t;
+    const float v = (2 * t3 - 3 * t2 + 1) * kept[s][1] + (t3 - 2 * t2 + t) * h * m[s] +
+                    (-2 * t3 + 3 * t2) * kept[s + 1][1] + (t3 - t2) * h * m[s + 1];
+    out[i] = std::min(std::max(v, 0.0f), 1.0f);
+  }
+  return out;
 }
 
 std::optional<std::string> validate_point_curves(const engine::CameraRaw& s) {

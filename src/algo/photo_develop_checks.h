@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace av::engine {
 struct CameraRaw;
@@ -24,7 +25,13 @@ bool camera_raw_settings_is_default(const engine::CameraRaw& s);
 
 // One curve of (input, output) points in level units: the first failing
 // rule's message, or none. An empty list is valid.
-std::optional<std::string> validate_point_curve(std::span<const std::array<float, 2>> points);
+std::optional<std::string> point_curve_validate(std::span<const std::array<float, 2>> points);
+// The curve sampled at n inputs spread evenly over 0..1 (both axes scaled
+// from level units to 0..1): a monotone cubic through the points sorted by
+// input, flat beyond the ends; the identity for fewer than two distinct
+// inputs. Any list is accepted.
+std::vector<float> point_curve_lut(std::span<const std::array<float, 2>> points, std::size_t n);
+
 // The four point curves in turn; the first failure as "<key>: <message>".
 std::optional<std::string> validate_point_curves(const engine::CameraRaw& s);
 // As validate_point_curves, skipping curves equal to the old record's.

@@ -70,8 +70,9 @@ TEST(GaussianBlur, BoxRadiiMatchTheVarianceAndSmallSigmaCopies) {
     }
     EXPECT_NEAR(std::sqrt(var), sigma, 0.35 + 0.05 * sigma) << sigma;
   }
+  EXPECT_EQ(gaussian_box_radii(0.3f), (std::vector<std::size_t>{1, 0, 0}));
   const auto v = pattern(8, 8);
-  EXPECT_EQ(gaussian_blur_plane(v, 8, 8, 0.2f), v);
+  EXPECT_EQ(gaussian_blur_plane(v, 8, 8, 0.29f), v);
   EXPECT_EQ(gaussian_blur_plane(v, 8, 8, std::nanf("")), v);
   const std::vector<float> flat(64, 0.4f);
   for (float x : gaussian_blur_plane(flat, 8, 8, 2.0f)) EXPECT_NEAR(x, 0.4f, 1e-6f);
@@ -95,6 +96,18 @@ TEST(GuidedFilter, SmoothsFlatAreasAndKeepsAStepEdge) {
   const auto out = guided_filter_full(v, v, 20, 10, 2, 1e6f);
   const auto mean = naive_box(naive_box(v, 20, 10, 2), 20, 10, 2);
   for (std::size_t i = 0; i < v.size(); ++i) ASSERT_NEAR(out[i], mean[i], 1e-4f);
+}
+
+TEST(GuidedFilter, FastMatchesFullBelowSixteenAndEdgeMask) {
+  const auto v = pattern(40, 30);
+  EXPECT_EQ(guided_filter_fast(v, v, 40, 30, 15, 0.01f), guided_filter_full(v, v, 40, 30, 15, 0.01f));
+  const std::vector<float> flat(40 * 30, 0.5f);
+  for (float m : sharpen_edge_mask(flat, 40, 30, 0.1f)) EXPECT_EQ(m, 0.0f);
+  std::vector<float> step(4 * 3, 0.0f);
+  for (std::size_t y = 0; y < 3; ++y) step[y * 4 + 3] = 1.0f;  // a step at the last column
+  const auto mask = sharpen_edge_mask(step, 4, 3, 0.1f);
+  EXPECT_EQ(mask[3], 1.0f);
+  EXPECT_EQ(mask[0], 0.0f);
 }
 
 TEST(GuidedFilter, UpsampleSamplesGridCentres) {

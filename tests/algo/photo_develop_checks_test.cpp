@@ -68,7 +68,7 @@ TEST(DevelopChecks, SingleCurveRulesInOrder) {
       {{{0, 0}, {0.5f, 10}}, "curve inputs must increase by at least one level"},
       {{{5, 0}, {4, 10}}, "curve inputs must increase by at least one level"},
   };
-  for (const auto& c : cases) EXPECT_EQ(validate_point_curve(c.points), c.want);
+  for (const auto& c : cases) EXPECT_EQ(point_curve_validate(c.points), c.want);
 }
 
 TEST(DevelopChecks, FirstBadChannelAndChangedOnly) {
@@ -85,6 +85,29 @@ TEST(DevelopChecks, FirstBadChannelAndChangedOnly) {
   with_nan.point_curve_red = {{0, std::nanf("")}, {10, 0}};
   EXPECT_EQ(validate_changed_point_curves(with_nan, with_nan),
             "pointCurveRed: curve coordinates must be finite and in 0..=255");
+}
+
+}  // namespace
+}  // namespace av::algo
+
+namespace av::algo {
+namespace {
+
+TEST(PointCurveLut, IdentityMonotoneAndFlat) {
+  using Points = std::vector<std::array<float, 2>>;
+  const auto id = point_curve_lut(Points{{0, 0}, {255, 255}}, 256);
+  for (std::size_t i = 0; i < 256; ++i) EXPECT_NEAR(id[i], float(i) / 255.0f, 1e-6f);
+  const auto rise = point_curve_lut(Points{{0, 0}, {128, 200}, {255, 255}}, 1024);
+  for (std::size_t i = 1; i < rise.size(); ++i) EXPECT_GE(rise[i], rise[i - 1]);
+  EXPECT_LE(rise.back(), 1.0f);
+  EXPECT_NEAR(rise[static_cast<std::size_t>(128.0 / 255.0 * 1023.0 + 0.5)], 200.0f / 255.0f, 2e-3f);
+  // One point, or two with the same input: the identity table.
+  EXPECT_EQ(point_curve_lut(Points{{40, 90}}, 5), (std::vector<float>{0, 0.25f, 0.5f, 0.75f, 1}));
+  EXPECT_EQ(point_curve_lut(Points{{40, 90}, {40, 10}}, 5), (std::vector<float>{0, 0.25f, 0.5f, 0.75f, 1}));
+  // Unsorted input; a flat run stays flat; the ends hold beyond the points.
+  const auto flat = point_curve_lut(Points{{200, 100}, {50, 100}, {255, 255}}, 256);
+  for (std::size_t i = 0; i <= 200; ++i) EXPECT_NEAR(flat[i], 100.0f / 255.0f, 1e-6f) << i;
+  EXPECT_NEAR(flat[255], 1.0f, 1e-6f);
 }
 
 }  // namespace
