@@ -40,7 +40,10 @@ Rgb rebuild(float h, float c, float v) {
   const float x = c * (1.0f - std::fabs(std::fmod(h / 60.0f, 2.0f) - 1.0f));
   const float m = v - c;
   Rgb out;
-  switch (static_cast<int>(std::floor(h / 60.0f))) {
+  // Sector of the hue; 0 when negative or NaN, the last from 5 up.
+  const float sector_f = std::floor(h / 60.0f);
+  const int sector = sector_f >= 5.0f ? 5 : sector_f >= 1.0f ? static_cast<int>(sector_f) : 0;
+  switch (sector) {
     case 0: out = {c, x, 0}; break;
     case 1: out = {x, c, 0}; break;
     case 2: out = {0, c, x}; break;
@@ -138,7 +141,8 @@ void develop_apply_gains(std::span<float> pixels, std::size_t width, Rgb gains) 
   for_each_rgba_row(pixels, width, [&](std::span<float> row, std::size_t) {
     for (std::size_t i = 0; i + 4 <= row.size(); i += 4) {
       for (int c = 0; c < 3; ++c) {
-        const float lin = std::max(srgb_decode(row[i + c]) * gains[c], 0.0f);
+        const float scaled = srgb_decode(row[i + c]) * gains[c];
+        const float lin = scaled > 0.0f ? scaled : 0.0f;  // negative and NaN give 0
         row[i + c] = srgb_encode(lin);
       }
     }
