@@ -7,6 +7,7 @@
 
 #include "algo/photo_window_kernels.h"
 #include "core/parallel.h"
+#include "core/saturate.h"
 
 namespace av::algo {
 
@@ -120,12 +121,14 @@ std::vector<std::size_t> gaussian_box_radii(float sigma) {
   // variance of the three boxes matches sigma^2.
   const float s2 = sigma * sigma;
   const float ideal = std::sqrt(12.0f * s2 / 3.0f + 1.0f);
-  auto wl = static_cast<std::int64_t>(std::min(std::floor(ideal), 1e9f));
+  auto wl = core::saturating_cast<std::int64_t>(std::min(std::floor(ideal), 1e9f));
   if (wl % 2 == 0) --wl;
   wl = std::max<std::int64_t>(wl, 1);
   const auto wlf = static_cast<float>(wl);
   const float m_ideal = (12.0f * s2 - 3.0f * wlf * wlf - 12.0f * wlf - 9.0f) / (-4.0f * wlf - 4.0f);
-  const std::int64_t m = std::clamp<std::int64_t>(std::llround(m_ideal), 0, 3);
+  // Clamped before rounding so that an infinite or NaN sigma stays defined.
+  const float m_clamped = m_ideal >= 0.0f ? std::min(m_ideal, 3.0f) : 0.0f;
+  const std::int64_t m = std::llround(m_clamped);
   std::vector<std::size_t> radii;
   for (std::int64_t i = 0; i < 3; ++i)
     radii.push_back(static_cast<std::size_t>(((i < m ? wl : wl + 2) - 1) / 2));
@@ -135,8 +138,7 @@ std::vector<std::size_t> gaussian_box_radii(float sigma) {
 
 std::vector<float> gaussian_blur_plane(std::span<const float> plane, std::size_t width,
                                        std::size_t height, float sigma) {
-  // Also a copy for NaN and for sigmas too large for any image.
-  if (!(sigma >= 0.3f) || !(sigma < 1e7f)) return {plane.begin(), plane.end()};
+  if (!(sigma >= 0.3f)) return {plane.begin(), plane.end()};  // NaN too
   std::vector<float> out(plane.begin(), plane.end());
   for (std::size_t r : gaussian_box_radii(sigma)) out = box_mean_plane(out, width, height, r);
   return out;
