@@ -1,6 +1,7 @@
 // Drives the camera-raw develop with settings taken from the input (any
 // float, NaN and infinities included) on a small image, and the projective
-// geometry with quads, plane lists and match points from the input. Checks
+// geometry and robust fits with quads, plane lists and point sets from the
+// input. Checks
 // what must hold whatever the input: alpha never changes, the final clamp
 // holds, a homography found for a well-shaped quad reproduces its corners.
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "algo/photo_develop.h"
 #include "algo/photo_develop_checks.h"
 #include "algo/photo_homography.h"
+#include "algo/photo_robust.h"
 #include "engine/schema/develop_settings.h"
 
 namespace {
@@ -134,6 +136,20 @@ void geometry(Reader& r) {
   std::vector<double> params(r.u8() % 30);
   for (double& p : params) p = r.setting();
   (void)algo::pano_residuals(setup, params);
+  // Robust fits on arbitrary (often degenerate) point sets: a result's
+  // inliers are ascending indices of the correspondences.
+  std::vector<algo::PointXY> src(r.u8() % 12), dst(src.size());
+  for (std::size_t k = 0; k < src.size(); ++k) {
+    src[k] = {r.coord(), r.coord()};
+    dst[k] = (r.u8() & 3) ? algo::PointXY{src[k][0] + 3, src[k][1] - 1} : algo::PointXY{r.coord(), r.coord()};
+  }
+  const auto kind = static_cast<algo::TransformKind>(r.u8() % 4);
+  if (const auto fit = algo::ransac_fit_transform(kind, src, dst, r.u8() % 40, 1.0, r.u8())) {
+    for (std::size_t k = 0; k < fit->inliers.size(); ++k) {
+      check(fit->inliers[k] < src.size());
+      if (k) check(fit->inliers[k] > fit->inliers[k - 1]);
+    }
+  }
 }
 
 }  // namespace
