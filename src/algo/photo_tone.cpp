@@ -1,0 +1,204 @@
+#include "algo/photo_tone.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+#include "algo/photo_box_filters.h"
+#include "algo/photo_tone_rows.h"
+#include "color/color_space.h"
+#include "core/parallel.h"
+
+namespace av::algo {
+
+namespace {
+
+float luma601(const float* p) { return 0.299f * p[0] + 0.587f * p[1] + 0.114f * p[2]; }
+
+}  // namespace
+
+std::vector<float> blurred_luma(std::span<const float> pixels, std::size_t width,
+                                std::size_t height, float radius) {
+  const std::size_t n = std::min(pixels.size() / 4, width * height);
+  std::vector<float> luma(n);
+  for (std::size_t i = 0; i < n; ++i) luma[i] = luma601(pixels.data() + i * 4);
+  if (n < width * height) return luma;
+  return gaussian_blur_plane(luma, width, height, std::max(radius, 0.0f) * 0.5f);
+}
+
+void shadows_highlights(std::span<float> pixels, std::size_t width, std::size_t height,
+                        const ShadowsHighlightsParams& p) {
+  const std::size_t n = std::min(pixels.size() / 4, width * height);
+  if (n == 0 || n < width * height) return;
+  const auto shadow = blurred_luma(pixels, width, height, p.shadow_radius);
+  const auto highlight = std::fabs(p.highlight_radius - p.shadow_radius) < 0.001f
+                             ? shadow
+                             : blurred_luma(pixels, width, height, p.highlight_radius);
+  const auto tone = [](float t) { return t / 100.0f > 0.01f ? t / 100.0f : 0.01f; };
+  ShadowsHighlightsRowInputs in{tone(p.shadow_tone), shadow, tone(p.highlight_tone), highlight,
+                                p.shadow_amount / 100.0f, p.highlight_amount / 100.0f,
+                                p.midtone / 100.0f, p.color / 100.0f};
+  shadows_highlights_rows(pixels.first(n * 4), width, in);
+  if (!(p.black_clip > 0.0f) && !(p.white_clip > 0.0f)) return;
+  std::array<std::size_t, 1024> hist{};
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const float* px = pixels.data() + i * 4;
+    if (!(px[3] > 0.0f)) continue;
+    const float l = luma601(px);
+    const float c = l >= 0.0f ? std::min(l, 1.0f) : 0.0f;  // NaN counts as 0
+    ++hist[static_cast<std::size_t>(std::lround(c * 1023.0f))];
+    ++count;
+  }
+  if (count == 0) return;
+  const auto clip_count = [&](float clip) {
+    const float c = clip >= 0.0f ? std::min(clip, 50.0f) : 0.0f;
+    return static_cast<std::size_t>(std::floor(c / 100.0f * static_cast<float>(count)));
+  };
+  const std::size_t a = clip_count(p.black_clip), d = clip_count(p.white_clip);
+  float black = 1.0f, white = 0.0f;
+  std::size_t run = 0;
+  for (std::size_t j = 0; j < 1024; ++j) {
+    run += hist[j];
+    if (run > a) {
+      black = static_cast<float>(j) / 1023.0f;
+      break;
+    }
+  }
+  run = 0;
+  for (std::size_t k = 1024; k-- > 0;) {
+    run += hist[k];
+    if (run > d) {
+      white = static_cast<float>(k) / 1023.0f;
+      break;
+    }
+  }
+  if (!(white - black >= 0.001f)) return;
+  for (std::size_t i = 0; i < n; ++i) {
+    float* px = pixels.data() + i * 4;
+    if (!(px[3] > 0.0f)) continue;
+    for (int c = 0; c < 3; ++c) px[c] = std::clamp((px[c] - black) / (white - black), 0.0f, 1.0f);
+  }
+}
+
+std::vector<float> replace_color(std::span<float> pixels, float r, float g, float b,
+                                 float fuzziness, float hue, float saturation, float lightness) {
+  const std::size_t n = pixels.size() / 4;
+  std::vector<float> weights(n, 0.0f);
+  const float span = std::max(fuzziness, 0.0f) + 1.0f;
+  for (std::size_t i = 0; i < n; ++i) {
+    const float* p = pixels.data() + i * 4;
+    if (!(p[3] > 0.0f)) continue;
+    const float d = std::max({std::fabs(p[0] - r), std::fabs(p[1] - g), std::fabs(p[2] - b)}) * 255.0f;
+    weights[i] = std::clamp(1.0f - d / span, 0.0f, 1.0f);
+  }
+  core::parallel_for_chunks(n, 4096, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      const float m = weights[i];
+      if (!(m > 0.0f)) continue;
+      float* p = pixels.data() + i * 4;
+      float mx = -std::numeric_limits<float>::infinity(), mn = std::numeric_limits<float>::infinity();
+      for (int c = 0; c < 3; ++c) {
+        if (std::isnan(p[c])) continue;
+        mx = std::max(mx, p[c]);
+        mn = std::min(mn, p[c]);
+      }
+      const float chroma = mx - mn;
+      float l = (mx + mn) / 2.0f, h = 0.0f, s = 0.0f;
+      if (chroma > 0.0f) {
+        float sixths;
+        if (p[0] == mx) {
+          sixths = std::fmod((p[1] - p[2]) / chroma, 6.0f);
+          if (sixths < 0.0f) sixths += 6.0f;
+        } else if (p[1] == mx) {
+          sixths = (p[2] - p[0]) / chroma + 2.0f;
+        } else {
+          sixths = (p[0] - p[1]) / chroma + 4.0f;
+        }
+        h = sixths / 6.0f;
+        s = std::min(chroma / std::max(1.0f - std::fabs(2.0f * l - 1.0f), 1e-7f), 1.0f);
+      }
+      s = saturation >= 0.0f ? s + (1.0f - s) * saturation / 100.0f : s * (1.0f + saturation / 100.0f);
+      l = lightness >= 0.0f ? l + (1.0f - l) * lightness / 100.0f : l * (1.0f + lightness / 100.0f);
+      for (int k = 0; k < 2; ++k) {
+        h = std::fmod(k == 0 ? h + hue / 360.0f : h, 1.0f);
+        if (h < 0.0f) h += 1.0f;
+      }
+      const float lc = std::clamp(l, 0.0f, 1.0f), sc = std::clamp(s, 0.0f, 1.0f);
+      const float c = (1.0f - std::fabs(2.0f * lc - 1.0f)) * sc;
+      const float hh = 6.0f * h;
+      const float sector_f = std::floor(hh);
+      const int sector = sector_f >= 1.0f && sector_f < 6.0f ? static_cast<int>(sector_f) : (sector_f >= 6.0f ? 5 : 0);
+      float hm = std::fmod(hh, 2.0f);
+      if (hm < 0.0f) hm += 2.0f;
+      const float x = c * (1.0f - std::fabs(hm - 1.0f));
+      std::array<float, 3> rgb;
+      switch (sector) {
+        case 0: rgb = {c, x, 0}; break;
+        case 1: rgb = {x, c, 0}; break;
+        case 2: rgb = {0, c, x}; break;
+        case 3: rgb = {0, x, c}; break;
+        case 4: rgb = {x, 0, c}; break;
+        default: rgb = {c, 0, x}; break;
+      }
+      for (int k = 0; k < 3; ++k) {
+        const float nv = rgb[k] + lc - c / 2.0f;
+        p[k] = std::clamp(p[k] + (nv - p[k]) * m, 0.0f, 1.0f);
+      }
+    }
+  });
+  return weights;
+}
+
+std::optional<LabStats> lab_statistics(std::span<const float> pixels,
+                                       std::optional<std::span<const float>> mask) {
+  double sw = 0, sl = 0, sa = 0, sb = 0, sl2 = 0, sa2 = 0, sb2 = 0;
+  const std::size_t n = pixels.size() / 4;
+  for (std::size_t i = 0; i < n; ++i) {
+    const float* p = pixels.data() + i * 4;
+    double w = p[3];
+    if (mask) w *= i < mask->size() ? static_cast<double>((*mask)[i]) : 0.0;
+    if (!(w > 0.0)) continue;
+    const auto lab = color::srgb_to_lab({p[0], p[1], p[2]});
+    sw += w;
+    sl += w * lab[0];
+    sa += w * lab[1];
+    sb += w * lab[2];
+    sl2 += w * lab[0] * lab[0];
+    sa2 += w * lab[1] * lab[1];
+    sb2 += w * lab[2] * lab[2];
+  }
+  if (!(sw > 0.0)) return std::nullopt;
+  const auto mean = [&](double s) { return s / sw; };
+  const auto sd = [&](double s2, double s) {
+    return static_cast<float>(std::sqrt(std::max(s2 / sw - mean(s) * mean(s), 0.0)));
+  };
+  return LabStats{static_cast<float>(mean(sl)), static_cast<float>(mean(sa)),
+                  static_cast<float>(mean(sb)), sd(sl2, sl), sd(sa2, sa), sd(sb2, sb)};
+}
+
+void match_color_apply(std::span<float> pixels, const LabStats& target,
+                       const std::optional<LabStats>& source_in, const MatchColorOptions& o) {
+  LabStats source = source_in.value_or(target);
+  const auto ratio = [](float src, float tgt) { return tgt > 1e-4f ? src / tgt : 1.0f; };
+  const float rl = ratio(source.sd_l, target.sd_l), ra = ratio(source.sd_a, target.sd_a),
+              rb = ratio(source.sd_b, target.sd_b);
+  const float kl = o.luminance / 100.0f, kc = o.intensity / 100.0f;
+  const float f = std::clamp(o.fade / 100.0f, 0.0f, 1.0f);
+  if (o.neutralize) source.mean_a = source.mean_b = 0.0f;
+  core::parallel_for_chunks(pixels.size() / 4, 4096, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      float* p = pixels.data() + i * 4;
+      if (!(p[3] > 0.0f)) continue;
+      const auto lab = color::srgb_to_lab({p[0], p[1], p[2]});
+      const float l2 = std::clamp(((lab[0] - target.mean_l) * rl + source.mean_l) * kl, 0.0f, 100.0f);
+      const float a2 = ((lab[1] - target.mean_a) * ra + source.mean_a) * kc;
+      const float b2 = ((lab[2] - target.mean_b) * rb + source.mean_b) * kc;
+      const auto rgb = color::lab_to_srgb({l2, a2, b2});
+      for (int c = 0; c < 3; ++c) p[c] = std::clamp(rgb[c] + (p[c] - rgb[c]) * f, 0.0f, 1.0f);
+    }
+  });
+}
+
+}  // namespace av::algo
