@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "algo/photo_box_filters.h"
@@ -80,6 +82,47 @@ void shadows_highlights(std::span<float> pixels, std::size_t width, std::size_t 
     if (!(px[3] > 0.0f)) continue;
     for (int c = 0; c < 3; ++c) px[c] = std::clamp((px[c] - black) / (white - black), 0.0f, 1.0f);
   }
+}
+
+void hdr_toning(std::span<float> pixels, std::size_t width, std::size_t height,
+                const HdrToningParams& p) {
+  const std::size_t n = std::min(pixels.size() / 4, width * height);
+  if (n == 0 || n < width * height) return;
+  std::vector<float> detail(n);
+  core::parallel_for_chunks(n, 4096, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i)
+      detail[i] = std::log(std::max(luma601(pixels.data() + i * 4), 0.0f) + 1e-4f);
+  });
+  const auto base = gaussian_blur_plane(detail, width, height, std::max(p.radius, 1.0f) * 0.5f);
+  float sum = 0.0f;
+  std::size_t visible = 0;
+  for (std::size_t i = 0; i < n; ++i)
+    if (pixels[i * 4 + 3] > 0.0f) {
+      sum += base[i];
+      ++visible;
+    }
+  HdrToningRowInputs in;
+  in.mean = sum / static_cast<float>(std::max<std::size_t>(visible, 1));
+  in.blurred = base;
+  in.log_luma = detail;
+  in.compression = 1.0f / (std::max(p.strength, 0.0f) + 1.0f);
+  in.detail = p.detail / 100.0f + 1.0f;
+  in.exposure_gain = std::exp2(p.exposure);
+  in.gamma = std::clamp(p.gamma, 0.1f, 4.0f);
+  in.shadow = p.shadow;
+  in.highlight = p.highlight;
+  in.vibrance = p.vibrance;
+  in.saturation = p.saturation;
+  in.curve = p.curve;
+  std::stable_sort(in.curve.begin(), in.curve.end(), [](const auto& a, const auto& b) {
+    const auto key = [](float v) {
+      std::int32_t i;
+      std::memcpy(&i, &v, sizeof i);
+      return i < 0 ? i ^ 0x7fffffff : i;
+    };
+    return key(a[0]) < key(b[0]);
+  });
+  hdr_toning_rows(pixels.first(n * 4), width, in);
 }
 
 std::vector<float> replace_color(std::span<float> pixels, float r, float g, float b,

@@ -3,6 +3,7 @@
 // alpha, row-major): Shadows/Highlights, Replace Color and Match Color.
 // Alpha never changes; pixels with alpha <= 0 are left as they are.
 
+#include <array>
 #include <optional>
 #include <span>
 #include <vector>
@@ -28,6 +29,17 @@ void shadows_highlights(std::span<float> pixels, std::size_t width, std::size_t 
 // weight. Returns the weights.
 std::vector<float> replace_color(std::span<float> pixels, float r, float g, float b,
                                  float fuzziness, float hue, float saturation, float lightness);
+
+struct HdrToningParams {
+  std::vector<std::array<float, 2>> curve;  // (in, out) in 0..1; under two points: none
+  float radius = 30, strength = 0.5f, gamma = 1, exposure = 0, detail = 30;
+  float shadow = 0, highlight = 0, vibrance = 0, saturation = 20;
+};
+// Local adaptation: the log luma split into a blurred base (compressed
+// towards its mean) and detail (amplified), then exposure, gamma, shadow
+// and highlight terms, the tone curve and the colour change.
+void hdr_toning(std::span<float> pixels, std::size_t width, std::size_t height,
+                const HdrToningParams& params);
 
 struct LabStats {
   float mean_l = 0, mean_a = 0, mean_b = 0;

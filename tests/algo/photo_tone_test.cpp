@@ -93,3 +93,27 @@ TEST(MatchColor, StatisticsAndTransfer) {
 
 }  // namespace
 }  // namespace av::algo
+
+namespace av::algo {
+namespace {
+
+TEST(HdrToning, NeutralKeepsColoursAndTransparentPixels) {
+  HdrToningParams p{{}, 30, 0, 1, 0, 0, 0, 0, 0, 0};
+  std::vector<float> px{0.2f, 0.4f, 0.6f, 1, 0.9f, 0.8f, 0.1f, 1, 0.0f, 0.0f, 0.0f, 1, 0.5f, 0.5f, 0.5f, 0};
+  const auto before = px;
+  hdr_toning(px, 2, 2, p);
+  for (std::size_t i = 0; i < 12; ++i) EXPECT_NEAR(px[i], before[i], 2e-4f) << i;
+  for (std::size_t i = 12; i < 16; ++i) EXPECT_EQ(px[i], before[i]);
+  // Strength -1 acts as 0; gamma beyond its range is clamped; an unsorted
+  // curve is sorted (here it maps everything to 0.5).
+  p.strength = -1;
+  p.gamma = 8;
+  p.curve = {{1.0f, 0.5f}, {0.0f, 0.5f}};
+  auto grey = before;
+  hdr_toning(grey, 2, 2, p);
+  EXPECT_NEAR(0.299f * grey[0] + 0.587f * grey[1] + 0.114f * grey[2], 0.5f, 1e-3f);
+  EXPECT_EQ(grey[8], 0.0f);  // black stays black
+}
+
+}  // namespace
+}  // namespace av::algo
