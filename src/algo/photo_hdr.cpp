@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <numeric>
 
 #include "algo/photo_box_filters.h"
@@ -47,6 +48,101 @@ ResponseCurve fallback_curve() {
 }
 
 }  // namespace
+
+std::vector<double> estimate_exposures(std::span<const std::span<const float>> images) {
+  const std::size_t n = images.size();
+  std::vector<double> mean(n, 0.0), exposure(n, 1.0);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t count = images[i].size() / 4;
+    double sum = 0.0;
+    for (std::size_t p = 0; p < count; ++p) sum += luma709(images[i].data() + p * 4);
+    mean[i] = sum / static_cast<double>(std::max<std::size_t>(count, 1));
+  }
+  std::vector<std::size_t> order(n);
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return order_key(mean[a]) < order_key(mean[b]); });
+  const auto lin = [](float v) { return std::pow((v + 0.055f) / 1.055f, 2.4f); };
+  for (std::size_t k = 1; k < n; ++k) {
+    const auto& dark = images[order[k - 1]];
+    const auto& bright = images[order[k]];
+    const std::size_t m = std::min(dark.size(), bright.size()) / 4;
+    std::vector<double> ratios;
+    for (std::size_t p = 0; p < m; p += 7) {
+      const float ld = luma709(dark.data() + p * 4), lb = luma709(bright.data() + p * 4);
+      if (!(ld >= 0.08f && ld < 0.92f && lb >= 0.08f && lb < 0.92f)) continue;
+      ratios.push_back(static_cast<double>(lin(lb)) / static_cast<double>(std::max(lin(ld), 1e-6f)));
+    }
+    double factor = 2.0;
+    if (!ratios.empty()) {
+      std::sort(ratios.begin(), ratios.end(), [](double a, double b) { return order_key(a) < order_key(b); });
+      const double median = ratios[ratios.size() / 2];
+      factor = median >= 1.0 ? median : 1.0;  // NaN too
+    }
+    exposure[order[k]] = factor * exposure[order[k - 1]];
+  }
+  return exposure;
+}
+
+std::vector<float> mtb_half_size(std::size_t width, std::size_t height, std::span<const float> image) {
+  const std::size_t hw = width / 2, hh = height / 2;
+  std::vector<float> out(hw * hh);
+  if (image.size() < width * height) return out;
+  for (std::size_t y = 0; y < hh; ++y)
+    for (std::size_t x = 0; x < hw; ++x) {
+      const std::size_t x0 = 2 * x, y0 = 2 * y;
+      const std::size_t x1 = std::min(x0 + 1, width - 1), y1 = std::min(y0 + 1, height - 1);
+      out[y * hw + x] = (image[y0 * width + x0] + image[y0 * width + x1] + image[y1 * width + x0] +
+                         image[y1 * width + x1]) / 4.0f;
+    }
+  return out;
+}
+
+void mtb_bitmaps(std::span<const float> image, std::vector<std::uint8_t>& threshold,
+                 std::vector<std::uint8_t>& exclusion) {
+  threshold.assign(image.size(), 0);
+  exclusion.assign(image.size(), 0);
+  if (image.empty()) return;
+  std::vector<float> sorted(image.begin(), image.end());
+  std::sort(sorted.begin(), sorted.end(), [](float a, float b) {
+    return order_key(static_cast<double>(a)) < order_key(static_cast<double>(b));
+  });
+  const float median = sorted[sorted.size() / 2];
+  for (std::size_t i = 0; i < image.size(); ++i) {
+    threshold[i] = image[i] > median ? 1 : 0;
+    exclusion[i] = std::fabs(image[i] - median) > 0.015686275f ? 1 : 0;
+  }
+}
+
+MtbShift mtb_align(std::size_t width, std::size_t height, std::span<const float> first,
+                   std::span<const float> second, std::size_t levels) {
+  if (width < 16 || height < 16 || levels == 0 || first.size() < width * height ||
+      second.size() < width * height)
+    return {};
+  const MtbShift coarse = mtb_align(width / 2, height / 2, mtb_half_size(width, height, first),
+                                    mtb_half_size(width, height, second), levels - 1);
+  std::vector<std::uint8_t> t1, e1, t2, e2;
+  mtb_bitmaps(first.first(width * height), t1, e1);
+  mtb_bitmaps(second.first(width * height), t2, e2);
+  MtbShift best{};
+  std::uint64_t best_error = std::numeric_limits<std::uint64_t>::max();
+  const auto w = static_cast<std::int64_t>(width), h = static_cast<std::int64_t>(height);
+  for (std::int64_t sy = 2 * std::int64_t{coarse.dy} - 1; sy <= 2 * std::int64_t{coarse.dy} + 1; ++sy)
+    for (std::int64_t sx = 2 * std::int64_t{coarse.dx} - 1; sx <= 2 * std::int64_t{coarse.dx} + 1; ++sx) {
+      std::uint64_t error = 0;
+      for (std::int64_t y = std::max<std::int64_t>(0, sy); y < std::min(h, h + sy); ++y)
+        for (std::int64_t x = std::max<std::int64_t>(0, sx); x < std::min(w, w + sx); ++x) {
+          const auto a = static_cast<std::size_t>(y * w + x);
+          const auto b = static_cast<std::size_t>((y - sy) * w + (x - sx));
+          if (t1[a] != t2[b] && e1[a] && e2[b]) ++error;
+        }
+      if (error < best_error) {
+        best_error = error;
+        best = {static_cast<std::int32_t>(sx), static_cast<std::int32_t>(sy)};
+      }
+    }
+  return best;
+}
 
 std::vector<std::size_t> select_response_samples(std::size_t width, std::size_t height,
                                                  std::span<const float> pixels, std::size_t n) {

@@ -12,6 +12,27 @@
 
 namespace av::algo {
 
+// Relative exposures of a bracket from its pixels, in input order, the
+// darkest frame 1 (frames ordered by mean luma; consecutive ratios from the
+// median of well-exposed pixels; one stop where no pixel qualifies).
+std::vector<double> estimate_exposures(std::span<const std::span<const float>> images);
+
+// Grey images for bracket alignment (width x height f32, row-major).
+struct MtbShift {
+  std::int32_t dx = 0, dy = 0;
+  friend bool operator==(const MtbShift&, const MtbShift&) = default;
+};
+// 2 x 2 block means at half size (an odd last row or column dropped).
+std::vector<float> mtb_half_size(std::size_t width, std::size_t height, std::span<const float> image);
+// Threshold (above the upper median) and exclusion (farther than 4/255
+// from it) bitmaps.
+void mtb_bitmaps(std::span<const float> image, std::vector<std::uint8_t>& threshold,
+                 std::vector<std::uint8_t>& exclusion);
+// The integer shift laying `second` over `first`, refined coarse to fine
+// over `levels` halvings of median threshold bitmaps.
+MtbShift mtb_align(std::size_t width, std::size_t height, std::span<const float> first,
+                   std::span<const float> second, std::size_t levels);
+
 // Up to n flat pixels of a sparse grid, spread over 32 luma buckets,
 // ascending and distinct.
 std::vector<std::size_t> select_response_samples(std::size_t width, std::size_t height,

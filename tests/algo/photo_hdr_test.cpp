@@ -101,3 +101,52 @@ TEST(MergeHdr, ReferenceChoiceSingleFrameAndTransparentBracket) {
 
 }  // namespace
 }  // namespace av::algo
+
+namespace av::algo {
+namespace {
+
+TEST(EstimateExposures, OrderRatiosAndFallbacks) {
+  EXPECT_TRUE(estimate_exposures({}).empty());
+  const std::vector<float> mid(4 * 70, 0.4f);
+  const std::vector<std::span<const float>> one{mid};
+  EXPECT_EQ(estimate_exposures(one), std::vector<double>{1.0});
+  // Brightest first: linear values 4x apart in the mid-tones.
+  const auto lin = [](float v) { return std::pow((v + 0.055f) / 1.055f, 2.4f); };
+  const auto enc = [](float u) { return 1.055f * std::pow(u, 1.0f / 2.4f) - 0.055f; };
+  const std::vector<float> dark(4 * 70, enc(lin(0.3f) * 1.0f)), bright(4 * 70, enc(lin(0.3f) * 4.0f));
+  const std::vector<std::span<const float>> pair{bright, dark};
+  const auto e = estimate_exposures(pair);
+  EXPECT_NEAR(e[0], 4.0, 1e-3);
+  EXPECT_EQ(e[1], 1.0);
+  const std::vector<float> black(4 * 70, 0.0f), white(4 * 70, 1.0f);
+  const std::vector<std::span<const float>> extremes{white, black};
+  EXPECT_EQ(estimate_exposures(extremes), (std::vector<double>{2.0, 1.0}));
+}
+
+std::vector<float> texture(std::size_t w, std::size_t h, int sx, int sy) {
+  std::vector<float> img(w * h);
+  for (std::size_t y = 0; y < h; ++y)
+    for (std::size_t x = 0; x < w; ++x) {
+      const int u = int(x) - sx, v = int(y) - sy;
+      const unsigned hsh = unsigned(((u / 2) * 73856093) ^ ((v / 2) * 19349663));
+      img[y * w + x] = float(hsh % 1000) / 1000.0f;
+    }
+  return img;
+}
+
+TEST(MtbAlign, FindsAShiftAndHandlesSmallOrUniformImages) {
+  EXPECT_EQ(mtb_align(15, 100, std::vector<float>(1500), std::vector<float>(1500), 5), (MtbShift{0, 0}));
+  const auto a = texture(64, 64, 0, 0);
+  EXPECT_EQ(mtb_align(64, 64, a, a, 4), (MtbShift{0, 0}));
+  // second(x, y) = first(x - 3, y + 2): the shift back is (-3, 2).
+  const auto b = texture(64, 64, 3, -2);
+  EXPECT_EQ(mtb_align(64, 64, a, b, 4), (MtbShift{-3, 2}));
+  const std::vector<float> flat(64 * 64, 0.5f);
+  EXPECT_EQ(mtb_align(64, 64, flat, flat, 5), (MtbShift{-7, -7}));
+  std::vector<std::uint8_t> t, e;
+  mtb_bitmaps(std::vector<float>{0.1f, 0.2f, 0.3f, 0.4f}, t, e);
+  EXPECT_EQ(t, (std::vector<std::uint8_t>{0, 0, 0, 1}));
+}
+
+}  // namespace
+}  // namespace av::algo
