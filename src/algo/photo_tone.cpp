@@ -125,6 +125,90 @@ void hdr_toning(std::span<float> pixels, std::size_t width, std::size_t height,
   hdr_toning_rows(pixels.first(n * 4), width, in);
 }
 
+namespace {
+
+float luma709(const float* p) { return 0.2126f * p[0] + 0.7152f * p[1] + 0.0722f * p[2]; }
+float encode_srgb(float v) { return v <= 0.0031308f ? 12.92f * v : 1.055f * std::pow(v, 0.41666666f) - 0.055f; }
+float decode_srgb(float v) { return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); }
+float clamp01f(float v) { return std::clamp(v, 0.0f, 1.0f); }
+
+}  // namespace
+
+void tone_map_hdr(std::span<float> pixels, std::size_t width, std::size_t height,
+                  const ToneMapMethod& method) {
+  const std::size_t n = std::min(pixels.size() / 4, width * height);
+  if (n == 0) return;
+  double log_sum = 0.0;
+  std::size_t visible = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const float* p = pixels.data() + i * 4;
+    if (!(p[3] > 0.0f)) continue;
+    log_sum += std::log(std::max(static_cast<double>(luma709(p)), 1e-6));
+    ++visible;
+  }
+  const float f = std::max(static_cast<float>(std::exp(log_sum / static_cast<double>(std::max<std::size_t>(visible, 1)))), 1e-6f);
+  const float t = 0.18f / f;
+  switch (method.kind) {
+    case ToneMapKind::LocalAdaptation:
+      for (std::size_t i = 0; i < n; ++i)
+        for (int c = 0; c < 3; ++c) pixels[i * 4 + c] *= t;
+      hdr_toning(pixels.first(n * 4), width, height, method.toning);
+      for (std::size_t i = 0; i < n; ++i)
+        for (int c = 0; c < 3; ++c) pixels[i * 4 + c] = encode_srgb(clamp01f(pixels[i * 4 + c]));
+      return;
+    case ToneMapKind::ExposureGamma: {
+      const float k = std::exp2(method.exposure), g = std::clamp(method.gamma, 0.1f, 10.0f);
+      for (std::size_t i = 0; i < n; ++i)
+        for (int c = 0; c < 3; ++c)
+          pixels[i * 4 + c] = std::pow(encode_srgb(clamp01f(pixels[i * 4 + c] * k)), 1.0f / g);
+      return;
+    }
+    case ToneMapKind::HighlightCompression:
+      for (std::size_t i = 0; i < n; ++i) {
+        float* p = pixels.data() + i * 4;
+        const float l = luma709(p) * t;
+        const float scale = l > 1e-9f ? l / (l + 1.0f) / l * t : 0.0f;
+        for (int c = 0; c < 3; ++c) p[c] = encode_srgb(clamp01f(p[c] * scale));
+      }
+      return;
+    case ToneMapKind::EqualizeHistogram: {
+      std::vector<float> lambda(n);
+      float lo = std::numeric_limits<float>::quiet_NaN(), hi = lo;
+      for (std::size_t i = 0; i < n; ++i) {
+        const float* p = pixels.data() + i * 4;
+        lambda[i] = std::log(std::max(luma709(p), 1e-7f));
+        if (!(p[3] > 0.0f) || std::isnan(lambda[i])) continue;
+        lo = std::isnan(lo) ? lambda[i] : std::min(lo, lambda[i]);
+        hi = std::isnan(hi) ? lambda[i] : std::max(hi, lambda[i]);
+      }
+      if (std::isnan(lo)) lo = hi = 0.0f;
+      const float range = std::max(hi - lo, 1e-6f);
+      std::array<double, 1024> bins{};
+      const auto bin_of = [&](float l) {
+        const float u = std::clamp((l - lo) / range, 0.0f, 1.0f);
+        return static_cast<std::size_t>(std::isnan(u) ? 0.0f : std::floor(u * 1023.0f));
+      };
+      for (std::size_t i = 0; i < n; ++i)
+        if (pixels[i * 4 + 3] > 0.0f && !std::isnan(lambda[i])) bins[bin_of(lambda[i])] += 1.0;
+      double total = 0.0;
+      for (double b : bins) total += b;
+      std::array<float, 1024> cumulative{};
+      double run = 0.0;
+      for (std::size_t b = 0; b < 1024; ++b) {
+        run += bins[b];
+        cumulative[b] = static_cast<float>(run / std::max(total, 1.0));
+      }
+      for (std::size_t i = 0; i < n; ++i) {
+        float* p = pixels.data() + i * 4;
+        const float a = decode_srgb(cumulative[bin_of(lambda[i])]);
+        const float y = std::max(luma709(p), 1e-7f);
+        for (int c = 0; c < 3; ++c) p[c] = encode_srgb(clamp01f(p[c] / y * a));
+      }
+      return;
+    }
+  }
+}
+
 std::vector<float> replace_color(std::span<float> pixels, float r, float g, float b,
                                  float fuzziness, float hue, float saturation, float lightness) {
   const std::size_t n = pixels.size() / 4;

@@ -4,6 +4,7 @@
 // Alpha never changes; pixels with alpha <= 0 are left as they are.
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
@@ -40,6 +41,16 @@ struct HdrToningParams {
 // and highlight terms, the tone curve and the colour change.
 void hdr_toning(std::span<float> pixels, std::size_t width, std::size_t height,
                 const HdrToningParams& params);
+
+enum class ToneMapKind : std::uint8_t { LocalAdaptation, ExposureGamma, HighlightCompression, EqualizeHistogram };
+struct ToneMapMethod {
+  ToneMapKind kind = ToneMapKind::LocalAdaptation;
+  HdrToningParams toning;              // LocalAdaptation
+  float exposure = 0.0f, gamma = 1.0f;  // ExposureGamma
+};
+// Scene-linear radiance to sRGB-encoded 0..1 values, in place (alpha kept).
+void tone_map_hdr(std::span<float> pixels, std::size_t width, std::size_t height,
+                  const ToneMapMethod& method);
 
 struct LabStats {
   float mean_l = 0, mean_a = 0, mean_b = 0;

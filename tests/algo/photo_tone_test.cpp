@@ -117,3 +117,38 @@ TEST(HdrToning, NeutralKeepsColoursAndTransparentPixels) {
 
 }  // namespace
 }  // namespace av::algo
+
+namespace av::algo {
+namespace {
+
+TEST(ToneMapHdr, MethodsOnKnownPixels) {
+  ToneMapMethod eg{ToneMapKind::ExposureGamma, {}, 1.0f, 1.0f};
+  std::vector<float> px{0.5f, 0.25f, 2.0f, 1.0f};
+  tone_map_hdr(px, 1, 1, eg);
+  EXPECT_FLOAT_EQ(px[0], 1.0f);
+  EXPECT_NEAR(px[1], 1.055f * std::pow(0.5f, 0.41666666f) - 0.055f, 1e-6f);
+  EXPECT_EQ(px[3], 1.0f);
+  // Highlight compression: a grey at the log-average maps to encode(0.18 / 1.18).
+  ToneMapMethod hc{ToneMapKind::HighlightCompression, {}, 0, 1};
+  std::vector<float> grey{0.7f, 0.7f, 0.7f, 1.0f};
+  tone_map_hdr(grey, 1, 1, hc);
+  EXPECT_NEAR(grey[0], 1.055f * std::pow(0.18f / 1.18f, 0.41666666f) - 0.055f, 1e-5f);
+  // Equalisation: a single level goes white; the brightest pixel gets C = 1.
+  ToneMapMethod eq{ToneMapKind::EqualizeHistogram, {}, 0, 1};
+  std::vector<float> one_level{0.3f, 0.3f, 0.3f, 1.0f, 0.3f, 0.3f, 0.3f, 0.0f};
+  tone_map_hdr(one_level, 2, 1, eq);
+  EXPECT_NEAR(one_level[0], 1.0f, 1e-5f);
+  EXPECT_NEAR(one_level[4], 1.0f, 1e-5f);  // alpha 0 is remapped too
+  std::vector<float> spread{0.01f, 0.01f, 0.01f, 1, 0.1f, 0.1f, 0.1f, 1, 10, 10, 10, 1};
+  tone_map_hdr(spread, 3, 1, eq);
+  EXPECT_NEAR(spread[8], 1.0f, 1e-5f);
+  EXPECT_LT(spread[0], spread[4]);
+  // Local adaptation of a transparent image still encodes every pixel.
+  ToneMapMethod la{ToneMapKind::LocalAdaptation, {}, 0, 1};
+  std::vector<float> clear{2.0f, 0.5f, 0.1f, 0.0f};
+  tone_map_hdr(clear, 1, 1, la);
+  EXPECT_NEAR(clear[1], 1.055f * std::pow(0.09f, 0.41666666f) - 0.055f, 1e-5f);
+}
+
+}  // namespace
+}  // namespace av::algo
