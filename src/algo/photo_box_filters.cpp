@@ -100,10 +100,9 @@ void box_mean_rows(std::span<const float> in, std::size_t w, std::size_t r, doub
 
 std::vector<float> box_mean_plane(std::span<const float> plane, std::size_t width,
                                   std::size_t height, std::size_t radius) {
-  std::vector<float> copy(plane.begin(), plane.end());
   if (radius == 0 || plane.empty() || width == 0 || height == 0 ||
       plane.size() < width * height)
-    return copy;
+    return {plane.begin(), plane.end()};
   std::vector<float> horizontal(width * height);
   box_mean_rows(plane.first(width * height), width, radius, static_cast<double>(2 * radius + 1),
                 horizontal);

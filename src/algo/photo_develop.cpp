@@ -11,6 +11,7 @@
 #include "algo/photo_develop_checks.h"
 #include "algo/photo_develop_rows.h"
 #include "algo/photo_window_kernels.h"
+#include "core/parallel.h"
 #include "engine/schema/develop_settings.h"
 
 namespace av::algo {
@@ -80,11 +81,13 @@ void tone_stage(std::span<float> px, std::size_t w, std::size_t h, const engine:
                 float scale, float maxdim) {
   const std::size_t n = w * h;
   std::vector<float> lum(n), lumc(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    const float* p = px.data() + i * 4;
-    lum[i] = std::max(0.0f, develop_lum(p[0], p[1], p[2]));
-    lumc[i] = std::min(lum[i], 1.0f);
-  }
+  core::parallel_for_chunks(n, 1 << 14, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      const float* p = px.data() + i * 4;
+      lum[i] = std::max(0.0f, develop_lum(p[0], p[1], p[2]));
+      lumc[i] = std::min(lum[i], 1.0f);
+    }
+  });
   std::vector<float> base, cbase, tblur;
   if (nonzero(s.highlights) || nonzero(s.shadows))
     base = guided_filter_fast(lumc, lumc, w, h,
@@ -243,12 +246,14 @@ void camera_raw_develop(std::span<float> pixels, std::size_t width, std::size_t 
     develop_vignette_rows(px, width, develop_vignette_inputs(s, width, h));
   if (s.grain_amount > 0.0f) develop_grain_rows(px, width, develop_grain_inputs(s));
   if (!keep_unclamped) {
-    for (std::size_t i = 0; i < count; ++i)
-      for (int c = 0; c < 3; ++c) {
-        float& v = pixels[i * 4 + c];
-        if (v < 0.0f) v = 0.0f;
-        else if (v > 1.0f) v = 1.0f;  // NaN stays NaN
-      }
+    core::parallel_for_chunks(count, 1 << 14, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t i = begin; i < end; ++i)
+        for (int c = 0; c < 3; ++c) {
+          float& v = pixels[i * 4 + c];
+          if (v < 0.0f) v = 0.0f;
+          else if (v > 1.0f) v = 1.0f;  // NaN stays NaN
+        }
+    });
   }
 }
 
