@@ -231,7 +231,10 @@ TEST(Acceptance, TableOrderOfTheBuiltRows) {
     expected.push_back("layer.newAdjustmentLayer." + std::string(k.key));
     expected.push_back("image.adjustments." + std::string(k.key));
   }
-  expected.push_back("layer.copyToDocument");
+  for (const char* id : {"select.allLayers", "select.deselectLayers", "select.findLayers",
+                         "layer.selectLinkedLayers", "layer.copyToDocument"}) {
+    expected.push_back(id);
+  }
   for (const char* id : {"prefs.get", "prefs.set", "prefs.reset"}) expected.push_back(id);
   for (const char* section :
        {"general", "interface", "workspace", "tools", "historyLog", "fileHandling", "export",
@@ -242,8 +245,10 @@ TEST(Acceptance, TableOrderOfTheBuiltRows) {
   }
   for (const char* id :
        {"edit.keyboardShortcuts", "edit.menus", "edit.toolbar", "document.presets.list",
-        "document.presets.get", "document.presets.save", "document.presets.delete", "jobs.list",
-        "jobs.cancel", "file.import.wiaSupport"}) {
+        "document.presets.get", "document.presets.save", "document.presets.delete",
+        "layer.selectAbove", "layer.selectBelow", "layer.selectTop", "layer.selectBottom",
+        "layer.addAboveToSelection", "layer.addBelowToSelection", "jobs.list", "jobs.cancel",
+        "file.import.wiaSupport"}) {
     expected.push_back(id);
   }
   EXPECT_EQ(ids, expected);

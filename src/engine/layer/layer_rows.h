@@ -1,8 +1,11 @@
 #pragma once
 // The layer family's rows: new layers and groups, duplicate, delete and
 // properties, arrange, clipping masks, layer masks, merge and flatten, fill
-// layers, reorder and copy to another document. The command table lists them
+// layers, reorder and copy to another document; selecting layers and stepping
+// through the Layers panel's rows. The command table lists them
 // where the table's order puts them.
+
+#include <vector>
 
 #include "engine/registry.h"
 
@@ -32,5 +35,14 @@ CommandRow fill_layer_gradient_row();
 
 CommandRow layer_move_to_row();
 CommandRow layer_copy_to_document_row();
+
+CommandRow layer_select_row();
+CommandRow select_all_layers_row();
+CommandRow select_deselect_layers_row();
+CommandRow select_find_layers_row();
+CommandRow layer_select_linked_layers_row();
+
+// The six rows that walk the Layers panel, in the table's order.
+std::vector<CommandRow> layer_nav_rows();
 
 }  // namespace av::engine

@@ -37,7 +37,7 @@ constexpr RowDeclaration kCoreRows[] = {
     // layer.groupLayers (layer commands)
     layer_duplicate_row,
     layer_delete_row,
-    // layer.select (layer commands)
+    layer_select_row,
     layer_set_props_row,
     layer_bring_forward_row,
     layer_send_backward_row,
@@ -106,12 +106,18 @@ std::vector<CommandRow> command_table_rows() {
   //   (below) between file.export.renderVideo and file.import.wiaSupport;
   //   plugin_cmds; layer.setExpanded ... view.layerMask; actions_cmds.
   for (CommandRow& row : adjustment_rows()) rows.push_back(std::move(row));
+  // The first rows of layer_multi_cmds; the others follow them when built.
+  rows.push_back(select_all_layers_row());
+  rows.push_back(select_deselect_layers_row());
+  rows.push_back(select_find_layers_row());
+  rows.push_back(layer_select_linked_layers_row());
   rows.push_back(layer_copy_to_document_row());
   for (CommandRow& row : prefs_command_rows()) rows.push_back(std::move(row));
   rows.push_back(document_presets_list_row());
   rows.push_back(document_presets_get_row());
   rows.push_back(document_presets_save_row());
   rows.push_back(document_presets_delete_row());
+  for (CommandRow& row : layer_nav_rows()) rows.push_back(std::move(row));
   rows.push_back(jobs_list_row());
   rows.push_back(jobs_cancel_row());
   rows.push_back(wia_support_row());

@@ -1,0 +1,274 @@
+// The layer selection commands and the Layers panel navigation rows.
+
+#include <gtest/gtest.h>
+
+#include "core_cmds_util.h"
+#include "engine/layer/layer_selection.h"
+
+namespace av::engine {
+namespace {
+
+using test::active_doc;
+using test::active_entry;
+using test::J;
+using test::layer_named;
+using test::run_err;
+using test::run_ok;
+
+doc::Layer named_layer(std::string name) {
+  doc::Layer l;
+  l.name = std::move(name);
+  return l;
+}
+
+// Root list, bottom up: Background (locked), A, G (a group holding X, Y), D.
+// Tree order: Background, A, G, X, Y, D.
+class LayerSelection : public testing::Test {
+ protected:
+  void SetUp() override {
+    s = test::session_with(R"({"width":8,"height":8})");
+    test::edit_installed(s, [](doc::Document& d) {
+      doc::Layer g(doc::LayerContent(doc::GroupContent(
+          {named_layer("X"), named_layer("Y")}, std::nullopt, /*expanded=*/false)));
+      g.name = "G";
+      d.layers.push_back(named_layer("A"));
+      d.layers.push_back(std::move(g));
+      d.layers.push_back(named_layer("D"));
+    });
+    run_ok(s, "layer.select", "{\"layer\":" + id("D") + "}");
+    steps = active_entry(s).history.undo.size();
+  }
+  std::string id(const char* name) { return std::to_string(num(name)); }
+  LayerId num(const char* name) { return layer_named(active_doc(s), name).id; }
+  std::vector<LayerId> ids(std::initializer_list<const char*> names) {
+    std::vector<LayerId> out;
+    for (const char* n : names) out.push_back(num(n));
+    return out;
+  }
+  json::Value selected(std::initializer_list<const char*> names) {
+    json::Array a;
+    for (LayerId l : ids(names)) a.emplace_back(l);
+    return json::Value(json::Object{{"selected", json::Value(std::move(a))}});
+  }
+  json::Value select(const char* name, const char* mode) {
+    return run_ok(s, "layer.select",
+                  "{\"layer\":" + id(name) + ",\"mode\":\"" + std::string(mode) + "\"}");
+  }
+  void link(std::initializer_list<const char*> names, std::uint64_t group) {
+    const std::vector<LayerId> l = ids(names);
+    test::edit_installed(s, [&](doc::Document& d) {
+      for (LayerId i : l) doc::layer_by_id(d, i)->link_group = group;
+    });
+  }
+  // The layer a navigation command went to.
+  LayerId nav(const char* command) {
+    const json::Value r = run_ok(s, command);
+    const json::Value* l = r.find("layer");
+    return l && l->is_u64() ? l->as_u64() : 0;
+  }
+  LayerId active() { return *active_entry(s).active_layer; }
+  LayerId anchor() { return *active_entry(s).anchor_layer; }
+  Session s;
+  std::size_t steps = 0;
+};
+
+TEST_F(LayerSelection, SelectModes) {
+  EXPECT_EQ(select("A", "add"), selected({"A", "D"}));
+  EXPECT_EQ(anchor(), num("A"));
+  // Toggling the active layer off makes the last remaining one active.
+  EXPECT_EQ(select("A", "toggle"), selected({"D"}));
+  EXPECT_EQ(active(), num("D"));
+  // The only selected layer stays.
+  EXPECT_EQ(select("D", "toggle"), selected({"D"}));
+  EXPECT_EQ(select("X", "toggle"), selected({"X", "D"}));
+  // Toggling a layer that is not active keeps the active one.
+  select("A", "add");
+  EXPECT_EQ(select("X", "toggle"), selected({"A", "D"}));
+  EXPECT_EQ(active(), num("A"));
+  EXPECT_EQ(select("Y", "replace"), selected({"Y"}));
+  // A mode that is no string reads as replace.
+  EXPECT_EQ(run_ok(s, "layer.select", "{\"layer\":" + id("A") + ",\"mode\":3}"), selected({"A"}));
+  // None of them pushed an undo step.
+  EXPECT_EQ(active_entry(s).history.undo.size(), steps);
+}
+
+TEST_F(LayerSelection, RangeCrossesCollapsedGroupsAndKeepsTheAnchor) {
+  select("A", "replace");
+  EXPECT_EQ(select("D", "range"), selected({"A", "G", "X", "Y", "D"}));
+  EXPECT_EQ(active(), num("D"));
+  EXPECT_EQ(anchor(), num("A"));
+  EXPECT_EQ(select("X", "range"), selected({"A", "G", "X"}));
+  EXPECT_EQ(anchor(), num("A"));
+  // After Deselect Layers there is no anchor or active layer: the layer alone.
+  run_ok(s, "select.deselectLayers");
+  EXPECT_FALSE(active_entry(s).active_layer);
+  EXPECT_EQ(select("Y", "range"), selected({"Y"}));
+}
+
+TEST_F(LayerSelection, SelectErrors) {
+  struct Case {
+    std::string params;
+    std::string error;
+  };
+  const std::string missing = "invalid parameters for `layer.select`: missing `layer`";
+  const Case cases[] = {
+      {"{}", missing},
+      {R"({"layer":5.0})", missing},
+      {R"({"layer":-1})", missing},
+      {R"({"layer":"5"})", missing},
+      {"{\"layer\":" + id("A") + ",\"mode\":\"Toggle\"}",
+       "invalid parameters for `layer.select`: unknown mode `Toggle`"},
+      // The layer is looked up before the mode.
+      {R"({"layer":999999,"mode":"Toggle"})",
+       command_error_fmt(CommandError::no_such_layer(999999))},
+  };
+  const std::uint64_t revision = active_entry(s).revision;
+  for (const Case& c : cases) EXPECT_EQ(run_err(s, "layer.select", c.params), c.error) << c.params;
+  EXPECT_EQ(active_entry(s).revision, revision);
+  EXPECT_EQ(active(), num("D"));
+}
+
+TEST_F(LayerSelection, SelectionLeavesASavedDocumentUnmodified) {
+  OpenDocument& e = active_entry(s);
+  e.saved_revision = e.revision;
+  select("A", "add");
+  run_ok(s, "select.allLayers");
+  EXPECT_EQ(e.saved_revision, e.revision);
+  EXPECT_EQ(e.changed_region, ChangedRegion(color::Rect{}));
+  // A modified document stays modified.
+  e.saved_revision = 0;
+  select("A", "replace");
+  EXPECT_NE(e.saved_revision, e.revision);
+}
+
+TEST_F(LayerSelection, AllLayersLeavesTheLockedBackgroundOut) {
+  EXPECT_EQ(run_ok(s, "select.allLayers"), J(R"({"selected":5})"));
+  EXPECT_EQ(session_selected_layers(s), ids({"A", "G", "X", "Y", "D"}));
+  EXPECT_EQ(active(), num("D"));  // the active layer is kept
+  EXPECT_EQ(anchor(), num("D"));
+
+  Session lone = test::session_with(R"({"width":4,"height":4})");
+  EXPECT_EQ(run_err(lone, "select.allLayers"), "there are no layers to select");
+  test::edit_installed(lone, [](doc::Document& d) { d.layers[0].locks.transparency = false; });
+  EXPECT_EQ(run_ok(lone, "select.allLayers"), J(R"({"selected":1})"));
+}
+
+TEST_F(LayerSelection, FindLayersByName) {
+  EXPECT_EQ(run_ok(s, "select.findLayers", R"({"name":"BACK"})"), selected({"Background"}));
+  EXPECT_EQ(run_ok(s, "select.findLayers", R"({"name":""})"),
+            selected({"Background", "A", "G", "X", "Y", "D"}));
+  EXPECT_EQ(active(), num("D"));
+  EXPECT_EQ(run_err(s, "select.findLayers", R"({"name":"SKY"})"),
+            "no layer name contains \"sky\"");
+  for (const char* p : {"{}", R"({"name":3})"}) {
+    EXPECT_EQ(run_err(s, "select.findLayers", p),
+              "invalid parameters for `select.findLayers`: missing `name`");
+  }
+}
+
+TEST_F(LayerSelection, LinkedLayers) {
+  EXPECT_EQ(run_err(s, "layer.selectLinkedLayers"),
+            "command `layer.selectLinkedLayers` is not available right now: the selected layers "
+            "are not linked");
+  link({"A", "D"}, 7);
+  link({"X"}, 9);
+  select("A", "replace");
+  EXPECT_EQ(run_ok(s, "layer.selectLinkedLayers"), J(R"({"selected":2})"));
+  EXPECT_EQ(session_selected_layers(s), ids({"A", "D"}));
+  EXPECT_EQ(active(), num("A"));
+  // The helpers the other commands share.
+  const doc::Document& d = active_doc(s);
+  EXPECT_EQ(link_group_ids(d, ids({"X", "A", "D", "Y"})), (std::vector<std::uint64_t>{7, 9}));
+  EXPECT_EQ(expand_with_linked_layers(d, ids({"D", "Y"})), ids({"D", "Y", "A"}));
+  EXPECT_EQ(expand_with_linked_layers(d, ids({"Y"})), ids({"Y"}));
+}
+
+TEST_F(LayerSelection, Availability) {
+  Session none;
+  const std::pair<const char*, const char*> cases[] = {
+      {"layer.select", "no document open"},
+      {"select.allLayers", "no document open"},
+      {"select.deselectLayers", "no layer selected"},
+      {"select.findLayers", "no document open"},
+      {"layer.selectLinkedLayers", "no document open"},
+      {"layer.selectAbove", "no document open"},
+      {"layer.addBelowToSelection", "no document open"},
+  };
+  for (const auto& [id, reason] : cases) {
+    EXPECT_EQ(run_err(none, id, R"({"layer":1,"name":"a"})"),
+              std::string("command `") + id + "` is not available right now: " + reason);
+  }
+  run_ok(s, "select.deselectLayers");
+  EXPECT_EQ(run_err(s, "select.deselectLayers"),
+            "command `select.deselectLayers` is not available right now: no layer selected");
+  Session empty = test::session_with(R"({"width":4,"height":4})");
+  test::edit_installed(empty, [](doc::Document& d) { d.layers.clear(); });
+  EXPECT_EQ(run_err(empty, "layer.selectTop"),
+            "command `layer.selectTop` is not available right now: the document has no layers");
+}
+
+TEST_F(LayerSelection, AfterEditRecordsTheSelectionInTheHistory) {
+  set_layer_selection_after_edit(s, ids({"A", "X"}), num("A"));
+  EXPECT_EQ(active(), num("A"));
+  EXPECT_EQ(anchor(), num("A"));
+  EXPECT_EQ(active_entry(s).history.selection.selected, ids({"A", "X"}));
+  EXPECT_EQ(active_entry(s).history.selection.active, num("A"));
+}
+
+// Panel rows of the fixture, top first: D, G (collapsed), A, Background.
+TEST_F(LayerSelection, NavigationFollowsThePanelRows) {
+  struct Step {
+    const char* command;
+    const char* target;
+    std::vector<const char*> selected;  // tree order
+  };
+  const Step steps_[] = {
+      {"layer.selectAbove", "D", {"D"}},  // at the top it stays there
+      {"layer.selectBelow", "G", {"G"}},
+      {"layer.selectBelow", "A", {"A"}},
+      {"layer.selectBelow", "Background", {"Background"}},
+      {"layer.selectBelow", "Background", {"Background"}},
+      {"layer.selectTop", "D", {"D"}},
+      {"layer.addBelowToSelection", "G", {"G", "D"}},
+      {"layer.addBelowToSelection", "A", {"A", "G", "D"}},
+      {"layer.addAboveToSelection", "G", {"A", "G", "D"}},
+      {"layer.selectBottom", "Background", {"Background"}},
+  };
+  for (const Step& st : steps_) {
+    json::Array want;
+    for (const char* n : st.selected) want.emplace_back(num(n));
+    EXPECT_EQ(run_ok(s, st.command),
+              json::Value(json::Object{{"layer", json::Value(num(st.target))},
+                                       {"selected", json::Value(std::move(want))}}))
+        << st.command << " to " << st.target;
+  }
+  // Adding keeps the anchor on the first layer.
+  run_ok(s, "layer.selectTop");
+  run_ok(s, "layer.addBelowToSelection");
+  EXPECT_EQ(anchor(), num("D"));
+  EXPECT_EQ(active(), num("G"));
+  EXPECT_EQ(active_entry(s).history.undo.size(), steps);
+}
+
+TEST_F(LayerSelection, NavigationInsideGroups) {
+  // Inside a collapsed group the group's row is the current one.
+  select("X", "replace");
+  EXPECT_EQ(nav("layer.selectAbove"), num("D"));
+  select("X", "replace");
+  EXPECT_EQ(nav("layer.selectBelow"), num("A"));
+  // Expanded, the rows step through the children: D, G, Y, X, A, Background.
+  test::edit_installed(s, [](doc::Document& d) {
+    std::get<doc::GroupContent>(d.layers[2].content.value).expanded = true;
+  });
+  select("G", "replace");
+  EXPECT_EQ(nav("layer.selectBelow"), num("Y"));
+  EXPECT_EQ(nav("layer.selectBelow"), num("X"));
+  // With no active layer, above starts at the top and below at the bottom.
+  run_ok(s, "select.deselectLayers");
+  EXPECT_EQ(nav("layer.addAboveToSelection"), num("D"));
+  run_ok(s, "select.deselectLayers");
+  EXPECT_EQ(nav("layer.selectBelow"), num("Background"));
+}
+
+}  // namespace
+}  // namespace av::engine
