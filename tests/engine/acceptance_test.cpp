@@ -232,7 +232,8 @@ TEST(Acceptance, TableOrderOfTheBuiltRows) {
     expected.push_back("image.adjustments." + std::string(k.key));
   }
   for (const char* id : {"select.allLayers", "select.deselectLayers", "select.findLayers",
-                         "layer.selectLinkedLayers", "layer.copyToDocument"}) {
+                         "layer.selectLinkedLayers", "layer.new.groupFromLayers",
+                         "layer.arrange.reverse", "layer.copyToDocument"}) {
     expected.push_back(id);
   }
   for (const char* id : {"prefs.get", "prefs.set", "prefs.reset"}) expected.push_back(id);

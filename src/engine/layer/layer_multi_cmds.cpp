@@ -9,9 +9,12 @@
 #include <fmt/format.h>
 
 #include "engine/command_params.h"
+#include "engine/layer_helpers.h"
+#include "engine/layer/layer_ops.h"
 #include "engine/layer/layer_rows.h"
 #include "engine/layer/layer_selection.h"
 #include "engine/session.h"
+#include "engine/transaction.h"
 #include "text/fonts.h"
 
 namespace av::engine {
@@ -193,7 +196,130 @@ CommandResult<json::Value> cmd_select_linked_layers(Session& s, const NoParams&)
   return selected_count_result(n);
 }
 
+// ---- grouping --------------------------------------------------------------------------------
+
+Availability pred_two_selected_layers(const Session& s) {
+  if (session_selected_layers(s).size() < 2)
+    return core::Err{Unavailable{"select two or more layers"}};
+  return Done{};
+}
+
+struct GroupLayersParams {
+  std::optional<LayerId> layer;
+  std::optional<std::string> name;
+};
+
+// A "layer" or "name" of another type is passed over.
+const auto kGroupLayers = param_record<GroupLayersParams>(
+    param::index("layer", &GroupLayersParams::layer).lenient(),
+    param::text("name", &GroupLayersParams::name).lenient());
+
+// Group from Layers declares only "name" but groups the one layer a "layer"
+// member names, as Group Layers does.
+const auto kGroupFromLayers = param_record<GroupLayersParams>(
+    param::text("name", &GroupLayersParams::name).lenient());
+
+CommandResult<json::Value> cmd_group_layers(Session& s, const GroupLayersParams& p) {
+  std::vector<LayerId> listed;
+  if (p.layer) {
+    listed = {*p.layer};
+  } else {
+    listed = session_selected_layers(s);
+    if (listed.empty()) return core::Err{CommandError::failed("no layer selected")};
+  }
+  if (!session_active_document(s)) return core::Err{CommandError::no_active_document()};
+  LayerId group_id = 0;
+  AV_TRY(edit_active_document(
+      s, "Group Layers",
+      [&](doc::Document& d, std::optional<LayerId>& active) -> CommandResult<Done> {
+        const std::vector<LayerId> grouped = outermost_layers_in_tree_order(d, listed);
+        if (grouped.empty()) return core::Err{CommandError::no_such_layer(listed.front())};
+        doc::Layer group{doc::LayerContent(doc::GroupContent())};
+        group.name = p.name ? *p.name : layer_name_from_base(d, "Group");
+        group.blend = doc::BlendMode::PassThrough;
+        group_id = doc::document_insert_layer(d, grouped.back(), std::move(group));
+        // The first grouped layer in tree order becomes the bottom child.
+        for (LayerId id : grouped) {
+          std::optional<doc::Layer> cut = doc::document_remove_layer(d, id);
+          if (!cut) return core::Err{CommandError::no_such_layer(id)};
+          doc::layer_by_id(d, group_id)->content.children()->push_back(std::move(*cut));
+        }
+        active = group_id;
+        return Done{};
+      }));
+  set_layer_selection_after_edit(s, {group_id}, group_id);
+  return json::Value(json::Object{{"layer", json::Value(group_id)}});
+}
+
+// ---- layer.arrange.reverse ---------------------------------------------------------------------
+
+CommandResult<json::Value> cmd_arrange_reverse(Session& s, const NoParams&) {
+  OpenDocument* entry = session_active_document(s);
+  if (!entry) return core::Err{CommandError::no_active_document()};
+  const std::vector<LayerId> layers =
+      outermost_layers_in_tree_order(*entry->document, doc_selected_layers_in_tree_order(*entry));
+  if (layers.size() < 2)
+    return core::Err{CommandError::failed("select two or more layers to reverse")};
+  AV_TRY(edit_active_document(
+      s, "Reverse", [&](doc::Document& d, std::optional<LayerId>&) -> CommandResult<Done> {
+        // The slots stay where they are and the layers trade places mirror-
+        // wise, so a layer may change groups. No slot lies inside another.
+        std::vector<doc::LayerPath> slots;
+        std::vector<doc::Layer> copies;
+        for (LayerId id : layers) {
+          std::optional<doc::LayerPath> path = doc::layer_path_by_id(d, id);
+          if (!path) return core::Err{CommandError::no_such_layer(id)};
+          copies.push_back(*doc::layer_at_path(d, *path));
+          slots.push_back(std::move(*path));
+        }
+        for (std::size_t k = 0; k < slots.size(); ++k) {
+          doc::Layer* slot = doc::layer_at_path(d, slots[k]);
+          if (!slot) return core::Err{CommandError::failed("layer tree changed")};
+          *slot = std::move(copies[slots.size() - 1 - k]);
+        }
+        return Done{};
+      }));
+  return json::Value();
+}
+
 }  // namespace
+
+CommandRow layer_group_layers_row() {
+  return command_row(CommandSpec{.id = "layer.groupLayers",
+                                 .label = "Group Layers",
+                                 .menu_path = {"Layer"},
+                                 .grammar = "{\"layer\":id?,\"name\":str?} (no layer: every "
+                                            "selected layer)",
+                                 .predicate = pred_active_layer,
+                                 .shortcut = "Cmd+G",
+                                 .undoable = true},
+                     kGroupLayers, cmd_group_layers);
+}
+
+CommandRow layer_new_group_from_layers_row() {
+  return command_row(CommandSpec{.id = "layer.new.groupFromLayers",
+                                 .label = "Group from Layers\u2026",
+                                 .menu_path = {"Layer", "New"},
+                                 .grammar = "{\"name\":str?}",
+                                 .predicate = pred_selected_layers,
+                                 .undoable = true},
+                     kGroupFromLayers,
+                     [](Session& s, const GroupLayersParams& p, const json::Value& params) {
+                       GroupLayersParams with_layer = p;
+                       with_layer.layer = read_target_layer(params, "layer").id;
+                       return cmd_group_layers(s, with_layer);
+                     });
+}
+
+CommandRow layer_arrange_reverse_row() {
+  return command_row(CommandSpec{.id = "layer.arrange.reverse",
+                                 .label = "Reverse",
+                                 .menu_path = {"Layer", "Arrange"},
+                                 .grammar = "{}",
+                                 .predicate = pred_two_selected_layers,
+                                 .undoable = true},
+                     kNoParams, cmd_arrange_reverse);
+}
 
 CommandRow layer_select_row() {
   return command_row(

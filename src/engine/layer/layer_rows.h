@@ -41,6 +41,9 @@ CommandRow select_all_layers_row();
 CommandRow select_deselect_layers_row();
 CommandRow select_find_layers_row();
 CommandRow layer_select_linked_layers_row();
+CommandRow layer_group_layers_row();
+CommandRow layer_new_group_from_layers_row();
+CommandRow layer_arrange_reverse_row();
 
 // The six rows that walk the Layers panel, in the table's order.
 std::vector<CommandRow> layer_nav_rows();

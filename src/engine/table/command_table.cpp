@@ -34,7 +34,7 @@ constexpr RowDeclaration kCoreRows[] = {
     select_rect_row,
     layer_new_layer_row,
     layer_new_group_row,
-    // layer.groupLayers (layer commands)
+    layer_group_layers_row,
     layer_duplicate_row,
     layer_delete_row,
     layer_select_row,
@@ -111,6 +111,8 @@ std::vector<CommandRow> command_table_rows() {
   rows.push_back(select_deselect_layers_row());
   rows.push_back(select_find_layers_row());
   rows.push_back(layer_select_linked_layers_row());
+  rows.push_back(layer_new_group_from_layers_row());
+  rows.push_back(layer_arrange_reverse_row());
   rows.push_back(layer_copy_to_document_row());
   for (CommandRow& row : prefs_command_rows()) rows.push_back(std::move(row));
   rows.push_back(document_presets_list_row());

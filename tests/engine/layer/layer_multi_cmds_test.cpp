@@ -1,4 +1,5 @@
-// The layer selection commands and the Layers panel navigation rows.
+// The commands on the selected layers (selecting, grouping, reversing) and
+// the Layers panel navigation rows.
 
 #include <gtest/gtest.h>
 
@@ -268,6 +269,84 @@ TEST_F(LayerSelection, NavigationInsideGroups) {
   EXPECT_EQ(nav("layer.addAboveToSelection"), num("D"));
   run_ok(s, "select.deselectLayers");
   EXPECT_EQ(nav("layer.selectBelow"), num("Background"));
+}
+
+// Names of a list of layers, bottom up.
+std::vector<std::string> names_of(const std::vector<doc::Layer>& list) {
+  std::vector<std::string> out;
+  for (const doc::Layer& l : list) out.push_back(l.name);
+  return out;
+}
+
+TEST_F(LayerSelection, GroupingTakesThePlaceOfTheTopmostLayer) {
+  // A (root) and X (inside G, after A in tree order): the new group goes
+  // where X was, A below X inside it.
+  select("A", "replace");
+  select("X", "add");
+  const json::Value r = run_ok(s, "layer.groupLayers");
+  const doc::Document& d = active_doc(s);
+  const doc::Layer& group = layer_named(d, "Group");
+  EXPECT_EQ(r, J("{\"layer\":" + std::to_string(group.id) + "}"));
+  EXPECT_EQ(names_of(d.layers), (std::vector<std::string>{"Background", "G", "D"}));
+  EXPECT_EQ(names_of(*layer_named(d, "G").content.children()),
+            (std::vector<std::string>{"Group", "Y"}));
+  EXPECT_EQ(names_of(*group.content.children()), (std::vector<std::string>{"A", "X"}));
+  EXPECT_EQ(group.blend, doc::BlendMode::PassThrough);
+  EXPECT_EQ(session_selected_layers(s), std::vector<LayerId>{group.id});
+  EXPECT_EQ(active_entry(s).history.label, "Group Layers");
+  EXPECT_EQ(active_entry(s).history.selection.active, group.id);
+  run_ok(s, "edit.undo");
+  EXPECT_EQ(names_of(active_doc(s).layers),
+            (std::vector<std::string>{"Background", "A", "G", "D"}));
+}
+
+TEST_F(LayerSelection, GroupingNamesAndTargets) {
+  // A layer selected with its own group goes along with the group.
+  select("G", "replace");
+  select("X", "add");
+  run_ok(s, "layer.new.groupFromLayers");
+  EXPECT_EQ(names_of(*layer_named(active_doc(s), "Group").content.children()),
+            std::vector<std::string>{"G"});
+  // Free names go on from "Group"; a given name is taken as it is.
+  run_ok(s, "layer.groupLayers", "{\"layer\":" + id("A") + ",\"name\":\"Group 1\"}");
+  run_ok(s, "layer.new.groupFromLayers", "{\"layer\":" + id("D") + "}");
+  EXPECT_EQ(names_of(active_doc(s).layers),
+            (std::vector<std::string>{"Background", "Group 1", "Group", "Group 2"}));
+  EXPECT_EQ(names_of(*layer_named(active_doc(s), "Group 2").content.children()),
+            std::vector<std::string>{"D"});
+  const std::size_t before = active_entry(s).history.undo.size();
+  EXPECT_EQ(run_err(s, "layer.groupLayers", R"({"layer":999999})"),
+            command_error_fmt(CommandError::no_such_layer(999999)));
+  EXPECT_EQ(active_entry(s).history.undo.size(), before);
+}
+
+TEST_F(LayerSelection, ReverseSwapsSlotsAcrossGroups) {
+  select("A", "replace");
+  select("X", "add");
+  EXPECT_EQ(run_ok(s, "layer.arrange.reverse"), json::Value());
+  const doc::Document& d = active_doc(s);
+  EXPECT_EQ(names_of(d.layers), (std::vector<std::string>{"Background", "X", "G", "D"}));
+  EXPECT_EQ(names_of(*layer_named(d, "G").content.children()),
+            (std::vector<std::string>{"A", "Y"}));
+  EXPECT_EQ(active(), num("X"));
+  EXPECT_EQ(active_entry(s).history.label, "Reverse");
+  // Three layers: the middle one stays.
+  select("Background", "replace");
+  select("D", "range");
+  select("G", "toggle");
+  select("A", "toggle");
+  select("Y", "toggle");
+  EXPECT_EQ(session_selected_layers(s), ids({"Background", "X", "D"}));
+  run_ok(s, "layer.arrange.reverse");
+  EXPECT_EQ(names_of(active_doc(s).layers), (std::vector<std::string>{"D", "X", "G", "Background"}));
+  // A group with a layer inside it counts once.
+  select("G", "replace");
+  select("A", "add");
+  EXPECT_EQ(run_err(s, "layer.arrange.reverse"), "select two or more layers to reverse");
+  select("G", "replace");
+  EXPECT_EQ(run_err(s, "layer.arrange.reverse"),
+            "command `layer.arrange.reverse` is not available right now: select two or more "
+            "layers");
 }
 
 }  // namespace
