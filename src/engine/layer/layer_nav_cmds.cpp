@@ -6,6 +6,7 @@
 #include "engine/command_params.h"
 #include "engine/layer/layer_rows.h"
 #include "engine/layer/layer_selection.h"
+#include "engine/layer_lookups.h"
 #include "engine/session.h"
 
 namespace av::engine {
@@ -13,16 +14,6 @@ namespace av::engine {
 namespace {
 
 enum class NavDirection : std::uint8_t { Above, Below, Top, Bottom };
-
-// The panel's rows, top row first: each list from its top, an expanded
-// group followed by its children's rows.
-void add_panel_rows(const std::vector<doc::Layer>& list, std::vector<LayerId>& out) {
-  for (auto it = list.rbegin(); it != list.rend(); ++it) {
-    out.push_back(it->id);
-    const auto* g = std::get_if<doc::GroupContent>(&it->content.value);
-    if (g && g->expanded) add_panel_rows(g->children, out);
-  }
-}
 
 // The row of the active layer, or of its nearest enclosing group that has one.
 std::optional<std::size_t> current_row(const doc::Document& d, const std::vector<LayerId>& rows,
@@ -51,8 +42,7 @@ CommandResult<json::Value> navigate(Session& s, NavDirection direction, bool add
   OpenDocument* entry = session_active_document(s);
   if (!entry) return core::Err{CommandError::no_active_document()};
   const doc::Document& d = *entry->document;
-  std::vector<LayerId> rows;
-  add_panel_rows(d.layers, rows);
+  const std::vector<LayerId> rows = visible_layer_ids_top_down(d.layers);
   if (rows.empty()) return core::Err{CommandError::failed("the document has no layers")};
   const std::size_t last = rows.size() - 1;
   const std::optional<std::size_t> c = current_row(d, rows, entry->active_layer);

@@ -1,7 +1,6 @@
 #include "engine/layer/layer_selection.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 #include "engine/history.h"
 #include "engine/session.h"
@@ -66,20 +65,6 @@ std::vector<std::uint64_t> link_group_ids(const doc::Document& d,
   }
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());
-  return out;
-}
-
-std::vector<LayerId> expand_with_linked_layers(const doc::Document& d,
-                                               const std::vector<LayerId>& layers) {
-  std::vector<LayerId> out = layers;
-  const std::vector<std::uint64_t> groups = link_group_ids(d, layers);
-  if (groups.empty()) return out;
-  std::unordered_set<LayerId> seen(layers.begin(), layers.end());
-  for (const doc::Layer* l : doc::layer_tree_flatten(d)) {
-    if (!l->link_group || !std::binary_search(groups.begin(), groups.end(), *l->link_group))
-      continue;
-    if (seen.insert(l->id).second) out.push_back(l->id);
-  }
   return out;
 }
 

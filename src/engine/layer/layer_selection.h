@@ -32,9 +32,6 @@ std::vector<LayerId> session_selected_layers(const Session& session);
 // The distinct link groups of the listed layers, ascending.
 std::vector<std::uint64_t> link_group_ids(const doc::Document& document,
                                           const std::vector<LayerId>& layers);
-// The given ids as given, then every other layer (tree order) that shares a
-// link group with one of them.
-std::vector<LayerId> expand_with_linked_layers(const doc::Document& document,
-                                               const std::vector<LayerId>& layers);
+// (expand_with_linked_layers is in engine/layer_lookups.h.)
 
 }  // namespace av::engine

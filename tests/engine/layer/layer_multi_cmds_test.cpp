@@ -5,6 +5,7 @@
 
 #include "core_cmds_util.h"
 #include "engine/layer/layer_selection.h"
+#include "engine/layer_lookups.h"
 
 namespace av::engine {
 namespace {
