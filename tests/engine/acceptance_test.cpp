@@ -232,8 +232,9 @@ TEST(Acceptance, TableOrderOfTheBuiltRows) {
     expected.push_back("image.adjustments." + std::string(k.key));
   }
   for (const char* id : {"select.allLayers", "select.deselectLayers", "select.findLayers",
-                         "layer.selectLinkedLayers", "layer.new.groupFromLayers",
-                         "layer.arrange.reverse", "layer.copyToDocument"}) {
+                         "layer.selectLinkedLayers", "layer.linkLayers",
+                         "layer.new.groupFromLayers", "layer.arrange.reverse", "layer.lockLayers",
+                         "layer.renameLayer", "layer.copyToDocument"}) {
     expected.push_back(id);
   }
   for (const char* id : {"prefs.get", "prefs.set", "prefs.reset"}) expected.push_back(id);
@@ -245,7 +246,8 @@ TEST(Acceptance, TableOrderOfTheBuiltRows) {
     expected.push_back(std::string("edit.preferences.") + section);
   }
   for (const char* id :
-       {"edit.keyboardShortcuts", "edit.menus", "edit.toolbar", "document.presets.list",
+       {"edit.keyboardShortcuts", "edit.menus", "edit.toolbar", "layer.setLabelColor",
+        "document.presets.list",
         "document.presets.get", "document.presets.save", "document.presets.delete",
         "layer.selectAbove", "layer.selectBelow", "layer.selectTop", "layer.selectBottom",
         "layer.addAboveToSelection", "layer.addBelowToSelection", "jobs.list", "jobs.cancel",

@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 #include <fmt/format.h>
 
+#include "core/utf8.h"
 #include "engine/command_params.h"
 #include "engine/layer_helpers.h"
+#include "engine/layer_param.h"
 #include "engine/layer/layer_ops.h"
 #include "engine/layer/layer_rows.h"
 #include "engine/layer/layer_selection.h"
@@ -282,7 +285,176 @@ CommandResult<json::Value> cmd_arrange_reverse(Session& s, const NoParams&) {
   return json::Value();
 }
 
+// ---- layer.linkLayers ---------------------------------------------------------------------------
+
+Availability pred_can_link_layers(const Session& s) {
+  const OpenDocument* entry = session_active_document(s);
+  if (!entry) return core::Err{Unavailable{"no document open"}};
+  const std::vector<LayerId> selected = doc_selected_layers_in_tree_order(*entry);
+  if (selected.empty()) return core::Err{Unavailable{"no layer selected"}};
+  if (selected.size() == 1 && link_group_ids(*entry->document, selected).empty())
+    return core::Err{Unavailable{"select two or more layers to link"}};
+  return Done{};
+}
+
+// A link group that only one layer carries links nothing: it is dropped.
+void dissolve_lone_links(doc::Document& d) {
+  std::unordered_map<std::uint64_t, std::size_t> carriers;
+  for (const doc::Layer* l : doc::layer_tree_flatten(d)) {
+    if (l->link_group) ++carriers[*l->link_group];
+  }
+  for (const doc::FlatLayer& f : doc::layer_tree_flatten_paths(d)) {
+    if (!f.layer->link_group || carriers[*f.layer->link_group] > 1) continue;
+    doc::layer_at_path(d, f.path)->link_group.reset();
+  }
+}
+
+// Toggles: the selection already forming one link group is unlinked,
+// anything else becomes a new link group.
+CommandResult<json::Value> cmd_link_layers(Session& s, const NoParams&) {
+  OpenDocument* entry = session_active_document(s);
+  if (!entry) return core::Err{CommandError::no_active_document()};
+  const std::vector<LayerId> selected = doc_selected_layers_in_tree_order(*entry);
+  bool linked = false;
+  AV_TRY(edit_active_document(
+      s, "Link Layers", [&](doc::Document& d, std::optional<LayerId>&) -> CommandResult<Done> {
+        std::optional<std::uint64_t> shared;
+        bool one_group = !selected.empty();
+        for (LayerId id : selected) {
+          const doc::Layer* l = doc::layer_by_id(d, id);
+          if (!l || !l->link_group || (shared && *shared != *l->link_group)) {
+            one_group = false;
+            break;
+          }
+          shared = l->link_group;
+        }
+        std::optional<std::uint64_t> value;
+        if (!one_group) {
+          value = doc::next_link_group(d);
+          if (!value) {
+            return core::Err{CommandError::invalid_params("layer.linkLayers",
+                                                          "no free link group id is left")};
+          }
+        }
+        linked = value.has_value();
+        for (LayerId id : selected) {
+          doc::Layer* l = doc::layer_by_id(d, id);
+          if (!l) return core::Err{CommandError::no_such_layer(id)};
+          l->link_group = value;
+        }
+        dissolve_lone_links(d);
+        return Done{};
+      }));
+  return json::Value(json::Object{{"linked", json::Value(linked)}});
+}
+
+// ---- layer.lockLayers ---------------------------------------------------------------------------
+
+struct LockLayersParams {
+  std::optional<bool> transparency, pixels, position, artboard, all;
+};
+
+// A key that is no bool is passed over as if absent.
+const auto kLockLayers = param_record<LockLayersParams>(
+    param::flag("transparency", &LockLayersParams::transparency).lenient(),
+    param::flag("pixels", &LockLayersParams::pixels).lenient(),
+    param::flag("position", &LockLayersParams::position).lenient(),
+    param::flag("artboard", &LockLayersParams::artboard).lenient(),
+    param::flag("all", &LockLayersParams::all).lenient());
+
+CommandResult<json::Value> cmd_lock_layers(Session& s, const LockLayersParams& p) {
+  OpenDocument* entry = session_active_document(s);
+  if (!entry) return core::Err{CommandError::no_active_document()};
+  const std::vector<LayerId> selected = doc_selected_layers_in_tree_order(*entry);
+  LockLayersParams locks = p;
+  if (!p.transparency && !p.pixels && !p.position && !p.artboard && !p.all) {
+    // Nothing named: lock all is toggled, off only when every layer has it.
+    bool every = true;
+    for (LayerId id : selected) {
+      const doc::Layer* l = doc::layer_by_id(*entry->document, id);
+      every = every && l && l->locks.all;
+    }
+    locks.all = !every;
+  }
+  AV_TRY(edit_active_document(
+      s, "Lock Layers", [&](doc::Document& d, std::optional<LayerId>&) -> CommandResult<Done> {
+        for (LayerId id : selected) {
+          doc::Layer* l = doc::layer_by_id(d, id);
+          if (!l) return core::Err{CommandError::no_such_layer(id)};
+          if (locks.transparency) l->locks.transparency = *locks.transparency;
+          if (locks.pixels) l->locks.pixels = *locks.pixels;
+          if (locks.position) l->locks.position = *locks.position;
+          if (locks.artboard) l->locks.artboard = *locks.artboard;
+          if (locks.all) l->locks.all = *locks.all;
+        }
+        return Done{};
+      }));
+  return json::Value(
+      json::Object{{"layers", json::Value(static_cast<std::uint64_t>(selected.size()))}});
+}
+
+// ---- layer.renameLayer --------------------------------------------------------------------------
+
+struct RenameLayerParams {
+  TargetLayer layer;
+  std::string name;
+};
+
+const auto kRenameLayer = param_record<RenameLayerParams>(
+    param::target_layer("layer", &RenameLayerParams::layer),
+    param::text("name", &RenameLayerParams::name).required().refused_with("missing `{key}`"));
+
+CommandResult<json::Value> cmd_rename_layer(Session& s, const RenameLayerParams& p) {
+  const std::string name(core::trim_unicode_space(p.name));
+  if (name.empty())
+    return core::Err{CommandError::invalid_params("layer.renameLayer", "missing `name`")};
+  LayerId id = 0;
+  AV_TRY_ASSIGN(id, target_layer_id(s, p.layer));
+  if (!session_active_document(s)) return core::Err{CommandError::no_active_document()};
+  AV_TRY(edit_active_document(
+      s, "Rename Layer", [&](doc::Document& d, std::optional<LayerId>&) -> CommandResult<Done> {
+        doc::Layer* l = doc::layer_by_id(d, id);
+        if (!l) return core::Err{CommandError::no_such_layer(id)};
+        l->name = name;
+        return Done{};
+      }));
+  return json::Value();
+}
+
 }  // namespace
+
+CommandRow layer_link_layers_row() {
+  return command_row(
+      CommandSpec{.id = "layer.linkLayers",
+                  .label = "Link Layers",
+                  .menu_path = {"Layer"},
+                  .grammar = "{} (toggles: unlinks when the selection is already one link group)",
+                  .predicate = pred_can_link_layers,
+                  .undoable = true},
+      kNoParams, cmd_link_layers);
+}
+
+CommandRow layer_lock_layers_row() {
+  return command_row(
+      CommandSpec{.id = "layer.lockLayers",
+                  .label = "Lock Layers\u2026",
+                  .menu_path = {"Layer"},
+                  .grammar = "{\"transparency\":bool?,\"pixels\":bool?,\"position\":bool?,"
+                             "\"artboard\":bool?,\"all\":bool?} (none given: toggle lock all)",
+                  .predicate = pred_selected_layers,
+                  .undoable = true},
+      kLockLayers, cmd_lock_layers);
+}
+
+CommandRow layer_rename_layer_row() {
+  return command_row(CommandSpec{.id = "layer.renameLayer",
+                                 .label = "Rename Layer",
+                                 .menu_path = {"Layer"},
+                                 .grammar = "{\"layer\":id?,\"name\":str}",
+                                 .predicate = pred_selected_layers,
+                                 .undoable = true},
+                     kRenameLayer, cmd_rename_layer);
+}
 
 CommandRow layer_group_layers_row() {
   return command_row(CommandSpec{.id = "layer.groupLayers",

@@ -44,6 +44,10 @@ CommandRow layer_select_linked_layers_row();
 CommandRow layer_group_layers_row();
 CommandRow layer_new_group_from_layers_row();
 CommandRow layer_arrange_reverse_row();
+CommandRow layer_link_layers_row();
+CommandRow layer_lock_layers_row();
+CommandRow layer_rename_layer_row();
+CommandRow layer_set_label_color_row();
 
 // The six rows that walk the Layers panel, in the table's order.
 std::vector<CommandRow> layer_nav_rows();

@@ -111,10 +111,14 @@ std::vector<CommandRow> command_table_rows() {
   rows.push_back(select_deselect_layers_row());
   rows.push_back(select_find_layers_row());
   rows.push_back(layer_select_linked_layers_row());
+  rows.push_back(layer_link_layers_row());
   rows.push_back(layer_new_group_from_layers_row());
   rows.push_back(layer_arrange_reverse_row());
+  rows.push_back(layer_lock_layers_row());
+  rows.push_back(layer_rename_layer_row());
   rows.push_back(layer_copy_to_document_row());
   for (CommandRow& row : prefs_command_rows()) rows.push_back(std::move(row));
+  rows.push_back(layer_set_label_color_row());
   rows.push_back(document_presets_list_row());
   rows.push_back(document_presets_get_row());
   rows.push_back(document_presets_save_row());

@@ -350,5 +350,120 @@ TEST_F(LayerSelection, ReverseSwapsSlotsAcrossGroups) {
             "layers");
 }
 
+json::Value member(const json::Value& v, std::string_view key) {
+  const json::Value* m = v.find(key);
+  return m ? *m : json::Value();
+}
+
+std::optional<std::uint64_t> link_of(const Session& s, LayerId id) {
+  return doc::layer_by_id(active_doc(s), id)->link_group;
+}
+
+TEST_F(LayerSelection, LinkTogglesAndDissolvesLoneLinks) {
+  select("A", "replace");
+  EXPECT_EQ(run_err(s, "layer.linkLayers"),
+            "command `layer.linkLayers` is not available right now: select two or more layers to "
+            "link");
+  select("D", "add");
+  // The first link group is 1.
+  EXPECT_EQ(run_ok(s, "layer.linkLayers"), J(R"({"linked":true})"));
+  EXPECT_EQ(link_of(s, num("A")), 1u);
+  EXPECT_EQ(link_of(s, num("D")), 1u);
+  EXPECT_EQ(active_entry(s).history.label, "Link Layers");
+  // One linked layer alone may unlink; its partner is left alone and unlinked.
+  select("A", "replace");
+  EXPECT_EQ(run_ok(s, "layer.linkLayers"), J(R"({"linked":false})"));
+  EXPECT_EQ(link_of(s, num("A")), std::nullopt);
+  EXPECT_EQ(link_of(s, num("D")), std::nullopt);
+  // Linking one layer of a pair with another layer takes the largest id + 1
+  // and leaves the former partner alone, so unlinked.
+  link({"A", "D"}, 4);
+  select("A", "replace");
+  select("X", "add");
+  EXPECT_EQ(run_ok(s, "layer.linkLayers"), J(R"({"linked":true})"));
+  EXPECT_EQ(link_of(s, num("A")), 5u);
+  EXPECT_EQ(link_of(s, num("X")), 5u);
+  EXPECT_EQ(link_of(s, num("D")), std::nullopt);
+  // Unlinking two of three unlinks the third.
+  link({"Y"}, 5);
+  EXPECT_EQ(run_ok(s, "layer.linkLayers"), J(R"({"linked":false})"));
+  EXPECT_EQ(link_of(s, num("Y")), std::nullopt);
+  run_ok(s, "edit.undo");
+  EXPECT_EQ(link_of(s, num("Y")), 5u);
+}
+
+TEST_F(LayerSelection, LockLayers) {
+  select("A", "replace");
+  select("G", "add");
+  EXPECT_EQ(run_ok(s, "layer.lockLayers", R"({"pixels":true,"position":"yes"})"),
+            J(R"({"layers":2})"));
+  const auto locks = [&](const char* n) { return layer_named(active_doc(s), n).locks; };
+  EXPECT_TRUE(locks("A").pixels);
+  EXPECT_FALSE(locks("A").position);
+  EXPECT_TRUE(locks("G").pixels);
+  EXPECT_FALSE(locks("X").pixels);  // children keep their own locks
+  // None named: lock all is toggled, on unless every layer has it.
+  test::edit_installed(s, [&](doc::Document& d) { doc::layer_by_id(d, num("A"))->locks.all = true; });
+  run_ok(s, "layer.lockLayers", R"({"all":"yes"})");
+  EXPECT_TRUE(locks("A").all && locks("G").all);
+  run_ok(s, "layer.lockLayers");
+  EXPECT_FALSE(locks("A").all || locks("G").all);
+  EXPECT_TRUE(locks("A").pixels);
+  EXPECT_EQ(active_entry(s).history.label, "Lock Layers");
+}
+
+TEST_F(LayerSelection, RenameLayer) {
+  EXPECT_EQ(run_ok(s, "layer.renameLayer", "{\"layer\":" + id("A") + ",\"name\":\"  Sky \"}"),
+            json::Value());
+  EXPECT_EQ(layer_named(active_doc(s), "Sky").id, num("Sky"));
+  run_ok(s, "layer.renameLayer", R"({"name":"Sky"})");  // the active layer, D
+  EXPECT_EQ(active_doc(s).layers.back().name, "Sky");
+  EXPECT_EQ(active_entry(s).history.label, "Rename Layer");
+  for (const char* p : {"{}", R"({"name":"  \t"})", R"({"name":3})", R"({"name":"\u3000"})"}) {
+    EXPECT_EQ(run_err(s, "layer.renameLayer", p),
+              "invalid parameters for `layer.renameLayer`: missing `name`")
+        << p;
+  }
+  EXPECT_EQ(run_err(s, "layer.renameLayer", R"({"layer":999999,"name":"x"})"),
+            command_error_fmt(CommandError::no_such_layer(999999)));
+}
+
+TEST_F(LayerSelection, LabelColorCoversGroupsAndSkipsNoChange) {
+  select("G", "replace");
+  const std::size_t before = active_entry(s).history.undo.size();
+  const json::Value r = run_ok(s, "layer.setLabelColor", R"({"color":"red"})");
+  json::Array listed;
+  for (LayerId l : ids({"G", "X", "Y"})) listed.emplace_back(l);
+  EXPECT_EQ(r, json::Value(json::Object{{"changed", json::Value(true)},
+                                        {"color", json::Value("red")},
+                                        {"layers", json::Value(listed)}}));
+  EXPECT_EQ(layer_named(active_doc(s), "Y").label, doc::LabelColor::Red);
+  EXPECT_EQ(active_entry(s).changed_region, ChangedRegion(color::Rect{}));
+  EXPECT_EQ(active_entry(s).history.undo.size(), before + 1);
+  const std::uint64_t revision = active_entry(s).revision;
+  EXPECT_EQ(member(run_ok(s, "layer.setLabelColor", R"({"color":"red"})"), "changed"),
+            json::Value(false));
+  EXPECT_EQ(active_entry(s).revision, revision);
+  EXPECT_EQ(active_entry(s).history.undo.size(), before + 1);
+  EXPECT_EQ(member(run_ok(s, "layer.setLabelColor",
+                         "{\"color\":\"seafoam\",\"layer\":" + id("A") + "}"),
+                  "layers"),
+            json::Value(json::Array{json::Value(num("A"))}));
+  const std::string colour =
+      "invalid parameters for `layer.setLabelColor`: `color` must be a layer colour id (none, "
+      "red, orange, yellow, green, seafoam, blue, indigo, magenta, fuchsia, violet, gray)";
+  const std::pair<const char*, std::string> cases[] = {
+      {R"({"color":"Red"})", colour},
+      {R"({"color":"grey"})", colour},
+      {"{}", colour},
+      {"null", "invalid parameters for `layer.setLabelColor`: expected an object"},
+      {R"({"color":"red","layer":-1})",
+       "invalid parameters for `layer.setLabelColor`: `layer` must be an unsigned integer"},
+      {R"({"color":"red","layer":999999})",
+       command_error_fmt(CommandError::no_such_layer(999999))},
+  };
+  for (const auto& [p, e] : cases) EXPECT_EQ(run_err(s, "layer.setLabelColor", p), e) << p;
+}
+
 }  // namespace
 }  // namespace av::engine
