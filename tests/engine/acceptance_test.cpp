@@ -232,7 +232,18 @@ TEST(Acceptance, TableOrderOfTheBuiltRows) {
     expected.push_back("image.adjustments." + std::string(k.key));
   }
   for (const char* id : {"select.allLayers", "select.deselectLayers", "select.findLayers",
-                         "layer.selectLinkedLayers", "layer.linkLayers",
+                         "layer.selectLinkedLayers"}) {
+    expected.push_back(id);
+  }
+  for (const char* kind : {"align.topEdges", "align.verticalCenters", "align.bottomEdges",
+                           "align.leftEdges", "align.horizontalCenters", "align.rightEdges",
+                           "distribute.topEdges", "distribute.verticalCenters",
+                           "distribute.bottomEdges", "distribute.leftEdges",
+                           "distribute.horizontalCenters", "distribute.rightEdges",
+                           "distribute.horizontally", "distribute.vertically"}) {
+    expected.push_back(std::string("layer.") + kind);
+  }
+  for (const char* id : {"layer.linkLayers",
                          "layer.new.groupFromLayers", "layer.arrange.reverse", "layer.lockLayers",
                          "layer.renameLayer", "layer.copyToDocument"}) {
     expected.push_back(id);

@@ -53,6 +53,10 @@ CommandResult<doc::Layer> duplicate_layer_copy(const doc::Document& document, La
 // object placement (with their rendered caches). An unlinked mask and the
 // vector mask stay where they are.
 void translate_layer_content(doc::Layer& layer, std::int32_t dx, std::int32_t dy);
+// Moves the vector data translate_layer_content leaves: a linked vector mask
+// and a shape layer's path (its rendering shifted with it), in the layer and
+// every layer inside it.
+void translate_layer_vector_data(doc::Layer& layer, std::int32_t dx, std::int32_t dy);
 
 // Layer Via Copy / Layer Via Cut on a document copy: with `cut`, the area is
 // first cleared from the source (weighted by the selection; the Background
