@@ -456,6 +456,96 @@ CommandRow layer_rename_layer_row() {
                      kRenameLayer, cmd_rename_layer);
 }
 
+// ---- several layers at once --------------------------------------------------------------------
+
+CommandResult<json::Value> delete_selected_layers(Session& s) {
+  OpenDocument* entry = session_active_document(s);
+  if (!entry) return core::Err{CommandError::no_active_document()};
+  const std::vector<LayerId> selected = doc_selected_layers_in_tree_order(*entry);
+  const std::unordered_set<LayerId> selected_set(selected.begin(), selected.end());
+  AV_TRY(edit_active_document(
+      s, "Delete Layers",
+      [&](doc::Document& d, std::optional<LayerId>& active) -> CommandResult<Done> {
+        const std::vector<LayerId> roots = outermost_layers_in_tree_order(d, selected);
+        // The layer that becomes active: the nearest unselected layer before
+        // the first removed one in tree order.
+        std::optional<LayerId> candidate;
+        const auto flat = doc::layer_tree_flatten(d);
+        for (std::size_t i = 0; !roots.empty() && i < flat.size(); ++i) {
+          if (flat[i]->id != roots.front()) continue;
+          for (std::size_t j = i; j-- > 0;) {
+            if (!selected_set.count(flat[j]->id)) {
+              candidate = flat[j]->id;
+              break;
+            }
+          }
+          break;
+        }
+        for (LayerId id : roots) {
+          if (!doc::document_remove_layer(d, id)) {
+            return core::Err{CommandError::no_such_layer(id)};
+          }
+        }
+        if (d.layers.empty()) {
+          return core::Err{CommandError::failed("a document must keep at least one layer")};
+        }
+        active = candidate && doc::layer_by_id(d, *candidate) ? *candidate : d.layers.back().id;
+        return Done{};
+      }));
+  if (const OpenDocument* e = session_active_document(s); e && e->active_layer)
+    set_layer_selection_after_edit(s, {*e->active_layer}, e->active_layer);
+  return json::Value(
+      json::Object{{"deleted", json::Value(static_cast<std::uint64_t>(selected.size()))}});
+}
+
+// Copies inside an artboard stay on the original artboard: placing them
+// beside it belongs to the artboard commands, which are not built yet.
+CommandResult<json::Value> duplicate_selected_layers(Session& s, bool /*in_place*/) {
+  OpenDocument* entry = session_active_document(s);
+  if (!entry) return core::Err{CommandError::no_active_document()};
+  const std::vector<LayerId> selected = doc_selected_layers_in_tree_order(*entry);
+  const std::optional<LayerId> remembered = entry->active_layer;
+  std::vector<LayerId> copies;
+  AV_TRY(edit_active_document(
+      s, "Duplicate Layers",
+      [&](doc::Document& d, std::optional<LayerId>& active) -> CommandResult<Done> {
+        const std::vector<LayerId> roots = outermost_layers_in_tree_order(d, selected);
+        std::optional<LayerId> copy_of_active;
+        for (LayerId id : roots) {
+          std::optional<doc::Layer> copy;
+          AV_TRY_ASSIGN(copy, duplicate_layer_copy(d, id));
+          const LayerId made = doc::document_insert_layer(d, id, std::move(*copy));
+          copies.push_back(made);
+          if (remembered == id) copy_of_active = made;
+        }
+        if (!copies.empty()) active = copy_of_active ? *copy_of_active : copies.back();
+        return Done{};
+      }));
+  if (const OpenDocument* e = session_active_document(s))
+    set_layer_selection_after_edit(s, copies, e->active_layer);
+  json::Array ids;
+  for (LayerId id : copies) ids.push_back(json::Value(id));
+  return json::Value(json::Object{{"layers", json::Value(std::move(ids))}});
+}
+
+CommandResult<json::Value> set_selected_layers_visible(Session& s, bool visible) {
+  OpenDocument* entry = session_active_document(s);
+  if (!entry) return core::Err{CommandError::no_active_document()};
+  // Each selected layer itself: a group's children keep their own flags.
+  const std::vector<LayerId> selected = doc_selected_layers_in_tree_order(*entry);
+  AV_TRY(edit_active_document(
+      s, visible ? "Show Layers" : "Hide Layers",
+      [&](doc::Document& d, std::optional<LayerId>&) -> CommandResult<Done> {
+        for (LayerId id : selected) {
+          doc::Layer* l = doc::layer_by_id(d, id);
+          if (!l) return core::Err{CommandError::no_such_layer(id)};
+          l->visible = visible;
+        }
+        return Done{};
+      }));
+  return json::Value();
+}
+
 CommandRow layer_group_layers_row() {
   return command_row(CommandSpec{.id = "layer.groupLayers",
                                  .label = "Group Layers",

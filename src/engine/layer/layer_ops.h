@@ -70,6 +70,16 @@ CommandResult<LayerId> layer_via_copy_edit(doc::Document& document, bool cut, La
 // first free n from 1.
 std::string layer_name_from_base(const doc::Document& document, std::string_view base);
 
+// The operations behind Delete, Duplicate, Show and Hide when several layers
+// are selected, each one undo step over the outermost selected layers (Show
+// and Hide: over each selected layer itself). Delete answers {"deleted": n}
+// and makes the nearest unselected layer before the first deleted one active
+// (else the top root layer); Duplicate answers {"layers": [copies]} and
+// selects the copies; Show and Hide answer null.
+CommandResult<json::Value> delete_selected_layers(Session& session);
+CommandResult<json::Value> duplicate_selected_layers(Session& session, bool in_place);
+CommandResult<json::Value> set_selected_layers_visible(Session& session, bool visible);
+
 // The listed layers that exist and lie in no other listed group, in tree
 // order.
 std::vector<LayerId> outermost_layers_in_tree_order(const doc::Document& d,

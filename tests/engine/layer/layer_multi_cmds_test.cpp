@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core_cmds_util.h"
+#include "engine/layer/layer_ops.h"
 #include "engine/layer/layer_selection.h"
 #include "engine/layer_lookups.h"
 
@@ -463,6 +464,43 @@ TEST_F(LayerSelection, LabelColorCoversGroupsAndSkipsNoChange) {
        command_error_fmt(CommandError::no_such_layer(999999))},
   };
   for (const auto& [p, e] : cases) EXPECT_EQ(run_err(s, "layer.setLabelColor", p), e) << p;
+}
+
+TEST_F(LayerSelection, HideAndShowTheSelectedLayersThemselves) {
+  select("A", "replace");
+  select("G", "add");
+  select("D", "add");
+  ASSERT_TRUE(set_selected_layers_visible(s, false).ok());
+  const auto shown = [&](const char* n) { return layer_named(active_doc(s), n).visible; };
+  EXPECT_FALSE(shown("A") || shown("G") || shown("D"));
+  EXPECT_TRUE(shown("X") && shown("Y") && shown("Background"));
+  EXPECT_EQ(active_entry(s).history.label, "Hide Layers");
+  EXPECT_EQ(session_selected_layers(s), ids({"A", "G", "D"}));
+  ASSERT_TRUE(set_selected_layers_visible(s, true).ok());
+  EXPECT_TRUE(shown("A") && shown("G") && shown("D"));
+  EXPECT_EQ(active_entry(s).history.label, "Show Layers");
+  Session none;
+  EXPECT_FALSE(set_selected_layers_visible(none, true).ok());
+}
+
+TEST_F(LayerSelection, DeleteAndDuplicateSeveralLayers) {
+  // The bottom child of an unselected group with a layer above it: the
+  // group, before its first child in tree order, becomes active.
+  select("X", "replace");
+  select("D", "add");
+  EXPECT_EQ(run_ok(s, "layer.delete"), J(R"({"deleted":2})"));
+  EXPECT_EQ(session_selected_layers(s), ids({"G"}));
+  EXPECT_EQ(active_entry(s).history.selection.active, num("G"));
+  run_ok(s, "edit.undo");
+  select("A", "replace");
+  select("D", "add");
+  const json::Value r = run_ok(s, "layer.duplicate");
+  EXPECT_EQ(names_of(active_doc(s).layers),
+            (std::vector<std::string>{"Background", "A", "A copy", "G", "D", "D copy"}));
+  EXPECT_EQ(session_selected_layers(s), ids({"A copy", "D copy"}));
+  EXPECT_EQ(active(), num("D copy"));
+  EXPECT_EQ(active_entry(s).history.selection.selected, ids({"A copy", "D copy"}));
+  EXPECT_EQ(member(r, "layers").as_array().size(), 2u);
 }
 
 }  // namespace
