@@ -243,7 +243,7 @@ TEST(Acceptance, TableOrderOfTheBuiltRows) {
                            "distribute.horizontally", "distribute.vertically"}) {
     expected.push_back(std::string("layer.") + kind);
   }
-  for (const char* id : {"layer.linkLayers",
+  for (const char* id : {"layer.linkLayers", "layer.mergeLayers",
                          "layer.new.groupFromLayers", "layer.arrange.reverse", "layer.lockLayers",
                          "layer.renameLayer", "layer.copyToDocument"}) {
     expected.push_back(id);

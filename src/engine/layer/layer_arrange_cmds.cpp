@@ -56,12 +56,6 @@ std::int64_t edge_key(std::uint8_t edge, const color::Rect& r) {
 // A real number to the nearest whole pixel, halves away from zero, NaN 0.
 std::int32_t round_pixels(double v) { return core::saturating_cast<std::int32_t>(std::round(v)); }
 
-Availability pred_selected_layers_in_document(const Session& s) {
-  if (!session_active_document(s)) return core::Err{Unavailable{"no document open"}};
-  if (session_selected_layers(s).empty()) return core::Err{Unavailable{"no layer selected"}};
-  return Done{};
-}
-
 Availability pred_three_selected_layers(const Session& s) {
   if (session_selected_layers(s).size() < 3)
     return core::Err{Unavailable{"select three or more layers to distribute"}};

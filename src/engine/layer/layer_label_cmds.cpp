@@ -16,12 +16,6 @@ namespace {
 
 constexpr std::string_view kId = "layer.setLabelColor";
 
-Availability pred_selected_layers_in_document(const Session& s) {
-  if (!session_active_document(s)) return core::Err{Unavailable{"no document open"}};
-  if (session_selected_layers(s).empty()) return core::Err{Unavailable{"no layer selected"}};
-  return Done{};
-}
-
 struct LabelColorParams {
   doc::LabelColor color = doc::LabelColor::None;
   std::optional<LayerId> layer;

@@ -52,11 +52,6 @@ std::optional<LayerId> kept_or_last(const OpenDocument& entry, const std::vector
 
 // ---- availability --------------------------------------------------------------------------
 
-Availability pred_selected_layers(const Session& s) {
-  if (session_selected_layers(s).empty()) return core::Err{Unavailable{"no layer selected"}};
-  return Done{};
-}
-
 Availability pred_linked_selection(const Session& s) {
   const OpenDocument* entry = session_active_document(s);
   if (!entry) return core::Err{Unavailable{"no document open"}};

@@ -47,6 +47,7 @@ CommandRow layer_arrange_reverse_row();
 // The six align rows, then the eight distribute rows.
 std::vector<CommandRow> layer_align_distribute_rows();
 CommandRow layer_link_layers_row();
+CommandRow layer_merge_layers_row();
 CommandRow layer_lock_layers_row();
 CommandRow layer_rename_layer_row();
 CommandRow layer_set_label_color_row();

@@ -56,6 +56,16 @@ std::vector<LayerId> session_selected_layers(const Session& s) {
   return doc_selected_layers_in_tree_order(*entry);
 }
 
+Availability pred_selected_layers(const Session& s) {
+  if (session_selected_layers(s).empty()) return core::Err{Unavailable{"no layer selected"}};
+  return Done{};
+}
+
+Availability pred_selected_layers_in_document(const Session& s) {
+  if (!session_active_document(s)) return core::Err{Unavailable{"no document open"}};
+  return pred_selected_layers(s);
+}
+
 std::vector<std::uint64_t> link_group_ids(const doc::Document& d,
                                           const std::vector<LayerId>& layers) {
   std::vector<std::uint64_t> out;

@@ -8,6 +8,7 @@
 
 #include "doc/document.h"
 #include "engine/command_error.h"
+#include "engine/registry.h"
 
 namespace av::engine {
 
@@ -27,6 +28,11 @@ void set_layer_selection_after_edit(Session& session, std::vector<LayerId> layer
                                     std::optional<LayerId> active);
 // The selected layers of the active document in tree order; empty without one.
 std::vector<LayerId> session_selected_layers(const Session& session);
+// Availability: at least one selected layer, else "no layer selected", also
+// without a document; the same after "no document open" without one.
+Availability pred_selected_layers(const Session& session);
+Availability pred_selected_layers_in_document(const Session& session);
+
 // (outermost_layers_in_tree_order, which reduces a list to its outermost
 // layers, is in layer_ops.h.)
 // The distinct link groups of the listed layers, ascending.

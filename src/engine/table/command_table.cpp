@@ -113,6 +113,7 @@ std::vector<CommandRow> command_table_rows() {
   rows.push_back(layer_select_linked_layers_row());
   for (CommandRow& row : layer_align_distribute_rows()) rows.push_back(std::move(row));
   rows.push_back(layer_link_layers_row());
+  rows.push_back(layer_merge_layers_row());
   rows.push_back(layer_new_group_from_layers_row());
   rows.push_back(layer_arrange_reverse_row());
   rows.push_back(layer_lock_layers_row());
