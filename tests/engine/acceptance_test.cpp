@@ -261,7 +261,8 @@ TEST(Acceptance, TableOrderOfTheBuiltRows) {
         "document.presets.list",
         "document.presets.get", "document.presets.save", "document.presets.delete",
         "layer.selectAbove", "layer.selectBelow", "layer.selectTop", "layer.selectBottom",
-        "layer.addAboveToSelection", "layer.addBelowToSelection", "jobs.list", "jobs.cancel",
+        "layer.addAboveToSelection", "layer.addBelowToSelection",
+        "layer.new.frameFromLayers", "jobs.list", "jobs.cancel",
         "file.import.wiaSupport"}) {
     expected.push_back(id);
   }

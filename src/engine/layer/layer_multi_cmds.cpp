@@ -13,11 +13,15 @@
 #include "engine/command_params.h"
 #include "engine/layer_helpers.h"
 #include "engine/layer_param.h"
+#include "engine/history.h"
+#include "engine/layer/layer_moves.h"
 #include "engine/layer/layer_ops.h"
 #include "engine/layer/layer_rows.h"
 #include "engine/layer/layer_selection.h"
 #include "engine/session.h"
+#include "engine/runner.h"
 #include "engine/transaction.h"
+#include "raster/region.h"
 #include "text/fonts.h"
 
 namespace av::engine {
@@ -247,6 +251,74 @@ CommandResult<json::Value> cmd_group_layers(Session& s, const GroupLayersParams&
       }));
   set_layer_selection_after_edit(s, {group_id}, group_id);
   return json::Value(json::Object{{"layer", json::Value(group_id)}});
+}
+
+// ---- layer.new.frameFromLayers ------------------------------------------------------------------
+
+Availability pred_layer_or_selection(const Session& s) {
+  const OpenDocument* entry = session_active_document(s);
+  if (!entry) return core::Err{Unavailable{"no document"}};
+  if (entry->selected_layers.empty() && !entry->active_layer)
+    return core::Err{Unavailable{"select a layer"}};
+  return Done{};
+}
+
+struct FrameParams {
+  json::Value name;  // passed on to the grouping as given
+};
+
+const auto kFrame = param_record<FrameParams>(param::value("name", &FrameParams::name));
+
+// Takes back the grouping of a frame that could not be made: no undo step
+// and no redo state is left behind.
+template <typename E>
+CommandResult<json::Value> roll_back_grouping(Session& s, E error) {
+  session_undo_step(s);
+  if (OpenDocument* entry = session_active_document(s)) history_clear_redo(entry->history);
+  return core::Err{std::move(error)};
+}
+
+// Groups the selected layers (one step of its own, folded into this one) and
+// masks the group to the bounds of its pixels, or to the canvas.
+CommandResult<json::Value> cmd_frame_from_layers(Session& s, const FrameParams& p,
+                                                 const json::Value& params) {
+  json::Object inner;
+  if (params.find("name")) inner.insert_or_assign("name", p.name);
+  CommandOutcome grouped;
+  AV_TRY_ASSIGN(grouped,
+                run_command(s, "layer.new.groupFromLayers", json::Value(std::move(inner)), false));
+  const json::Value* layer = grouped.value.find("layer");
+  if (!layer || !layer->is_u64())
+    return roll_back_grouping(s, CommandError::failed("grouping did not return a layer"));
+  const LayerId group_id = layer->as_u64();
+  const OpenDocument* entry = session_active_document(s);
+  if (!entry) return roll_back_grouping(s, CommandError::no_active_document());
+  const doc::Document& d = *entry->document;
+  color::Rect frame{0, 0, d.size.width, d.size.height};
+  if (const doc::Layer* g = doc::layer_by_id(d, group_id)) {
+    if (const std::optional<color::Rect> b = layer_pixel_bounds(*g)) frame = *b;
+  }
+  auto framed = edit_active_document(
+      s, "Frame from Layers",
+      [&](doc::Document& copy, std::optional<LayerId>&) -> CommandResult<Done> {
+        doc::Layer* g = doc::layer_by_id(copy, group_id);
+        if (!g) return core::Err{CommandError::no_such_layer(group_id)};
+        doc::Mask mask = doc::layer_mask_new();
+        if (frame.x1 > frame.x0 && frame.y1 > frame.y0) {
+          const float shown[] = {1.0f};
+          raster::surface_fill_rect(mask.surface, frame, shown);
+        }
+        g->mask = std::move(mask);
+        return Done{};
+      });
+  if (!framed.ok()) return roll_back_grouping(s, std::move(framed).error());
+  // The grouping's step goes: one undo returns to the layers ungrouped.
+  if (OpenDocument* e = session_active_document(s)) history_discard_last_step(e->history);
+  json::Array rect{json::Value(frame.x0), json::Value(frame.y0),
+                   json::Value(std::max(0, frame.x1 - frame.x0)),
+                   json::Value(std::max(0, frame.y1 - frame.y0))};
+  return json::Value(
+      json::Object{{"frame", json::Value(std::move(rect))}, {"layer", json::Value(group_id)}});
 }
 
 // ---- layer.arrange.reverse ---------------------------------------------------------------------
@@ -566,6 +638,17 @@ CommandRow layer_new_group_from_layers_row() {
                        with_layer.layer = read_target_layer(params, "layer").id;
                        return cmd_group_layers(s, with_layer);
                      });
+}
+
+CommandRow layer_new_frame_from_layers_row() {
+  return command_row(CommandSpec{.id = "layer.new.frameFromLayers",
+                                 .label = "Frame from Layers",
+                                 .menu_path = {"Layer", "New"},
+                                 .grammar = "{\"name\":str?} \u2192 {layer, frame:[x,y,w,h]}: groups "
+                                            "the selected layers and clips them to a frame rect",
+                                 .predicate = pred_layer_or_selection,
+                                 .undoable = true},
+                     kFrame, cmd_frame_from_layers);
 }
 
 CommandRow layer_arrange_reverse_row() {

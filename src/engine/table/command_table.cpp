@@ -126,6 +126,7 @@ std::vector<CommandRow> command_table_rows() {
   rows.push_back(document_presets_save_row());
   rows.push_back(document_presets_delete_row());
   for (CommandRow& row : layer_nav_rows()) rows.push_back(std::move(row));
+  rows.push_back(layer_new_frame_from_layers_row());
   rows.push_back(jobs_list_row());
   rows.push_back(jobs_cancel_row());
   rows.push_back(wia_support_row());

@@ -174,5 +174,38 @@ TEST_F(AlignDistribute, Distribute) {
             "distributing needs three or more layers with content");
 }
 
+// Frame from Layers shares the fixture: pixel layers with known bounds.
+TEST_F(AlignDistribute, FrameFromLayersIsOneStep) {
+  add("A", {10, 10, 20, 20});
+  add("B", {30, 5, 40, 15});
+  select({"A", "B"});
+  const std::size_t steps = active_entry(s).history.undo.size();
+  const json::Value r = run_ok(s, "layer.new.frameFromLayers", R"({"name":"Frame"})");
+  const doc::Layer& group = layer_named(active_doc(s), "Frame");
+  EXPECT_EQ(r, J("{\"frame\":[10,5,30,15],\"layer\":" + std::to_string(group.id) + "}"));
+  ASSERT_TRUE(group.mask);
+  EXPECT_EQ(test::pixel_of(group.mask->surface, 10, 5)[0], 1.0f);
+  EXPECT_EQ(test::pixel_of(group.mask->surface, 39, 14)[0], 1.0f);
+  EXPECT_EQ(test::pixel_of(group.mask->surface, 40, 14)[0], 0.0f);
+  EXPECT_EQ(test::pixel_of(group.mask->surface, 9, 5)[0], 0.0f);
+  EXPECT_EQ(active_entry(s).history.undo.size(), steps + 1);
+  EXPECT_EQ(active_entry(s).history.label, "Frame from Layers");
+  run_ok(s, "edit.undo");
+  EXPECT_EQ(test::root_names(active_doc(s)), (std::vector<std::string>{"Layer 1", "A", "B"}));
+  EXPECT_TRUE(active_entry(s).history.redo.size() == 1);
+}
+
+TEST_F(AlignDistribute, FrameOfLayersWithoutPixelsIsTheCanvas) {
+  add("Empty", {});
+  select({"Empty"});
+  const json::Value r = run_ok(s, "layer.new.frameFromLayers");
+  const json::Value* frame = r.find("frame");
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(*frame, J("[0,0,200,100]"));
+  Session none;
+  EXPECT_EQ(run_err(none, "layer.new.frameFromLayers"),
+            "command `layer.new.frameFromLayers` is not available right now: no document");
+}
+
 }  // namespace
 }  // namespace av::engine
