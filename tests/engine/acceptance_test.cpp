@@ -263,7 +263,7 @@ TEST(Acceptance, TableOrderOfTheBuiltRows) {
         "layer.selectAbove", "layer.selectBelow", "layer.selectTop", "layer.selectBottom",
         "layer.addAboveToSelection", "layer.addBelowToSelection",
         "layer.new.frameFromLayers", "jobs.list", "jobs.cancel",
-        "file.import.wiaSupport"}) {
+        "file.import.wiaSupport", "view.layerMask"}) {
     expected.push_back(id);
   }
   EXPECT_EQ(ids, expected);

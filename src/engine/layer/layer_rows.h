@@ -45,6 +45,7 @@ CommandRow layer_group_layers_row();
 CommandRow layer_new_group_from_layers_row();
 CommandRow layer_arrange_reverse_row();
 CommandRow layer_new_frame_from_layers_row();
+CommandRow view_layer_mask_row();
 // The six align rows, then the eight distribute rows.
 std::vector<CommandRow> layer_align_distribute_rows();
 CommandRow layer_link_layers_row();

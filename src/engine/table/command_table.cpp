@@ -130,6 +130,8 @@ std::vector<CommandRow> command_table_rows() {
   rows.push_back(jobs_list_row());
   rows.push_back(jobs_cancel_row());
   rows.push_back(wia_support_row());
+  // plugin_cmds and layer.setExpanded ... come before it when built.
+  rows.push_back(view_layer_mask_row());
   return rows;
 }
 

@@ -503,5 +503,53 @@ TEST_F(LayerSelection, DeleteAndDuplicateSeveralLayers) {
   EXPECT_EQ(member(r, "layers").as_array().size(), 2u);
 }
 
+TEST_F(LayerSelection, LayerMaskView) {
+  run_ok(s, "layer.layerMask.revealAll", "{\"layer\":" + id("A") + "}");
+  select("A", "replace");
+  OpenDocument& e = active_entry(s);
+  e.saved_revision = e.revision;
+  const std::size_t steps = e.history.undo.size();
+  const auto view = [&](const std::string& params) {
+    return run_ok(s, "view.layerMask", params);
+  };
+  const auto answer = [&](const char* mode) {
+    return json::Value(json::Object{{"layer", json::Value(num("A"))}, {"mode", json::Value(mode)}});
+  };
+  EXPECT_EQ(view("{}"), answer("gray"));
+  ASSERT_TRUE(active_mask_target(e));
+  EXPECT_EQ(active_mask_target(e)->layer, num("A"));
+  EXPECT_EQ(view("{}"), answer("off"));
+  EXPECT_FALSE(active_mask_target(e));
+  EXPECT_EQ(view(R"({"mode":"off"})"), answer("off"));
+  EXPECT_EQ(view(R"({"mode":"overlay"})"), answer("overlay"));
+  EXPECT_EQ(view(R"({"mode":"toggleGray"})"), answer("gray"));
+  EXPECT_EQ(view(R"({"mode":"toggleOverlay"})"), answer("overlay"));
+  EXPECT_EQ(view(R"({"mode":null})"), answer("gray"));
+  EXPECT_EQ(e.saved_revision, e.revision);
+  EXPECT_EQ(e.history.undo.size(), steps);
+  // Another active layer: the view is not in effect.
+  select("D", "replace");
+  EXPECT_FALSE(active_mask_target(e));
+  // Showing a mask selects its layer alone.
+  EXPECT_EQ(view("{\"layer\":" + id("A") + ",\"mode\":\"gray\"}"), answer("gray"));
+  EXPECT_EQ(session_selected_layers(s), ids({"A"}));
+  const std::string bad = "invalid parameters for `view.layerMask`: ";
+  const std::pair<std::string, std::string> cases[] = {
+      {"{\"layer\":" + id("D") + ",\"mode\":\"gray\"}", bad + "layer \"D\" has no layer mask"},
+      {R"({"mode":1})", bad + "`mode` must be a string"},
+      {R"({"layer":"3"})", bad + "`layer` must be a layer id"},
+      {R"({"mode":"Gray"})",
+       bad + "unknown mode `Gray` (off|gray|overlay|toggleGray|toggleOverlay)"},
+      {R"({"layer":999999,"mode":"Gray"})", command_error_fmt(CommandError::no_such_layer(999999))},
+  };
+  for (const auto& [p, err] : cases) EXPECT_EQ(run_err(s, "view.layerMask", p), err) << p;
+  EXPECT_EQ(session_selected_layers(s), ids({"A"}));
+  // An edit that removes the mask drops the view.
+  run_ok(s, "layer.layerMask.delete");
+  EXPECT_FALSE(e.mask_view);
+  run_ok(s, "select.deselectLayers");
+  EXPECT_EQ(run_err(s, "view.layerMask"), bad + "no layer given and no active layer");
+}
+
 }  // namespace
 }  // namespace av::engine
