@@ -237,6 +237,15 @@ void doc_clamp_channel_targets(OpenDocument& e) {
   }
   if (e.component_visibility.size() > components) e.component_visibility.resize(components);
   if (e.alpha_visibility.size() > alphas) e.alpha_visibility.resize(alphas);
+  if (e.mask_view && !active_mask_target(e)) e.mask_view.reset();
+}
+
+std::optional<MaskView> active_mask_target(const OpenDocument& e) {
+  if (!e.mask_view || !e.active_layer || e.mask_view->layer != *e.active_layer || !e.document)
+    return std::nullopt;
+  const doc::Layer* layer = doc::layer_by_id(*e.document, e.mask_view->layer);
+  if (!layer || !layer->mask) return std::nullopt;
+  return e.mask_view;
 }
 
 std::string_view active_layer_error_text(ActiveLayerError error) {

@@ -228,8 +228,13 @@ bool session_redo_step(Session& session);
 // Layer targeting rules.
 void doc_sync_layer_selection(OpenDocument& entry);
 void doc_restore_layer_selection(OpenDocument& entry, LayerSelectionState state);
-// Clamps the Channels-panel target and eye flags to the document's channels.
+// Clamps the Channels-panel target and eye flags to the document's channels,
+// and drops a layer-mask view that is no longer in effect.
 void doc_clamp_channel_targets(OpenDocument& entry);
+// The layer-mask view while it is in effect: its layer is the active layer,
+// still in the tree with a raster mask. Painting without a target then
+// paints that mask.
+std::optional<MaskView> active_mask_target(const OpenDocument& entry);
 // Why the session has no active layer.
 enum class ActiveLayerError : std::uint8_t { NoDocument, NoActiveLayer };
 // "no document open" / "no active layer".

@@ -235,7 +235,23 @@ TEST(Acceptance, TableOrderOfTheBuiltRows) {
                          "brush.presets.delete", "brush.get", "tools.setBrush"}) {
     expected.push_back(id);
   }
-  expected.push_back("layer.copyToDocument");
+  for (const char* id : {"select.allLayers", "select.deselectLayers", "select.findLayers",
+                         "layer.selectLinkedLayers"}) {
+    expected.push_back(id);
+  }
+  for (const char* kind : {"align.topEdges", "align.verticalCenters", "align.bottomEdges",
+                           "align.leftEdges", "align.horizontalCenters", "align.rightEdges",
+                           "distribute.topEdges", "distribute.verticalCenters",
+                           "distribute.bottomEdges", "distribute.leftEdges",
+                           "distribute.horizontalCenters", "distribute.rightEdges",
+                           "distribute.horizontally", "distribute.vertically"}) {
+    expected.push_back(std::string("layer.") + kind);
+  }
+  for (const char* id : {"layer.linkLayers", "layer.mergeLayers",
+                         "layer.new.groupFromLayers", "layer.arrange.reverse", "layer.lockLayers",
+                         "layer.renameLayer", "layer.copyToDocument"}) {
+    expected.push_back(id);
+  }
   for (const char* id : {"prefs.get", "prefs.set", "prefs.reset"}) expected.push_back(id);
   for (const char* section :
        {"general", "interface", "workspace", "tools", "historyLog", "fileHandling", "export",
@@ -245,9 +261,13 @@ TEST(Acceptance, TableOrderOfTheBuiltRows) {
     expected.push_back(std::string("edit.preferences.") + section);
   }
   for (const char* id :
-       {"edit.keyboardShortcuts", "edit.menus", "edit.toolbar", "document.presets.list",
-        "document.presets.get", "document.presets.save", "document.presets.delete", "jobs.list",
-        "jobs.cancel", "file.import.wiaSupport"}) {
+       {"edit.keyboardShortcuts", "edit.menus", "edit.toolbar", "layer.setLabelColor",
+        "document.presets.list",
+        "document.presets.get", "document.presets.save", "document.presets.delete",
+        "layer.selectAbove", "layer.selectBelow", "layer.selectTop", "layer.selectBottom",
+        "layer.addAboveToSelection", "layer.addBelowToSelection",
+        "layer.new.frameFromLayers", "jobs.list", "jobs.cancel",
+        "file.import.wiaSupport", "view.layerMask"}) {
     expected.push_back(id);
   }
   EXPECT_EQ(ids, expected);

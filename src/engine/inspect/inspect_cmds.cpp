@@ -409,15 +409,11 @@ Value inspect_session(const Session& session) {
 }
 
 Value layer_mask_view_json(const OpenDocument& entry) {
-  if (!entry.mask_view || !entry.active_layer || entry.mask_view->layer != *entry.active_layer ||
-      !entry.document) {
-    return Value();
-  }
-  const doc::Layer* layer = doc::layer_by_id(*entry.document, entry.mask_view->layer);
-  if (!layer || !layer->mask) return Value();
-  return Value(json::Object{
-      {"layer", Value(layer->id)},
-      {"mode", Value(entry.mask_view->mode == MaskView::Mode::Overlay ? "overlay" : "gray")}});
+  const std::optional<MaskView> view = active_mask_target(entry);
+  if (!view) return Value();
+  return Value(
+      json::Object{{"layer", Value(view->layer)},
+                   {"mode", Value(view->mode == MaskView::Mode::Overlay ? "overlay" : "gray")}});
 }
 
 Value channels_state_json(const OpenDocument& entry) {

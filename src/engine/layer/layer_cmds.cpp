@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <unordered_set>
 
 #include <fmt/format.h>
 
@@ -171,84 +170,6 @@ std::size_t selected_count(const Session& s) {
   return entry ? doc_selected_layers_in_tree_order(*entry).size() : 0;
 }
 
-CommandResult<json::Value> multi_layer_delete(Session& s) {
-  OpenDocument* entry = session_active_document(s);
-  if (!entry) return core::Err{CommandError::no_active_document()};
-  const std::vector<LayerId> selected = doc_selected_layers_in_tree_order(*entry);
-  const std::unordered_set<LayerId> selected_set(selected.begin(), selected.end());
-  AV_TRY(edit_active_document(
-      s, "Delete Layers",
-      [&](doc::Document& d, std::optional<LayerId>& active) -> CommandResult<Done> {
-        const std::vector<LayerId> roots = outermost_layers_in_tree_order(d, selected);
-        // The layer that becomes active: the nearest unselected layer before
-        // the first removed one in tree order.
-        std::optional<LayerId> candidate;
-        const auto flat = doc::layer_tree_flatten(d);
-        for (std::size_t i = 0; !roots.empty() && i < flat.size(); ++i) {
-          if (flat[i]->id != roots.front()) continue;
-          for (std::size_t j = i; j-- > 0;) {
-            if (!selected_set.count(flat[j]->id)) {
-              candidate = flat[j]->id;
-              break;
-            }
-          }
-          break;
-        }
-        for (LayerId id : roots) {
-          if (!doc::document_remove_layer(d, id)) {
-            return core::Err{CommandError::no_such_layer(id)};
-          }
-        }
-        if (d.layers.empty()) {
-          return core::Err{CommandError::failed("a document must keep at least one layer")};
-        }
-        active = candidate && doc::layer_by_id(d, *candidate) ? *candidate : d.layers.back().id;
-        return Done{};
-      }));
-  if (OpenDocument* e = session_active_document(s)) {
-    e->selected_layers =
-        e->active_layer ? std::vector<LayerId>{*e->active_layer} : std::vector<LayerId>{};
-    e->anchor_layer = e->active_layer;
-    history_set_selection_state(e->history, doc_selection_state(*e));
-  }
-  return json::Value(
-      json::Object{{"deleted", json::Value(static_cast<std::uint64_t>(selected.size()))}});
-}
-
-// Copies inside an artboard stay on the original artboard: placing them
-// beside it belongs to the artboard commands, which are not built yet.
-CommandResult<json::Value> multi_layer_duplicate(Session& s, bool /*in_place*/) {
-  OpenDocument* entry = session_active_document(s);
-  if (!entry) return core::Err{CommandError::no_active_document()};
-  const std::vector<LayerId> selected = doc_selected_layers_in_tree_order(*entry);
-  const std::optional<LayerId> remembered = entry->active_layer;
-  std::vector<LayerId> copies;
-  AV_TRY(edit_active_document(
-      s, "Duplicate Layers",
-      [&](doc::Document& d, std::optional<LayerId>& active) -> CommandResult<Done> {
-        const std::vector<LayerId> roots = outermost_layers_in_tree_order(d, selected);
-        std::optional<LayerId> copy_of_active;
-        for (LayerId id : roots) {
-          std::optional<doc::Layer> copy;
-          AV_TRY_ASSIGN(copy, duplicate_layer_copy(d, id));
-          const LayerId made = doc::document_insert_layer(d, id, std::move(*copy));
-          copies.push_back(made);
-          if (remembered == id) copy_of_active = made;
-        }
-        if (!copies.empty()) active = copy_of_active ? *copy_of_active : copies.back();
-        return Done{};
-      }));
-  if (OpenDocument* e = session_active_document(s)) {
-    e->selected_layers = copies;
-    e->anchor_layer = e->active_layer;
-    doc_sync_layer_selection(*e);
-    history_set_selection_state(e->history, doc_selection_state(*e));
-  }
-  json::Array ids;
-  for (LayerId id : copies) ids.push_back(json::Value(id));
-  return json::Value(json::Object{{"layers", json::Value(std::move(ids))}});
-}
-
 CommandResult<json::Value> cmd_layer_new(Session& s, const NewLayerParams& p) {
   return new_layer(s, p, false);
 }
@@ -258,7 +179,7 @@ CommandResult<json::Value> cmd_group_new(Session& s, const NewLayerParams& p) {
 }
 
 CommandResult<json::Value> cmd_layer_duplicate(Session& s, const DuplicateParams& p) {
-  if (!p.layer.given && selected_count(s) > 1) return multi_layer_duplicate(s, p.in_place);
+  if (!p.layer.given && selected_count(s) > 1) return duplicate_selected_layers(s, p.in_place);
   LayerId id = 0;
   AV_TRY_ASSIGN(id, target_layer_id(s, p.layer));
   LayerId created = 0;
@@ -275,7 +196,7 @@ CommandResult<json::Value> cmd_layer_duplicate(Session& s, const DuplicateParams
 }
 
 CommandResult<json::Value> cmd_layer_delete(Session& s, const LayerParams& p) {
-  if (!p.layer.given && selected_count(s) > 1) return multi_layer_delete(s);
+  if (!p.layer.given && selected_count(s) > 1) return delete_selected_layers(s);
   LayerId id = 0;
   AV_TRY_ASSIGN(id, target_layer_id(s, p.layer));
   AV_TRY(edit_active_document(

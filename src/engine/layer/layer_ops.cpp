@@ -151,6 +151,20 @@ void translate_layer_content(doc::Layer& layer, std::int32_t dx, std::int32_t dy
   }
 }
 
+void translate_layer_vector_data(doc::Layer& layer, std::int32_t dx, std::int32_t dy) {
+  if (dx == 0 && dy == 0) return;
+  const doc::Affine m{{1.0, 0.0, 0.0, 1.0, static_cast<double>(dx), static_cast<double>(dy)}};
+  if (layer.vector_mask && layer.vector_mask->linked)
+    layer.vector_mask->path = doc::path_transformed(layer.vector_mask->path, m);
+  auto& value = layer.content.value;
+  if (auto* shape = std::get_if<doc::ShapeContent>(&value)) {
+    shape->path = doc::path_transformed(shape->path, m);
+    if (shape->cache) translate_surface(*shape->cache, dx, dy);
+  } else if (auto* group = std::get_if<doc::GroupContent>(&value)) {
+    for (doc::Layer& child : group->children) translate_layer_vector_data(child, dx, dy);
+  }
+}
+
 std::string layer_name_from_base(const doc::Document& d, std::string_view base) {
   const std::vector<const doc::Layer*> flat = doc::layer_tree_flatten(d);
   const bool taken =

@@ -53,6 +53,10 @@ CommandResult<doc::Layer> duplicate_layer_copy(const doc::Document& document, La
 // object placement (with their rendered caches). An unlinked mask and the
 // vector mask stay where they are.
 void translate_layer_content(doc::Layer& layer, std::int32_t dx, std::int32_t dy);
+// Moves the vector data translate_layer_content leaves: a linked vector mask
+// and a shape layer's path (its rendering shifted with it), in the layer and
+// every layer inside it.
+void translate_layer_vector_data(doc::Layer& layer, std::int32_t dx, std::int32_t dy);
 
 // Layer Via Copy / Layer Via Cut on a document copy: with `cut`, the area is
 // first cleared from the source (weighted by the selection; the Background
@@ -65,6 +69,16 @@ CommandResult<LayerId> layer_via_copy_edit(doc::Document& document, bool cut, La
 // "base" when no layer of the document bears it, else "base n" with the
 // first free n from 1.
 std::string layer_name_from_base(const doc::Document& document, std::string_view base);
+
+// The operations behind Delete, Duplicate, Show and Hide when several layers
+// are selected, each one undo step over the outermost selected layers (Show
+// and Hide: over each selected layer itself). Delete answers {"deleted": n}
+// and makes the nearest unselected layer before the first deleted one active
+// (else the top root layer); Duplicate answers {"layers": [copies]} and
+// selects the copies; Show and Hide answer null.
+CommandResult<json::Value> delete_selected_layers(Session& session);
+CommandResult<json::Value> duplicate_selected_layers(Session& session, bool in_place);
+CommandResult<json::Value> set_selected_layers_visible(Session& session, bool visible);
 
 // The listed layers that exist and lie in no other listed group, in tree
 // order.

@@ -1,5 +1,5 @@
-// Layer masks (reveal all, hide all, reveal selection, delete), Merge Down
-// and Flatten Image.
+// Layer masks (reveal all, hide all, reveal selection, delete), Merge Down,
+// Merge Layers and Flatten Image.
 
 #include <utility>
 
@@ -8,9 +8,11 @@
 #include "engine/document_new.h"
 #include "engine/layer/layer_ops.h"
 #include "engine/layer/layer_rows.h"
+#include "engine/layer/layer_selection.h"
 #include "engine/layer_helpers.h"
 #include "engine/layer_param.h"
 #include "engine/session.h"
+#include "engine/runner.h"
 #include "engine/transaction.h"
 #include "raster/region.h"
 #include "raster/region_edit.h"
@@ -113,6 +115,53 @@ CommandResult<json::Value> cmd_merge_down(Session& s, const LayerParams& p) {
   return json::Value();
 }
 
+// The selected layers flattened into one pixel layer in the topmost one's
+// place; with fewer than two, Merge Down. The merged layers blend over
+// transparency: the layers not merged take no part.
+CommandResult<json::Value> cmd_merge_layers(Session& s, const NoParams&) {
+  const std::vector<LayerId> selected = session_selected_layers(s);
+  if (selected.size() < 2) {
+    CommandOutcome outcome;
+    AV_TRY_ASSIGN(outcome, run_command(s, "layer.mergeDown", json::Value(json::Object{}), false));
+    return std::move(outcome.value);
+  }
+  LayerId merged_id = 0;
+  AV_TRY(edit_active_document(
+      s, "Merge Layers",
+      [&](doc::Document& d, std::optional<LayerId>& active) -> CommandResult<Done> {
+        const std::vector<LayerId> merged = outermost_layers_in_tree_order(d, selected);
+        if (merged.empty())
+          return core::Err{CommandError::failed("Merge Layers needs two or more layers")};
+        const LayerId top_id = merged.back();
+        const doc::Layer* top = doc::layer_by_id(d, top_id);
+        if (!top) return core::Err{CommandError::no_such_layer(top_id)};
+        doc::Document composite = d;
+        composite.layers.clear();
+        for (LayerId id : merged) {
+          const doc::Layer* l = doc::layer_by_id(d, id);
+          if (l && l->visible) composite.layers.push_back(*l);
+        }
+        if (composite.layers.empty())
+          return core::Err{CommandError::failed("the selected layers are all hidden")};
+        const color::PixelFormat format = doc_layer_pixel_format(d.mode, d.depth);
+        doc::Layer result(doc::LayerContent(
+            compose::compose_to_surface(composite, compose::pack_pixel_format(format))));
+        result.name = top->name;
+        result.locks = top->locks;
+        merged_id = result.id;
+        for (LayerId id : merged) {
+          if (id != top_id) doc::document_remove_layer(d, id);
+        }
+        doc::Layer* slot = doc::layer_by_id(d, top_id);
+        if (!slot) return core::Err{CommandError::no_such_layer(top_id)};
+        *slot = std::move(result);
+        active = merged_id;
+        return Done{};
+      }));
+  set_layer_selection_after_edit(s, {merged_id}, merged_id);
+  return json::Value(json::Object{{"layer", json::Value(merged_id)}});
+}
+
 CommandResult<json::Value> cmd_flatten_image(Session& s, const NoParams&) {
   AV_TRY(edit_active_document(
       s, "Flatten Image",
@@ -183,6 +232,17 @@ CommandRow layer_merge_down_row() {
                                  .predicate = pred_active_layer,
                                  .undoable = true},
                      kLayerParams, cmd_merge_down);
+}
+
+CommandRow layer_merge_layers_row() {
+  return command_row(CommandSpec{.id = "layer.mergeLayers",
+                                 .label = "Merge Layers",
+                                 .menu_path = {"Layer"},
+                                 .grammar = "{} (one layer selected: Merge Down)",
+                                 .predicate = pred_selected_layers,
+                                 .shortcut = "Cmd+E",
+                                 .undoable = true},
+                     kNoParams, cmd_merge_layers);
 }
 
 CommandRow layer_flatten_image_row() {

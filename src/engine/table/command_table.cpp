@@ -35,10 +35,10 @@ constexpr RowDeclaration kCoreRows[] = {
     select_rect_row,
     layer_new_layer_row,
     layer_new_group_row,
-    // layer.groupLayers (layer commands)
+    layer_group_layers_row,
     layer_duplicate_row,
     layer_delete_row,
-    // layer.select (layer commands)
+    layer_select_row,
     layer_set_props_row,
     layer_bring_forward_row,
     layer_send_backward_row,
@@ -108,15 +108,32 @@ std::vector<CommandRow> command_table_rows() {
   //   plugin_cmds; layer.setExpanded ... view.layerMask; actions_cmds.
   for (CommandRow& row : adjustment_rows()) rows.push_back(std::move(row));
   for (CommandRow& row : brush_command_rows()) rows.push_back(std::move(row));
+  // The first rows of layer_multi_cmds; the others follow them when built.
+  rows.push_back(select_all_layers_row());
+  rows.push_back(select_deselect_layers_row());
+  rows.push_back(select_find_layers_row());
+  rows.push_back(layer_select_linked_layers_row());
+  for (CommandRow& row : layer_align_distribute_rows()) rows.push_back(std::move(row));
+  rows.push_back(layer_link_layers_row());
+  rows.push_back(layer_merge_layers_row());
+  rows.push_back(layer_new_group_from_layers_row());
+  rows.push_back(layer_arrange_reverse_row());
+  rows.push_back(layer_lock_layers_row());
+  rows.push_back(layer_rename_layer_row());
   rows.push_back(layer_copy_to_document_row());
   for (CommandRow& row : prefs_command_rows()) rows.push_back(std::move(row));
+  rows.push_back(layer_set_label_color_row());
   rows.push_back(document_presets_list_row());
   rows.push_back(document_presets_get_row());
   rows.push_back(document_presets_save_row());
   rows.push_back(document_presets_delete_row());
+  for (CommandRow& row : layer_nav_rows()) rows.push_back(std::move(row));
+  rows.push_back(layer_new_frame_from_layers_row());
   rows.push_back(jobs_list_row());
   rows.push_back(jobs_cancel_row());
   rows.push_back(wia_support_row());
+  // plugin_cmds and layer.setExpanded ... come before it when built.
+  rows.push_back(view_layer_mask_row());
   return rows;
 }
 
