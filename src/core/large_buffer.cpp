@@ -29,6 +29,10 @@ void advise_huge_pages([[maybe_unused]] void* data, [[maybe_unused]] std::size_t
 
 void make_large_storage_resident(void* data, std::size_t bytes) {
   if (bytes == 0) return;
+  // On one thread nothing is gained: writing the pages first would write
+  // every byte twice, and where memory is fragmented the system may stall
+  // that one thread compacting it into huge pages.
+  if (pool_concurrency() < 2) return;
   advise_huge_pages(data, bytes);
   // A few huge pages per task: each thread faults in its own stretch.
   constexpr std::size_t kChunk = std::size_t{4} << 20;

@@ -5,10 +5,11 @@
 // per 4 KiB page the first time it is written, and std::vector writes every
 // byte (its zero fill) on the allocating thread alone: that serial fault
 // storm, not the decoding or compositing, bounds a parallel fill. Where the
-// system offers transparent huge pages on request, the buffer asks for them,
-// which makes the faults 512 times fewer, and the pool's threads take those
-// faults (and the system's own zeroing of the pages) side by side before the
-// vector's zero fill runs over memory that is already resident.
+// system offers transparent huge pages on request, a buffer filled by several
+// threads asks for them, which makes the faults 512 times fewer, and the
+// pool's threads take those faults (and the system's own zeroing of the
+// pages) side by side before the vector's zero fill runs over memory that is
+// already resident.
 
 #include <cstddef>
 #include <cstdint>
@@ -22,8 +23,9 @@ namespace av::core {
 // Below this, the faults cost less than the advice and the threads.
 inline constexpr std::size_t kLargeBufferWorth = std::size_t{16} << 20;
 
-// Makes `bytes` bytes of fresh storage at `data` resident: huge pages asked
-// for, then every page first written (with zeros) by the pool's threads.
+// When the pool has several threads, makes `bytes` bytes of fresh storage
+// at `data` resident: huge pages asked for, then every page first written
+// (with zeros) by the pool's threads. On one thread, does nothing.
 void make_large_storage_resident(void* data, std::size_t bytes);
 
 // Resizes `buffer` to `count` elements, the new ones zero, like resize();
