@@ -186,7 +186,10 @@ RgbaRegion compose_region_with(const doc::Document& document, Rect rect, std::in
   if (w <= static_cast<std::uint32_t>(s) && h <= static_cast<std::uint32_t>(s)) {
     return compose_tile_job(cmyk, document, rect, lab, float_doc, context);
   }
-  std::vector<Rgba> out(core::checked_size(w, h));
+  // Every pixel is written by the tile that covers it; the output's pages
+  // are faulted in by the pool, not by this thread alone.
+  std::vector<Rgba> out;
+  core::resize_large_buffer(out, core::checked_size(w, h));
   compose_tiles(document, rect, s, context, cmyk,
                 [&](const RgbaRegion& tile) { place_tile(out, rect, tile); });
   return RgbaRegion{std::move(out), rect};
