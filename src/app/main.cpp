@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,14 @@ int main(int argc, char** argv) {
     return av::ui::Shell::run(name, std::move(options), std::move(creator));
   };
   services.message_box = [](const std::string& title, const std::string& text) {
-    // Without a display the box cannot show; the report on standard error stays.
+    // Without a display the box cannot show; the report on standard error
+    // stays. SDL would still try a helper program (zenity) that only prints
+    // its own complaint onto our standard error, so do not ask it then.
+    const auto named = [](const char* var) {
+      const char* v = std::getenv(var);
+      return v != nullptr && *v != '\0';
+    };
+    if (!named("DISPLAY") && !named("WAYLAND_DISPLAY")) return;
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr);
   };
   return av::app::run_entry(args, services);
