@@ -8,22 +8,12 @@
 
 #include "algo/cancel.h"
 #include "color/rect.h"
+#include "doc/records.h"
 
 namespace av::algo {
 
-enum class StackMode : std::uint8_t {
-  Entropy = 0,
-  Kurtosis = 1,
-  Maximum = 2,
-  Mean = 3,
-  Median = 4,
-  Minimum = 5,
-  Range = 6,
-  Skewness = 7,
-  StandardDeviation = 8,
-  Summation = 9,
-  Variance = 10,
-};
+// The document model's stack modes (a smart object's stack setting).
+using StackMode = doc::StackMode;
 
 // For every pixel index of the longest buffer: the statistic of the colour
 // values of the layers visible there (alpha > 0, each weighing the same),

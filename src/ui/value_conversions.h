@@ -8,22 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/schema/filter_params.h"
 #include "json/value.h"
 
 namespace av::ui {
 
-// The gallery effect ids, by kind.
-inline constexpr std::array<std::string_view, 47> kGalleryEffectIds = {
-    "coloredPencil", "cutout",        "dryBrush",      "filmGrain",    "fresco",
-    "neonGlow",      "paintDaubs",    "paletteKnife",  "plasticWrap",  "posterEdges",
-    "roughPastels",  "smudgeStick",   "sponge",        "underpainting", "watercolor",
-    "accentedEdges", "angledStrokes", "crosshatch",    "darkStrokes",  "inkOutlines",
-    "spatter",       "sprayedStrokes", "sumiE",        "diffuseGlow",  "glass",
-    "oceanRipple",   "basRelief",     "chalkCharcoal", "charcoal",     "chrome",
-    "conteCrayon",   "graphicPen",    "halftonePattern", "notePaper",  "photocopy",
-    "plaster",       "reticulation",  "stamp",         "tornEdges",    "waterPaper",
-    "glowingEdges",  "craquelure",    "grain",         "mosaicTiles",  "patchwork",
-    "stainedGlass",  "texturizer"};
+// The gallery effect ids, by kind: the filter records' names.
+inline constexpr const auto& kGalleryEffectIds =
+    json::EnumTraits<engine::filter::GalleryEffect>::names;
 
 // One entry of the filter gallery's effect stack.
 struct GalleryEffectEntry {
