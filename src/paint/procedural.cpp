@@ -4,49 +4,24 @@
 #include <cmath>
 #include <numbers>
 
-#include "core/saturate.h"
+#include "engine/schema/procedural_noise.h"
 
 namespace av::paint {
 
 namespace {
 
-constexpr std::uint64_t kM = 0xA24BAED4963EE407ull;
+using engine::noise::clamp01;
+using engine::noise::hash_unit;
+using engine::noise::lattice_key;
+using engine::noise::lerp;
+using engine::noise::pixel_key;
+using engine::noise::smooth;
+using engine::noise::tile_noise;
+using engine::noise::wrap;
+constexpr std::uint64_t kM = engine::noise::kSeedMix;
 constexpr float kPi = std::numbers::pi_v<float>;
 
-float hash_unit(std::uint64_t key, std::uint64_t s) {
-  std::uint64_t z = (key ^ s) + 0x9E3779B97F4A7C15ull;
-  z ^= z >> 30;
-  z *= 0xBF58476D1CE4E5B9ull;
-  z ^= z >> 27;
-  z *= 0x94D049BB133111EBull;
-  return static_cast<float>(z >> 40) * (1.0f / 16777216.0f);
-}
-
-float smooth(float t) { return t * t * (3.0f - 2.0f * t); }
-float lerp(float a, float b, float t) { return a + (b - a) * t; }
-float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 float frac(float v) { return v - std::floor(v); }
-
-std::uint64_t lattice(std::int64_t i, std::int64_t j) {
-  return (static_cast<std::uint64_t>(i) << 32) | static_cast<std::uint64_t>(j);
-}
-
-std::uint64_t pixel_key(std::uint32_t x, std::uint32_t y) {
-  return static_cast<std::uint64_t>(y) | (static_cast<std::uint64_t>(x) << 32);
-}
-
-std::int64_t wrap(std::int64_t v, std::int64_t n) { return ((v % n) + n) % n; }
-
-float tile_noise(float px, float py, std::int64_t period, std::uint64_t s) {
-  const float fi = std::floor(px), fj = std::floor(py);
-  const auto i = core::saturating_cast<std::int64_t>(fi);
-  const auto j = core::saturating_cast<std::int64_t>(fj);
-  const std::int64_t i0 = wrap(i, period), i1 = wrap(i + 1, period);
-  const std::int64_t j0 = wrap(j, period), j1 = wrap(j + 1, period);
-  const float wx = smooth(px - fi), wy = smooth(py - fj);
-  return lerp(lerp(hash_unit(lattice(i0, j0), s), hash_unit(lattice(i1, j0), s), wx),
-              lerp(hash_unit(lattice(i0, j1), s), hash_unit(lattice(i1, j1), s), wx), wy);
-}
 
 float value_noise(float px, float py, std::int64_t period, std::uint64_t k) {
   return tile_noise(px, py, period, k * kM);

@@ -5,54 +5,25 @@
 #include <numbers>
 #include <vector>
 
+#include "engine/schema/procedural_noise.h"
+
 namespace av::engine {
 
 namespace {
 
-constexpr std::uint64_t kMix = 0xA24BAED4963EE407ull;
-constexpr float kPi = std::numbers::pi_v<float>;
+using noise::clamp01;
+using noise::hash_unit;
+using noise::lattice_key;
+using noise::lerp;
+using noise::pixel_key;
+using noise::smooth;
+using noise::tile_noise;
 
-// The SplitMix64 step and mix without the last xor-shift; the top 24 bits
-// as a value in [0, 1).
-float hash_unit(std::uint64_t key, std::uint64_t s) {
-  std::uint64_t z = (key ^ s) + 0x9E3779B97F4A7C15ull;
-  z ^= z >> 30;
-  z *= 0xBF58476D1CE4E5B9ull;
-  z ^= z >> 27;
-  z *= 0x94D049BB133111EBull;
-  return static_cast<float>(z >> 40) / 16777216.0f;
-}
+constexpr std::uint64_t kMix = noise::kSeedMix;
+constexpr float kPi = std::numbers::pi_v<float>;
 
 std::uint64_t seed_mix(std::uint64_t seed, std::uint64_t salt) {
   return (seed + salt) * kMix;
-}
-
-float smooth(float t) {
-  return t * t * (3.0f - 2.0f * t);
-}
-float lerp(float a, float b, float t) {
-  return a + (b - a) * t;
-}
-float clamp01(float v) {
-  return std::clamp(v, 0.0f, 1.0f);
-}
-
-std::uint64_t lattice_key(std::int64_t i, std::int64_t j) {
-  return (static_cast<std::uint64_t>(i) << 32) | static_cast<std::uint64_t>(j);
-}
-std::uint64_t pixel_key(std::uint32_t x, std::uint32_t y) {
-  return static_cast<std::uint64_t>(y) | (static_cast<std::uint64_t>(x) << 32);
-}
-
-// Smooth value noise on a lattice that wraps at `period`.
-float tile_noise(float px, float py, std::int64_t period, std::uint64_t s) {
-  const float fi = std::floor(px), fj = std::floor(py);
-  const auto i = static_cast<std::int64_t>(fi), j = static_cast<std::int64_t>(fj);
-  const auto wrap = [period](std::int64_t v) { return ((v % period) + period) % period; };
-  const std::int64_t i0 = wrap(i), i1 = wrap(i + 1), j0 = wrap(j), j1 = wrap(j + 1);
-  const float wx = smooth(px - fi), wy = smooth(py - fj);
-  const auto H = [s](std::int64_t a, std::int64_t b) { return hash_unit(lattice_key(a, b), s); };
-  return lerp(lerp(H(i0, j0), H(i1, j0), wx), lerp(H(i0, j1), H(i1, j1), wx), wy);
 }
 
 template <typename F>
