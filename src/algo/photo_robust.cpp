@@ -2,17 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
+#include <utility>
+
+#include "algo/photo_util.h"
 
 namespace av::algo {
 
 namespace {
-
-std::uint64_t magnitude_key(double v) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &v, sizeof bits);
-  return bits & 0x7fffffffffffffffULL;
-}
 
 std::size_t minimal_sample(TransformKind kind) {
   switch (kind) {
@@ -53,28 +49,7 @@ std::optional<std::vector<double>> solve_normal_equations(std::span<const LeastS
       for (std::size_t j = 0; j < n; ++j) N[i * n + j] += row.a[i] * row.a[j];
     }
   }
-  for (std::size_t i = 0; i < n; ++i) {
-    std::size_t pivot = i;
-    for (std::size_t r = i + 1; r < n; ++r)
-      if (magnitude_key(N[r * n + i]) >= magnitude_key(N[pivot * n + i])) pivot = r;
-    if (!(std::fabs(N[pivot * n + i]) >= 1e-12)) return std::nullopt;
-    if (pivot != i) {
-      for (std::size_t k = 0; k < n; ++k) std::swap(N[i * n + k], N[pivot * n + k]);
-      std::swap(v[i], v[pivot]);
-    }
-    for (std::size_t j = i + 1; j < n; ++j) {
-      const double f = N[j * n + i] / N[i * n + i];
-      for (std::size_t k = i; k < n; ++k) N[j * n + k] -= f * N[i * n + k];
-      v[j] -= f * v[i];
-    }
-  }
-  std::vector<double> x(n, 0.0);
-  for (std::size_t i = n; i-- > 0;) {
-    double s = 0.0;
-    for (std::size_t k = i + 1; k < n; ++k) s += N[i * n + k] * x[k];
-    x[i] = (v[i] - s) / N[i * n + i];
-  }
-  return x;
+  return solve_linear_system(std::move(N), n, std::move(v), 1e-12);
 }
 
 std::optional<Mat3> fit_transform_linear(TransformKind kind, std::span<const PointXY> src,

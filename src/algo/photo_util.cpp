@@ -20,14 +20,15 @@ std::uint64_t magnitude_key(double v) {
 }  // namespace
 
 std::optional<std::vector<double>> solve_linear_system(std::vector<double> a, std::size_t n,
-                                                       std::vector<double> b) {
+                                                       std::vector<double> b,
+                                                       double pivot_floor) {
   if (n == 0) return std::vector<double>{};
   if (a.size() < n * n || b.size() < n) return std::nullopt;
   for (std::size_t k = 0; k < n; ++k) {
     std::size_t pivot = k;
     for (std::size_t i = k + 1; i < n; ++i)
       if (magnitude_key(a[i * n + k]) >= magnitude_key(a[pivot * n + k])) pivot = i;
-    if (std::fabs(a[pivot * n + k]) < 1e-14) return std::nullopt;
+    if (!(std::fabs(a[pivot * n + k]) >= pivot_floor)) return std::nullopt;
     if (pivot != k) {
       std::swap_ranges(a.begin() + static_cast<std::ptrdiff_t>(k * n),
                        a.begin() + static_cast<std::ptrdiff_t>(k * n + n),

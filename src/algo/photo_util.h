@@ -15,10 +15,12 @@
 namespace av::algo {
 
 // A x = b for an n x n row-major matrix by Gaussian elimination with
-// partial pivoting; none when a pivot's magnitude is below 1e-14 or the
-// solution is not finite. n = 0 gives an empty solution.
+// partial pivoting; none when a pivot's magnitude is below `pivot_floor`
+// (not a number counts as below) or the solution is not finite. n = 0 gives
+// an empty solution.
 std::optional<std::vector<double>> solve_linear_system(std::vector<double> matrix, std::size_t n,
-                                                       std::vector<double> rhs);
+                                                       std::vector<double> rhs,
+                                                       double pivot_floor = 1e-14);
 
 // The tile cells meeting a rectangle, rows top to bottom, columns left to
 // right, each clipped to the rectangle.
