@@ -74,7 +74,9 @@ class Tokens {
   std::optional<std::string_view> current_;
 };
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // A decimal literal: optional sign, digits with an optional fraction (at
 // least one digit in all), optional exponent. No "inf", "nan" or hex.
@@ -263,7 +265,9 @@ class Parser {
   std::size_t number_count_ = 0;
 };
 
-std::string fixed3(double v) { return fmt::format("{:.3f}", v); }
+std::string fixed3(double v) {
+  return fmt::format("{:.3f}", v);
+}
 
 // "M x y L x y ... " over the points, each coordinate with three decimals.
 void append_polygon(std::string& out, std::span<const Point> points) {
@@ -319,8 +323,8 @@ using NamedTexts = std::vector<std::pair<std::string, std::string>>;
 
 core::Result<doc::Path, std::string> parse_preset_path(std::string_view text) {
   if (text.size() > kPresetPathMaxBytes) {
-    return core::Err{fmt::format("path text too long ({} bytes, at most {})", text.size(),
-                                 kPresetPathMaxBytes)};
+    return core::Err{
+        fmt::format("path text too long ({} bytes, at most {})", text.size(), kPresetPathMaxBytes)};
   }
   return Parser(text).run();
 }

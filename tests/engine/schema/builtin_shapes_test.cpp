@@ -25,7 +25,9 @@ Path parsed(std::string_view text) {
   return r.ok() ? std::move(r).value() : Path{};
 }
 
-Knot corner(double x, double y) { return Knot{{x, y}, {x, y}, {x, y}, false}; }
+Knot corner(double x, double y) {
+  return Knot{{x, y}, {x, y}, {x, y}, false};
+}
 
 const ShapePreset& shape_named(const std::vector<Group<ShapePreset>>& groups,
                                std::string_view name) {
@@ -63,9 +65,11 @@ TEST(PresetPath, CircleWithSubtractedCircleGivesTwoClosedSmoothSubpaths) {
 
 TEST(PresetPath, SeparatorsDoNotChangeThePath) {
   const Path ring = parsed("O 50 50 50 ! O 50 50 32");
-  for (const char* text : {"O,50,50,50,!,O,50,50,32", "O 50 50 50!O 50 50 32",
-                           "  O\t50\n50 50!!O 50,50 32  ",
-                           "O\u3000" "50\u00A0" "50 50 ! O 50 50 32"}) {
+  for (const char* text :
+       {"O,50,50,50,!,O,50,50,32", "O 50 50 50!O 50 50 32", "  O\t50\n50 50!!O 50,50 32  ",
+        "O\u3000"
+        "50\u00A0"
+        "50 50 ! O 50 50 32"}) {
     EXPECT_EQ(parsed(text), ring) << text;
   }
 }
@@ -93,8 +97,8 @@ TEST(PresetPath, EndingOnTheStartMergesTheLastKnotIntoTheFirst) {
   const Path diamond = parsed("M 50 0 L 90 50 L 50 100 L 10 50 Z");
   ASSERT_EQ(diamond.subpaths.size(), 1u);
   EXPECT_TRUE(diamond.subpaths[0].closed);
-  EXPECT_EQ(diamond.subpaths[0].knots, (std::vector<Knot>{corner(50, 0), corner(90, 50),
-                                                         corner(50, 100), corner(10, 50)}));
+  EXPECT_EQ(diamond.subpaths[0].knots,
+            (std::vector<Knot>{corner(50, 0), corner(90, 50), corner(50, 100), corner(10, 50)}));
 }
 
 TEST(PresetPath, CommandsRepeatWhileNumbersFollow) {
@@ -199,8 +203,8 @@ TEST(StarPathText, PointsAlternateBetweenTheTwoRadii) {
 }
 
 TEST(BuiltinShapes, ParseKeepsTheAcceptedPairsInOrder) {
-  const auto shapes = builtin_shapes_parse(
-      {{"A", "M 0 0 L 1 1"}, {"B", "L 1 1"}, {"C", "O 1 1 1"}, {"D", ""}});
+  const auto shapes =
+      builtin_shapes_parse({{"A", "M 0 0 L 1 1"}, {"B", "L 1 1"}, {"C", "O 1 1 1"}, {"D", ""}});
   ASSERT_EQ(shapes.size(), 2u);
   EXPECT_EQ(shapes[0].name, "A");
   EXPECT_EQ(shapes[1].name, "C");
@@ -235,12 +239,10 @@ TEST(BuiltinShapes, FiveGroupsOfThirtyFourShapes) {
     }
     EXPECT_EQ(names, expected[g].second);
   }
-  EXPECT_EQ(subtracted, (std::map<std::string, int>{{"Ring", 1},
-                                                     {"Leaf", 1},
-                                                     {"Crescent Moon", 1},
-                                                     {"Flower", 1},
-                                                     {"Fish", 1},
-                                                     {"Cat", 2}}));
+  EXPECT_EQ(
+      subtracted,
+      (std::map<std::string, int>{
+          {"Ring", 1}, {"Leaf", 1}, {"Crescent Moon", 1}, {"Flower", 1}, {"Fish", 1}, {"Cat", 2}}));
   EXPECT_EQ(builtin_shape_groups(), groups);
 }
 
@@ -266,12 +268,10 @@ TEST(BuiltinShapes, GeneratedOutlinesHaveTheirSubpaths) {
   }
   // First points of the generated outlines: the shout starts at angle 0, the
   // sun's first ray points right, the first petal is the top one.
-  EXPECT_EQ(shape_named(groups, "Shout Bubble").path.subpaths[0].knots[0].anchor,
-            (Point{100, 40}));
+  EXPECT_EQ(shape_named(groups, "Shout Bubble").path.subpaths[0].knots[0].anchor, (Point{100, 40}));
   EXPECT_EQ(shape_named(groups, "Sun").path.subpaths[1].knots[1].anchor, (Point{100, 50}));
   EXPECT_EQ(shape_named(groups, "Flower").path.subpaths[0].knots[0].anchor, (Point{50, 2}));
-  EXPECT_EQ(shape_named(groups, "Star").path.subpaths[0].knots[1].anchor,
-            (Point{61.756, 33.820}));
+  EXPECT_EQ(shape_named(groups, "Star").path.subpaths[0].knots[1].anchor, (Point{61.756, 33.820}));
 }
 
 TEST(BuiltinShapes, OutlinesCoverTheirProbePoints) {
