@@ -126,6 +126,30 @@ TEST(StrokeEngine, BatchesGiveTheSameDabsAsOneCall) {
   EXPECT_NE(brush_compute_dabs(s, pts), once);
 }
 
+TEST(StrokeEngine, PlacingStopsPastTheDabBound) {
+  // Scattered dabs count one by one; the bound is met within one placement.
+  BrushSettings s = plain_brush();
+  s.size = 0.5f;
+  s.spacing = 0.0f;
+  s.scattering.enabled = true;
+  s.scattering.count = 16;
+  const StrokePoint pts[] = {{-1000000.0, 0.0}, {1000000.0, 0.0}, {1000000.0, 1000000.0}};
+  BrushStroke stroke = brush_stroke_new(s, std::nullopt, 1.0f);
+  brush_stroke_add_points(stroke, pts, stroke.pending_main, stroke.pending_dual);
+  EXPECT_TRUE(stroke.engine.dab_limit_reached);
+  EXPECT_GT(stroke.pending_main.size(), kMaxStrokeDabs);
+  EXPECT_LE(stroke.pending_main.size(), kMaxStrokeDabs + 16);
+  // Later points and the finish add nothing.
+  brush_stroke_add_points(stroke, pts, stroke.pending_main, stroke.pending_dual);
+  brush_stroke_finish(stroke, stroke.pending_main, stroke.pending_dual);
+  EXPECT_EQ(stroke.engine.dabs_placed, stroke.pending_main.size());
+  // An ordinary stroke is far from it.
+  const StrokePoint line[] = {{0.0, 0.0}, {5000.0, 0.0}};
+  BrushStroke fine = brush_stroke_new(s, std::nullopt, 1.0f);
+  brush_stroke_add_points(fine, line, fine.pending_main, fine.pending_dual);
+  EXPECT_FALSE(fine.engine.dab_limit_reached);
+}
+
 TEST(DabDynamics, PressureSizeOpacityAndLimits) {
   BrushSettings s = plain_brush();
   s.pressure_opacity = true;
