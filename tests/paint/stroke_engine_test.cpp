@@ -82,8 +82,8 @@ TEST(StrokeEngine, SpacingAlongTwoPoints) {
             (std::vector<double>{0, 2, 4, 6, 8, 10}));
   // With the default smoothing (0.1) the second point lands at 9 px and
   // catching up on the end adds the dab at 10.
-  BrushSettings smooth;
-  smooth.smoothing.amount = 0.1f;
+  const BrushSettings smooth;
+  ASSERT_EQ(smooth.smoothing.amount, 0.1f);
   BrushStroke stroke = brush_stroke_new(smooth, std::nullopt, 1.0f);
   std::vector<Dab> main, dual;
   brush_stroke_add_points(stroke, pts, main, dual);
