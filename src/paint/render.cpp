@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 
 #include "color/blend.h"
 #include "core/parallel.h"
@@ -697,16 +698,66 @@ Rect brush_stroke_composite_merged(const BrushStroke& a, const BrushStroke& b,
   return brush_stroke_composite(merged, base, target, mask, lock_transparency, true);
 }
 
-Rect render_brush_stroke(raster::Surface& target, const BrushSettings& settings,
-                         std::span<const StrokePoint> points, const raster::Surface* mask,
-                         bool lock_transparency, float zoom) {
+std::optional<StrokeOverflow> brush_stroke_overflow(const BrushStroke& stroke) {
+  if (stroke.engine.dab_limit_reached) return StrokeOverflow::Dabs;
+  constexpr std::size_t kMaxTiles = kMaxStrokePixels / kCoverageTilePixels;
+  std::size_t tiles = 0;
+  Rect bounds;
+  const auto track = [&](const CoverageTiles& have, const std::vector<Dab>& dabs, bool sampled) {
+    std::set<CoverageKey> keys;
+    for (const auto& kv : have.tiles) keys.insert(kv.first);
+    bounds = color::rect_unite(bounds, have.bounds);
+    // Consecutive dabs overlap mostly: only the tiles outside the previous
+    // dab's tile range are looked up.
+    CoverageKey prev_lo{1, 1}, prev_hi{0, 0};
+    for (const Dab& d : dabs) {
+      const Rect r = dab_rect(d, sampled);
+      if (r.is_empty()) continue;
+      bounds = color::rect_unite(bounds, r);
+      const CoverageKey lo = coverage_key_of(r.x0, r.y0);
+      const CoverageKey hi = coverage_key_of(r.x1 - 1, r.y1 - 1);
+      for (std::int32_t ty = lo.second; ty <= hi.second; ++ty) {
+        const bool row_seen = ty >= prev_lo.second && ty <= prev_hi.second;
+        for (std::int32_t tx = lo.first; tx <= hi.first; ++tx) {
+          if (row_seen && tx >= prev_lo.first && tx <= prev_hi.first) {
+            tx = prev_hi.first;  // skip the run the previous dab covered
+            continue;
+          }
+          keys.insert({tx, ty});
+          if (tiles + keys.size() > kMaxTiles) return false;
+        }
+      }
+      prev_lo = lo;
+      prev_hi = hi;
+    }
+    tiles += keys.size();
+    return true;
+  };
+  if (!track(stroke.main_coverage, stroke.pending_main, stroke.tips.main_tip != nullptr))
+    return StrokeOverflow::Area;
+  if (stroke.dual_coverage &&
+      !track(*stroke.dual_coverage, stroke.pending_dual, stroke.tips.dual_tip != nullptr))
+    return StrokeOverflow::Area;
+  if (std::int64_t{bounds.x1} - bounds.x0 > kMaxStrokeSide ||
+      std::int64_t{bounds.y1} - bounds.y0 > kMaxStrokeSide)
+    return StrokeOverflow::Area;
+  return std::nullopt;
+}
+
+core::Result<Rect, StrokeOverflow> render_brush_stroke(raster::Surface& target,
+                                                       const BrushSettings& settings,
+                                                       std::span<const StrokePoint> points,
+                                                       const raster::Surface* mask,
+                                                       bool lock_transparency, float zoom) {
   if (points.empty()) return Rect{};
-  const raster::Surface base = target;
   BrushStroke stroke = brush_stroke_new(settings, target.format(), zoom);
   brush_stroke_add_points(stroke, points, stroke.pending_main, stroke.pending_dual);
+  if (auto over = brush_stroke_overflow(stroke)) return core::Err{*over};
   brush_stroke_flush(stroke);
   brush_stroke_finish(stroke, stroke.pending_main, stroke.pending_dual);
+  if (auto over = brush_stroke_overflow(stroke)) return core::Err{*over};
   brush_stroke_flush(stroke);
+  const raster::Surface base = target;
   return brush_stroke_composite(stroke, base, target, mask, lock_transparency, true);
 }
 

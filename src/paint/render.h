@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "color/rect.h"
+#include "core/result.h"
 #include "paint/stroke.h"
 #include "raster/surface.h"
 
@@ -89,10 +90,18 @@ color::Rect brush_stroke_composite_merged(const BrushStroke& a, const BrushStrok
                                           const raster::Surface& base, raster::Surface& target,
                                           const raster::Surface* mask, bool lock_transparency);
 
+// Whether the stroke breaks a work bound so far: the dabs placed, or the
+// coverage tiles its pending dabs would add to the ones it holds (pixels and
+// sides, as for a decoded image). Checked before flushing.
+std::optional<StrokeOverflow> brush_stroke_overflow(const BrushStroke& stroke);
+
 // Paints a stroke of the points into `target`; returns the stroke's bounds
-// (the empty rectangle, target untouched, without points).
-color::Rect render_brush_stroke(raster::Surface& target, const BrushSettings& settings,
-                                std::span<const StrokePoint> points, const raster::Surface* mask,
-                                bool lock_transparency, float zoom);
+// (the empty rectangle, target untouched, without points), or the bound the
+// stroke breaks, target untouched.
+core::Result<color::Rect, StrokeOverflow> render_brush_stroke(raster::Surface& target,
+                                                              const BrushSettings& settings,
+                                                              std::span<const StrokePoint> points,
+                                                              const raster::Surface* mask,
+                                                              bool lock_transparency, float zoom);
 
 }  // namespace av::paint

@@ -135,12 +135,16 @@ struct Placer {
   DabDynamics& dyn;
   bool dual;
   std::vector<Dab>& out;
+  std::uint64_t& placed;
+  bool& stopped;
 
   double spacing_at(const StrokePoint& q) const {
     return dual ? dual_spacing_distance(s) : spacing_distance(s, q);
   }
 
   void place(const StrokePoint& q) {
+    if (stopped) return;
+    const std::size_t before = out.size();
     DabPlacement p;
     p.point = q;
     p.index = track.placements++;
@@ -151,6 +155,8 @@ struct Placer {
     } else {
       dabs_from_placement(s, dyn, p, out);
     }
+    placed += out.size() - before;
+    if (placed > kMaxStrokeDabs) stopped = true;
   }
 
   void feed(const StrokePoint& q) {
@@ -182,7 +188,7 @@ struct Placer {
         track.time_elapsed_ms += dt;
         const double cap = std::max(std::ceil(2.0 * d), 1.0);
         double made = 0.0;
-        while (track.time_elapsed_ms >= track.time_interval_ms && made < cap) {
+        while (!stopped && track.time_elapsed_ms >= track.time_interval_ms && made < cap) {
           track.time_elapsed_ms -= track.time_interval_ms;
           place(lerp_point(last, q, std::clamp((dt - track.time_elapsed_ms) / dt, 0.0, 1.0)));
           made += 1.0;
@@ -193,7 +199,7 @@ struct Placer {
         }
       } else {
         double dist = track.distance_to_next;
-        while (dist <= d + 1e-9) {
+        while (!stopped && dist <= d + 1e-9) {
           const StrokePoint at = lerp_point(last, q, std::min(dist / d, 1.0));
           place(at);
           dist += spacing_at(at);
@@ -207,7 +213,8 @@ struct Placer {
         place(q);
       } else {
         track.build_up_elapsed_ms += dt;
-        for (int i = 0; i < 512 && track.build_up_elapsed_ms >= track.build_up_interval_ms; ++i) {
+        for (int i = 0;
+             i < 512 && !stopped && track.build_up_elapsed_ms >= track.build_up_interval_ms; ++i) {
           track.build_up_elapsed_ms -= track.build_up_interval_ms;
           place(lerp_point(last, q, std::clamp((dt - track.build_up_elapsed_ms) / dt, 0.0, 1.0)));
         }
@@ -239,8 +246,10 @@ StrokePoint with_pose(const BrushSettings& s, StrokePoint q) {
 void place_point(const BrushSettings& s, StrokeEngineState& e, const StrokePoint& raw,
                  std::vector<Dab>& main, std::vector<Dab>& dual) {
   const StrokePoint q = with_pose(s, raw);
-  Placer{s, e.main_track, e.main_dynamics, false, main}.feed(q);
-  if (e.dual_track && e.dual_dynamics) Placer{s, *e.dual_track, *e.dual_dynamics, true, dual}.feed(q);
+  Placer{s, e.main_track, e.main_dynamics, false, main, e.dabs_placed, e.dab_limit_reached}.feed(q);
+  if (e.dual_track && e.dual_dynamics)
+    Placer{s, *e.dual_track, *e.dual_dynamics, true, dual, e.dabs_placed, e.dab_limit_reached}.feed(
+        q);
 }
 
 // Appends the smoothed points that one raw point gives.
@@ -315,10 +324,17 @@ StrokeEngineState engine_state(const BrushSettings& s, float zoom) {
 std::size_t add_points(const BrushSettings& s, StrokeEngineState& e,
                        std::vector<StrokePoint>& buffer, std::span<const StrokePoint> points,
                        std::vector<Dab>& main, std::vector<Dab>& dual) {
-  buffer.clear();
-  for (const StrokePoint& p : points) smooth_point(e, p, buffer);
-  for (const StrokePoint& q : buffer) place_point(s, e, q, main, dual);
-  return buffer.size();
+  // Point by point, so a stroke past the dab bound stops early and the
+  // smoothing's catch-up steps never pile up for the whole input.
+  std::size_t produced = 0;
+  for (const StrokePoint& p : points) {
+    if (e.dab_limit_reached) break;
+    buffer.clear();
+    smooth_point(e, p, buffer);
+    produced += buffer.size();
+    for (const StrokePoint& q : buffer) place_point(s, e, q, main, dual);
+  }
+  return produced;
 }
 
 void finish(const BrushSettings& s, StrokeEngineState& e, std::vector<Dab>& main,
@@ -328,8 +344,11 @@ void finish(const BrushSettings& s, StrokeEngineState& e, std::vector<Dab>& main
     e.smoothed = *e.last_raw;
     place_point(s, e, *e.last_raw, main, dual);
   }
-  Placer{s, e.main_track, e.main_dynamics, false, main}.finish();
-  if (e.dual_track && e.dual_dynamics) Placer{s, *e.dual_track, *e.dual_dynamics, true, dual}.finish();
+  Placer{s, e.main_track, e.main_dynamics, false, main, e.dabs_placed, e.dab_limit_reached}
+      .finish();
+  if (e.dual_track && e.dual_dynamics)
+    Placer{s, *e.dual_track, *e.dual_dynamics, true, dual, e.dabs_placed, e.dab_limit_reached}
+        .finish();
 }
 
 }  // namespace

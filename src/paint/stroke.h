@@ -17,6 +17,18 @@
 
 namespace av::paint {
 
+// Bounds on the work of one stroke, far beyond any drawn stroke: hostile
+// input (a million points, a segment across the whole coordinate range at
+// half-pixel spacing, a huge brush dragged far) is refused before its dabs
+// are rasterised. The area bounds match the ones image decoding applies.
+inline constexpr std::uint64_t kMaxStrokeDabs = 1000000;
+inline constexpr std::size_t kMaxStrokePoints = 1000000;
+inline constexpr std::uint64_t kMaxStrokePixels = 1073741824;  // 2^30
+inline constexpr std::int64_t kMaxStrokeSide = 262144;
+
+// Why a stroke was refused.
+enum class StrokeOverflow : std::uint8_t { Dabs, Area };
+
 struct StrokePoint {
   double x = 0.0;
   double y = 0.0;
@@ -90,6 +102,10 @@ struct StrokeEngineState {
   std::optional<SpacingTrack> dual_track;
   DabDynamics main_dynamics;
   std::optional<DabDynamics> dual_dynamics;
+  // Dabs placed on both tracks; past kMaxStrokeDabs placing stops and the
+  // stroke is marked, so callers refuse it before rasterising.
+  std::uint64_t dabs_placed = 0;
+  bool dab_limit_reached = false;
 };
 
 struct BrushStroke {

@@ -130,9 +130,9 @@ TEST(StrokeCompositing, HardRoundOnTransparentAndOpaque) {
   s.opacity = 0.5f;
   const std::vector<StrokePoint> pts = {{20.5, 20.5}};
   raster::Surface target(kRgba32);
-  EXPECT_EQ(render_brush_stroke(target, s, {}, nullptr, false, 1.0f), Rect{});
+  EXPECT_EQ(render_brush_stroke(target, s, {}, nullptr, false, 1.0f).value(), Rect{});
   EXPECT_EQ(target.tile_count(), 0u);
-  const Rect bounds = render_brush_stroke(target, s, pts, nullptr, false, 1.0f);
+  const Rect bounds = render_brush_stroke(target, s, pts, nullptr, false, 1.0f).value();
   EXPECT_EQ(bounds, (Rect{9, 9, 32, 32}));
   EXPECT_EQ(pixel(target, 20, 20), (std::vector<float>{1, 0, 0, 0.5f}));
   EXPECT_EQ(pixel(target, 20, 5), (std::vector<float>{0, 0, 0, 0}));
@@ -140,16 +140,16 @@ TEST(StrokeCompositing, HardRoundOnTransparentAndOpaque) {
   raster::Surface white(kRgb32);
   const float w[] = {1, 1, 1};
   raster::surface_fill_rect(white, Rect{0, 0, 64, 64}, w);
-  render_brush_stroke(white, s, pts, nullptr, false, 1.0f);
+  render_brush_stroke(white, s, pts, nullptr, false, 1.0f).value();
   EXPECT_EQ(pixel(white, 20, 20), (std::vector<float>{1, 0.5f, 0.5f}));
   // Erasing without alpha or under the transparency lock changes nothing.
   s.erase = true;
   const raster::Surface before = white;
-  render_brush_stroke(white, s, pts, nullptr, false, 1.0f);
+  render_brush_stroke(white, s, pts, nullptr, false, 1.0f).value();
   EXPECT_EQ(white, before);
-  render_brush_stroke(target, s, pts, nullptr, true, 1.0f);
+  render_brush_stroke(target, s, pts, nullptr, true, 1.0f).value();
   EXPECT_EQ(pixel(target, 20, 20), (std::vector<float>{1, 0, 0, 0.5f}));
-  render_brush_stroke(target, s, pts, nullptr, false, 1.0f);
+  render_brush_stroke(target, s, pts, nullptr, false, 1.0f).value();
   EXPECT_EQ(pixel(target, 20, 20), (std::vector<float>{1, 0, 0, 0.25f}));
 }
 
@@ -164,7 +164,7 @@ TEST(StrokeCompositing, TransparencyLockKeepsAlpha) {
   for (color::BlendMode mode : {color::BlendMode::Normal, color::BlendMode::Multiply}) {
     raster::Surface t = target;
     s.mode = mode;
-    render_brush_stroke(t, s, pts, nullptr, true, 1.0f);
+    render_brush_stroke(t, s, pts, nullptr, true, 1.0f).value();
     EXPECT_EQ(pixel(t, 12, 20), (std::vector<float>{0, 0, 0, 0}));
     EXPECT_EQ(pixel(t, 8, 20)[3], 0.5f);
     EXPECT_NE(pixel(t, 8, 20), pixel(target, 8, 20));
@@ -188,7 +188,7 @@ TEST(StrokeCompositing, SameResultOnOneAndManyThreads) {
   auto paint = [&](std::size_t threads) {
     core::PoolLimit limit(threads);
     raster::Surface t(kRgba32);
-    render_brush_stroke(t, s, pts, nullptr, false, 1.0f);
+    render_brush_stroke(t, s, pts, nullptr, false, 1.0f).value();
     return t;
   };
   const raster::Surface one = paint(1);
@@ -285,7 +285,7 @@ TEST(ProvisionalEnd, RepeatsWhatFinishingAddsAndLeavesTheStrokeAlone) {
   brush_stroke_composite(*end, so_far, live, nullptr, false, false);
   // The committed stroke.
   raster::Surface done = base;
-  render_brush_stroke(done, s, pts, nullptr, false, 1.0f);
+  render_brush_stroke(done, s, pts, nullptr, false, 1.0f).value();
   EXPECT_EQ(pixel(live, 70, 30), pixel(done, 70, 30));
   // A stroke and itself merged paint as the stroke alone.
   raster::Surface merged = base;

@@ -82,8 +82,8 @@ TEST(StrokeEngine, SpacingAlongTwoPoints) {
             (std::vector<double>{0, 2, 4, 6, 8, 10}));
   // With the default smoothing (0.1) the second point lands at 9 px and
   // catching up on the end adds the dab at 10.
-  BrushSettings smooth;
-  smooth.smoothing.amount = 0.1f;
+  const BrushSettings smooth;
+  ASSERT_EQ(smooth.smoothing.amount, 0.1f);
   BrushStroke stroke = brush_stroke_new(smooth, std::nullopt, 1.0f);
   std::vector<Dab> main, dual;
   brush_stroke_add_points(stroke, pts, main, dual);
@@ -124,6 +124,30 @@ TEST(StrokeEngine, BatchesGiveTheSameDabsAsOneCall) {
   EXPECT_EQ(main, once);
   s.seed = 43;
   EXPECT_NE(brush_compute_dabs(s, pts), once);
+}
+
+TEST(StrokeEngine, PlacingStopsPastTheDabBound) {
+  // Scattered dabs count one by one; the bound is met within one placement.
+  BrushSettings s = plain_brush();
+  s.size = 0.5f;
+  s.spacing = 0.0f;
+  s.scattering.enabled = true;
+  s.scattering.count = 16;
+  const StrokePoint pts[] = {{-1000000.0, 0.0}, {1000000.0, 0.0}, {1000000.0, 1000000.0}};
+  BrushStroke stroke = brush_stroke_new(s, std::nullopt, 1.0f);
+  brush_stroke_add_points(stroke, pts, stroke.pending_main, stroke.pending_dual);
+  EXPECT_TRUE(stroke.engine.dab_limit_reached);
+  EXPECT_GT(stroke.pending_main.size(), kMaxStrokeDabs);
+  EXPECT_LE(stroke.pending_main.size(), kMaxStrokeDabs + 16);
+  // Later points and the finish add nothing.
+  brush_stroke_add_points(stroke, pts, stroke.pending_main, stroke.pending_dual);
+  brush_stroke_finish(stroke, stroke.pending_main, stroke.pending_dual);
+  EXPECT_EQ(stroke.engine.dabs_placed, stroke.pending_main.size());
+  // An ordinary stroke is far from it.
+  const StrokePoint line[] = {{0.0, 0.0}, {5000.0, 0.0}};
+  BrushStroke fine = brush_stroke_new(s, std::nullopt, 1.0f);
+  brush_stroke_add_points(fine, line, fine.pending_main, fine.pending_dual);
+  EXPECT_FALSE(fine.engine.dab_limit_reached);
 }
 
 TEST(DabDynamics, PressureSizeOpacityAndLimits) {

@@ -110,7 +110,7 @@ CommandResult<std::pair<raster::Surface*, bool>> stroke_surface(doc::Document& d
 }
 
 CommandResult<json::Value> paint_stroke_run(Session& s, const json::Value& params,
-                                            std::string_view label,
+                                            std::string_view id, std::string_view label,
                                             const std::vector<StrokePoint>& points,
                                             BrushSettings settings, bool auto_erase) {
   const std::array<float, 4> compare = settings.color;
@@ -133,8 +133,10 @@ CommandResult<json::Value> paint_stroke_run(Session& s, const json::Value& param
         if (auto_erase)
           auto_erase_color(brush, *target.first, points.empty() ? nullptr : &points.front(), compare,
                            background);
-        changed = paint::render_brush_stroke(*target.first, brush, points,
-                                             mask ? &*mask : nullptr, target.second, request.zoom);
+        auto painted = paint::render_brush_stroke(
+            *target.first, brush, points, mask ? &*mask : nullptr, target.second, request.zoom);
+        if (!painted.ok()) return core::Err{stroke_overflow_error(painted.error(), id)};
+        changed = painted.value();
         return Done{};
       }));
   return damage_result(s, changed);
@@ -165,7 +167,7 @@ CommandResult<json::Value> cmd_paint_stroke(Session& s, const PaintStrokeParams&
   if (!p.seed.is_u64()) settings.seed = p.points_seed;
   apply_stroke_mode(settings, bp.mode);
   const std::string_view label = settings.erase ? "Eraser" : "Brush Tool";
-  return paint_stroke_run(s, params, label, p.points, std::move(settings), false);
+  return paint_stroke_run(s, params, "paint.stroke", label, p.points, std::move(settings), false);
 }
 
 CommandResult<json::Value> cmd_paint_pencil(Session& s, const PaintStrokeParams& p,
@@ -176,7 +178,8 @@ CommandResult<json::Value> cmd_paint_pencil(Session& s, const PaintStrokeParams&
   if (!p.seed.is_u64()) settings.seed = p.points_seed;
   const std::string_view label = settings.erase ? "Eraser" : "Pencil";
   const bool auto_erase = p.auto_erase.is_bool() && p.auto_erase.as_bool();
-  return paint_stroke_run(s, params, label, p.points, std::move(settings), auto_erase);
+  return paint_stroke_run(s, params, "paint.pencil", label, p.points, std::move(settings),
+                          auto_erase);
 }
 
 }  // namespace

@@ -77,6 +77,9 @@ CommandResult<std::vector<StrokePoint>> parse_stroke_points(const json::Value& p
                                                             std::string_view id) {
   const json::Array* items = points.array_if();
   if (!items) return core::Err{CommandError::invalid_params(id, "missing `points`")};
+  if (items->size() > paint::kMaxStrokePoints)
+    return core::Err{CommandError::invalid_params(
+        id, fmt::format("`points` holds more than {} points", paint::kMaxStrokePoints))};
   std::vector<StrokePoint> out;
   out.reserve(items->size());
   for (const json::Value& item : *items) {
@@ -101,6 +104,15 @@ CommandResult<Done> check_stroke_points(std::span<const StrokePoint> points, std
           id, "point coordinates must be finite and within ±1000000")};
   }
   return Done{};
+}
+
+CommandError stroke_overflow_error(paint::StrokeOverflow over, std::string_view id) {
+  if (over == paint::StrokeOverflow::Dabs)
+    return CommandError::invalid_params(
+        id, fmt::format("the stroke would place more than {} dabs", paint::kMaxStrokeDabs));
+  return CommandError::invalid_params(
+      id, fmt::format("the stroke would cover more than {} pixels or {} pixels a side",
+                      paint::kMaxStrokePixels, paint::kMaxStrokeSide));
 }
 
 CommandResult<Done> check_brush_limits(const BrushSettings& s, std::string_view id) {

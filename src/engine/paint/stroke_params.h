@@ -27,6 +27,8 @@ CommandResult<std::vector<StrokePoint>> parse_stroke_points(const json::Value& p
                                                             std::string_view id);
 CommandResult<Done> check_stroke_points(std::span<const StrokePoint> points, std::string_view id);
 CommandResult<Done> check_brush_limits(const BrushSettings& settings, std::string_view id);
+// The refusal of a stroke that breaks a work bound of the stroke engine.
+CommandError stroke_overflow_error(paint::StrokeOverflow over, std::string_view id);
 
 // "#rrggbb[aa]" (any number of leading '#') or [r, g, b, a?]; else `fallback`.
 std::array<float, 4> color_param_rgba(const json::Value* value, const std::array<float, 4>& fallback);

@@ -111,6 +111,14 @@ inline constexpr auto kSmoothingRecord = json::record<Smoothing>(
     defaulted("catchUpOnEnd", &Smoothing::catch_up_on_end),
     defaulted("adjustForZoom", &Smoothing::adjust_for_zoom));
 
+// Reading JSON starts from no smoothing: an absent "smoothing" section, or a
+// section without "amount", reads amount 0 rather than a new brush's 0.1.
+inline Smoothing smoothing_json_start() {
+  Smoothing s;
+  s.amount = 0.0f;
+  return s;
+}
+
 inline constexpr auto kSectionLocksRecord = json::record<SectionLocks>(
     "SectionLocks", defaulted("shapeDynamics", &SectionLocks::shape_dynamics),
     defaulted("scattering", &SectionLocks::scattering),
@@ -153,7 +161,8 @@ struct av::json::Codec<av::engine::Pose>
     : av::json::RecordCodec<av::engine::schema_codec::kPoseRecord> {};
 template <>
 struct av::json::Codec<av::engine::Smoothing>
-    : av::json::RecordCodec<av::engine::schema_codec::kSmoothingRecord> {};
+    : av::json::RecordCodec<av::engine::schema_codec::kSmoothingRecord,
+                            av::engine::schema_codec::smoothing_json_start> {};
 template <>
 struct av::json::Codec<av::engine::SectionLocks>
     : av::json::RecordCodec<av::engine::schema_codec::kSectionLocksRecord> {};
@@ -191,8 +200,15 @@ inline constexpr auto kBrushSettingsRecord = json::record<BrushSettings>(
     defaulted("locks", &BrushSettings::locks), defaulted("mixer", &BrushSettings::mixer),
     defaulted("seed", &BrushSettings::seed));
 
+inline BrushSettings brush_settings_json_start() {
+  BrushSettings b;
+  b.smoothing = smoothing_json_start();
+  return b;
+}
+
 }  // namespace av::engine::schema_codec
 
 template <>
 struct av::json::Codec<av::engine::BrushSettings>
-    : av::json::RecordCodec<av::engine::schema_codec::kBrushSettingsRecord> {};
+    : av::json::RecordCodec<av::engine::schema_codec::kBrushSettingsRecord,
+                            av::engine::schema_codec::brush_settings_json_start> {};

@@ -167,8 +167,10 @@ struct Pose {
   friend bool operator==(const Pose&, const Pose&) = default;
 };
 
+// A new brush smooths a little; a brush read from JSON without an amount
+// has none (the JSON reading starts from amount 0, see brush_codecs.h).
 struct Smoothing {
-  float amount = 0.0f;
+  float amount = 0.1f;
   bool pulled_string = false;
   bool catch_up = true;
   bool catch_up_on_end = true;

@@ -15,8 +15,15 @@ const BrushSettings& brush_of(const Session& s) { return s.state<PaintState>().b
 
 TEST(ToolsSetBrush, PatchesOverridesLimitsAndReset) {
   Session s;
+  // A new session's brush is the default brush, with its light smoothing.
+  EXPECT_EQ(brush_of(s), BrushSettings{});
+  EXPECT_EQ(brush_of(s).smoothing.amount, 0.1f);
   run_ok(s, "tools.setBrush", R"({"size":40})");
   EXPECT_EQ(brush_of(s).size, 40.0f);
+  // A patch without a smoothing amount leaves the current one.
+  run_ok(s, "tools.setBrush", R"({"brush":{"smoothing":{"catchUp":false}}})");
+  EXPECT_EQ(brush_of(s).smoothing.amount, 0.1f);
+  EXPECT_FALSE(brush_of(s).smoothing.catch_up);
   run_ok(s, "tools.setBrush", R"({"brush":{"size":30,"dualBrush":{"enabled":true}}})");
   EXPECT_EQ(brush_of(s).size, 30.0f);
   EXPECT_TRUE(brush_of(s).dual_brush.enabled);

@@ -1,5 +1,6 @@
 // paint.stroke: one brush stroke into the active layer as one undo step.
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "core/parallel.h"
@@ -105,6 +106,52 @@ TEST(PaintStroke, ParameterErrors) {
   EXPECT_TRUE(session_active_document(s)->history.undo.empty());
 }
 
+TEST(PaintStroke, HostileStrokesAreRefusedBeforeAnyPainting) {
+  struct Case {
+    const char* params;
+    const char* error;
+  };
+  const Case cases[] = {
+      // Half-pixel spacing across the whole coordinate range: millions of dabs.
+      {R"({"points":[[-1000000,5],[1000000,5]],"size":0.5,"spacing":0,"smoothing":0})",
+       "invalid parameters for `paint.stroke`: the stroke would place more than 1000000 dabs"},
+      // Few dabs, but the largest brush dragged that far: gigapixels of coverage.
+      {R"({"points":[[-1000000,5],[1000000,5]],"size":5000,"spacing":10,"smoothing":0})",
+       "invalid parameters for `paint.stroke`: the stroke would cover more than 1073741824 "
+       "pixels or 262144 pixels a side"},
+      // Dense and wide without leaving a 262144 px square.
+      {R"({"points":[[0,0],[200000,0],[200000,10000],[0,10000],[0,20000],[200000,20000]],"size":5000,"spacing":1,"smoothing":0})",
+       "invalid parameters for `paint.stroke`: the stroke would cover more than 1073741824 "
+       "pixels or 262144 pixels a side"},
+  };
+  Session s = transparent_session();
+  run_ok(s, "paint.stroke", R"({"points":[[10,10],[50,10]],"size":4,"color":"#ff0000"})");
+  const std::size_t steps = session_active_document(s)->history.undo.size();
+  const raster::Surface before = test::pixels(active_doc(s).layers.back());
+  for (const Case& c : cases) {
+    EXPECT_EQ(run_err(s, "paint.stroke", c.params), c.error) << c.params;
+    EXPECT_EQ(session_active_document(s)->history.undo.size(), steps) << c.params;
+    EXPECT_EQ(test::pixels(active_doc(s).layers.back()), before) << c.params;
+  }
+  // The pencil shares the bound, under its own name.
+  EXPECT_EQ(run_err(s, "paint.pencil", R"({"points":[[-1000000,5],[1000000,5]],"size":0.5})"),
+            "invalid parameters for `paint.pencil`: the stroke would place more than 1000000 dabs");
+  // A long ordinary stroke still paints, end to end.
+  std::string points = "[";
+  for (int i = 0; i <= 2000; ++i) {
+    const int x = i % 2 == 0 ? 2 : 61;
+    points += fmt::format("{}[{},{}]", i == 0 ? "" : ",", x, 2 + (i * 60) / 2000);
+  }
+  points += "]";
+  run_ok(s, "paint.stroke",
+         fmt::format(R"({{"points":{},"size":2,"spacing":0.1,"color":"#0000ff","smoothing":0}})",
+                     points));
+  EXPECT_EQ(session_active_document(s)->history.undo.size(), steps + 1);
+  const std::vector<float> late = layer_pixel(s, 30, 61);
+  EXPECT_EQ(late[2], 1.0f);
+  EXPECT_GT(late[3], 0.5f);
+}
+
 TEST(PaintPencil, HardAliasedAndAutoErase) {
   Session s = transparent_session();
   // A soft brush patch does not soften the Pencil; a "hardness" number does.
@@ -134,6 +181,11 @@ TEST(StrokeParams, PointsGrammarAndColours) {
   EXPECT_EQ(points.value()[1].pressure, 0.5f);
   EXPECT_EQ(points.value()[0].wheel, 1.0f);
   EXPECT_EQ(points.value()[2].time_ms, 3.0);
+  json::Array many(paint::kMaxStrokePoints + 1, json::Value());
+  const auto too_many = parse_stroke_points(json::Value(std::move(many)), "paint.stroke");
+  ASSERT_FALSE(too_many.ok());
+  EXPECT_EQ(command_error_fmt(too_many.error()),
+            "invalid parameters for `paint.stroke`: `points` holds more than 1000000 points");
   const std::array<float, 4> fg{0.1f, 0.2f, 0.3f, 1.0f};
   const json::Value hash = json::Value(std::string("##FF000080"));
   EXPECT_EQ(color_param_rgba(&hash, fg), (std::array<float, 4>{1, 0, 0, 128.0f / 255.0f}));

@@ -51,7 +51,7 @@ std::string default_brush_text() {
          R"(},"pose":{"enabled":false,"tiltX":0.0,"tiltY":0.0,"rotation":0.0,"pressure":1.0,)"
          R"("overrideTilt":false,"overrideRotation":false,"overridePressure":false},)"
          R"("noise":false,"wetEdges":false,"buildUp":false,"buildUpRate":20.0,)"
-         R"("smoothing":{"amount":0.0,"pulledString":false,"catchUp":true,"catchUpOnEnd":true,)"
+         R"("smoothing":{"amount":0.1,"pulledString":false,"catchUp":true,"catchUpOnEnd":true,)"
          R"("adjustForZoom":true},"protectTexture":false,)"
          R"("locks":{"shapeDynamics":false,"scattering":false,"texture":false,)"
          R"("dualBrush":false,"colorDynamics":false,"transfer":false,"pose":false,)"
@@ -102,11 +102,23 @@ BrushSettings full_brush() {
 
 TEST(BrushSettings, DefaultsAreWrittenInDeclaredOrder) {
   EXPECT_EQ(compact(BrushSettings{}), default_brush_text());
-  // The empty object and the empty array are the default brush.
-  EXPECT_EQ(read_value<BrushSettings>("{}"), BrushSettings{});
-  EXPECT_EQ(read_value<BrushSettings>("[]"), BrushSettings{});
-  EXPECT_EQ(read_text<BrushSettings>("{}"), BrushSettings{});
-  EXPECT_EQ(read_text<BrushSettings>(" [ ] "), BrushSettings{});
+  // The empty object and the empty array are the default brush, except that
+  // a brush read without a smoothing amount has none.
+  BrushSettings unsmoothed;
+  unsmoothed.smoothing.amount = 0.0f;
+  EXPECT_EQ(read_value<BrushSettings>("{}"), unsmoothed);
+  EXPECT_EQ(read_value<BrushSettings>("[]"), unsmoothed);
+  EXPECT_EQ(read_text<BrushSettings>("{}"), unsmoothed);
+  EXPECT_EQ(read_text<BrushSettings>(" [ ] "), unsmoothed);
+  EXPECT_EQ(Smoothing{}.amount, 0.1f);
+  for (const char* text : {R"({"smoothing": {}})", R"({"smoothing": {"pulledString": true}})",
+                           R"({"smoothing": []})", R"({"smoothing": [], "size": 3})"}) {
+    EXPECT_EQ(read_value<BrushSettings>(text).smoothing.amount, 0.0f) << text;
+    EXPECT_EQ(read_text<BrushSettings>(text).smoothing.amount, 0.0f) << text;
+  }
+  EXPECT_EQ(read_text<BrushSettings>(R"({"smoothing": {"amount": 0.1}})"), BrushSettings{});
+  EXPECT_EQ(read_value<Smoothing>("{}").amount, 0.0f);
+  EXPECT_EQ(read_text<Smoothing>(R"({"catchUp": false})").amount, 0.0f);
   // Written, printed and read back from text: the default brush again.
   EXPECT_EQ(read_text<BrushSettings>(json::to_string(brush_settings_to_json_value({}))),
             BrushSettings{});
@@ -158,6 +170,7 @@ TEST(BrushSettings, ReadsWhatThePartsGive) {
   // A short array: the rest default.
   BrushSettings sized;
   sized.size = 35.0f;
+  sized.smoothing.amount = 0.0f;
   EXPECT_EQ(read_value<BrushSettings>("[35]"), sized);
   // Keys differing in case are skipped; unknown keys with deep values too.
   EXPECT_EQ(read_text<BrushSettings>(R"({"Size": 50, "x": [[[[{"a": [1]}]]]], "size": 12})").size,

@@ -186,14 +186,18 @@ TEST(BrushPresets, ReadFromValues) {
   auto presets = brush_presets_from_json_value(J(R"([{"name": "Soft Round", "brush": {}},
       ["Hard Round", {"hardness": 1}, true, "General"], ["Bare", []]])"));
   ASSERT_TRUE(presets.ok()) << presets.error().message();
-  EXPECT_EQ(presets.value(), (BrushPresets{{"Soft Round", {}, false, ""},
-                                           {"Hard Round", {}, true, "General"},
-                                           {"Bare", {}, false, ""}}));
+  BrushSettings read;  // a brush read from JSON without a smoothing amount
+  read.smoothing.amount = 0.0f;
+  EXPECT_EQ(presets.value(), (BrushPresets{{"Soft Round", read, false, ""},
+                                           {"Hard Round", read, true, "General"},
+                                           {"Bare", read, false, ""}}));
   EXPECT_TRUE(read_value<BrushPresets>("[]").empty());
 }
 
 TEST(StoredPresets, ReadFromText) {
-  const StoredPreset soft{"Soft Round", {}, {}};
+  BrushSettings read;  // a brush read from JSON without a smoothing amount
+  read.smoothing.amount = 0.0f;
+  const StoredPreset soft{"Soft Round", read, {}};
   EXPECT_EQ(read_text<StoredPresets>(R"([{"name": "Soft Round", "brush": {}}])"),
             StoredPresets{soft});
   EXPECT_EQ(read_text<StoredPresets>(R"([["Soft Round", {}]])"), StoredPresets{soft});
