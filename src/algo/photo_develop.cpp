@@ -1,5 +1,7 @@
 #include "algo/photo_develop.h"
 
+#include "core/saturate.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -152,7 +154,10 @@ void detail_stage(std::span<float> px, std::size_t w, std::size_t h, const engin
   }
   if (s.noise_luminance > 0.0f) {
     const float nl = s.noise_luminance / 100.0f;
-    const auto radius = static_cast<std::size_t>(std::max(1.0f, std::round((3.0f * nl + 1.0f) * scale)));
+    // Settings from outside can be huge or not a number: the radius is kept
+    // to a size the box passes count in closed form.
+    const auto radius = core::saturating_cast<std::size_t>(
+        std::min(std::max(1.0f, std::round((3.0f * nl + 1.0f) * scale)), 1e9f));
     const float eps = (0.06f * nl) * (0.06f * nl) + 0.000001f;
     const auto ys = guided_filter_full(y, y, w, h, radius, eps);
     const float keep = s.noise_luminance_detail / 100.0f * 0.5f;

@@ -120,25 +120,27 @@ void app_remember_opened_path(EditorApp& app, std::string path) {
 core::Result<SavedFile, std::string> save_active_document_to(EditorApp& app, std::string_view path,
                                                              const io::ExportOptions& options,
                                                              bool copy) {
+  // The path may view the document's own file name, which this replaces.
+  const std::string target(path);
   engine::OpenDocument* entry = engine::session_active_document(app.session);
   if (!entry || !entry->document) return core::Err{std::string("no document")};
   if (!app.host.save_document) return core::Err{std::string("no exporter configured")};
   if (!app.host.write_file) return core::Err{std::string("no writer configured")};
-  auto out = app.host.save_document(*entry->document, path, options);
+  auto out = app.host.save_document(*entry->document, target, options);
   if (!out.ok()) return core::Err{std::move(out).error()};
   auto written = app.host.write_file(
-      std::string(path),
+      target,
       std::string_view(reinterpret_cast<const char*>(out->bytes.data()), out->bytes.size()));
   if (!written.ok()) return core::Err{std::move(written).error()};
   if (!copy) {
-    entry->source_path = std::string(path);
+    entry->source_path = target;
     entry->saved_revision = entry->revision;
     entry->state<engine::OpenedFileState>().needs_new_path = false;
   }
-  app.status_line = fmt::format("Saved {}", path);
+  app.status_line = fmt::format("Saved {}", target);
   app.status_line_is_error = false;
-  status_warnings_notice(app, "Saved " + std::string(last_component(path)), out->warnings);
-  return SavedFile{std::string(path), std::move(out->warnings)};
+  status_warnings_notice(app, "Saved " + std::string(last_component(target)), out->warnings);
+  return SavedFile{target, std::move(out->warnings)};
 }
 
 core::Result<json::Value, std::string> app_save_to_path_flow(EditorApp& app,

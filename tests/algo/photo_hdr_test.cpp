@@ -128,7 +128,7 @@ std::vector<float> texture(std::size_t w, std::size_t h, int sx, int sy) {
   for (std::size_t y = 0; y < h; ++y)
     for (std::size_t x = 0; x < w; ++x) {
       const int u = int(x) - sx, v = int(y) - sy;
-      const unsigned hsh = unsigned(((u / 2) * 73856093) ^ ((v / 2) * 19349663));
+      const unsigned hsh = (unsigned(u / 2) * 73856093u) ^ (unsigned(v / 2) * 19349663u);
       img[y * w + x] = float(hsh % 1000) / 1000.0f;
     }
   return img;
