@@ -105,7 +105,17 @@ void geometry(Reader& r) {
     double area = 0;
     for (int k = 0; k < 4; ++k)
       area += q[k][0] * q[(k + 1) % 4][1] - q[(k + 1) % 4][0] * q[k][1];
-    if (inv && std::fabs(area) > 50.0 && rect.x1 > rect.x0 && rect.y1 > rect.y0) {
+    // Three corners on one line leave no projective map onto the quad: the
+    // property holds only for quads whose every three corners span an area.
+    bool proper = true;
+    for (int k = 0; k < 4; ++k) {
+      const auto& a = q[k];
+      const auto& b = q[(k + 1) % 4];
+      const auto& c = q[(k + 2) % 4];
+      const double cross = (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
+      if (std::fabs(cross) < 1.0) proper = false;
+    }
+    if (inv && proper && std::fabs(area) > 50.0 && rect.x1 > rect.x0 && rect.y1 > rect.y0) {
       for (int k = 0; k < 4; ++k) {
         const auto p = algo::mat3_apply(*m, corners[k][0], corners[k][1]);
         if (std::isfinite(p[0]) && std::isfinite(p[1]))
