@@ -209,34 +209,16 @@ BENCHMARK(BM_SecondSave)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(
 
 // Prints each pair's ratio: our time over the reference's (the goals: save at
 // most 1.5, open at most 2).
-class Summary : public benchmark::ConsoleReporter {
+class Summary : public bench::PairReporter {
  public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      const std::string full = r.benchmark_name();
-      const std::string name = full.substr(0, full.find('/'));
-      const std::size_t us = name.rfind('_');
-      if (us == std::string::npos) continue;
-      auto& pair = times_[name.substr(0, us)];
-      const double t = r.GetAdjustedRealTime();
-      if (name.compare(us + 1, std::string::npos, "Ours") == 0)
-        pair.first = t;
-      else
-        pair.second = t;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
   void PrintSummary() {
     std::printf("\ntime of ours relative to the reference (below 1: ours faster)\n");
-    for (const auto& [name, p] : times_) {
-      if (p.first > 0 && p.second > 0)
-        std::printf("  %-8s %.2fx\n", name.c_str(), p.first / p.second);
+    for (const auto& [name, by] : times()) {
+      double ours = 0, reference = 0;
+      if (pair_of(by, ours, reference)) std::printf("  %-8s %.2fx\n", name.c_str(), ours / reference);
     }
     for (const char* f : {"doc.qlmr", "raw.bin", "raw.zst"}) std::remove(temp_path(f).c_str());
   }
-
- private:
-  std::map<std::string, std::pair<double, double>> times_;
 };
 
 }  // namespace

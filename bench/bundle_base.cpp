@@ -182,34 +182,17 @@ BENCHMARK(BM_AtomicWrite_Ours)->Unit(benchmark::kMillisecond)->UseManualTime()->
 BENCHMARK(BM_AtomicWrite_Dd)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2);
 
 // Prints each pair's ratio: reference time over ours (above 1: ours faster).
-class Summary : public benchmark::ConsoleReporter {
+class Summary : public bench::PairReporter {
  public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      const std::string full = r.benchmark_name();
-      const std::string name = full.substr(0, full.find('/'));
-      const std::size_t us = name.rfind('_');
-      if (us == std::string::npos) continue;
-      auto& pair = times_[name.substr(0, us)];
-      const double t = r.GetAdjustedRealTime();
-      if (name.compare(us + 1, std::string::npos, "Ours") == 0)
-        pair.first = t;
-      else
-        pair.second = t;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
   void PrintSummary() {
     std::printf("\nthroughput of ours relative to the reference (above 1: ours faster)\n");
-    for (const auto& [name, p] : times_) {
-      if (p.first > 0 && p.second > 0) std::printf("  %-16s %.2fx\n", name.c_str(), p.second / p.first);
+    for (const auto& [name, by] : times()) {
+      double ours = 0, reference = 0;
+      if (pair_of(by, ours, reference)) std::printf("  %-16s %.2fx\n", name.c_str(), reference / ours);
     }
     std::remove(temp_path("data.bin").c_str());
     std::remove(temp_path("archive.zip").c_str());
   }
-
- private:
-  std::map<std::string, std::pair<double, double>> times_;
 };
 
 }  // namespace

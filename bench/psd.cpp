@@ -344,24 +344,13 @@ AV_REF(BM_RewriteRle16T_Magick);
 
 // Prints each reference's time over ours for the same work (above 1: ours
 // faster), and the parse throughput.
-class Summary : public benchmark::ConsoleReporter {
+class Summary : public bench::PairReporter {
  public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.error_occurred) continue;
-      const std::string full = r.benchmark_name();
-      const std::string name = full.substr(0, full.find('/'));
-      const std::size_t us = name.rfind('_');
-      if (us == std::string::npos) continue;
-      times_[name.substr(0, us)][name.substr(us + 1)] = r.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
   void PrintSummary() {
     std::printf("\n%u layers of %u x %u RGBA8, file %llu bytes\n", layer_count(), side(), side(),
                 static_cast<unsigned long long>(input_size()));
     std::printf("reference time over ours (above 1: ours faster)\n");
-    for (const auto& [work, by] : times_) {
+    for (const auto& [work, by] : times()) {
       const auto ours = by.find("Ours");
       if (ours == by.end() || ours->second <= 0) continue;
       for (const auto& [who, t] : by)
@@ -372,9 +361,6 @@ class Summary : public benchmark::ConsoleReporter {
     std::remove(temp_path("in.psd").c_str());
     std::remove(temp_path("out.psd").c_str());
   }
-
- private:
-  std::map<std::string, std::map<std::string, double>> times_;
 };
 
 }  // namespace
