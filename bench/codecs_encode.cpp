@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bench_summary.h"
+#include "plain_jpeg.h"
 #include "codecs/codecs/writers_internal.h"
 #include "codecs/encode.h"
 #include "photo_like.h"
@@ -77,32 +78,7 @@ std::vector<std::uint8_t> ours_jpeg() {
   return encode_image(photo(), ImageFormat::Jpeg, EncodeOptions{}).value();
 }
 
-std::vector<std::uint8_t> turbo_jpeg() {
-  const DecodedImage& im = photo();
-  jpeg_compress_struct cinfo;
-  jpeg_error_mgr err;
-  cinfo.err = jpeg_std_error(&err);
-  jpeg_create_compress(&cinfo);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&cinfo, &buffer, &size);
-  cinfo.image_width = im.width;
-  cinfo.image_height = im.height;
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, 90, TRUE);
-  jpeg_start_compress(&cinfo, TRUE);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW row = const_cast<JSAMPROW>(im.pixels.data() + std::size_t{cinfo.next_scanline} * im.width * 3);
-    jpeg_write_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  std::vector<std::uint8_t> out(buffer, buffer + size);
-  std::free(buffer);
-  return out;
-}
+std::vector<std::uint8_t> turbo_jpeg() { return av::bench::plain_jpeg_encode(photo()); }
 
 // The width and height libjpeg reads back, or 0 x 0.
 std::pair<std::uint32_t, std::uint32_t> turbo_decode_size(const std::vector<std::uint8_t>& file) {

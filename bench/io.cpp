@@ -26,6 +26,7 @@
 #include "io/export_flatten.h"
 #include "io/import_dispatch.h"
 #include "photo_like.h"
+#include "plain_jpeg.h"
 #include "raster/region.h"
 #include "raster/surface.h"
 
@@ -99,33 +100,6 @@ Bytes libpng_encode(const codecs::DecodedImage& im) {
   return out;
 }
 
-Bytes libjpeg_encode(const codecs::DecodedImage& im) {
-  jpeg_compress_struct cinfo;
-  jpeg_error_mgr err;
-  cinfo.err = jpeg_std_error(&err);
-  jpeg_create_compress(&cinfo);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&cinfo, &buffer, &size);
-  cinfo.image_width = im.width;
-  cinfo.image_height = im.height;
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, 90, TRUE);
-  jpeg_start_compress(&cinfo, TRUE);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW row =
-        const_cast<JSAMPROW>(im.pixels.data() + std::size_t{cinfo.next_scanline} * im.width * 3);
-    jpeg_write_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  Bytes out(buffer, buffer + size);
-  std::free(buffer);
-  return out;
-}
-
 // Twenty opaque pixel layers, each a band of its own colour over a shared
 // photo-like base, with varied opacities and blend modes.
 doc::Document layered_document(std::int32_t side) {
@@ -175,7 +149,7 @@ void BM_ExportRef(benchmark::State& state, bool jpeg) {
   for (auto _ : state) {
     std::vector<std::string> warnings;
     const codecs::DecodedImage flat = io::flatten_to_image(files().layered, warnings).value();
-    benchmark::DoNotOptimize(jpeg ? libjpeg_encode(flat) : libpng_encode(flat));
+    benchmark::DoNotOptimize(jpeg ? bench::plain_jpeg_encode(flat) : libpng_encode(flat));
   }
 }
 void BM_PdfOurs(benchmark::State& state) {
