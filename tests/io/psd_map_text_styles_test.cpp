@@ -31,10 +31,13 @@ TEST(TextStyleAttrs, MapsHoldTheirKeySets) {
 }
 
 TEST(TextStyleAttrs, OverridesAgainstABase) {
-  doc::CharStyle base;
-  base.leading_pt = 14.0f;
-  base.postscript_name = "Inter-Regular";
-  base.features = {{"liga", 1}, {"kern", 1}};
+  const doc::CharStyle base = [] {
+    doc::CharStyle b;
+    b.leading_pt = 14.0f;
+    b.postscript_name = "Inter-Regular";
+    b.features = {{"liga", 1}, {"kern", 1}};
+    return b;
+  }();
   struct Case {
     const char* name;
     void (*change)(doc::CharStyle&);

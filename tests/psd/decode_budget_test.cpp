@@ -129,7 +129,7 @@ TEST(ReadPsdCancel, TheZipCheckPollsBetweenChunksAndStopsAtOnce) {
 
 // A layered file of `layers` layers whose one channel each is a ZIP stream
 // of a 2048 x 2048 plane of zeros: 4 MiB decoded per layer from 4 KiB.
-Bytes hostile_layered_file(int layers) {
+[[maybe_unused]] Bytes hostile_layered_file(int layers) {
   const PlaneLayout plane{1, 2048, 2048, 8, false};
   const Bytes stored = *psd_compress_channel(PsdCompression::Zip, 2, Bytes(2048 * 2048), plane);
   PsdFile f;
@@ -149,7 +149,8 @@ Bytes hostile_layered_file(int layers) {
 // Reads the file in a child whose address space is limited to what it uses
 // now plus 96 MiB and decodes every layer, keeping each plane as an import
 // does. Exit 0: the decode stopped with `expected` as its error text.
-int decode_in_limited_child(const Bytes& file, DecodeBudget* budget, const std::string& expected) {
+[[maybe_unused]] int decode_in_limited_child(const Bytes& file, DecodeBudget* budget,
+                                             const std::string& expected) {
   const pid_t child = ::fork();
   if (child == 0) {
     long pages = 0;
